@@ -1,0 +1,79 @@
+// Public face of the model engine: the two calculations and what they share.
+//
+// The engine is plain C++ on doubles. Each entry point exists twice: once on
+// the process-wide work area (the form the component server calls; calls must
+// not overlap), and once on a work area that the caller owns, so that several
+// threads or workers can each run their own engine at the same time.
+#pragma once
+
+#include <cstdint>
+
+namespace vemra {
+
+// The engine's own "no value" marker in every output.
+inline constexpr double EngineNoValue = -999.0;
+
+// Which hormone was measured with glucose.
+enum class HormoneKind : std::int32_t { Insulin = -1, SpecificInsulin = 0, CPeptide = 1 };
+
+// Result codes of the entry points. Codes not named here are composed:
+// -(i + t), with i the solver's stop reason (2, 3, 4) or a failed steady state
+// (11, 12), and t the solve status (0 or 21).
+inline constexpr int ResultOk = 0;
+inline constexpr int ResultResidualTooLarge = -5;    // forward: converged, residual above 0.05
+inline constexpr int ResultInvalidInput = -6;        // negative, zero (forward) or not a number
+inline constexpr int ResultGlucoseTooHigh = -7;      // forward: glucose at or above 25.2 mmol/l
+inline constexpr int ResultNonPositiveSolution = -8; // forward: converged to %B or %S <= 0
+inline constexpr int ResultIterationLimit = -21;     // steady state stopped at its trial limit
+
+// Diagnostics only: counts that benchmarks read. Nothing in the model reads them.
+struct EngineCounters {
+    std::uint64_t SteadyStateCalls = 0;
+    std::uint64_t SearchTrials = 0;      // trial glucose evaluations after the bracket ends
+    std::uint64_t BisectionPasses = 0;   // searches whose false-position pass ran out
+    std::uint64_t CornerFallbacks = 0;   // forward calls whose direct attempt failed
+};
+
+// The engine's work area: targets, kind, solver status, steady-state outputs
+// and model constants. Zero until an entry point sets it.
+struct EngineState {
+    HormoneKind Kind{};
+    double TargetGlucose = 0.0;
+    double TargetHormone = 0.0;
+    std::int32_t RangeSet = 0;
+    std::int32_t SolveStatus = 0;
+    double ModelGlucose = 0.0;
+    double ModelInsulin = 0.0;
+    double ModelSpecificInsulin = 0.0;
+    double ModelCPeptide = 0.0;
+    double K1 = 0.0;
+    double K2 = 0.0;
+    double ModelFactor = 0.0;
+    double ModelRate = 0.0;
+    EngineCounters Counters;
+};
+
+// The one work area of this process, used by the entry points without a state argument.
+EngineState& ProcessEngineState();
+
+// Sets the model constants K1, K2, ModelFactor and ModelRate.
+void InitConstants(EngineState& state);
+
+// x to `decimals` places; an exact half of the scaled double goes down.
+double RoundTo(double x, int decimals);
+
+// %B and %S (percent) -> steady-state glucose (mmol/l), insulin and specific
+// insulin (pmol/l), C-peptide (nmol/l). Every output is written on every path.
+int CalcReverse(double percentB, double percentS, double& glucose, double& insulin,
+                double& specificInsulin, double& cPeptide);
+int CalcReverse(EngineState& state, double percentB, double percentS, double& glucose,
+                double& insulin, double& specificInsulin, double& cPeptide);
+
+// Glucose (mmol/l) and one hormone (pmol/l, or nmol/l for C-peptide) -> %B and
+// %S (percent). Both outputs are written on every path.
+int CalcForward(double glucose, double hormone, HormoneKind kind, double& percentB,
+                double& percentS);
+int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind kind,
+                double& percentB, double& percentS);
+
+}  // namespace vemra
