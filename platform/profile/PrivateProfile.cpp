@@ -1,0 +1,333 @@
+// Initialization-file reading and writing behind the Win32 private-profile
+// calls. The file is held as its lines; lookups parse each line on demand,
+// so comments, blank lines and anything unrecognised survive a rewrite.
+#include "platform/profile/PrivateProfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct IniFile {
+    std::vector<std::string> lines;
+    bool crlf = false;  // keep the line ends the file already uses
+};
+
+std::string_view Trim(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// "[name]" gives name; any other line gives nothing.
+std::optional<std::string_view> SectionName(std::string_view line)
+{
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    line.remove_prefix(1);
+    const auto close = line.find(']');
+    return Trim(line.substr(0, close));
+}
+
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+// "key=value" gives both parts; a line without '=' is no entry.
+std::optional<Entry> EntryOf(std::string_view line)
+{
+    if (SectionName(line)) return std::nullopt;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return Entry{Trim(line.substr(0, eq)), line.substr(eq + 1)};
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
+// The per-user configuration folder: $XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config.
+std::string ConfigFolder()
+{
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
+    return HomeFolder() + "/.config";
+}
+
+bool HasDirectory(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
+std::string ResolvePath(LPCSTR fileName)
+{
+    if (HasDirectory(fileName)) return fileName;
+    return ConfigFolder() + "/" + fileName;
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        const std::string part = folder.substr(0, pos);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// Reads the file; a missing file is an empty one. Any other failure gives
+// nothing, so that a write never replaces a file it could not read.
+std::optional<IniFile> ReadIni(const std::string& path)
+{
+    IniFile ini;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ini;
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            ini.crlf = true;
+        }
+        ini.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return ini;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Writes a sibling temporary file, flushes it to disk and renames it over the
+// target, so that readers see either the old or the new file, never a part.
+bool WriteIniAtomically(const std::string& path, const IniFile& ini)
+{
+    std::string text;
+    const char* eol = ini.crlf ? "\r\n" : "\n";
+    for (const auto& line : ini.lines) text += line + eol;
+
+    // Write through a symbolic link rather than replace the link itself.
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    mode_t mode = 0644;
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+struct SectionSpan {
+    std::size_t header;  // index of the "[name]" line
+    std::size_t end;     // one past the section's last line
+};
+
+std::optional<SectionSpan> FindSection(const IniFile& ini, std::string_view name)
+{
+    for (std::size_t i = 0; i < ini.lines.size(); ++i) {
+        const auto found = SectionName(ini.lines[i]);
+        if (!found || !SameName(*found, name)) continue;
+        std::size_t end = i + 1;
+        while (end < ini.lines.size() && !SectionName(ini.lines[end])) ++end;
+        return SectionSpan{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const IniFile& ini, const SectionSpan& section, std::string_view key)
+{
+    for (std::size_t i = section.header + 1; i < section.end; ++i) {
+        const auto entry = EntryOf(ini.lines[i]);
+        if (entry && SameName(entry->key, key)) return i;
+    }
+    return std::nullopt;
+}
+
+// The value as a caller receives it: without surrounding blanks and without
+// one pair of matching quotes.
+std::string_view CleanValue(std::string_view value)
+{
+    value = Trim(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+DWORD CopyValue(std::string_view value, LPSTR out, DWORD size)
+{
+    if (!out || size == 0) return 0;
+    const std::size_t n = std::min<std::size_t>(value.size(), size - 1);
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+// Names, each followed by a null, then one more null. When they do not fit,
+// the list is cut and still ends in two nulls; the result is then size - 2.
+DWORD CopyNameList(const std::vector<std::string_view>& names, LPSTR out, DWORD size)
+{
+    if (!out || size == 0) return 0;
+    if (size == 1) {
+        out[0] = '\0';
+        return 0;
+    }
+    std::string list;
+    for (const auto& name : names) {
+        list.append(name);
+        list.push_back('\0');
+    }
+    if (list.size() + 1 <= size) {
+        std::memcpy(out, list.data(), list.size());
+        out[list.size()] = '\0';
+        return static_cast<DWORD>(list.size());
+    }
+    std::memcpy(out, list.data(), size - 2);
+    out[size - 2] = '\0';
+    out[size - 1] = '\0';
+    return size - 2;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
+    if (!lpFileName) return CopyValue("", lpReturnedString, nSize);
+    const auto ini = ReadIni(ResolvePath(lpFileName)).value_or(IniFile{});
+
+    if (!lpAppName) {
+        std::vector<std::string_view> names;
+        for (const auto& line : ini.lines)
+            if (const auto name = SectionName(line)) names.push_back(*name);
+        return CopyNameList(names, lpReturnedString, nSize);
+    }
+    const auto section = FindSection(ini, lpAppName);
+    if (!lpKeyName) {
+        std::vector<std::string_view> names;
+        if (section)
+            for (std::size_t i = section->header + 1; i < section->end; ++i)
+                if (const auto entry = EntryOf(ini.lines[i])) names.push_back(entry->key);
+        return CopyNameList(names, lpReturnedString, nSize);
+    }
+    if (section) {
+        if (const auto line = FindKey(ini, *section, lpKeyName))
+            return CopyValue(CleanValue(EntryOf(ini.lines[*line])->value), lpReturnedString, nSize);
+    }
+    return CopyValue(Trim(lpDefault ? lpDefault : ""), lpReturnedString, nSize);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
+{
+    if (!lpAppName || !lpFileName) return FALSE;
+    // Names that would break the file's structure are refused.
+    if (std::strpbrk(lpAppName, "]\r\n") || (lpKeyName && std::strpbrk(lpKeyName, "=[\r\n"))) return FALSE;
+    const std::string path = ResolvePath(lpFileName);
+    if (!HasDirectory(lpFileName) && !MakeFolders(ConfigFolder())) return FALSE;
+    auto ini = ReadIni(path);
+    if (!ini) return FALSE;
+
+    const auto section = FindSection(*ini, lpAppName);
+    auto& lines = ini->lines;
+    const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+    if (!lpKeyName) {
+        if (!section) return TRUE;
+        lines.erase(lines.begin() + at(section->header), lines.begin() + at(section->end));
+    } else if (!lpString) {
+        if (!section) return TRUE;
+        const auto line = FindKey(*ini, *section, lpKeyName);
+        if (!line) return TRUE;
+        lines.erase(lines.begin() + at(*line));
+    } else {
+        if (std::strpbrk(lpString, "\r\n")) return FALSE;  // would break the file's lines
+        const std::string entry = std::string(lpKeyName) + "=" + lpString;
+        if (!section) {
+            lines.push_back("[" + std::string(lpAppName) + "]");
+            lines.push_back(entry);
+        } else if (const auto line = FindKey(*ini, *section, lpKeyName)) {
+            lines[*line] = entry;
+        } else {
+            // After the section's last entry, so blank lines and comments that
+            // lead into the next section stay where they are.
+            std::size_t insert = section->header + 1;
+            for (std::size_t i = insert; i < section->end; ++i)
+                if (EntryOf(lines[i])) insert = i + 1;
+            lines.insert(lines.begin() + at(insert), entry);
+        }
+    }
+    return WriteIniAtomically(path, *ini) ? TRUE : FALSE;
+}

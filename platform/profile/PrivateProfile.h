@@ -1,0 +1,48 @@
+// Private-profile (initialization file) routines with the Win32 names and
+// signatures, for builds without the Windows API.
+//
+// A file name without a directory part names a file in the per-user
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), which stands in
+// for the Windows directory. Section and key names compare without regard to
+// ASCII letter case. Writes replace the file atomically: a failed or
+// interrupted write leaves the previous file as it was.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+
+#include <cstdint>
+
+typedef int BOOL;
+typedef std::uint32_t DWORD;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// Copies the value of lpKeyName in section lpAppName of lpFileName (or
+// lpDefault when the key is missing) into lpReturnedString, truncated to
+// nSize - 1 characters and terminated by a null. Returns the number of
+// characters copied, without the terminating null.
+// lpKeyName null: the section's key names, each null-terminated, with a
+// final extra null. lpAppName null: the file's section names, likewise.
+// Leading and trailing blanks of a value, and one pair of matching quotes
+// around it, are removed.
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+
+// Sets lpKeyName in section lpAppName of lpFileName to lpString, creating the
+// section and the file as needed. An existing key is updated in place; a new
+// key is appended to its section; everything else in the file is kept.
+// lpString null deletes the key; lpKeyName null deletes the whole section.
+// Returns nonzero on success, zero when the file could not be written.
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                LPCSTR lpFileName);
+
+#endif
