@@ -1,0 +1,96 @@
+// `vemra reverse` and `vemra forward`: one calculation, printed for a person or as JSON.
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "Cli.h"
+
+namespace vemra::cli {
+namespace {
+
+void RequireCount(const std::vector<std::string_view>& positional, size_t count,
+                  std::string_view usage) {
+    if (positional.size() != count)
+        throw UsageError(std::string(positional.size() < count ? "missing" : "too many") +
+                         " arguments; usage: " + std::string(usage));
+}
+
+int ExitFor(int code) { return code == ResultOk ? ExitOk : ExitEngineFailure; }
+
+void PrintCode(int code) { std::printf("Result code %d: %s\n", code, DescribeResult(code).c_str()); }
+
+struct HormoneOption {
+    HormoneKind kind;
+    const char* label;
+    const char* unit;
+};
+const std::map<std::string_view, HormoneOption> Hormones = {
+    {"insulin", {HormoneKind::Insulin, "Insulin", "pmol/l"}},
+    {"specific-insulin", {HormoneKind::SpecificInsulin, "Specific insulin", "pmol/l"}},
+    {"c-peptide", {HormoneKind::CPeptide, "C-peptide", "nmol/l"}},
+};
+
+}  // namespace
+
+int RunReverse(const CommandLine& line) {
+    RequireCount(line.args, 2, "vemra reverse PERCENT_B PERCENT_S");
+    const double percentB = ParseNumber(line.args[0], "PERCENT_B");
+    const double percentS = ParseNumber(line.args[1], "PERCENT_S");
+
+    double glucose, insulin, specificInsulin, cPeptide;
+    const int code = CalcReverse(percentB, percentS, glucose, insulin, specificInsulin, cPeptide);
+    if (line.json) {
+        std::printf("{\"code\":%d,\"glucose\":%s,\"insulin\":%s,\"specificInsulin\":%s,\"cPeptide\":%s}\n",
+                    code, JsonNumber(glucose).c_str(), JsonNumber(insulin).c_str(),
+                    JsonNumber(specificInsulin).c_str(), JsonNumber(cPeptide).c_str());
+    } else {
+        PrintCode(code);
+        std::printf("Glucose           %s mmol/l\n", HumanValue(glucose, 1).c_str());
+        std::printf("Insulin           %s pmol/l\n", HumanValue(insulin, 1).c_str());
+        std::printf("Specific insulin  %s pmol/l\n", HumanValue(specificInsulin, 1).c_str());
+        std::printf("C-peptide         %s nmol/l\n", HumanValue(cPeptide, 2).c_str());
+    }
+    return ExitFor(code);
+}
+
+int RunForward(const CommandLine& line) {
+    constexpr std::string_view Usage =
+        "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]";
+    std::vector<std::string_view> positional;
+    std::string_view hormoneName = "insulin";
+    for (size_t k = 0; k < line.args.size(); ++k) {
+        const std::string_view arg = line.args[k];
+        if (arg == "--hormone") {
+            if (++k == line.args.size()) throw UsageError("--hormone needs a value; usage: " + std::string(Usage));
+            hormoneName = line.args[k];
+        } else if (arg.starts_with("--hormone=")) {
+            hormoneName = arg.substr(sizeof "--hormone=" - 1);
+        } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) && arg[1] != '.') {
+            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    const auto hormone = Hormones.find(hormoneName);
+    if (hormone == Hormones.end())
+        throw UsageError("unknown hormone '" + std::string(hormoneName) +
+                         "'; use insulin, specific-insulin or c-peptide");
+    RequireCount(positional, 2, Usage);
+    const double glucose = ParseNumber(positional[0], "GLUCOSE");
+    const double value = ParseNumber(positional[1], "HORMONE");
+
+    double percentB, percentS;
+    const int code = CalcForward(glucose, value, hormone->second.kind, percentB, percentS);
+    if (line.json) {
+        std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s}\n", code,
+                    JsonNumber(percentB).c_str(), JsonNumber(percentS).c_str());
+    } else {
+        PrintCode(code);
+        std::printf("%%B  %s\n", HumanValue(percentB, 1).c_str());
+        std::printf("%%S  %s\n", HumanValue(percentS, 1).c_str());
+    }
+    return ExitFor(code);
+}
+
+}  // namespace vemra::cli

@@ -1,0 +1,56 @@
+// Shared pieces of the vemra command-line tool: argument handling, number
+// formatting and the words for the engine's result codes.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace vemra::cli {
+
+// Exit statuses of every command.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitEngineFailure = 1;
+inline constexpr int ExitUsage = 2;
+
+// A usage error: its message goes to standard error as one line, exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Arguments of one command after the command name, with the global --json
+// flag already taken out.
+struct CommandLine {
+    std::vector<std::string_view> args;
+    bool json = false;
+};
+
+// The whole argument text must be a number; otherwise UsageError naming `what`.
+double ParseNumber(std::string_view text, std::string_view what);
+
+// The shortest text that reads back as the same double; JSON null when not finite.
+std::string JsonNumber(double value);
+
+// The value as the engine left it, or "no value" for EngineNoValue.
+std::string HumanValue(double value, int decimals);
+
+// What a result code means, in words.
+std::string DescribeResult(int code);
+
+// One command: a name, its usage line and what it runs.
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view summary;
+    int (*run)(const CommandLine& line);
+};
+
+int RunReverse(const CommandLine& line);
+int RunForward(const CommandLine& line);
+
+}  // namespace vemra::cli

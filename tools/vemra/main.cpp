@@ -1,0 +1,70 @@
+// vemra: the model engine on the command line.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "Cli.h"
+
+namespace {
+
+using namespace vemra::cli;
+
+constexpr Command Commands[] = {
+    {"reverse", "vemra [--json] reverse PERCENT_B PERCENT_S",
+     "steady-state glucose, insulin, specific insulin and C-peptide for %B and %S", RunReverse},
+    {"forward", "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]",
+     "%B and %S for fasting glucose (mmol/l) and one hormone (pmol/l; C-peptide nmol/l)", RunForward},
+};
+
+void PrintHelp() {
+    std::printf(
+        "vemra - the steady-state model of glucose-insulin regulation on the command line\n\n"
+        "Usage:\n");
+    for (const Command& command : Commands)
+        std::printf("  %.*s\n      %.*s\n", static_cast<int>(command.usage.size()), command.usage.data(),
+                    static_cast<int>(command.summary.size()), command.summary.data());
+    std::printf(
+        "\nUnits: glucose mmol/l; insulin and specific insulin pmol/l; C-peptide nmol/l;\n"
+        "%%B and %%S in percent of the healthy reference (100).\n"
+        "--json prints one JSON object; outputs without a value print as -999.\n"
+        "Exit status: 0 when the engine reports code 0, 1 for any other engine code,\n"
+        "2 for a usage error.\n");
+}
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command& command : Commands)
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    const Command* command = nullptr;
+    try {
+        for (int k = 1; k < argc; ++k) {
+            const std::string_view arg = argv[k];
+            if (arg == "--help" || arg == "-h") {
+                PrintHelp();
+                return ExitOk;
+            }
+            if (arg == "--json") {
+                line.json = true;
+            } else if (!command) {
+                command = FindCommand(arg);
+                if (!command) throw UsageError("unknown command '" + std::string(arg) + "' (see vemra --help)");
+            } else {
+                line.args.push_back(arg);
+            }
+        }
+        if (!command) throw UsageError("no command given (see vemra --help)");
+        return command->run(line);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "vemra: %s\n", error.what());
+        return ExitUsage;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vemra: %s\n", error.what());
+        return ExitEngineFailure;
+    }
+}

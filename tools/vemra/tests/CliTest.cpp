@@ -1,0 +1,81 @@
+// The vemra tool as a user runs it: output, JSON and exit statuses.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun RunVemra(const std::string& args) {
+    const std::string command = std::string(VEMRA_BINARY) + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+struct Case {
+    const char* args;
+    int status;
+    const char* out;  // exact standard output, or nullptr to skip
+};
+
+class VemraTool : public testing::TestWithParam<Case> {};
+
+TEST_P(VemraTool, PrintsAndExitsAsDocumented) {
+    const Case& c = GetParam();
+    const ToolRun run = RunVemra(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    if (c.out) {
+        EXPECT_EQ(run.out, c.out) << c.args;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, VemraTool,
+    testing::Values(
+        Case{"--json reverse 100 100", 0,
+             "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
+        Case{"reverse 100 100 --json", 0,
+             "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
+        Case{"--json reverse -0.1 100", 1,
+             "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
+        Case{"--json forward 5.0 60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+        Case{"--json forward 8.6 79.3 --hormone specific-insulin", 0,
+             "{\"code\":0,\"percentB\":50.2,\"percentS\":50}\n"},
+        Case{"--json forward 4.9 0.46 --hormone=c-peptide", 0,
+             "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4}\n"},
+        Case{"--json forward 25.2 60", 1, "{\"code\":-7,\"percentB\":0,\"percentS\":-999}\n"},
+        Case{"reverse 100 100", 0,
+             "Result code 0: success\nGlucose           4.9 mmol/l\nInsulin           53.8 pmol/l\n"
+             "Specific insulin  46.9 pmol/l\nC-peptide         0.46 nmol/l\n"},
+        Case{"forward 0 60", 1,
+             "Result code -6: an input is zero, negative or not a number\n%B  no value\n%S  no value\n"},
+        Case{"--help", 0, nullptr},
+        // Usage errors.
+        Case{"", 2, ""}, Case{"sideways 1 2", 2, ""}, Case{"reverse 100", 2, ""},
+        Case{"reverse 100 abc", 2, ""}, Case{"reverse 100 100 7", 2, ""},
+        Case{"forward 5 60 --hormone glucagon", 2, ""}, Case{"forward 5 60 --hormone", 2, ""},
+        Case{"forward 5 60x", 2, ""}, Case{"forward 5 60 --fast", 2, ""}));
+
+TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
+    const std::string command = std::string(VEMRA_BINARY) + " reverse 100 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string err;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) err.append(buffer, n);
+    pclose(pipe);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+}  // namespace
