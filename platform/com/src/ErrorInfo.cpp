@@ -1,0 +1,120 @@
+// Automation error records: one per thread, created with CreateErrorInfo,
+// handed over with SetErrorInfo and taken back with GetErrorInfo.
+#include <atomic>
+#include <new>
+#include <optional>
+#include <string>
+
+#include <oleauto.h>
+
+#include "Text.h"
+
+namespace {
+
+class ErrorRecord final : public IErrorInfo, public ICreateErrorInfo {
+public:
+    // IUnknown (shared by both interfaces)
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IErrorInfo) *ppv = static_cast<IErrorInfo*>(this);
+        else if (riid == IID_ICreateErrorInfo) *ppv = static_cast<ICreateErrorInfo*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // IErrorInfo
+    STDMETHODIMP GetGUID(GUID* guid) override {
+        if (!guid) return E_INVALIDARG;
+        *guid = guid_;
+        return S_OK;
+    }
+    STDMETHODIMP GetSource(BSTR* source) override { return Copy(source_, source); }
+    STDMETHODIMP GetDescription(BSTR* description) override { return Copy(description_, description); }
+    STDMETHODIMP GetHelpFile(BSTR* helpFile) override { return Copy(helpFile_, helpFile); }
+    STDMETHODIMP GetHelpContext(DWORD* context) override {
+        if (!context) return E_INVALIDARG;
+        *context = helpContext_;
+        return S_OK;
+    }
+
+    // ICreateErrorInfo
+    STDMETHODIMP SetGUID(REFGUID guid) override {
+        guid_ = guid;
+        return S_OK;
+    }
+    STDMETHODIMP SetSource(LPOLESTR source) override { return Store(source, source_); }
+    STDMETHODIMP SetDescription(LPOLESTR description) override { return Store(description, description_); }
+    STDMETHODIMP SetHelpFile(LPOLESTR helpFile) override { return Store(helpFile, helpFile_); }
+    STDMETHODIMP SetHelpContext(DWORD context) override {
+        helpContext_ = context;
+        return S_OK;
+    }
+
+private:
+    // A text that was never set reads as a null BSTR.
+    static HRESULT Copy(const std::u16string* text, BSTR* out) {
+        if (!out) return E_INVALIDARG;
+        *out = nullptr;
+        if (!text) return S_OK;
+        *out = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    static HRESULT Copy(const std::optional<std::u16string>& text, BSTR* out) {
+        return Copy(text ? &*text : nullptr, out);
+    }
+    static HRESULT Store(LPOLESTR text, std::optional<std::u16string>& field) {
+        if (text) field = std::u16string(text);
+        else field.reset();
+        return S_OK;
+    }
+
+    std::atomic<ULONG> references_{1};
+    GUID guid_ = GUID_NULL;
+    std::optional<std::u16string> source_;
+    std::optional<std::u16string> description_;
+    std::optional<std::u16string> helpFile_;
+    DWORD helpContext_ = 0;
+};
+
+// The thread's record; released when the thread ends.
+struct ThreadErrorSlot {
+    IErrorInfo* Record = nullptr;
+    ~ThreadErrorSlot() {
+        if (Record) Record->Release();
+    }
+};
+thread_local ThreadErrorSlot threadError;
+
+}  // namespace
+
+HRESULT STDAPICALLTYPE CreateErrorInfo(ICreateErrorInfo** ppCreateErrorInfo) {
+    if (!ppCreateErrorInfo) return E_INVALIDARG;
+    auto* record = new (std::nothrow) ErrorRecord;
+    *ppCreateErrorInfo = record;
+    return record ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDAPICALLTYPE SetErrorInfo(ULONG, IErrorInfo* errorInfo) {
+    if (errorInfo) errorInfo->AddRef();
+    IErrorInfo* previous = threadError.Record;
+    threadError.Record = errorInfo;
+    if (previous) previous->Release();
+    return S_OK;
+}
+
+HRESULT STDAPICALLTYPE GetErrorInfo(ULONG, IErrorInfo** ppErrorInfo) {
+    if (!ppErrorInfo) return E_INVALIDARG;
+    *ppErrorInfo = threadError.Record;
+    threadError.Record = nullptr;
+    return *ppErrorInfo ? S_OK : S_FALSE;
+}

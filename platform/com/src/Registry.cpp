@@ -1,0 +1,367 @@
+#include "Registry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <winerror.h>
+
+namespace vemra::platform {
+namespace {
+
+constexpr std::string_view FileHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view RootName = "HKEY_CLASSES_ROOT";
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+char FoldForOrder(char c) {
+    if (c == '\\') return '\x01';  // a separator sorts before every name character
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// ---- Parsing ------------------------------------------------------------------
+
+// Reads a quoted string starting at text[pos] == '"'; \\ and \" are escapes.
+bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
+    if (pos >= line.size() || line[pos] != '"') return false;
+    ++pos;
+    out.clear();
+    while (pos < line.size()) {
+        const char c = line[pos++];
+        if (c == '"') return true;
+        if (c == '\\') {
+            if (pos >= line.size()) return false;
+            const char escaped = line[pos++];
+            if (escaped != '\\' && escaped != '"') return false;
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool ValidKeyPath(std::string_view path) {
+    if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
+    return path.find("\\\\") == std::string_view::npos;
+}
+
+std::string Escape(std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// ---- The file -----------------------------------------------------------------
+
+std::string ParentFolder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty() || folder == "/" || folder == ".") return true;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!MakeFolders(ParentFolder(folder))) return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+LONG Win32ErrorFromErrno(int error) {
+    switch (error) {
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_CANTWRITE;
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, int& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    text.clear();
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes `text` to a temporary file in the same folder and renames it over `path`.
+LONG ReplaceFileAtomically(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return Win32ErrorFromErrno(errno);
+    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+    const int writeError = errno;
+    fchmod(fd, 0600);
+    close(fd);
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        const LONG error = Win32ErrorFromErrno(written ? errno : writeError);
+        unlink(temporary.c_str());
+        return error;
+    }
+    const int folder = open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return ERROR_SUCCESS;
+}
+
+// One report per damaged file state, so a client that retries does not flood stderr.
+void ReportDamage(const std::string& path, const std::string& problem) {
+    static std::mutex mutex;
+    static std::string lastReport;
+    const std::string report = "registry file " + path + " is damaged: " + problem;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (report == lastReport) return;
+    lastReport = report;
+    std::fprintf(stderr, "%s\n", report.c_str());
+}
+
+LONG LoadFile(const std::string& path, RegistryStore& store) {
+    std::string text;
+    int error = 0;
+    if (!ReadWholeFile(path, text, error)) {
+        if (error == ENOENT) {
+            store.clear();
+            return ERROR_SUCCESS;
+        }
+        return error == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
+    }
+    std::string problem;
+    auto parsed = ParseRegistryText(text, problem);
+    if (!parsed) {
+        ReportDamage(path, problem);
+        return ERROR_REGISTRY_CORRUPT;
+    }
+    store = std::move(*parsed);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool KeyPathLess::operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(FoldForOrder(x)) < static_cast<unsigned char>(FoldForOrder(y));
+    });
+}
+
+bool NameLess::operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
+    });
+}
+
+std::string RegistryFilePath() {
+    if (const char* explicitPath = std::getenv("VEMRA_REGISTRY"); explicitPath && *explicitPath)
+        return explicitPath;
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && dataHome[0] == '/')
+        return std::string(dataHome) + "/vemra/registry.reg";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/vemra/registry.reg";
+}
+
+std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem) {
+    if (text.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) text.remove_prefix(Utf8ByteOrderMark.size());
+    RegistryStore store;
+    RegistryKey* current = nullptr;
+    bool sawHeader = false;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = TrimRight(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        const auto fail = [&](const std::string& why) {
+            problem = "line " + std::to_string(lineNumber) + ": " + why;
+            return std::nullopt;
+        };
+        if (!sawHeader) {
+            if (line != FileHeader) return fail("the first line is not \"" + std::string(FileHeader) + "\"");
+            sawHeader = true;
+            continue;
+        }
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return fail("a key line does not end in ']'");
+            const std::string_view name = line.substr(1, line.size() - 2);
+            if (name == RootName) {
+                current = nullptr;
+                continue;
+            }
+            if (name.substr(0, RootName.size() + 1) != std::string(RootName) + "\\")
+                return fail("the key is not below HKEY_CLASSES_ROOT");
+            const std::string_view path = name.substr(RootName.size() + 1);
+            if (!ValidKeyPath(path)) return fail("the key name is not valid");
+            CreateKeyWithParents(store, path);
+            current = &store.find(path)->second;
+            continue;
+        }
+        if (!current) return fail("a value outside any key below HKEY_CLASSES_ROOT");
+        std::size_t pos = 0;
+        std::string name;
+        if (line.front() == '@') {
+            pos = 1;
+        } else if (!ReadQuoted(line, pos, name)) {
+            return fail("a value name is not a quoted string");
+        } else if (name.empty()) {
+            return fail("an empty value name (the default value is written @)");
+        }
+        if (pos >= line.size() || line[pos] != '=') return fail("'=' expected after the value name");
+        ++pos;
+        std::string data;
+        if (!ReadQuoted(line, pos, data)) return fail("the value is not a quoted string");
+        if (pos != line.size()) return fail("text after the value");
+        current->Values[name] = data;
+    }
+    if (!sawHeader) {
+        problem = "the file is empty";
+        return std::nullopt;
+    }
+    return store;
+}
+
+std::string FormatRegistryText(const RegistryStore& store) {
+    std::string text(FileHeader);
+    text += "\n\n";
+    for (const auto& [path, key] : store) {
+        text += "[" + std::string(RootName) + "\\" + key.Path + "]\n";
+        for (const auto& [name, data] : key.Values) {
+            text += name.empty() ? std::string("@") : "\"" + Escape(name) + "\"";
+            text += "=\"" + Escape(data) + "\"\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+LONG ReadRegistry(RegistryStore& store) { return LoadFile(RegistryFilePath(), store); }
+
+LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
+    const std::string path = RegistryFilePath();
+    if (!MakeFolders(ParentFolder(path))) return Win32ErrorFromErrno(errno);
+    const std::string lockPath = path + ".lock";
+    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) return Win32ErrorFromErrno(errno);
+    while (flock(lockFd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const LONG error = Win32ErrorFromErrno(errno);
+            close(lockFd);
+            return error;
+        }
+    }
+    RegistryStore store;
+    LONG result = LoadFile(path, store);
+    if (result == ERROR_SUCCESS) result = change(store);
+    if (result == ERROR_SUCCESS) result = ReplaceFileAtomically(path, FormatRegistryText(store));
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+    return result;
+}
+
+std::string JoinKeyPath(std::string_view parent, std::string_view child) {
+    if (parent.empty()) return std::string(child);
+    if (child.empty()) return std::string(parent);
+    return std::string(parent) + "\\" + std::string(child);
+}
+
+bool KeyExists(const RegistryStore& store, std::string_view path) {
+    return path.empty() || store.find(path) != store.end();
+}
+
+void CreateKeyWithParents(RegistryStore& store, std::string_view path) {
+    for (std::size_t end = 0; end != std::string_view::npos;) {
+        end = path.find('\\', end + 1);
+        const std::string_view prefix = path.substr(0, end);
+        if (store.find(prefix) == store.end()) store.emplace(std::string(prefix), RegistryKey{std::string(prefix), {}});
+    }
+}
+
+void DeleteKeyTree(RegistryStore& store, std::string_view path, bool keepKeyItself) {
+    const std::string childPrefix = std::string(path) + "\\";
+    for (auto it = store.begin(); it != store.end();) {
+        const std::string& key = it->first;
+        const bool isChild = path.empty() || (key.size() > childPrefix.size() &&
+                                              !KeyPathLess{}(key.substr(0, childPrefix.size()), childPrefix) &&
+                                              !KeyPathLess{}(childPrefix, key.substr(0, childPrefix.size())));
+        const bool isSelf = !KeyPathLess{}(key, path) && !KeyPathLess{}(path, key);
+        if (isChild || (isSelf && !keepKeyItself)) it = store.erase(it);
+        else ++it;
+    }
+    if (keepKeyItself) {
+        if (auto self = store.find(path); self != store.end()) self->second.Values.clear();
+    }
+}
+
+bool HasSubkeys(const RegistryStore& store, std::string_view path) {
+    if (path.empty()) return !store.empty();
+    auto it = store.upper_bound(path);
+    if (it == store.end()) return false;
+    const std::string prefix = std::string(path) + "\\";
+    const std::string_view next = it->first;
+    return next.size() > prefix.size() && !KeyPathLess{}(next.substr(0, prefix.size()), prefix) &&
+           !KeyPathLess{}(prefix, next.substr(0, prefix.size()));
+}
+
+std::optional<std::string> QueryValue(const RegistryStore& store, std::string_view path, std::string_view name) {
+    const auto key = store.find(path);
+    if (key == store.end()) return std::nullopt;
+    const auto value = key->second.Values.find(name);
+    if (value == key->second.Values.end()) return std::nullopt;
+    return value->second;
+}
+
+std::optional<std::string> ReadRegistryValue(std::string_view path, std::string_view name, LONG* error) {
+    RegistryStore store;
+    const LONG result = ReadRegistry(store);
+    if (error) *error = result;
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    auto value = QueryValue(store, path, name);
+    if (!value && error) *error = ERROR_FILE_NOT_FOUND;
+    return value;
+}
+
+}  // namespace vemra::platform

@@ -1,0 +1,72 @@
+// The per-user store behind HKEY_CLASSES_ROOT.
+//
+// The store is a text file in the registry editor's export format:
+//
+//   Windows Registry Editor Version 5.00
+//
+//   [HKEY_CLASSES_ROOT\VEMRACore.VEMRA]
+//   @="VEMRA Class"
+//   "Name"="value"
+//
+// Every change reads the current file under an exclusive lock on a lock file
+// beside it, applies itself, writes a temporary file and renames it over the
+// old one; so a crash leaves the old or the new file, and two processes that
+// change the store at once lose nothing. Reads need no lock.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <windef.h>
+
+namespace vemra::platform {
+
+// Orders key paths component by component, ignoring ASCII case, so that a key
+// comes right before its subkeys.
+struct KeyPathLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+struct NameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+struct RegistryKey {
+    std::string Path;                                 // below HKEY_CLASSES_ROOT, '\' separated
+    std::map<std::string, std::string, NameLess> Values;  // "" is the default value
+};
+
+// All keys below HKEY_CLASSES_ROOT by path; parents are present for every key.
+using RegistryStore = std::map<std::string, RegistryKey, KeyPathLess>;
+
+// The file's path: $VEMRA_REGISTRY, else $XDG_DATA_HOME/vemra/registry.reg,
+// else ~/.local/share/vemra/registry.reg.
+std::string RegistryFilePath();
+
+// Parses the export format; on failure gives nothing and describes the fault.
+std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem);
+std::string FormatRegistryText(const RegistryStore& store);
+
+// Reads the store (an absent file is an empty store). Result: a Win32 error code.
+LONG ReadRegistry(RegistryStore& store);
+// Runs `change` on the current store under the lock and writes the result
+// back when `change` returns ERROR_SUCCESS.
+LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change);
+
+// Helpers on a store.
+std::string JoinKeyPath(std::string_view parent, std::string_view child);
+bool KeyExists(const RegistryStore& store, std::string_view path);
+void CreateKeyWithParents(RegistryStore& store, std::string_view path);
+void DeleteKeyTree(RegistryStore& store, std::string_view path, bool keepKeyItself);
+bool HasSubkeys(const RegistryStore& store, std::string_view path);
+std::optional<std::string> QueryValue(const RegistryStore& store, std::string_view path,
+                                      std::string_view name);
+
+// Convenience for the runtime: one value read straight from the file.
+std::optional<std::string> ReadRegistryValue(std::string_view path, std::string_view name, LONG* error = nullptr);
+
+}  // namespace vemra::platform
