@@ -1,0 +1,124 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/Forward.h"
+
+namespace {
+
+using namespace vemra;
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double X = EngineNoValue;
+constexpr HormoneKind Ins = HormoneKind::Insulin;
+constexpr HormoneKind Spec = HormoneKind::SpecificInsulin;
+constexpr HormoneKind CPep = HormoneKind::CPeptide;
+
+struct ForwardCase {
+    double glucose, hormone;
+    HormoneKind kind;
+    int code;
+    double percentB, percentS;
+};
+class CalcForwardTest : public testing::TestWithParam<ForwardCase> {};
+
+TEST_P(CalcForwardTest, GivesTheCodeAndBothOutputs) {
+    const ForwardCase& c = GetParam();
+    double b = 1, s = 1;
+    EXPECT_EQ(CalcForward(c.glucose, c.hormone, c.kind, b, s), c.code);
+    EXPECT_EQ(b, c.percentB);
+    EXPECT_EQ(s, c.percentS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectSolutions, CalcForwardTest,
+    testing::Values(ForwardCase{4.9, 53.8, Ins, 0, 99.5, 99.9}, ForwardCase{5.0, 60, Ins, 0, 102.8, 89.2},
+                    ForwardCase{8.6, 79.3, Spec, 0, 50.2, 50.0}, ForwardCase{4.9, 0.46, CPep, 0, 99.8, 99.4},
+                    // the unrounded steady state of %B = %S = 100, given back
+                    ForwardCase{4.886530408, 53.77937442, Ins, 0, 100.0, 100.0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedInputs, CalcForwardTest,
+    testing::Values(ForwardCase{25.2, 60, Ins, -7, 0.0, X}, ForwardCase{30, 0.5, CPep, -7, 0.0, X},
+                    ForwardCase{Inf, 60, Ins, -7, 0.0, X}, ForwardCase{0, 60, Ins, -6, X, X},
+                    ForwardCase{5, 0, Ins, -6, X, X}, ForwardCase{5, -60, Spec, -6, X, X},
+                    ForwardCase{-5, 60, Ins, -6, X, X}, ForwardCase{NaN, 60, Ins, -6, X, X},
+                    ForwardCase{5, NaN, CPep, -6, X, X}, ForwardCase{-Inf, 60, Ins, -6, X, X}));
+
+// Direct attempts that fail: on the 0.1 lattice the first corner poses the
+// same problem again and fails too; off it, all four corners may succeed and
+// the blended answer comes with the direct attempt's code.
+INSTANTIATE_TEST_SUITE_P(
+    FailedDirectAttempts, CalcForwardTest,
+    testing::Values(ForwardCase{25.1, 1000, Ins, -5, X, X}, ForwardCase{21.25, 1609.05, Ins, -5, 229.8, 1.5},
+                    ForwardCase{23.16, 1045.71, Ins, -4, 141.2, 1.2}));
+
+TEST(CalcForward, GlucoseJustBelowTheLimitIsSolved) {
+    double b, s;
+    EXPECT_EQ(CalcForward(25.19, 20, Ins, b, s), 0);
+    EXPECT_GT(b, 0);
+    EXPECT_GT(s, 0);
+}
+
+TEST(CalcForward, BlendedAnswerLiesBetweenItsCorners) {
+    double corners[4][2];
+    const double g[] = {21.2, 21.3, 21.2, 21.3}, h[] = {1609.0, 1609.0, 1609.1, 1609.1};
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(CalcForward(g[k], h[k], Ins, corners[k][0], corners[k][1]), 0) << k;
+    const double wG = 0.5, wH = 0.5;  // 21.25 and 1609.05 lie halfway
+    double blend = 0;
+    for (int k = 0; k < 4; ++k) blend += corners[k][0] * (k % 2 ? wG : 1 - wG) * (k / 2 ? wH : 1 - wH);
+    double b, s;
+    ASSERT_EQ(CalcForward(21.25, 1609.05, Ins, b, s), -5);
+    EXPECT_NEAR(b, blend, 0.1);
+}
+
+TEST(CalcForward, ExtremeHormoneValuesEndWithACodeAndWrittenOutputs) {
+    for (HormoneKind kind : {Ins, Spec, CPep})
+        for (double hormone : {1e-300, 1e-3, 1e6, 1e300, Inf}) {
+            double b = NaN, s = NaN;
+            const int code = CalcForward(5.0, hormone, kind, b, s);
+            EXPECT_NE(code, 0) << hormone;
+            EXPECT_FALSE(std::isnan(b) || std::isnan(s)) << hormone;
+        }
+}
+
+TEST(CalcForward, OwnWorkAreasGiveTheSameAnswersAsTheProcessOne) {
+    EngineState mine;
+    double b1, s1, b2, s2;
+    EXPECT_EQ(CalcForward(mine, 7.3, 140.2, Spec, b1, s1), CalcForward(7.3, 140.2, Spec, b2, s2));
+    EXPECT_EQ(b1, b2);
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(mine.RangeSet, -1);
+    EXPECT_EQ(mine.Kind, Spec);
+}
+
+struct LookupCase {
+    HormoneKind kind;
+    double glucose, hormone;
+    double shift;  // expected move of the lookup point in both coordinates
+};
+class StartLookupTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(StartLookupTest, ShiftsOnlyInsideItsWindows) {
+    const LookupCase& c = GetParam();
+    const LookupPoint at = StartLookupPoint(c.kind, c.glucose, c.hormone);
+    EXPECT_EQ(at.glucose, c.glucose + c.shift);
+    EXPECT_EQ(at.hormone, c.hormone + c.shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartLookupTest,
+    testing::Values(LookupCase{Ins, 23.6, 75.0, -0.3}, LookupCase{Ins, 23.6, 76.0, +0.3},
+                    LookupCase{Ins, 23.62, 74.46, -0.3},  // rounded targets decide
+                    LookupCase{Spec, 23.7, 71.0, -0.3}, LookupCase{CPep, 23.7, 71.5, -0.3},
+                    LookupCase{Ins, 23.2, 20, +0.3}, LookupCase{Ins, 24.3, 400, +0.3},
+                    LookupCase{Ins, 24.4, 400, 0.0}, LookupCase{Ins, 23.1, 60, 0.0},
+                    LookupCase{CPep, 24.0, 1.0, 0.0}, LookupCase{Spec, 24.0, 100, +0.3},
+                    LookupCase{Spec, 23.9, 100, +0.3}, LookupCase{Spec, 23.8, 100, 0.0},
+                    LookupCase{CPep, 6.3, 283.8, +0.3}, LookupCase{Spec, 6.3, 283.8, +0.3},
+                    LookupCase{CPep, 6.3, 283.9, 0.0}, LookupCase{Ins, 5.0, 60, 0.0}));
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/SteadyState.h"
+
+namespace {
+
+using namespace vemra;
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+class SteadyStateTest : public testing::Test {
+protected:
+    SteadyStateTest() { InitConstants(state); }
+    int Solve(double b, double s) { return SolveSteadyState(state, 0, b, s, state.K1, state.K2); }
+    EngineState state;
+};
+
+struct SteadyCase {
+    double b, s;
+    double glucose, specificInsulin;  // NaN: not checked
+};
+
+class SteadyStateCases : public SteadyStateTest, public testing::WithParamInterface<SteadyCase> {};
+
+TEST_P(SteadyStateCases, ConvergesToTheModelsSteadyState) {
+    const SteadyCase& c = GetParam();
+    ASSERT_EQ(Solve(c.b, c.s), SteadyConverged);
+    EXPECT_NEAR(state.ModelGlucose, c.glucose, 1e-3);
+    if (!std::isnan(c.specificInsulin)) {
+        EXPECT_NEAR(state.ModelSpecificInsulin, c.specificInsulin, 1e-2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateCases,
+                         testing::Values(SteadyCase{1.0, 1.0, 4.8865, 46.903}, SteadyCase{0.5, 0.5, 8.617, 79.30},
+                                         SteadyCase{3.0, 3.0, 2.162, NaN}, SteadyCase{0.0, 1.0, 25.196, 0.0},
+                                         SteadyCase{0.0, 0.0, 25.196, 0.0}, SteadyCase{2.0, 0.0, 25.196, NaN}));
+
+TEST_F(SteadyStateTest, ReferenceStateHasAllFourOutputs) {
+    ASSERT_EQ(Solve(1.0, 1.0), SteadyConverged);
+    EXPECT_NEAR(state.ModelInsulin, 53.779, 1e-3);
+    EXPECT_NEAR(state.ModelCPeptide, 0.4577, 1e-4);
+    EXPECT_EQ(state.Counters.BisectionPasses, 0u);
+}
+
+TEST_F(SteadyStateTest, WithoutBetaCellsThereIsNoInsulin) {
+    ASSERT_EQ(Solve(0.0, 1.0), SteadyConverged);
+    EXPECT_EQ(state.ModelInsulin, 0.0);
+    EXPECT_EQ(state.ModelCPeptide, 0.0);
+}
+
+TEST_F(SteadyStateTest, ExcessFractionAtTheBracketEnds) {
+    // Y is 0 at 0 mmol/l whatever B, so T, X and the residual are fixed there.
+    TrialEvaluation low;
+    ASSERT_TRUE(EvaluateTrialGlucose(state, 0.0, 1.0, 1.0, 1.0, state.K1, state.K2, low));
+    EXPECT_EQ(low.Y, 0.0);
+    EXPECT_EQ(low.T, 0.0);
+    EXPECT_NEAR(low.R, 1.2808, 1e-4);
+    TrialEvaluation high;
+    ASSERT_TRUE(EvaluateTrialGlucose(state, 80.0, 1.0, 1.0, 1.0, state.K1, state.K2, high));
+    const double expectedT = 0.08509358118317518 * high.Y / (state.ModelFactor * state.ModelRate);
+    EXPECT_DOUBLE_EQ(high.T, expectedT);
+    EXPECT_LT(high.R, -1.99);
+}
+
+struct FailureCase {
+    double b, s;
+    int code;
+};
+class SteadyStateFailures : public SteadyStateTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SteadyStateFailures, LeaveEveryOutputWithoutValueEvenAfterAnEarlierResult) {
+    ASSERT_EQ(Solve(1.0, 1.0), SteadyConverged);
+    EXPECT_EQ(Solve(GetParam().b, GetParam().s), GetParam().code);
+    EXPECT_EQ(state.ModelGlucose, EngineNoValue);
+    EXPECT_EQ(state.ModelInsulin, EngineNoValue);
+    EXPECT_EQ(state.ModelSpecificInsulin, EngineNoValue);
+    EXPECT_EQ(state.ModelCPeptide, EngineNoValue);
+}
+
+// An infinite S makes the balance at 0 mmol/l not a number (no sign change);
+// a huge B sends Newton's method too far above its root.
+INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateFailures,
+                         testing::Values(FailureCase{1.0, Inf, SteadyNoSignChange},
+                                         FailureCase{Inf, 1.0, SteadyNoSignChange},
+                                         FailureCase{1e12, 1.0, SteadyInsulinNotSolved}));
+
+// ---- CalcReverse ---------------------------------------------------------
+
+struct ReverseCase {
+    double percentB, percentS;
+    int code;
+    double glucose, insulin, specificInsulin, cPeptide;
+};
+class CalcReverseTest : public testing::TestWithParam<ReverseCase> {};
+
+TEST_P(CalcReverseTest, WritesEveryOutputOnEveryPath) {
+    const ReverseCase& c = GetParam();
+    double g = 1, i = 1, si = 1, cp = 1;
+    EXPECT_EQ(CalcReverse(c.percentB, c.percentS, g, i, si, cp), c.code);
+    EXPECT_EQ(g, c.glucose);
+    EXPECT_EQ(i, c.insulin);
+    EXPECT_EQ(si, c.specificInsulin);
+    EXPECT_EQ(cp, c.cPeptide);
+}
+
+constexpr double X = EngineNoValue;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalcReverseTest,
+    testing::Values(ReverseCase{100, 100, 0, 4.9, 53.8, 46.9, 0.46},
+                    ReverseCase{50, 50, 0, 8.6, 95.7, 79.3, 0.76},
+                    ReverseCase{0, 100, 0, 25.2, 0, 0, 0},   // zero passes the sign test
+                    ReverseCase{-0.1, 100, -6, X, X, X, X}, ReverseCase{100, -0.1, -6, X, X, X, X},
+                    ReverseCase{100, NaN, -6, X, X, X, X}, ReverseCase{NaN, 100, -6, X, X, X, X},
+                    ReverseCase{-Inf, 100, -6, X, X, X, X}, ReverseCase{100, Inf, -11, X, X, X, X},
+                    ReverseCase{1e14, 100, -12, X, X, X, X}));
+
+TEST(CalcReverseState, UsesTheProcessWorkAreaAndLeavesUnroundedOutputsThere) {
+    double g, i, si, cp;
+    ASSERT_EQ(CalcReverse(100, 100, g, i, si, cp), 0);
+    const EngineState& state = ProcessEngineState();
+    EXPECT_EQ(state.RangeSet, -1);
+    EXPECT_NEAR(state.ModelGlucose, 4.886530, 1e-6);
+    EXPECT_NEAR(state.ModelInsulin, 53.779374, 1e-6);
+}
+
+}  // namespace
