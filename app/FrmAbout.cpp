@@ -1,0 +1,120 @@
+#include "app/FrmAbout.h"
+
+#include "app/AppConfig.h"
+#include "app/TwipLayout.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace vemra::app {
+
+namespace {
+
+const QSize kClientTwips(3615, 1740);
+constexpr int kIconWidth = 60;
+constexpr int kIconHeight = 72;
+constexpr double kTitlePointSize = 8.25;
+
+template <class W, class... Args>
+W* Make(QWidget* parent, const char* name, Args&&... args)
+{
+    auto* widget = new W(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void MakeBlack(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+QPixmap AboutIcon(qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(kIconWidth, kIconHeight) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // A drop of blood over a small curve of measurements.
+    QPainterPath drop;
+    drop.moveTo(30, 4);
+    drop.cubicTo(30, 4, 8, 32, 8, 46);
+    drop.cubicTo(8, 59, 18, 68, 30, 68);
+    drop.cubicTo(42, 68, 52, 59, 52, 46);
+    drop.cubicTo(52, 32, 30, 4, 30, 4);
+    QLinearGradient fill(0, 4, 0, 68);
+    fill.setColorAt(0.0, QColor(214, 64, 64));
+    fill.setColorAt(1.0, QColor(140, 20, 30));
+    painter.setPen(QPen(QColor(100, 10, 20), 1.5));
+    painter.setBrush(fill);
+    painter.drawPath(drop);
+
+    QPainterPath curve;
+    curve.moveTo(15, 52);
+    curve.cubicTo(22, 52, 24, 36, 30, 36);
+    curve.cubicTo(36, 36, 38, 52, 45, 52);
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(curve);
+    return pixmap;
+}
+
+FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    // A thin raised border stands in for the dialog frame a title-less
+    // window would otherwise lack.
+    setStyleSheet(QStringLiteral("#frmAbout { border: 1px solid palette(dark); }"));
+
+    TwipLayout twips(this);
+    picIcon = Make<QLabel>(this, "picIcon");
+    picIcon->setPixmap(AboutIcon(devicePixelRatioF()));
+    picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    twips.Place(picIcon, {150, 83, 900, 1080});
+    lblTitle = Make<QLabel>(this, "lblTitle", QStringLiteral("VEMRA Calculator"));
+    QFont bold = font();
+    bold.setFamily(QStringLiteral("Sans Serif"));
+    bold.setStyleHint(QFont::SansSerif);
+    bold.setPointSizeF(kTitlePointSize);
+    bold.setBold(true);
+    lblTitle->setFont(bold);
+    MakeBlack(lblTitle);
+    twips.Place(lblTitle, {1200, 90, 2265, 195});
+    lblVersion = Make<QLabel>(this, "lblVersion", QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion));
+    twips.Place(lblVersion, {1200, 330, 2265, 195});
+    lblDescription = Make<QLabel>(this, "lblDescription", QString::fromUtf8(kLegalNotice));
+    lblDescription->setWordWrap(true);
+    MakeBlack(lblDescription);
+    twips.Place(lblDescription, {1200, 570, 2265, 195});
+    Label1 = Make<QLabel>(this, "Label1", QString::fromUtf8(kMakerName));
+    twips.Place(Label1, {1200, 810, 2265, 195});
+    Label2 = Make<QLabel>(this, "Label2", QString::fromUtf8(kWebAddress));
+    twips.Place(Label2, {1200, 1050, 2265, 195});
+    BtnClose = Make<QPushButton>(this, "BtnClose", QStringLiteral("Close"));
+    twips.Place(BtnClose, {1192, 1320, 1260, 345});
+    twips.Apply(this, kClientTwips);
+
+    // Default button for Enter; the dialog's own Esc handling hides it too.
+    BtnClose->setDefault(true);
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void FrmAbout::ShowOver(QWidget* owner)
+{
+    const QRect frame = owner->frameGeometry();
+    move(frame.center() - rect().center());
+    BtnClose->setFocus();
+    exec();
+}
+
+}  // namespace vemra::app

@@ -1,0 +1,32 @@
+// The About window: title, version, maker and icon, closed with Enter or Esc.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace vemra::app {
+
+class FrmAbout final : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmAbout(QWidget* owner);
+
+    // Centres the window over owner and shows it modally until closed.
+    void ShowOver(QWidget* owner);
+
+private:
+    QLabel* picIcon = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* BtnClose = nullptr;
+};
+
+// The program's icon as shown in the About window, 60 x 72 pixels.
+QPixmap AboutIcon(qreal devicePixelRatio);
+
+}  // namespace vemra::app

@@ -1,0 +1,473 @@
+#include "app/FrmVemra.h"
+
+#include "app/AppConfig.h"
+#include "app/FrmAbout.h"
+#include "app/NumberText.h"
+#include "app/PrintPicture.h"
+#include "app/Prefs.h"
+#include "app/Quantities.h"
+#include "app/TwipLayout.h"
+
+#include <QComboBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace vemra::app {
+
+namespace {
+
+// Typed characters that the input boxes admit besides digits and the
+// decimal separator.
+constexpr char16_t kBackspace = 8;
+// Input boxes take at most this many typed characters.
+constexpr int kInputMaxLength = 5;
+
+const QSize kClientTwips(5025, 2565);
+
+QString Text(const char16_t* text) { return QString::fromUtf16(text); }
+
+template <class W, class... Args>
+W* Make(QWidget* parent, const char* name, Args&&... args)
+{
+    auto* widget = new W(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLineEdit* MakeResultBox(QWidget* parent, const char* name)
+{
+    auto* box = Make<QLineEdit>(parent, name);
+    box->setReadOnly(true);
+    return box;
+}
+
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = Make<QLabel>(parent, name, text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+bool IsNoValue(double x) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(kNoValue); }
+
+QString RangeMessage(const QString& name, const QString& lower, const QString& upper, const QString& unit)
+{
+    return name + QStringLiteral(" must be between ") + lower + QStringLiteral(" and ") + upper + QStringLiteral(" ") +
+           unit;
+}
+
+QString SupportEmail() { return QString::fromUtf8(kSupportEmail); }
+
+}  // namespace
+
+FrmVemra::FrmVemra(Settings& settings, WindowServices services, QWidget* parent)
+    : QDialog(parent), settings_(settings), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("FrmVemra"));
+    setWindowTitle(QString::fromLatin1(kWindowCaption));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    CreateControls();
+    Load();
+}
+
+FrmVemra::~FrmVemra() = default;
+
+void FrmVemra::CreateControls()
+{
+    TwipLayout twips(this);
+    Frame1 = Make<QGroupBox>(this, "Frame1", QStringLiteral("Fasting Values"));
+    twips.Place(Frame1, {30, 0, 4950, 1125});
+    Label1 = Make<QLabel>(Frame1, "Label1", QStringLiteral("Plasma glucose :"));
+    twips.Place(Label1, {210, 315, 1305, 225});
+    Glucose = Make<QLineEdit>(Frame1, "Glucose");
+    twips.Place(Glucose, {2070, 270, 675, 315});
+    Picture1 = Make<QWidget>(Frame1, "Picture1");
+    twips.Place(Picture1, {2940, 270, 1605, 315});
+    GlucoseUnits[0] = Make<QRadioButton>(Picture1, "GlucoseUnits0", Text(GlucoseQuantity::firstUnit));
+    twips.Place(GlucoseUnits[0], {0, 30, 825, 255});
+    GlucoseUnits[1] = Make<QRadioButton>(Picture1, "GlucoseUnits1", Text(GlucoseQuantity::secondUnit));
+    twips.Place(GlucoseUnits[1], {840, 30, 795, 255});
+    GlucoseUnits[0]->setChecked(true);
+
+    Hormone = Make<QComboBox>(Frame1, "Hormone");
+    twips.Place(Hormone, {210, 660, 1785, 315});
+    for (const auto& hormone : kHormones) Hormone->addItem(Text(hormone.listEntry));  // to size the list
+    HormoneValue = Make<QLineEdit>(Frame1, "HormoneValue");
+    twips.Place(HormoneValue, {2070, 660, 675, 315});
+    InsulinUnitsG = Make<QWidget>(Frame1, "InsulinUnitsG");
+    twips.Place(InsulinUnitsG, {2940, 660, 1665, 315});
+    HormoneUnits[0] = Make<QRadioButton>(InsulinUnitsG, "HormoneUnits0", Text(kHormones[0].firstUnit));
+    twips.Place(HormoneUnits[0], {0, 30, 795, 255});
+    HormoneUnits[1] = Make<QRadioButton>(InsulinUnitsG, "HormoneUnits1", Text(kHormones[0].secondUnit));
+    twips.Place(HormoneUnits[1], {840, 30, 795, 255});
+    HormoneUnits[0]->setChecked(true);
+
+    Frame2 = Make<QGroupBox>(this, "Frame2");
+    twips.Place(Frame2, {30, 1140, 2010, 675});
+    Label16 = MakeRightLabel(Frame2, "Label16", QStringLiteral("%B :"));
+    twips.Place(Label16, {405, 285, 405, 225});
+    PercentB = MakeResultBox(Frame2, "PercentB");
+    twips.Place(PercentB, {855, 240, 675, 315});
+
+    Frame3 = Make<QGroupBox>(this, "Frame3");
+    twips.Place(Frame3, {2070, 1140, 2895, 675});
+    Label14 = MakeRightLabel(Frame3, "Label14", QStringLiteral("%S :"));
+    twips.Place(Label14, {240, 285, 405, 225});
+    PercentS = MakeResultBox(Frame3, "PercentS");
+    twips.Place(PercentS, {690, 240, 675, 315});
+    Label2 = MakeRightLabel(Frame3, "Label2", QStringLiteral("= IR :"));
+    twips.Place(Label2, {1425, 285, 405, 225});
+    VEMRAIR = MakeResultBox(Frame3, "VEMRAIR");
+    twips.Place(VEMRAIR, {1875, 240, 675, 315});
+
+    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", QStringLiteral("Calculate"));
+    twips.Place(BtnCalcFwd, {30, 1860, 1640, 315});
+    BtnCopy = Make<QPushButton>(this, "BtnCopy", QStringLiteral("Copy"));
+    twips.Place(BtnCopy, {1710, 1860, 1640, 315});
+    BtnPrint = Make<QPushButton>(this, "BtnPrint", QStringLiteral("Print"));
+    twips.Place(BtnPrint, {3390, 1860, 1605, 315});
+    BtnAbout = Make<QPushButton>(this, "BtnAbout", QStringLiteral("About"));
+    twips.Place(BtnAbout, {30, 2220, 1640, 315});
+    BtnOptions = Make<QPushButton>(this, "BtnOptions", QStringLiteral("Preferences"));
+    twips.Place(BtnOptions, {1710, 2220, 1640, 315});
+    BtnExit = Make<QPushButton>(this, "BtnExit", QStringLiteral("Exit"));
+    twips.Place(BtnExit, {3390, 2220, 1605, 315});
+    twips.Apply(this, kClientTwips);
+
+    BtnCalcFwd->setDefault(true);
+    BtnCopy->setEnabled(false);
+    BtnPrint->setEnabled(false);
+    SetTabChain({Glucose, GlucoseUnits[0], Hormone, HormoneValue, HormoneUnits[0], BtnCalcFwd, BtnCopy, BtnPrint,
+                 BtnAbout, BtnOptions, BtnExit});
+
+    for (QLineEdit* box : {Glucose, HormoneValue, PercentB, PercentS, VEMRAIR}) box->installEventFilter(this);
+    // Edits that arrive without a typed character (paste, delete) clear the
+    // results as well: results never stand beside changed inputs.
+    for (QLineEdit* box : {Glucose, HormoneValue})
+        connect(box, &QLineEdit::textEdited, this, [this] { ClearOutputs(); });
+    for (int i = 0; i < 2; ++i) {
+        connect(GlucoseUnits[i], &QRadioButton::clicked, this, [this, i] { GlucoseUnitsClick(i); });
+        connect(HormoneUnits[i], &QRadioButton::clicked, this, [this, i] { HormoneUnitsClick(i); });
+    }
+    connect(Hormone, &QComboBox::activated, this, &FrmVemra::HormoneClick);
+    connect(BtnCalcFwd, &QPushButton::clicked, this, &FrmVemra::CalculateCommand);
+    connect(BtnCopy, &QPushButton::clicked, this, &FrmVemra::CopyCommand);
+    connect(BtnPrint, &QPushButton::clicked, this, &FrmVemra::PrintCommand);
+    connect(BtnAbout, &QPushButton::clicked, this, &FrmVemra::AboutCommand);
+    connect(BtnOptions, &QPushButton::clicked, this, &FrmVemra::PreferencesCommand);
+    connect(BtnExit, &QPushButton::clicked, this, &FrmVemra::close);
+}
+
+void FrmVemra::Load()
+{
+    if (const auto error = LoadSettings(settings_))
+        Say(ErrorReport(QStringLiteral("An error has occured while attempting load defaults"), *error),
+            MessageButtons::Ok, MessageIcon::Exclamation, QString::fromLatin1(kWindowCaption));
+    decimalSeparator_ = LocaleDecimalSeparator();
+
+    Hormone->clear();
+    for (const auto& hormone : kHormones) Hormone->addItem(Text(hormone.listEntry));
+    // A stored index the list cannot show falls back to insulin, so the
+    // window always starts with a hormone selected and a consistent file.
+    const int stored = IsHormoneIndex(settings_.Hormone) ? int{settings_.Hormone} : int{HormoneInsulin};
+    Hormone->setCurrentIndex(stored);
+    HormoneClick(stored);
+
+    const int glucoseUnit = settings_.SIGlucose ? 0 : 1;
+    GlucoseUnits[glucoseUnit]->setChecked(true);
+    GlucoseUnitsClick(glucoseUnit);
+    SelectHormoneUnits(Hormone->currentIndex());
+}
+
+void FrmVemra::Save() { SaveSettings(settings_); }
+
+void FrmVemra::ClearOutputs()
+{
+    PercentB->clear();
+    PercentS->clear();
+    VEMRAIR->clear();
+    BtnCalcFwd->setDefault(true);
+    BtnCopy->setEnabled(false);
+    BtnPrint->setEnabled(false);
+}
+
+void FrmVemra::SelectAllText(QLineEdit* box) { box->setSelection(0, static_cast<int>(box->text().size())); }
+
+void FrmVemra::GlucoseUnitsClick(int index)
+{
+    ClearOutputs();
+    const bool hasText = !Glucose->text().isEmpty();
+    if (index == 1) {
+        if (settings_.SIGlucose && hasText)
+            Glucose->setText(
+                FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) / settings_.GlucoseConv, 0,
+                            decimalSeparator_));
+        settings_.SIGlucose = false;
+    } else {
+        if (!settings_.SIGlucose && hasText)
+            Glucose->setText(
+                FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) * settings_.GlucoseConv, 1,
+                            decimalSeparator_));
+        settings_.SIGlucose = true;
+    }
+    Save();
+}
+
+void FrmVemra::HormoneUnitsClick(int index)
+{
+    ClearOutputs();
+    const int hormone = Hormone->currentIndex();
+    if (IsHormoneIndex(hormone)) {
+        const HormoneQuantity& quantity = kHormones[hormone];
+        bool& firstUnit = settings_.*quantity.firstUnitFlag;
+        const double factor = settings_.*quantity.factor;
+        const bool hasText = !HormoneValue->text().isEmpty();
+        const double value = ReadLeadingDecimal(HormoneValue->text(), decimalSeparator_);
+        // A factor of zero gives no number to show; the box is then emptied
+        // rather than left holding a value in the wrong unit.
+        if (index == 1) {
+            if (firstUnit && hasText) HormoneValue->setText(FormatFixed(value / factor, 1, decimalSeparator_));
+            firstUnit = false;
+        } else {
+            if (!firstUnit && hasText) HormoneValue->setText(FormatFixed(value * factor, 1, decimalSeparator_));
+            firstUnit = true;
+        }
+    }
+    Save();
+}
+
+void FrmVemra::HormoneClick(int index)
+{
+    ClearOutputs();
+    settings_.Hormone = static_cast<std::int16_t>(index);
+    HormoneValue->clear();
+    if (IsHormoneIndex(index)) {
+        const HormoneQuantity& quantity = kHormones[index];
+        HormoneUnits[0]->setText(Text(quantity.firstUnit));
+        HormoneUnits[1]->setText(Text(quantity.secondUnit));
+        SelectHormoneUnits(index);
+        HormoneUnitsClick(settings_.*quantity.firstUnitFlag ? 0 : 1);
+    }
+    Save();
+}
+
+void FrmVemra::SelectHormoneUnits(int hormone)
+{
+    if (!IsHormoneIndex(hormone)) return;
+    HormoneUnits[settings_.*kHormones[hormone].firstUnitFlag ? 0 : 1]->setChecked(true);
+}
+
+bool FrmVemra::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box) return QDialog::eventFilter(watched, event);
+    const bool isInput = box == Glucose || box == HormoneValue;
+    if (isInput && event->type() == QEvent::FocusIn) {
+        SelectAllText(box);
+        // Again once the click that gave the focus has placed the cursor.
+        QMetaObject::invokeMethod(box, [box] { SelectAllText(box); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (isInput) return FilterTypedCharacter(box, key);
+    // Result boxes: only the program writes them.
+    const QString text = key->text();
+    return text.size() == 1 && (text.at(0).unicode() >= 32 || text.at(0).unicode() == kBackspace);
+}
+
+// True when the typed character is discarded.
+bool FrmVemra::FilterTypedCharacter(QLineEdit* box, QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.size() != 1) return false;  // not a typed character: navigation, function keys
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QChar c = text.at(0);
+    if (c.unicode() < 32 && c.unicode() != kBackspace) return false;  // Enter, Tab, Esc reach the window
+    if (c.unicode() == 127) return false;                             // forward delete
+    const bool admitted = (c >= u'0' && c <= u'9') || c == decimalSeparator_ || c.unicode() == kBackspace;
+    if (!admitted) return true;
+    if (c == decimalSeparator_ && box->text().contains(decimalSeparator_)) return true;
+    ClearOutputs();
+    const bool full = box->text().size() - box->selectedText().size() >= kInputMaxLength;
+    return c.unicode() != kBackspace && full;
+}
+
+void FrmVemra::keyPressEvent(QKeyEvent* event)
+{
+    // The main window has no cancel button: Esc does not close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmVemra::closeEvent(QCloseEvent* event)
+{
+    calculation_.reset();
+    event->accept();
+    QDialog::done(QDialog::Accepted);
+}
+
+void FrmVemra::Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title)
+{
+    services_.messages.Show(this, Message{text, buttons, icon, title});
+}
+
+void FrmVemra::ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus)
+{
+    Say(text, buttons, MessageIcon::None, title);
+    focus->setFocus(Qt::OtherFocusReason);
+}
+
+double FrmVemra::ReadNumber(const QLineEdit* box) const
+{
+    const auto number = ParseDecimal(box->text(), decimalSeparator_);
+    if (!number) throw TypeMismatch();
+    return *number;
+}
+
+void FrmVemra::CalculateCommand()
+{
+    try {
+        RunCalculate();
+    } catch (const RunError& error) {
+        Say(ErrorReport(QStringLiteral("An error has occured while attempting to calculate the results"), error),
+            MessageButtons::Ok, MessageIcon::Exclamation, QString::fromLatin1(kWindowCaption));
+        BtnCalcFwd->setEnabled(true);
+    }
+}
+
+void FrmVemra::RunCalculate()
+{
+    const QString appTitle = QString::fromLatin1(kAppTitle);
+    const QString caption = QString::fromLatin1(kWindowCaption);
+    const auto format = [this](double x) { return FormatFixed(x, 1, decimalSeparator_); };
+
+    if (Glucose->text().isEmpty()) {
+        ShowCheckMessage(Text(GlucoseQuantity::emptyMessage), MessageButtons::Ok, appTitle, Glucose);
+        return;
+    }
+    const bool glucoseFirstUnit = GlucoseUnits[0]->isChecked();
+    const auto glucoseInMmol = [&] { return glucoseFirstUnit ? ReadNumber(Glucose) : ReadNumber(Glucose) * settings_.GlucoseConv; };
+    const double g = glucoseInMmol();
+    const QString glucoseMessage =
+        glucoseFirstUnit
+            ? RangeMessage(Text(GlucoseQuantity::rangeName), Text(GlucoseQuantity::lowerText),
+                           Text(GlucoseQuantity::upperText), Text(GlucoseQuantity::firstUnit))
+            : RangeMessage(Text(GlucoseQuantity::rangeName), format(Divide(GlucoseQuantity::lower, settings_.GlucoseConv)),
+                           format(Divide(GlucoseQuantity::upper, settings_.GlucoseConv)), Text(GlucoseQuantity::secondUnit));
+    if (!(g >= GlucoseQuantity::lower && g <= GlucoseQuantity::upper)) {
+        ShowCheckMessage(glucoseMessage, MessageButtons::OkCancel, caption, Glucose);
+        return;
+    }
+
+    const int hormone = Hormone->currentIndex();
+    const bool hormoneFirstUnit = HormoneUnits[0]->isChecked();
+    const auto hormoneInFirstUnit = [&] {
+        const double factor = settings_.*kHormones[hormone].factor;
+        return hormoneFirstUnit ? ReadNumber(HormoneValue) : ReadNumber(HormoneValue) * factor;
+    };
+    if (IsHormoneIndex(hormone)) {
+        const HormoneQuantity& quantity = kHormones[hormone];
+        if (HormoneValue->text().isEmpty()) {
+            ShowCheckMessage(Text(quantity.emptyMessage), MessageButtons::Ok, appTitle, HormoneValue);
+            return;
+        }
+        const double h = hormoneInFirstUnit();
+        const double factor = settings_.*quantity.factor;
+        const QString message =
+            hormoneFirstUnit ? RangeMessage(Text(quantity.rangeName), Text(quantity.lowerText), Text(quantity.upperText),
+                                            Text(quantity.firstUnit))
+                             : RangeMessage(Text(quantity.rangeName), format(Divide(quantity.lower, factor)),
+                                            format(Divide(quantity.upper, factor)), Text(quantity.secondUnit));
+        if (!(h >= quantity.lower && h <= quantity.upper)) {
+            ShowCheckMessage(message, MessageButtons::OkCancel, caption, HormoneValue);
+            return;
+        }
+    }
+
+    BtnCalcFwd->setEnabled(false);
+    BtnCopy->setEnabled(false);
+    BtnPrint->setEnabled(false);
+    PercentB->clear();
+    PercentS->clear();
+    VEMRAIR->clear();
+
+    if (!calculation_) calculation_ = services_.createCalculation();
+    calculation_->SetGlucose(glucoseInMmol());
+    switch (hormone) {
+    case HormoneInsulin: calculation_->SetInsulin(hormoneInFirstUnit()); break;
+    case HormoneSpecificInsulin: calculation_->SetSpecificInsulin(hormoneInFirstUnit()); break;
+    case HormoneCPeptide: calculation_->SetCPeptide(hormoneInFirstUnit()); break;
+    default: break;
+    }
+    const double b = calculation_->PercentB();
+    const double s = calculation_->PercentS();
+
+    // A result that is not a finite number is no result either.
+    if (!IsNoValue(b) && !IsNoValue(s) && std::isfinite(b) && std::isfinite(s)) {
+        PercentB->setText(format(b));
+        PercentS->setText(format(s));
+        VEMRAIR->setText(format(Divide(100.0, s)));
+    } else {
+        Say(QStringLiteral("Unable to calculate using these input parameters\r\nPlease report the values to ") +
+                SupportEmail(),
+            MessageButtons::Ok, MessageIcon::None, caption);
+    }
+    BtnCopy->setEnabled(true);
+    BtnPrint->setEnabled(true);
+    BtnCalcFwd->setEnabled(true);
+}
+
+QString FrmVemra::ResultsText() const
+{
+    const QString tab = QStringLiteral("\t");
+    const QString eol = QStringLiteral("\r\n");
+    const int index = Hormone->currentIndex();
+    // Any index the list cannot hold is copied as C-peptide.
+    const HormoneQuantity& hormone = kHormones[IsHormoneIndex(index) ? index : HormoneCPeptide];
+    const bool glucoseFirst = GlucoseUnits[0]->isChecked();
+    const bool hormoneFirst = HormoneUnits[0]->isChecked();
+    return Text(GlucoseQuantity::copyLabel) + tab + Glucose->text() + tab +
+           Text(glucoseFirst ? GlucoseQuantity::firstUnit : GlucoseQuantity::secondUnit) + eol +
+           Text(hormone.copyLabel) + tab + HormoneValue->text() + tab +
+           Text(hormoneFirst ? hormone.firstUnit : hormone.secondUnit) + eol +
+           QStringLiteral("VEMRA %B") + tab + PercentB->text() + eol +
+           QStringLiteral("VEMRA %S") + tab + PercentS->text() + eol +
+           QStringLiteral("VEMRA IR") + tab + VEMRAIR->text() + eol;
+}
+
+void FrmVemra::CopyCommand()
+{
+    if (!services_.clipboard.SetPlainText(ResultsText()))
+        Say(QStringLiteral("The results could not be copied to the clipboard. Please try again."), MessageButtons::Ok,
+            MessageIcon::Exclamation, QString::fromLatin1(kAppTitle));
+}
+
+void FrmVemra::PrintCommand() { services_.printer.PrintPage(this, GrabClientArea(this)); }
+
+void FrmVemra::AboutCommand()
+{
+    if (!about_) about_ = new FrmAbout(this);
+    about_->ShowOver(this);
+}
+
+void FrmVemra::PreferencesCommand()
+{
+    if (!prefs_) prefs_ = new Prefs(settings_, services_.messages, this);
+    prefs_->ShowModal();
+}
+
+}  // namespace vemra::app

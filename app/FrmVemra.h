@@ -1,0 +1,108 @@
+// The calculator's main window: glucose and hormone inputs with their unit
+// choices, the Calculate command and the three results, and the buttons for
+// Copy, Print, About, Preferences and Exit.
+#pragma once
+
+#include "app/CalculationObject.h"
+#include "app/Seams.h"
+#include "app/Settings.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vemra::app {
+
+class FrmAbout;
+class Prefs;
+
+// What the window uses of the world outside it.
+struct WindowServices {
+    MessageBoxes& messages;
+    Clipboard& clipboard;
+    PagePrinter& printer;
+    CalculationFactory createCalculation;
+};
+
+class FrmVemra final : public QDialog {
+    Q_OBJECT
+public:
+    FrmVemra(Settings& settings, WindowServices services, QWidget* parent = nullptr);
+    ~FrmVemra() override;
+
+    void ClearOutputs();
+    static void SelectAllText(QLineEdit* box);
+
+    // The commands behind the buttons.
+    void CalculateCommand();
+    void CopyCommand();
+    void PrintCommand();
+    void AboutCommand();
+    void PreferencesCommand();
+
+    // The text that Copy puts on the clipboard.
+    QString ResultsText() const;
+
+    Prefs* PreferencesDialog() const { return prefs_; }
+    FrmAbout* AboutWindow() const { return about_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void Load();
+    void GlucoseUnitsClick(int index);
+    void HormoneUnitsClick(int index);
+    void HormoneClick(int index);
+    void SelectHormoneUnits(int index);
+    bool FilterTypedCharacter(QLineEdit* box, QKeyEvent* event);
+    void Save();
+
+    void RunCalculate();
+    double ReadNumber(const QLineEdit* box) const;
+    void ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus);
+    void Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title);
+
+    Settings& settings_;
+    WindowServices services_;
+    QChar decimalSeparator_ = u'.';
+    std::unique_ptr<CalculationObject> calculation_;
+    Prefs* prefs_ = nullptr;
+    FrmAbout* about_ = nullptr;
+
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Glucose = nullptr;
+    QWidget* Picture1 = nullptr;
+    std::array<QRadioButton*, 2> GlucoseUnits{};
+    QComboBox* Hormone = nullptr;
+    QLineEdit* HormoneValue = nullptr;
+    QWidget* InsulinUnitsG = nullptr;
+    std::array<QRadioButton*, 2> HormoneUnits{};
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLineEdit* PercentB = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLineEdit* PercentS = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* VEMRAIR = nullptr;
+    QPushButton* BtnCalcFwd = nullptr;
+    QPushButton* BtnCopy = nullptr;
+    QPushButton* BtnPrint = nullptr;
+    QPushButton* BtnAbout = nullptr;
+    QPushButton* BtnOptions = nullptr;
+    QPushButton* BtnExit = nullptr;
+};
+
+}  // namespace vemra::app

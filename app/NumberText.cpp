@@ -1,0 +1,131 @@
+#include "app/NumberText.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace vemra::app {
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Parses "digits[.digits][e[sign]digits]" written with a point; the text has
+// been checked to be of that form already.
+double FromPointText(const std::string& text)
+{
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
+QChar LocaleDecimalSeparator()
+{
+    const QString written = QLocale().toString(1.1);
+    return written.size() >= 2 ? written.at(1) : QChar(u'.');
+}
+
+QString FormatFixed(double x, int decimals, QChar separator)
+{
+    if (!std::isfinite(x)) return QString();
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                      std::chars_format::fixed, decimals);
+    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    const bool allZero = std::all_of(text.begin() + 1, text.end(), [](QChar c) { return c == u'0' || c == u'.'; });
+    if (text.startsWith(u'-') && allZero) text.remove(0, 1);  // no "-0.0" for a tiny negative number
+    text.replace(u'.', separator);
+    return text;
+}
+
+std::optional<double> ParseDecimal(const QString& text, QChar separator)
+{
+    const QString trimmed = text.trimmed();
+    std::string plain;
+    bool seenSeparator = false;
+    bool seenDigit = false;
+    for (const QChar c : trimmed) {
+        if (IsDigit(c)) {
+            plain.push_back(static_cast<char>(c.unicode()));
+            seenDigit = true;
+        } else if (c == separator && !seenSeparator) {
+            plain.push_back('.');
+            seenSeparator = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!seenDigit) return std::nullopt;
+    return FromPointText(plain);
+}
+
+double ReadLeadingDecimal(const QString& text, QChar separator)
+{
+    std::string plain;
+    bool seenSeparator = false;
+    for (const QChar c : text) {
+        if (IsDigit(c)) {
+            plain.push_back(static_cast<char>(c.unicode()));
+        } else if (c == separator && !seenSeparator) {
+            plain.push_back('.');
+            seenSeparator = true;
+        } else {
+            break;
+        }
+    }
+    if (plain.find_first_of("0123456789") == std::string::npos) return 0.0;
+    return FromPointText(plain);
+}
+
+double ReadLeadingPlainNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && IsBlank(text.at(i))) ++i;
+    std::string plain;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        if (text.at(i) == u'-') plain.push_back('-');
+        ++i;
+    }
+    const auto takeDigits = [&] {
+        qsizetype count = 0;
+        for (; i < text.size() && IsDigit(text.at(i)); ++i, ++count)
+            plain.push_back(static_cast<char>(text.at(i).unicode()));
+        return count;
+    };
+    qsizetype digits = takeDigits();
+    if (i < text.size() && text.at(i) == u'.') {
+        plain.push_back('.');
+        ++i;
+        digits += takeDigits();
+    }
+    if (digits == 0) return 0.0;
+    // An exponent counts only when at least one digit follows it.
+    if (i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text.at(j) == u'-' || text.at(j) == u'+')) exponent.push_back(char(text.at(j++).unicode()));
+        if (j < text.size() && IsDigit(text.at(j))) {
+            for (; j < text.size() && IsDigit(text.at(j)); ++j) exponent.push_back(char(text.at(j).unicode()));
+            plain += exponent;
+        }
+    }
+    const double value = FromPointText(plain);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+QString FormatPlainNumber(double x)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                      std::chars_format::general, 15);
+    const QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    return std::signbit(x) && x != 0.0 ? text : QStringLiteral(" ") + text;
+}
+
+}  // namespace vemra::app

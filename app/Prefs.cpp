@@ -1,0 +1,145 @@
+#include "app/Prefs.h"
+
+#include "app/NumberText.h"
+#include "app/TwipLayout.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace vemra::app {
+
+namespace {
+
+const QSize kClientTwips(4155, 1845);
+constexpr int kFactorDecimals = 3;
+
+template <class W, class... Args>
+W* Make(QWidget* parent, const char* name, Args&&... args)
+{
+    auto* widget = new W(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = Make<QLabel>(parent, name, text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+Prefs::Prefs(Settings& settings, MessageBoxes& messages, QWidget* owner)
+    : QDialog(owner), settings_(settings), messages_(messages)
+{
+    setObjectName(QStringLiteral("Prefs"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    CreateControls();
+}
+
+void Prefs::CreateControls()
+{
+    TwipLayout twips(this);
+    Frame1 = Make<QGroupBox>(this, "Frame1", QStringLiteral("Conversion factors"));
+    twips.Place(Frame1, {30, 0, 4095, 1395});
+    Label1 = MakeRightLabel(Frame1, "Label1", QStringLiteral("Insulin :"));
+    twips.Place(Label1, {210, 285, 1395, 315});
+    Insulin = Make<QLineEdit>(Frame1, "Insulin");
+    twips.Place(Insulin, {1680, 240, 900, 315});
+    Label4 = Make<QLabel>(Frame1, "Label4", QStringLiteral("* pmol/l = \u00b5U/ml"));
+    twips.Place(Label4, {2700, 300, 1290, 285});
+    Label2 = MakeRightLabel(Frame1, "Label2", QStringLiteral("Specific insulin :"));
+    twips.Place(Label2, {210, 645, 1395, 315});
+    SpecificInsulin = Make<QLineEdit>(Frame1, "SpecificInsulin");
+    twips.Place(SpecificInsulin, {1680, 600, 900, 315});
+    Label5 = Make<QLabel>(Frame1, "Label5", QStringLiteral("* pmol/l = \u00b5U/ml"));
+    twips.Place(Label5, {2700, 660, 1290, 315});
+    Label3 = MakeRightLabel(Frame1, "Label3", QStringLiteral("C-Peptide :"));
+    twips.Place(Label3, {210, 1005, 1395, 315});
+    CPeptide = Make<QLineEdit>(Frame1, "CPeptide");
+    twips.Place(CPeptide, {1680, 960, 900, 315});
+    Label6 = Make<QLabel>(Frame1, "Label6", QStringLiteral("* nmol/l = ng/ml"));
+    twips.Place(Label6, {2700, 1020, 1290, 315});
+    OKButton = Make<QPushButton>(this, "OKButton", QStringLiteral("OK"));
+    twips.Place(OKButton, {30, 1440, 1335, 375});
+    BtnDefaults = Make<QPushButton>(this, "BtnDefaults", QStringLiteral("Defaults"));
+    twips.Place(BtnDefaults, {1410, 1440, 1185, 375});
+    CancelButton = Make<QPushButton>(this, "CancelButton", QStringLiteral("Cancel"));
+    twips.Place(CancelButton, {2640, 1440, 1515, 375});
+    twips.Apply(this, kClientTwips);
+
+    OKButton->setDefault(true);
+    SetTabChain({Insulin, SpecificInsulin, CPeptide, OKButton, BtnDefaults, CancelButton});
+    connect(OKButton, &QPushButton::clicked, this, &Prefs::OkClick);
+    connect(BtnDefaults, &QPushButton::clicked, this, &Prefs::DefaultsClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects too
+}
+
+void Prefs::ShowModal()
+{
+    if (!loaded_) {
+        LoadTexts();
+        loaded_ = true;
+    }
+    exec();
+}
+
+void Prefs::LoadTexts()
+{
+    const QChar separator = LocaleDecimalSeparator();
+    Insulin->setText(FormatFixed(settings_.InsConv, kFactorDecimals, separator));
+    SpecificInsulin->setText(FormatFixed(settings_.SpecInsConv, kFactorDecimals, separator));
+    CPeptide->setText(FormatFixed(settings_.CPepConv, kFactorDecimals, separator));
+}
+
+void Prefs::DefaultsClick()
+{
+    // Written with the user's decimal separator, so that OK reads them back
+    // as the same numbers whatever the regional settings.
+    const QChar separator = LocaleDecimalSeparator();
+    Insulin->setText(FormatFixed(kDefaultInsConv, kFactorDecimals, separator));
+    SpecificInsulin->setText(FormatFixed(kDefaultSpecInsConv, kFactorDecimals, separator));
+    CPeptide->setText(FormatFixed(kDefaultCPepConv, kFactorDecimals, separator));
+}
+
+void Prefs::OkClick()
+{
+    struct FactorBox {
+        QLineEdit* box;
+        double Settings::*field;
+        const char* name;
+    };
+    const FactorBox boxes[] = {
+        {Insulin, &Settings::InsConv, "insulin"},
+        {SpecificInsulin, &Settings::SpecInsConv, "specific insulin"},
+        {CPeptide, &Settings::CPepConv, "C-Peptide"},
+    };
+    // Every factor divides in the unit conversions: only numbers above zero
+    // are taken, and nothing changes until all three are good.
+    const QChar separator = LocaleDecimalSeparator();
+    double values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const auto value = ParseDecimal(boxes[i].box->text(), separator);
+        if (!value || !(*value > 0.0) || !std::isfinite(*value)) {
+            messages_.Show(this, Message{QStringLiteral("The conversion factor for %1 must be a number greater than 0")
+                                             .arg(QString::fromLatin1(boxes[i].name)),
+                                         MessageButtons::Ok, MessageIcon::None, QString::fromLatin1(kAppTitle)});
+            boxes[i].box->setFocus(Qt::OtherFocusReason);
+            boxes[i].box->selectAll();
+            return;
+        }
+        values[i] = *value;
+    }
+    for (int i = 0; i < 3; ++i) settings_.*boxes[i].field = values[i];
+    SaveSettings(settings_);
+    accept();
+}
+
+}  // namespace vemra::app

@@ -1,0 +1,126 @@
+#include "app/PrintPicture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <cmath>
+
+namespace vemra::app {
+
+PageOrientation OrientationFor(QSizeF picture)
+{
+    return picture.height() >= picture.width() ? PageOrientation::Portrait : PageOrientation::Landscape;
+}
+
+QSizeF FitToPrintable(QSizeF picture, QSizeF printable)
+{
+    const double pictureRatio = picture.width() / picture.height();
+    const double printerRatio = printable.width() / printable.height();
+    if (pictureRatio >= printerRatio) return {printable.width(), printable.width() / pictureRatio};
+    return {printable.height() * pictureRatio, printable.height()};
+}
+
+Picture GrabClientArea(QWidget* form)
+{
+    // The client area is already measured in whole pixels.
+    return GrabWindowBitmap(form, 0, 0, form->width(), form->height());
+}
+
+Picture GrabWindowBitmap(QWidget* window, int left, int top, int width, int height)
+{
+    const QImage bitmap = window->grab(QRect(left, top, width, height)).toImage();
+    const QScreen* screen = window->screen();
+    return WrapBitmapAsPicture(bitmap, screen ? screen->logicalDotsPerInchX() : 96.0);
+}
+
+Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch)
+{
+    const QSizeF logical = bitmap.deviceIndependentSize();
+    return Picture{bitmap, logical / dotsPerInch * kHiMetricPerInch};
+}
+
+bool PrintFittedPicture(QPrinter& printer, const Picture& picture)
+{
+    if (picture.image.isNull() || picture.sizeHiMetric.isEmpty()) return false;
+    printer.setPageOrientation(OrientationFor(picture.sizeHiMetric) == PageOrientation::Portrait
+                                   ? QPageLayout::Portrait
+                                   : QPageLayout::Landscape);
+    const QPageLayout layout = printer.pageLayout();
+    const QSizeF printableHiMetric = layout.paintRect(QPageLayout::Millimeter).size() * 100.0;
+    const QSizeF printed = FitToPrintable(picture.sizeHiMetric, printableHiMetric);
+
+    // Painting coordinates start at the printable area's top left, in
+    // device pixels.
+    const QSizeF printablePixels = layout.paintRectPixels(printer.resolution()).size();
+    const double xScale = printablePixels.width() / printableHiMetric.width();
+    const double yScale = printablePixels.height() / printableHiMetric.height();
+
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0.0, 0.0, printed.width() * xScale, printed.height() * yScale), picture.image);
+    return painter.end();
+}
+
+DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder)
+    : messages_(messages), fallbackFolder_(std::move(fallbackFolder))
+{
+}
+
+QString DesktopPrinter::DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString NewPageFileName(const QString& folder)
+{
+    const QString stem = QStringLiteral("VEMRA2 Calculator ") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
+    QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(stem + QStringLiteral(" (%1).pdf").arg(n));
+    return path;
+}
+
+void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture)
+{
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    const bool hadPrinter = !defaultPrinter.isNull();
+    if (hadPrinter) {
+        QPrinter printer(defaultPrinter, QPrinter::HighResolution);
+        if (PrintFittedPicture(printer, picture)) return;
+    }
+
+    const QString title = QString::fromLatin1(kAppTitle);
+    const QString why = hadPrinter ? QStringLiteral("The page could not be printed.")
+                                   : QStringLiteral("No printer is available.");
+    bool saved = false;
+    QString path;
+    if (QDir().mkpath(fallbackFolder_)) {
+        path = NewPageFileName(fallbackFolder_);
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(path);
+        pdf.setDocName(QString::fromLatin1(kWindowCaption));
+        saved = PrintFittedPicture(pdf, picture) && QFileInfo(path).size() > 0;
+    }
+    if (saved) {
+        messages_.Show(parent, Message{why + QStringLiteral(" The page was saved as a PDF file instead:\r\n") +
+                                           QDir::toNativeSeparators(path),
+                                       MessageButtons::Ok, MessageIcon::None, title});
+    } else {
+        if (!path.isEmpty()) QFile::remove(path);
+        messages_.Show(parent, Message{why + QStringLiteral(" The page could not be saved as a PDF file in ") +
+                                           QDir::toNativeSeparators(fallbackFolder_) + QStringLiteral(" either."),
+                                       MessageButtons::Ok, MessageIcon::Exclamation, title});
+    }
+}
+
+}  // namespace vemra::app

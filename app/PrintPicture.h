@@ -1,0 +1,59 @@
+// Printing a picture of the main window: capture the client area, turn the
+// page to the picture's shape and fit the picture to the printable area.
+#pragma once
+
+#include "app/Seams.h"
+
+#include <QSizeF>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace vemra::app {
+
+enum class PageOrientation { Portrait = 1, Landscape = 2 };
+
+// Portrait when the picture is at least as high as wide.
+PageOrientation OrientationFor(QSizeF picture);
+
+// The largest size of the picture's shape that fits the printable area,
+// anchored at its top left: it fills the width when the picture is at least
+// as wide, relative to its height, as the area, else the height. Both sizes
+// in the same unit.
+QSizeF FitToPrintable(QSizeF picture, QSizeF printable);
+
+inline constexpr double kHiMetricPerInch = 2540.0;
+
+// The form's whole client area as a picture.
+Picture GrabClientArea(QWidget* form);
+// A rectangle of a window's client area, in pixels.
+Picture GrabWindowBitmap(QWidget* window, int left, int top, int width, int height);
+// The bitmap as a picture whose size is known in HiMetric units at the
+// given resolution of the display it came from.
+Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch);
+
+// Sets the orientation, then measures the printable area, paints the
+// picture fitted into it at the top left and ends the document. False when
+// the printer could not take the page.
+bool PrintFittedPicture(QPrinter& printer, const Picture& picture);
+
+// The default printer; without one, or when it fails, a PDF file of the page
+// in the given folder, with a message saying where it is.
+class DesktopPrinter final : public PagePrinter {
+public:
+    DesktopPrinter(MessageBoxes& messages, QString fallbackFolder);
+    void PrintPage(QWidget* parent, const Picture& picture) override;
+
+    // The user's documents folder.
+    static QString DocumentsFolder();
+
+private:
+    MessageBoxes& messages_;
+    QString fallbackFolder_;
+};
+
+// A new file name for a saved page in folder, not used by any file there.
+QString NewPageFileName(const QString& folder);
+
+}  // namespace vemra::app

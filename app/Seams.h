@@ -1,0 +1,68 @@
+// The window's ways out to the desktop: message boxes, the clipboard and the
+// printer. Each is a small interface so that tests can run the real windows
+// and see what would have been shown, copied or printed.
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+class QWidget;
+
+namespace vemra::app {
+
+inline constexpr char kAppTitle[] = "VEMRA Calculator";
+inline constexpr char kWindowCaption[] = "VEMRA2 Calculator";
+
+enum class MessageButtons { Ok, OkCancel };
+enum class MessageIcon { None, Exclamation };
+
+struct Message {
+    QString text;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    QString title;
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Shows the message modally over parent. The pressed button is not used.
+    virtual void Show(QWidget* parent, const Message& message) = 0;
+};
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Empties the clipboard of every format, then puts text on it as plain
+    // text. False when the clipboard could not be written.
+    virtual bool SetPlainText(const QString& text) = 0;
+};
+
+// A captured picture of a window: its pixels and its size in HiMetric units
+// (hundredths of a millimetre).
+struct Picture {
+    QImage image;
+    QSizeF sizeHiMetric;
+};
+
+class PagePrinter {
+public:
+    virtual ~PagePrinter() = default;
+    // Prints the picture as one page and tells the user where it went when
+    // that is not the default printer. Reports problems itself.
+    virtual void PrintPage(QWidget* parent, const Picture& picture) = 0;
+};
+
+// The desktop's own message boxes and clipboard.
+class DesktopMessageBoxes final : public MessageBoxes {
+public:
+    void Show(QWidget* parent, const Message& message) override;
+};
+
+class DesktopClipboard final : public Clipboard {
+public:
+    bool SetPlainText(const QString& text) override;
+};
+
+}  // namespace vemra::app

@@ -1,0 +1,51 @@
+// The calculator's remembered choices: hormone, units and conversion factors,
+// kept in the initialization file "VEMRACalculator.ini", section "Settings".
+#pragma once
+
+#include "app/RunError.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace vemra::app {
+
+// Index of an entry of the main window's hormone list.
+enum HormoneIndex : std::int16_t { HormoneInsulin = 0, HormoneSpecificInsulin = 1, HormoneCPeptide = 2 };
+
+inline constexpr char kSettingsFile[] = "VEMRACalculator.ini";
+inline constexpr char kSettingsSection[] = "Settings";
+
+inline constexpr double kGlucoseConv = 0.0555;        // mmol/l per mg/dl
+inline constexpr double kDefaultInsConv = 6.945;      // pmol/l per µU/ml
+inline constexpr double kDefaultSpecInsConv = 6.85;   // pmol/l per µU/ml
+inline constexpr double kDefaultCPepConv = 0.333;     // nmol/l per ng/ml
+
+// Zero (flags false) until the first load.
+struct Settings {
+    std::int16_t Hormone = 0;
+    bool SIGlucose = false;
+    bool SIInsulin = false;
+    bool SISpecificInsulin = false;
+    bool SICPeptide = false;
+    double InsConv = 0.0;
+    double SpecInsConv = 0.0;
+    double CPepConv = 0.0;
+    double GlucoseConv = 0.0;
+};
+
+// Fills the record from the settings file. Missing or empty entries take
+// their defaults. A "Hormone" entry that is not a number or does not fit 16
+// bits, or a flag entry that is neither a Boolean word nor a number, stops
+// the load there: the error is returned and the later fields keep what they
+// held.
+std::optional<RunError> LoadSettings(Settings& settings);
+
+// Writes all eight keys. A file that cannot be written is not reported.
+void SaveSettings(const Settings& settings);
+
+// The texts and conversions of the settings file, one per kind of field.
+std::int16_t SettingToInteger(const QString& text);   // throws RunError
+bool SettingToBoolean(const QString& text);           // throws RunError
+QString BooleanSetting(bool value);                   // "True" or "False"
+
+}  // namespace vemra::app

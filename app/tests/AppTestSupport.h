@@ -1,0 +1,105 @@
+// Test doubles for the window's seams, and a fixture that runs every test
+// with its own settings folder and documents folder.
+#pragma once
+
+#include "app/CalculationObject.h"
+#include "app/FrmVemra.h"
+#include "app/Seams.h"
+#include "app/Settings.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vemra::app::fakes {
+
+class RecordingMessages final : public MessageBoxes {
+public:
+    void Show(QWidget*, const Message& message) override { shown.push_back(message); }
+    std::vector<Message> shown;
+};
+
+class RecordingClipboard final : public Clipboard {
+public:
+    bool SetPlainText(const QString& text) override
+    {
+        if (broken) return false;
+        this->text = text;
+        return true;
+    }
+    QString text;
+    bool broken = false;
+};
+
+class RecordingPrinter final : public PagePrinter {
+public:
+    void PrintPage(QWidget*, const Picture& picture) override { pages.push_back(picture); }
+    std::vector<Picture> pages;
+};
+
+// What the fake object saw, and what it answers.
+struct CalculationScript {
+    double percentB = 102.8;
+    double percentS = 89.2;
+    std::optional<RunError> failOnPercentB;
+    std::vector<QString> calls;  // "Glucose=5", "Insulin=60", "PercentB", ...
+    int created = 0;
+    int released = 0;
+};
+
+class FakeCalculation final : public CalculationObject {
+public:
+    explicit FakeCalculation(CalculationScript& script) : script_(script) { ++script_.created; }
+    ~FakeCalculation() override { ++script_.released; }
+    void SetGlucose(double v) override { Record(u"Glucose", v); }
+    void SetInsulin(double v) override { Record(u"Insulin", v); }
+    void SetSpecificInsulin(double v) override { Record(u"SpecificInsulin", v); }
+    void SetCPeptide(double v) override { Record(u"CPeptide", v); }
+    double PercentB() override
+    {
+        script_.calls.push_back(QStringLiteral("PercentB"));
+        if (script_.failOnPercentB) throw *script_.failOnPercentB;
+        return script_.percentB;
+    }
+    double PercentS() override
+    {
+        script_.calls.push_back(QStringLiteral("PercentS"));
+        return script_.percentS;
+    }
+
+private:
+    void Record(const char16_t* name, double v)
+    {
+        script_.calls.push_back(QString::fromUtf16(name) + u'=' + QString::number(v, 'g', 17));
+    }
+    CalculationScript& script_;
+};
+
+// Each test gets fresh settings and document folders; XDG_CONFIG_HOME points
+// at the settings folder, so the real user's files are never touched.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString SettingsPath() const;
+    void WriteSettingsFile(const QByteArray& content) const;
+    QByteArray ReadSettingsFile() const;
+
+    // The main window over the test doubles.
+    std::unique_ptr<FrmVemra> OpenWindow();
+    QString MessageTexts() const;
+
+    QTemporaryDir folder_;
+    Settings settings_;
+    RecordingMessages messages_;
+    RecordingClipboard clipboard_;
+    RecordingPrinter printer_;
+    CalculationScript script_;
+    QByteArray oldXdg_;
+};
+
+}  // namespace vemra::app::fakes
