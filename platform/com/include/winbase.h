@@ -51,3 +51,13 @@ WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wi
                                           LPSTR multiByte, int multiByteCount, LPCSTR defaultChar,
                                           BOOL* usedDefaultChar);
 WINBASEAPI int WINAPI lstrlenW(LPCWSTR string);
+
+// ---- Message texts -----------------------------------------------------------------
+// FORMAT_MESSAGE_FROM_SYSTEM texts of the result codes this platform reports,
+// for an HRESULT or a Win32 error code; 0 when the code has no text.
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define ERROR_MR_MID_NOT_FOUND 317L
+
+WINBASEAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
+                                       LPSTR buffer, DWORD size, void* arguments);

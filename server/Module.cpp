@@ -1,0 +1,136 @@
+#include "Module.h"
+
+#include <new>
+
+#include "VEMRA.h"
+#include "VEMRACore_i.h"
+
+namespace vemra::server {
+namespace {
+
+// Module state, one per loaded library; constant-initialised, so it is
+// ready before any constructor of the library runs.
+HINSTANCE moduleInstance = nullptr;
+LONG volatile lockCount = 0;
+CRITICAL_SECTION objectMapSection;   // guards creation of the cached class factory
+CRITICAL_SECTION typeInfoSection;    // guards loading of the type information
+IClassFactory* cachedFactory = nullptr;
+ITypeInfo* cachedTypeInfo = nullptr;
+
+// The class factory of VEMRA. The module keeps one reference; the first
+// outside reference locks the library and dropping back to the module's
+// own reference unlocks it.
+class CVEMRAFactory final : public IClassFactory {
+public:
+    CVEMRAFactory() { InitializeCriticalSection(&section_); }
+    ~CVEMRAFactory() { DeleteCriticalSection(&section_); }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid != IID_IUnknown && riid != IID_IClassFactory) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    STDMETHODIMP_(ULONG) AddRef() override {
+        EnterCriticalSection(&section_);
+        const ULONG count = ++references_;
+        if (count == 2) ModuleLock();
+        LeaveCriticalSection(&section_);
+        return count;
+    }
+
+    STDMETHODIMP_(ULONG) Release() override {
+        EnterCriticalSection(&section_);
+        const ULONG count = --references_;
+        if (count == 1) ModuleUnlock();
+        LeaveCriticalSection(&section_);
+        if (count == 0) delete this;
+        return count;
+    }
+
+    STDMETHODIMP CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
+        return CVEMRA::CreateInstance(pUnkOuter, riid, ppvObject);
+    }
+
+    STDMETHODIMP LockServer(BOOL fLock) override {
+        if (fLock) ModuleLock();
+        else ModuleUnlock();
+        return S_OK;
+    }
+
+private:
+    CRITICAL_SECTION section_;
+    ULONG references_ = 0;
+};
+
+}  // namespace
+
+LONG ModuleLock() { return InterlockedIncrement(&lockCount); }
+LONG ModuleUnlock() { return InterlockedDecrement(&lockCount); }
+LONG ModuleLockCount() { return lockCount; }
+HINSTANCE ModuleInstance() { return moduleInstance; }
+
+void AttachModule(HINSTANCE instance) {
+    moduleInstance = instance;
+    InitializeCriticalSection(&objectMapSection);
+    InitializeCriticalSection(&typeInfoSection);
+    DisableThreadLibraryCalls(instance);
+}
+
+void DetachModule() {
+    if (cachedFactory) {
+        cachedFactory->Release();
+        cachedFactory = nullptr;
+    }
+    if (cachedTypeInfo) {
+        cachedTypeInfo->Release();
+        cachedTypeInfo = nullptr;
+    }
+    DeleteCriticalSection(&typeInfoSection);
+    DeleteCriticalSection(&objectMapSection);
+}
+
+HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (rclsid != CLSID_VEMRA) return CLASS_E_CLASSNOTAVAILABLE;
+    HRESULT created = S_OK;
+    if (!cachedFactory) {
+        EnterCriticalSection(&objectMapSection);
+        if (!cachedFactory) {
+            auto* factory = new (std::nothrow) CVEMRAFactory;
+            if (factory) created = factory->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&cachedFactory));
+            else created = E_OUTOFMEMORY;
+        }
+        LeaveCriticalSection(&objectMapSection);
+    }
+    if (!cachedFactory) return FAILED(created) ? created : CLASS_E_CLASSNOTAVAILABLE;
+    return cachedFactory->QueryInterface(riid, ppv);
+}
+
+HRESULT GetIVEMRATypeInfo(LCID lcid, ITypeInfo** typeInfo) {
+    *typeInfo = nullptr;
+    HRESULT hr = S_OK;
+    EnterCriticalSection(&typeInfoSection);
+    if (!cachedTypeInfo) {
+        ITypeLib* library = nullptr;
+        hr = LoadRegTypeLib(LIBID_VEMRACORELib, VEMRACORELIB_VERSION_MAJOR, VEMRACORELIB_VERSION_MINOR, lcid, &library);
+        if (SUCCEEDED(hr)) {
+            hr = library->GetTypeInfoOfGuid(IID_IVEMRA, &cachedTypeInfo);
+            library->Release();
+        }
+    }
+    if (cachedTypeInfo) {
+        cachedTypeInfo->AddRef();
+        *typeInfo = cachedTypeInfo;
+    }
+    LeaveCriticalSection(&typeInfoSection);
+    return hr;
+}
+
+}  // namespace vemra::server

@@ -1,0 +1,157 @@
+// Registration of the class VEMRA under HKEY_CLASSES_ROOT and of the type
+// library VEMRACORELib.
+#include <string>
+#include <vector>
+
+#include "Module.h"
+#include "VEMRACore_i.h"
+
+namespace vemra::server {
+namespace {
+
+using OleString = std::basic_string<OLECHAR>;
+
+#define VEMRA_PROGID "VEMRACore.VEMRA.2"
+#define VEMRA_VERSION_INDEPENDENT_PROGID "VEMRACore.VEMRA"
+#define VEMRA_CLSID_KEY "CLSID\\" VEMRA_CLASS_CLSID
+
+// Stands for the full path of the library file.
+constexpr const char* ModulePathMarker = "%MODULE%";
+
+struct RegistryEntry {
+    const char* Key;        // below HKEY_CLASSES_ROOT
+    const char* ValueName;  // nullptr: the default value
+    const char* Data;       // nullptr: the key has no value
+};
+
+// Everything registration writes; all values are strings.
+constexpr RegistryEntry ClassEntries[] = {
+    {VEMRA_PROGID, nullptr, VEMRA_CLASS_HELPSTRING},
+    {VEMRA_PROGID "\\CLSID", nullptr, VEMRA_CLASS_CLSID},
+    {VEMRA_VERSION_INDEPENDENT_PROGID, nullptr, VEMRA_CLASS_HELPSTRING},
+    {VEMRA_VERSION_INDEPENDENT_PROGID "\\CLSID", nullptr, VEMRA_CLASS_CLSID},
+    {VEMRA_VERSION_INDEPENDENT_PROGID "\\CurVer", nullptr, VEMRA_PROGID},
+    {VEMRA_CLSID_KEY, nullptr, VEMRA_CLASS_HELPSTRING},
+    {VEMRA_CLSID_KEY "\\ProgID", nullptr, VEMRA_PROGID},
+    {VEMRA_CLSID_KEY "\\VersionIndependentProgID", nullptr, VEMRA_VERSION_INDEPENDENT_PROGID},
+    {VEMRA_CLSID_KEY "\\Programmable", nullptr, nullptr},
+    {VEMRA_CLSID_KEY "\\InprocServer32", nullptr, ModulePathMarker},
+    {VEMRA_CLSID_KEY "\\InprocServer32", "ThreadingModel", "Apartment"},
+    {VEMRA_CLSID_KEY "\\TypeLib", nullptr, VEMRACORELIB_LIBID},
+};
+
+// The trees unregistration removes; the CLSID key itself stays.
+constexpr const char* ClassTrees[] = {VEMRA_PROGID, VEMRA_VERSION_INDEPENDENT_PROGID, VEMRA_CLSID_KEY};
+
+OleString Widen(const char* text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 0) return {};
+    OleString wide(static_cast<std::size_t>(length), OLECHAR(0));
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+
+// The full path of the library file as the system reports it.
+HRESULT ModulePath(OleString& path) {
+    std::vector<OLECHAR> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(ModuleInstance(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
+        if (length < buffer.size()) {
+            path.assign(buffer.data(), length);
+            return S_OK;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+LONG WriteEntry(const RegistryEntry& entry, const OleString& modulePath) {
+    HKEY key = nullptr;
+    LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, Widen(entry.Key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_WRITE, nullptr, &key, nullptr);
+    if (error != ERROR_SUCCESS) return error;
+    if (entry.Data) {
+        // Direct registry calls take the path as it is: no script quoting, so
+        // an apostrophe in it needs no doubling.
+        const bool isModulePath = std::string(entry.Data) == ModulePathMarker;
+        const OleString data = isModulePath ? modulePath : Widen(entry.Data);
+        const OleString name = entry.ValueName ? Widen(entry.ValueName) : OleString();
+        error = RegSetValueExW(key, entry.ValueName ? name.c_str() : nullptr, 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(data.c_str()),
+                               static_cast<DWORD>((data.size() + 1) * sizeof(OLECHAR)));
+    }
+    RegCloseKey(key);
+    return error;
+}
+
+// "path.ext" -> "path.tlb"; without an extension in the file name, ".tlb" is appended.
+OleString TypeLibFilePath(const OleString& modulePath) {
+    const auto separator = modulePath.find_last_of(OLESTR("/\\"));
+    const auto dot = modulePath.rfind(OLECHAR('.'));
+    const bool hasExtension = dot != OleString::npos && (separator == OleString::npos || dot > separator);
+    return (hasExtension ? modulePath.substr(0, dot) : modulePath) + Widen(".tlb");
+}
+
+// The type library from the library's own "TYPELIB" resource, else from the
+// .tlb file beside it.
+HRESULT LoadOwnTypeLib(const OleString& modulePath, ITypeLib** library, OleString& loadedFrom) {
+    HRESULT hr = LoadTypeLib(modulePath.c_str(), library);
+    if (SUCCEEDED(hr)) {
+        loadedFrom = modulePath;
+        return hr;
+    }
+    loadedFrom = TypeLibFilePath(modulePath);
+    return LoadTypeLib(loadedFrom.c_str(), library);
+}
+
+OleString FolderOf(const OleString& path) {
+    const auto separator = path.find_last_of(OLESTR("/\\"));
+    return separator == OleString::npos ? OleString() : path.substr(0, separator);
+}
+
+HRESULT RegisterOwnTypeLib(const OleString& modulePath) {
+    ITypeLib* library = nullptr;
+    OleString loadedFrom;
+    HRESULT hr = LoadOwnTypeLib(modulePath, &library, loadedFrom);
+    if (FAILED(hr)) return hr;
+    hr = RegisterTypeLib(library, loadedFrom.c_str(), FolderOf(loadedFrom).c_str());
+    library->Release();
+    return hr;
+}
+
+void UnregisterOwnTypeLib(const OleString& modulePath) {
+    ITypeLib* library = nullptr;
+    OleString loadedFrom;
+    if (FAILED(LoadOwnTypeLib(modulePath, &library, loadedFrom))) return;
+    TLIBATTR* attributes = nullptr;
+    if (SUCCEEDED(library->GetLibAttr(&attributes))) {
+        UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                          attributes->syskind);
+        library->ReleaseTLibAttr(attributes);
+    }
+    library->Release();
+}
+
+}  // namespace
+
+HRESULT RegisterServer() {
+    OleString modulePath;
+    HRESULT hr = ModulePath(modulePath);
+    if (FAILED(hr)) return hr;
+    const LONG removed = RegDeleteTreeW(HKEY_CLASSES_ROOT, Widen(VEMRA_CLSID_KEY).c_str());
+    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(removed);
+    for (const RegistryEntry& entry : ClassEntries) {
+        if (const LONG error = WriteEntry(entry, modulePath); error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
+    }
+    return RegisterOwnTypeLib(modulePath);
+}
+
+HRESULT UnregisterServer() {
+    for (const char* tree : ClassTrees) RegDeleteTreeW(HKEY_CLASSES_ROOT, Widen(tree).c_str());
+    OleString modulePath;
+    if (SUCCEEDED(ModulePath(modulePath))) UnregisterOwnTypeLib(modulePath);
+    return S_OK;
+}
+
+}  // namespace vemra::server

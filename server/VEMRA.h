@@ -1,0 +1,86 @@
+// The calculation object VEMRA: six double properties through the dual
+// interface IVEMRA. Puts store inputs; the first get of an output runs the
+// engine in the direction the last puts chose, and the results are kept
+// until an input changes.
+#pragma once
+
+#include <windows.h>
+
+#include "VEMRACore_i.h"
+
+namespace vemra::server {
+
+// The "no value" marker of every property (bit pattern 0xBFF0000000000000).
+inline constexpr double NoValue = -1.0;
+
+class CVEMRA final : public IVEMRA, public ISupportErrorInfo {
+public:
+    // Makes an object (inside the aggregate when `outer` is given; then riid
+    // must be IID_IUnknown) and asks it for riid.
+    static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
+
+    // IUnknown: delegates to the controlling unknown.
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return outer_->QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return outer_->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return outer_->Release(); }
+
+    // IDispatch, served from the registered type library.
+    STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
+    STDMETHODIMP GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) override;
+    STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                        VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+
+    // IVEMRA
+    STDMETHODIMP get_Glucose(double* pVal) override;
+    STDMETHODIMP put_Glucose(double pVal) override;
+    STDMETHODIMP get_Insulin(double* pVal) override;
+    STDMETHODIMP put_Insulin(double pVal) override;
+    STDMETHODIMP get_SpecificInsulin(double* pVal) override;
+    STDMETHODIMP put_SpecificInsulin(double pVal) override;
+    STDMETHODIMP get_CPeptide(double* pVal) override;
+    STDMETHODIMP put_CPeptide(double pVal) override;
+    STDMETHODIMP get_PercentB(double* pVal) override;
+    STDMETHODIMP put_PercentB(double pVal) override;
+    STDMETHODIMP get_PercentS(double* pVal) override;
+    STDMETHODIMP put_PercentS(double pVal) override;
+
+    // ISupportErrorInfo
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override;
+
+private:
+    // The object's own IUnknown, which never delegates: the outer object of
+    // an aggregate holds this one.
+    struct InnerUnknown final : public IUnknown {
+        CVEMRA* Object;
+        explicit InnerUnknown(CVEMRA* object) : Object(object) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+    };
+
+    explicit CVEMRA(IUnknown* outer);
+    ~CVEMRA();
+
+    HRESULT GetConcentration(double CVEMRA::*field, const char* noValueMessage, double* pVal);
+    HRESULT GetPercent(double CVEMRA::*field, double* pVal, bool clearBothWhenAbsent, const char* noValueMessage);
+    void StoreInput(double CVEMRA::*field, double value, bool forward);
+    HRESULT CalculateForward();
+    HRESULT CalculateReverse();
+
+    InnerUnknown inner_{this};
+    IUnknown* outer_;
+    ULONG references_ = 0;
+
+    // Object state.
+    bool Forward = true;
+    bool ResultsValid = false;
+    double PercentB = NoValue;
+    double PercentS = NoValue;
+    double Insulin = NoValue;
+    double CPeptide = NoValue;
+    double SpecificInsulin = NoValue;
+    double Glucose = NoValue;
+};
+
+}  // namespace vemra::server

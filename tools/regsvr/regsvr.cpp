@@ -1,0 +1,72 @@
+// regsvr: registers or unregisters an in-process server library by calling
+// its DllRegisterServer or DllUnregisterServer.
+//
+//   regsvr PATH       register
+//   regsvr -u PATH    unregister
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+std::string ResultText(DWORD code) {
+    char text[256];
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text, nullptr) == 0)
+        return "Unknown error.";
+    return text;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: regsvr [-u] PATH\n"
+                         "  Registers the in-process server library PATH (with -u: unregisters it).\n");
+    return ExitUsage;
+}
+
+int CallServerEntry(const char* path, const char* entryName) {
+    HMODULE library = LoadLibraryA(path);
+    if (!library) {
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path, ResultText(error).c_str());
+        return ExitFailure;
+    }
+    using ServerEntry = HRESULT(STDAPICALLTYPE*)(void);
+    const auto entry = reinterpret_cast<ServerEntry>(reinterpret_cast<void (*)()>(GetProcAddress(library, entryName)));
+    if (!entry) {
+        std::fprintf(stderr, "regsvr: %s was loaded, but its entry point %s was not found.\n", path, entryName);
+        FreeLibrary(library);
+        return ExitFailure;
+    }
+    const HRESULT hr = entry();
+    FreeLibrary(library);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "regsvr: %s in %s failed with 0x%08X: %s\n", entryName, path, unsigned(hr),
+                     ResultText(static_cast<DWORD>(hr)).c_str());
+        return ExitFailure;
+    }
+    std::printf("%s in %s succeeded.\n", entryName, path);
+    return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool unregister = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-u") == 0 || std::strcmp(argv[i], "/u") == 0) unregister = true;
+        else if (!path) path = argv[i];
+        else return Usage();
+    }
+    if (!path) return Usage();
+    CoInitialize(nullptr);
+    const int status = CallServerEntry(path, unregister ? "DllUnregisterServer" : "DllRegisterServer");
+    CoUninitialize();
+    return status;
+}
