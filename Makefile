@@ -30,6 +30,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
+	$(BUILD)/tools/regsvr/regsvr $(BUILD)/server/libVEMRACore.so
 	$(BUILD)/tools/vemra/vemra reverse 100 100
 
 clean:
