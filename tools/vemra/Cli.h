@@ -52,5 +52,6 @@ struct Command {
 
 int RunReverse(const CommandLine& line);
 int RunForward(const CommandLine& line);
+int RunBatch(const CommandLine& line);  // Batch*.cpp
 
 }  // namespace vemra::cli

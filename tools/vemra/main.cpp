@@ -14,6 +14,13 @@ constexpr Command Commands[] = {
      "steady-state glucose, insulin, specific insulin and C-peptide for %B and %S", RunReverse},
     {"forward", "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]",
      "%B and %S for fasting glucose (mmol/l) and one hormone (pmol/l; C-peptide nmol/l)", RunForward},
+    {"batch",
+     "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
+     "      [--glucose-column NAME] [--hormone-column NAME] [--glucose-unit mmol/l|mg/dl]\n"
+     "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--ins-conv F] [--spec-ins-conv F] [--cpep-conv F]\n"
+     "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N]\n"
+     "      [--plot FILE.svg|FILE.png] [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]",
+     "a cohort's CSV with %B, %S, IR and a status appended to every row, on every core", RunBatch},
 };
 
 void PrintHelp() {

@@ -1,0 +1,49 @@
+// `vemra batch`: a cohort's CSV in, the same rows out with %B, %S, IR and a
+// status appended, computed on every core and written in input order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BatchRules.h"
+
+namespace vemra::batch {
+
+struct BatchOptions {
+    std::string input;   // empty or "-": standard input
+    std::string output;  // empty or "-": standard output
+    bool reverse = false;
+    Quantity hormone = Quantity::Insulin;
+    std::string glucoseColumn;  // empty: the usual header names
+    std::string hormoneColumn;
+    std::string percentBColumn;
+    std::string percentSColumn;
+    std::optional<int> glucoseUnit;  // 0 first unit, 1 second unit; empty: from the header, else first
+    std::optional<int> hormoneUnit;
+    double insConv = RuleFor(Quantity::Insulin).defaultFactor;
+    double specInsConv = RuleFor(Quantity::SpecificInsulin).defaultFactor;
+    double cPepConv = RuleFor(Quantity::CPeptide).defaultFactor;
+    char delimiter = 0;                   // 0: detected from the header line
+    std::optional<char> decimalSeparator; // empty: comma in a semicolon file, else point
+    bool anyRange = false;
+    int jobs = 0;  // 0: one per core this process may use
+    std::string plot;
+    bool progress = true;  // only ever shown on a terminal
+};
+
+inline constexpr std::string_view BatchUsage =
+    "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
+    "      [--glucose-column NAME] [--hormone-column NAME] [--glucose-unit mmol/l|mg/dl]\n"
+    "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--ins-conv F] [--spec-ins-conv F] [--cpep-conv F]\n"
+    "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N] [--plot FILE.svg|FILE.png]\n"
+    "      [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]";
+
+// Throws cli::UsageError for anything it cannot use.
+BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args);
+
+// The factor of a hormone's second unit as the options set it.
+double FactorFor(const BatchOptions& options, Quantity quantity);
+
+}  // namespace vemra::batch

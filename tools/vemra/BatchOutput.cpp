@@ -1,0 +1,90 @@
+#include "BatchOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+namespace vemra::batch {
+namespace {
+
+constexpr mode_t NewFileMode = 0666;
+
+// The partial file's name, for the signal handler: an interrupted run leaves
+// no half-written file behind.
+char pendingPath[4096];
+
+void RemovePendingAndReraise(int signal) {
+    if (pendingPath[0]) ::unlink(pendingPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void SetPending(const std::string& path) {
+    if (path.size() >= sizeof pendingPath) return;
+    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+    for (const int signal : InterruptSignals) std::signal(signal, RemovePendingAndReraise);
+}
+
+void ClearPending() {
+    for (const int signal : InterruptSignals) std::signal(signal, SIG_DFL);
+    pendingPath[0] = '\0';
+}
+
+std::runtime_error SystemError(const std::string& what, const std::string& path) {
+    return std::runtime_error(what + " '" + path + "': " + std::strerror(errno));
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+OutputTarget::OutputTarget(const std::string& path) : path_(path) {
+    if (path.empty() || path == "-") return;
+    temporary_ = path + ".partial-XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) throw SystemError("cannot create the output file beside", path);
+    SetPending(temporary_);
+    ::fchmod(fd_, NewFileMode & ~CurrentUmask());
+}
+
+OutputTarget::~OutputTarget() {
+    if (temporary_.empty() || committed_) return;
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+    ClearPending();
+}
+
+void OutputTarget::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw SystemError("cannot write the output", temporary_.empty() ? "standard output" : path_);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void OutputTarget::Commit() {
+    if (temporary_.empty()) return;
+    if (::fsync(fd_) != 0) throw SystemError("cannot write the output", path_);
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        throw SystemError("cannot write the output", path_);
+    }
+    fd_ = -1;
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw SystemError("cannot put the output in place as", path_);
+    committed_ = true;
+    ClearPending();
+}
+
+}  // namespace vemra::batch

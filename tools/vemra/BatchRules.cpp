@@ -1,0 +1,194 @@
+#include "BatchRules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace vemra::batch {
+namespace {
+
+// The calculator's accepted ranges (both ends included, in the first unit),
+// units and default conversion factors.
+constexpr QuantityRule Rules[] = {
+    {Quantity::Glucose, "glucose", "", "mmol/l", "mg/dl", 3, 25, 0.0555},
+    {Quantity::Insulin, "insulin", "insulin", "pmol/l", "µU/ml", 20, 400, 6.945},
+    {Quantity::SpecificInsulin, "specific insulin", "specific-insulin", "pmol/l", "µU/ml", 20, 300, 6.85},
+    {Quantity::CPeptide, "C-peptide", "c-peptide", "nmol/l", "ng/ml", 0.2, 3.5, 0.333},
+};
+
+// Further spellings of the units, all meaning the same unit.
+struct UnitSpelling {
+    std::string_view unit;
+    std::string_view spelling;
+};
+constexpr UnitSpelling Spellings[] = {
+    {"µU/ml", "uu/ml"}, {"µU/ml", "μu/ml"}, {"µU/ml", "mu/l"}, {"µU/ml", "µiu/ml"},
+    {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
+};
+
+constexpr char Blank = ' ';
+constexpr char Tab = '\t';
+constexpr std::size_t CacheEntries = 1 << 16;
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool NamesUnit(std::string_view unit, std::string_view lowerText, bool whole) {
+    auto matches = [&](std::string_view spelling) {
+        const std::string lower = Lower(spelling);
+        return whole ? lowerText == lower : lowerText.find(lower) != std::string_view::npos;
+    };
+    if (matches(unit)) return true;
+    return std::any_of(std::begin(Spellings), std::end(Spellings), [&](const UnitSpelling& s) {
+        return s.unit == unit && matches(s.spelling);
+    });
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == Blank || text.front() == Tab)) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == Blank || text.back() == Tab)) text.remove_suffix(1);
+    return text;
+}
+
+// The shortest text of a bound in the first unit: 3, 25, 0.2.
+void AppendBound(std::string& out, double bound, char decimalSeparator) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, bound).ptr;
+    std::replace(buffer, end, '.', decimalSeparator);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
+    const QuantityRule& rule = *column.rule;
+    std::string text = std::string(rule.name) + " out of range ";
+    if (column.unit == 0) {
+        AppendBound(text, rule.lower, decimalSeparator);
+        text += '-';
+        AppendBound(text, rule.upper, decimalSeparator);
+        text += ' ';
+        text += rule.firstUnit;
+    } else {
+        AppendOneDecimal(text, rule.lower / column.factor, decimalSeparator);
+        text += '-';
+        AppendOneDecimal(text, rule.upper / column.factor, decimalSeparator);
+        text += ' ';
+        text += rule.secondUnit;
+    }
+    return text;
+}
+
+std::uint64_t Bits(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+const QuantityRule& RuleFor(Quantity quantity) { return Rules[static_cast<int>(quantity)]; }
+
+HormoneKind KindOf(Quantity hormone) {
+    switch (hormone) {
+        case Quantity::SpecificInsulin: return HormoneKind::SpecificInsulin;
+        case Quantity::CPeptide: return HormoneKind::CPeptide;
+        default: return HormoneKind::Insulin;
+    }
+}
+
+std::optional<Quantity> HormoneNamed(std::string_view optionName) {
+    for (const QuantityRule& rule : Rules)
+        if (!rule.optionName.empty() && rule.optionName == optionName) return rule.quantity;
+    return std::nullopt;
+}
+
+std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text) {
+    const std::string lower = Lower(Trim(text));
+    if (NamesUnit(rule.firstUnit, lower, true)) return 0;
+    if (NamesUnit(rule.secondUnit, lower, true)) return 1;
+    return std::nullopt;
+}
+
+std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header) {
+    const std::string lower = Lower(header);
+    const bool first = NamesUnit(rule.firstUnit, lower, false);
+    const bool second = NamesUnit(rule.secondUnit, lower, false);
+    if (first == second) return std::nullopt;
+    return first ? 0 : 1;
+}
+
+std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
+    cell = Trim(cell);
+    char plain[64];
+    std::size_t length = 0;
+    bool separatorSeen = false;
+    bool digitSeen = false;
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+        const char c = cell[k];
+        if (length + 1 >= sizeof plain) return std::nullopt;
+        if (c >= '0' && c <= '9') {
+            digitSeen = true;
+            plain[length++] = c;
+        } else if (c == decimalSeparator && !separatorSeen) {
+            separatorSeen = true;
+            plain[length++] = '.';
+        } else if ((c == '-' || c == '+') && k == 0) {
+            if (c == '-') plain[length++] = c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digitSeen) return std::nullopt;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(plain, plain + length, value);
+    if (ec != std::errc() || ptr != plain + length || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator) {
+    char buffer[400];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+    const bool negativeZero =
+        buffer[0] == '-' && std::all_of(buffer + 1, end, [](char c) { return c == '0' || c == '.'; });
+    const char* begin = negativeZero ? buffer + 1 : buffer;
+    std::replace(buffer, end, '.', decimalSeparator);
+    out.append(begin, static_cast<std::size_t>(end - begin));
+}
+
+CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
+    const QuantityRule& rule = *column.rule;
+    if (Trim(cell).empty()) return {std::nullopt, std::string(rule.name) + " missing"};
+    const std::optional<double> number = ParseCell(cell, decimalSeparator);
+    if (!number) return {std::nullopt, std::string(rule.name) + " not a number"};
+    const double value = column.ToFirstUnit(*number);
+    if (checkRange && !(value >= rule.lower && value <= rule.upper))
+        return {std::nullopt, RangeProblem(column, decimalSeparator)};
+    return {value, {}};
+}
+
+std::string NoSolutionStatus(int code) { return "no solution (code " + std::to_string(code) + ")"; }
+
+ForwardCache::ForwardCache() : entries_(new Entry[CacheEntries]()) {}
+
+ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind) {
+    const std::uint64_t g = Bits(glucose);
+    const std::uint64_t h = Bits(hormone);
+    const auto k = static_cast<std::int32_t>(kind);
+    std::uint64_t hash = (g * 0x9E3779B97F4A7C15ull) ^ (h * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::uint64_t>(k + 2);
+    hash ^= hash >> 29;
+    Entry& entry = entries_[hash & (CacheEntries - 1)];
+    if (entry.used && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k) {
+        ++hits_;
+        return entry.outcome;
+    }
+    ForwardOutcome outcome{};
+    outcome.code = CalcForward(state, glucose, hormone, kind, outcome.percentB, outcome.percentS);
+    entry = {g, h, k, true, outcome};
+    return outcome;
+}
+
+}  // namespace vemra::batch

@@ -1,0 +1,98 @@
+// The calculator's rules for one row of a cohort: accepted ranges, the two
+// units of each quantity with their conversion factors, how a cell reads as a
+// number and how results are shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Engine.h"
+
+namespace vemra::batch {
+
+enum class Quantity { Glucose, Insulin, SpecificInsulin, CPeptide };
+
+// One measured quantity as the calculator accepts it; bounds in the first unit.
+struct QuantityRule {
+    Quantity quantity;
+    std::string_view name;        // as it appears in status texts
+    std::string_view optionName;  // as --hormone names it
+    std::string_view firstUnit;
+    std::string_view secondUnit;
+    double lower;
+    double upper;
+    double defaultFactor;  // first unit per second unit
+};
+
+const QuantityRule& RuleFor(Quantity quantity);
+HormoneKind KindOf(Quantity hormone);
+// The hormone that --hormone names, if any.
+std::optional<Quantity> HormoneNamed(std::string_view optionName);
+// 0 for the first unit, 1 for the second, nothing when the text names neither.
+// Accepts the usual spellings (µU/ml, uU/ml, mU/l; any letter case).
+std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text);
+// The unit a column header names in its text ("Glucose (mg/dl)"), if exactly one.
+std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header);
+
+// How one quantity's column is read: unit and factor.
+struct ColumnUnit {
+    const QuantityRule* rule;
+    int unit = 0;
+    double factor;
+    double ToFirstUnit(double value) const { return unit == 0 ? value : value * factor; }
+};
+
+// A cell as a decimal number: optional sign, digits with at most one decimal
+// separator, at least one digit, blanks around allowed. Nothing otherwise.
+std::optional<double> ParseCell(std::string_view cell, char decimalSeparator);
+
+// `decimals` decimals, rounded, at least one digit before the separator, no "-0.0".
+void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator);
+inline void AppendOneDecimal(std::string& out, double value, char decimalSeparator) {
+    AppendFixed(out, value, 1, decimalSeparator);
+}
+
+// Why a cell gives no value: "glucose missing", "insulin not a number",
+// "insulin out of range 20-400 pmol/l" (bounds in the column's unit), or
+// nothing when the value is usable. `checkRange` false skips the range.
+struct CellCheck {
+    std::optional<double> firstUnitValue;
+    std::string problem;
+};
+CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
+
+// The status of a row the engine answered with a code other than 0.
+std::string NoSolutionStatus(int code);
+inline constexpr std::string_view StatusOk = "ok";
+
+// %B and %S of one forward calculation, or the engine's code.
+struct ForwardOutcome {
+    int code;
+    double percentB;
+    double percentS;
+};
+
+// Engine results of exact inputs, remembered per worker: cohorts repeat the
+// same lab values many times. Fixed size, so memory stays flat.
+class ForwardCache {
+public:
+    ForwardCache();
+    ForwardOutcome Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind);
+    std::uint64_t Hits() const { return hits_; }
+
+private:
+    struct Entry {
+        std::uint64_t glucoseBits;
+        std::uint64_t hormoneBits;
+        std::int32_t kind;
+        bool used;
+        ForwardOutcome outcome;
+    };
+    std::unique_ptr<Entry[]> entries_;
+    std::uint64_t hits_ = 0;
+};
+
+}  // namespace vemra::batch

@@ -1,0 +1,100 @@
+// CSV as spreadsheets write it, read record by record and kept byte for byte.
+//
+// The reader never re-quotes anything: each record keeps its raw bytes (without
+// its line end) and the raw span of each field, so that a record can be written
+// back exactly as it came and only the fields the caller needs are decoded.
+// Quoted fields may hold delimiters, doubled quotes and line breaks; a UTF-8
+// byte-order mark is taken off; CRLF, LF and lone CR all end a record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemra::csv {
+
+// A file that cannot be read as CSV; `line` is the 1-based line where the
+// problem starts.
+struct CsvError : std::runtime_error {
+    CsvError(std::uint64_t line, const std::string& message);
+    std::uint64_t line;
+};
+
+// One field's bytes in its record's raw text, quotes included.
+struct FieldSpan {
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
+// Records read into one shared buffer: each record's raw bytes and fields.
+struct RecordBlock {
+    struct Record {
+        std::size_t rawBegin;
+        std::size_t rawEnd;
+        std::size_t firstField;
+        std::size_t fieldCount;
+        std::uint64_t line;  // the line the record starts on
+    };
+    std::string raw;
+    std::vector<FieldSpan> fields;  // relative to the record's rawBegin
+    std::vector<Record> records;
+
+    void Clear();
+    std::string_view RawRecord(std::size_t record) const;
+    std::size_t FieldCount(std::size_t record) const { return records[record].fieldCount; }
+    // The raw bytes of fields [first, last) of a record, with the delimiters between them.
+    std::string_view RawFields(std::size_t record, std::size_t first, std::size_t last) const;
+    // The field's value: outer quotes taken off and doubled quotes made single.
+    // `scratch` holds the text when it had to be unescaped.
+    std::string_view Field(std::size_t record, std::size_t field, std::string& scratch) const;
+};
+
+// The delimiter a header line uses: the most frequent of comma, semicolon and
+// tab outside quotes; comma when none occurs.
+char DetectDelimiter(std::string_view head);
+
+// Streams records from a file descriptor. The delimiter is detected from the
+// first line unless given.
+class Reader {
+public:
+    // `delimiter` 0 means: detect it from the first line.
+    Reader(int fd, char delimiter);
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Appends the next record to `block`; false at the end of the input.
+    // Throws CsvError for an unterminated quote or text after a closing quote,
+    // and std::runtime_error when the input cannot be read.
+    bool Next(RecordBlock& block);
+
+    char Delimiter();
+    bool HadByteOrderMark();
+    // The line end of the first record ("\r\n" or "\n"), "\n" when it had none.
+    std::string_view LineEnd() const { return lineEnd_; }
+    std::uint64_t BytesRead() const { return bytesRead_; }
+
+private:
+    bool Fill();
+    void PrepareStart();
+
+    int fd_;
+    char delimiter_;
+    bool started_ = false;
+    bool bom_ = false;
+    bool eof_ = false;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t line_ = 1;
+    std::uint64_t bytesRead_ = 0;
+    std::string_view lineEnd_ = "\n";
+    bool lineEndKnown_ = false;
+};
+
+// The field as CSV: quoted when it holds the delimiter, a quote or a line break.
+void AppendField(std::string& out, std::string_view value, char delimiter);
+
+}  // namespace vemra::csv
