@@ -1,0 +1,97 @@
+// Test helpers for clients of the component server: a temporary registry,
+// COM initialisation, calling a library's exports and reading error records.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <olectl.h>
+#include <windows.h>
+
+namespace vemra::test {
+
+using OleString = std::basic_string<OLECHAR>;
+
+inline OleString Wide(const std::string& text) {
+    OleString wide;
+    for (const char c : text) wide += static_cast<OLECHAR>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+inline std::string Narrow(const OLECHAR* text) {
+    std::string narrow;
+    for (; text && *text; ++text) narrow += static_cast<char>(*text);
+    return narrow;
+}
+
+// A fresh, empty registry file in a temporary folder for the test's lifetime.
+class TemporaryRegistry {
+public:
+    TemporaryRegistry() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vemra-test-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data());
+        if (const char* old = std::getenv("VEMRA_REGISTRY")) previous_ = old;
+        setenv("VEMRA_REGISTRY", File().c_str(), 1);
+    }
+    ~TemporaryRegistry() {
+        if (previous_) setenv("VEMRA_REGISTRY", previous_->c_str(), 1);
+        else unsetenv("VEMRA_REGISTRY");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::string File() const { return (folder_ / "registry.reg").string(); }
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::string> previous_;
+};
+
+class ScopedCom {
+public:
+    ScopedCom() { CoInitialize(nullptr); }
+    ~ScopedCom() { CoUninitialize(); }
+};
+
+// Calls one of a server library's parameterless exports (registration).
+inline HRESULT CallServerExport(const std::string& library, const char* name) {
+    HMODULE module = LoadLibraryA(library.c_str());
+    if (!module) return HRESULT_FROM_WIN32(GetLastError());
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    const HRESULT hr = entry ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    FreeLibrary(module);
+    return hr;
+}
+
+struct ErrorRecord {
+    bool Present = false;
+    GUID Guid{};
+    std::optional<std::string> Source;
+    std::string Description;
+};
+
+// Takes the thread's error record.
+inline ErrorRecord TakeErrorRecord() {
+    ErrorRecord result;
+    IErrorInfo* record = nullptr;
+    if (GetErrorInfo(0, &record) != S_OK || !record) return result;
+    result.Present = true;
+    record->GetGUID(&result.Guid);
+    BSTR text = nullptr;
+    record->GetSource(&text);
+    if (text) result.Source = Narrow(text);
+    SysFreeString(text);
+    text = nullptr;
+    record->GetDescription(&text);
+    result.Description = Narrow(text);
+    SysFreeString(text);
+    record->Release();
+    return result;
+}
+
+}  // namespace vemra::test
