@@ -1,0 +1,81 @@
+// The built library with the real engine, as the calculator and scripts use it.
+#include <cmath>
+
+#include "ServerTestSupport.h"
+#include "VEMRACore_i.h"
+
+namespace vemra::test {
+namespace {
+
+class EngineThroughServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IVEMRA,
+                                   reinterpret_cast<void**>(&object_)),
+                  S_OK);
+    }
+    void TearDown() override {
+        if (object_) object_->Release();
+        CoFreeUnusedLibraries();
+    }
+
+    double LateBoundGet(const char* name) {
+        OleString wide = Wide(name);
+        LPOLESTR names[] = {wide.data()};
+        DISPID id = 0;
+        EXPECT_EQ(object_->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+        VARIANT result;
+        VariantInit(&result);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        EXPECT_EQ(object_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+        return result.dblVal;
+    }
+
+    TemporaryRegistry registry_;
+    ScopedCom com_;
+    IVEMRA* object_ = nullptr;
+};
+
+TEST_F(EngineThroughServerTest, ForwardCalculation) {
+    double b = 0, s = 0;
+    object_->put_Glucose(5.0);
+    object_->put_Insulin(60);
+    ASSERT_EQ(object_->get_PercentB(&b), S_OK);
+    ASSERT_EQ(object_->get_PercentS(&s), S_OK);
+    EXPECT_DOUBLE_EQ(b, 102.8);
+    EXPECT_DOUBLE_EQ(s, 89.2);
+    EXPECT_EQ(LateBoundGet("PercentB"), b);
+    EXPECT_EQ(LateBoundGet("PercentS"), s);
+}
+
+TEST_F(EngineThroughServerTest, ReverseCalculation) {
+    double glucose = 0, insulin = 0, specificInsulin = 0, cPeptide = 0;
+    object_->put_PercentB(100);
+    object_->put_PercentS(100);
+    ASSERT_EQ(object_->get_Glucose(&glucose), S_OK);
+    ASSERT_EQ(object_->get_Insulin(&insulin), S_OK);
+    ASSERT_EQ(object_->get_SpecificInsulin(&specificInsulin), S_OK);
+    ASSERT_EQ(object_->get_CPeptide(&cPeptide), S_OK);
+    EXPECT_DOUBLE_EQ(glucose, 4.9);
+    EXPECT_DOUBLE_EQ(insulin, 53.8);
+    EXPECT_DOUBLE_EQ(specificInsulin, 46.9);
+    EXPECT_DOUBLE_EQ(cPeptide, 0.46);
+}
+
+// Glucose at or above the engine's limit: the get succeeds with -1.0 for both results.
+TEST_F(EngineThroughServerTest, ForwardEngineFailureReadsAsNoValue) {
+    double b = 0, s = 0;
+    object_->put_Glucose(30.0);
+    object_->put_Insulin(60);
+    EXPECT_EQ(object_->get_PercentB(&b), S_OK);
+    EXPECT_EQ(object_->get_PercentS(&s), S_OK);
+    EXPECT_EQ(b, -1.0);
+    EXPECT_EQ(s, -1.0);
+    const ErrorRecord record = TakeErrorRecord();
+    EXPECT_EQ(record.Description, "Error");
+    EXPECT_EQ(record.Source, "VEMRACore.VEMRA.2");
+}
+
+}  // namespace
+}  // namespace vemra::test
