@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QTest>
 
 namespace vemra::app::fakes {
 
@@ -46,6 +47,8 @@ std::unique_ptr<FrmVemra> AppTest::OpenWindow()
         settings_, WindowServices{messages_, clipboard_, printer_,
                                   [this] { return std::make_unique<FakeCalculation>(script_); }});
     window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     return window;
 }
 
@@ -54,6 +57,54 @@ QString AppTest::MessageTexts() const
     QStringList texts;
     for (const auto& message : messages_.shown) texts << message.text;
     return texts.join(u'|');
+}
+
+}  // namespace vemra::app::fakes
+
+#include <QTest>
+
+namespace vemra::app::fakes {
+
+namespace {
+template <class W>
+W* Child(FrmVemra& window, const char* name)
+{
+    W* widget = window.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+}  // namespace
+
+MainControls::MainControls(FrmVemra& window)
+    : Glucose(Child<QLineEdit>(window, "Glucose")),
+      HormoneValue(Child<QLineEdit>(window, "HormoneValue")),
+      Hormone(Child<QComboBox>(window, "Hormone")),
+      GlucoseUnits{Child<QRadioButton>(window, "GlucoseUnits0"), Child<QRadioButton>(window, "GlucoseUnits1")},
+      HormoneUnits{Child<QRadioButton>(window, "HormoneUnits0"), Child<QRadioButton>(window, "HormoneUnits1")},
+      PercentB(Child<QLineEdit>(window, "PercentB")),
+      PercentS(Child<QLineEdit>(window, "PercentS")),
+      VEMRAIR(Child<QLineEdit>(window, "VEMRAIR")),
+      BtnCalcFwd(Child<QPushButton>(window, "BtnCalcFwd")),
+      BtnCopy(Child<QPushButton>(window, "BtnCopy")),
+      BtnPrint(Child<QPushButton>(window, "BtnPrint")),
+      BtnAbout(Child<QPushButton>(window, "BtnAbout")),
+      BtnOptions(Child<QPushButton>(window, "BtnOptions")),
+      BtnExit(Child<QPushButton>(window, "BtnExit"))
+{
+}
+
+void MainControls::ChooseHormone(int index) const
+{
+    Hormone->setCurrentIndex(index);
+    emit Hormone->activated(index);
+}
+
+void MainControls::Retype(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
 }
 
 }  // namespace vemra::app::fakes

@@ -103,3 +103,35 @@ protected:
 };
 
 }  // namespace vemra::app::fakes
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace vemra::app::fakes {
+
+// The main window's controls, found by their names.
+struct MainControls {
+    explicit MainControls(FrmVemra& window);
+    QLineEdit* Glucose;
+    QLineEdit* HormoneValue;
+    QComboBox* Hormone;
+    QRadioButton* GlucoseUnits[2];
+    QRadioButton* HormoneUnits[2];
+    QLineEdit* PercentB;
+    QLineEdit* PercentS;
+    QLineEdit* VEMRAIR;
+    QPushButton* BtnCalcFwd;
+    QPushButton* BtnCopy;
+    QPushButton* BtnPrint;
+    QPushButton* BtnAbout;
+    QPushButton* BtnOptions;
+    QPushButton* BtnExit;
+
+    // As the user does it: pick a list entry, type into a box.
+    void ChooseHormone(int index) const;
+    static void Retype(QLineEdit* box, const QString& text);
+};
+
+}  // namespace vemra::app::fakes
