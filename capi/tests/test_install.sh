@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs libvemra into a temporary prefix and builds a C program against it
+# with pkg-config, as a user of the installed library would.
+set -eu
+build=$1
+cc=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" --component capi >/dev/null
+pc=$(find "$prefix" -name vemra.pc)
+[ -n "$pc" ] || { echo "no vemra.pc installed"; exit 1; }
+export PKG_CONFIG_PATH=$(dirname "$pc")
+cat > "$prefix/use.c" <<'C'
+#include <stdio.h>
+#include <vemra.h>
+int main(void) {
+    double b, s;
+    int code = vemra_forward(5.0, 60.0, VEMRA_INSULIN, &b, &s);
+    printf("%s %d %.1f %.1f\n", vemra_version(), code, b, s);
+    return code;
+}
+C
+"$cc" "$prefix/use.c" -o "$prefix/use" $(pkg-config --cflags --libs vemra)
+out=$(LD_LIBRARY_PATH=$(pkg-config --variable=libdir vemra) "$prefix/use")
+[ "$out" = "1.0.0 0 102.8 89.2" ] || { echo "unexpected output: $out"; exit 1; }
+echo "installed libvemra: $out"

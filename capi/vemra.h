@@ -1,0 +1,65 @@
+/* libvemra: the steady-state model of glucose-insulin regulation for C and
+ * for languages that call C (Python ctypes, R .C/.Call, Julia ccall, ...).
+ *
+ * Units: glucose mmol/l; insulin and specific insulin pmol/l; C-peptide
+ * nmol/l; %B and %S in percent of the healthy reference (100).
+ *
+ * Every function returns a result code: 0 is success, anything else a
+ * failure; outputs are written on every path, with VEMRA_NO_VALUE (-999.0)
+ * where there is no value. The results are rounded as the calculator shows
+ * them (%B, %S, glucose, insulin to 0.1; C-peptide to 0.01).
+ *
+ * All functions are safe to call from several threads at once: each call
+ * works in its own engine work area. */
+#ifndef VEMRA_H
+#define VEMRA_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VEMRA_VERSION_MAJOR 1
+#define VEMRA_VERSION_MINOR 0
+#define VEMRA_VERSION_PATCH 0
+
+#define VEMRA_NO_VALUE (-999.0)
+
+/* Which hormone was measured with glucose. */
+#define VEMRA_INSULIN (-1)
+#define VEMRA_SPECIFIC_INSULIN 0
+#define VEMRA_C_PEPTIDE 1
+
+/* Result codes. Codes not named here come from the solver:
+ *   -2 limit of evaluations, -3 tolerance too small, -4 no progress,
+ *   -11/-12 no steady state, and those with 21 subtracted when a steady state
+ *   also stopped at its iteration limit. */
+#define VEMRA_OK 0
+#define VEMRA_RESIDUAL_TOO_LARGE (-5)
+#define VEMRA_INVALID_INPUT (-6)        /* zero, negative or not a number */
+#define VEMRA_GLUCOSE_TOO_HIGH (-7)     /* glucose 25.2 mmol/l or more */
+#define VEMRA_NON_POSITIVE_SOLUTION (-8)
+#define VEMRA_ITERATION_LIMIT (-21)
+#define VEMRA_BAD_ARGUMENT (-100)       /* a null output pointer, an unknown kind, a negative count */
+
+/* The library's version, "MAJOR.MINOR.PATCH". */
+const char* vemra_version(void);
+
+/* %B and %S from fasting glucose and one hormone of the given kind. */
+int vemra_forward(double glucose, double hormone, int kind, double* percent_b, double* percent_s);
+
+/* Steady-state glucose, insulin, specific insulin and C-peptide for %B and %S. */
+int vemra_reverse(double percent_b, double percent_s, double* glucose, double* insulin,
+                  double* specific_insulin, double* c_peptide);
+
+/* Vector forms, every argument a pointer so that R's .C can call them:
+ * n rows, one result code per row in codes[]. */
+void vemra_forward_n(const int* n, const double* glucose, const double* hormone, const int* kind,
+                     double* percent_b, double* percent_s, int* codes);
+void vemra_reverse_n(const int* n, const double* percent_b, const double* percent_s, double* glucose,
+                     double* insulin, double* specific_insulin, double* c_peptide, int* codes);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VEMRA_H */
