@@ -1,7 +1,7 @@
 // The built library with the real engine, as the calculator and scripts use it.
 #include <cmath>
 
-#include "ServerTestSupport.h"
+#include "ComTestSupport.h"
 #include "VEMRACore_i.h"
 
 namespace vemra::test {

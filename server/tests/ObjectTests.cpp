@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeEngineLog.h"
-#include "ServerTestSupport.h"
+#include "ComTestSupport.h"
 #include "VEMRACore_i.h"
 
 namespace vemra::test {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ServerTestSupport.h"
+#include "ComTestSupport.h"
 #include "VEMRACore_i.h"
 
 namespace vemra::test {

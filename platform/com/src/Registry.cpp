@@ -206,6 +206,10 @@ std::string RegistryFilePath() {
 
 std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem) {
     if (text.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) text.remove_prefix(Utf8ByteOrderMark.size());
+    if (text.find('\0') != std::string_view::npos) {
+        problem = "the file holds a zero byte; it is not a registry export";
+        return std::nullopt;
+    }
     RegistryStore store;
     RegistryKey* current = nullptr;
     bool sawHeader = false;

@@ -1,4 +1,4 @@
-// Test helpers for clients of the component server: a temporary registry,
+// Test helpers for COM clients and servers: a temporary registry,
 // COM initialisation, calling a library's exports and reading error records.
 #pragma once
 

@@ -1,0 +1,197 @@
+// HKEY_CLASSES_ROOT as a per-user file in the registry editor's export format.
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ComTestSupport.h"
+
+namespace vemra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+LONG CreateKey(const std::string& path, HKEY* result = nullptr) {
+    HKEY key = nullptr;
+    const LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                       nullptr);
+    if (result) *result = key;
+    else if (key) RegCloseKey(key);
+    return error;
+}
+
+LONG SetString(HKEY key, const char* name, const OleString& value) {
+    const OleString wideName = name ? Wide(name) : OleString();
+    return RegSetValueExW(key, name ? wideName.c_str() : nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(OLECHAR)));
+}
+
+LONG QueryString(const std::string& path, const char* name, OleString& value) {
+    HKEY key = nullptr;
+    LONG error = RegOpenKeyExW(HKEY_CLASSES_ROOT, Wide(path).c_str(), 0, KEY_READ, &key);
+    if (error != ERROR_SUCCESS) return error;
+    OLECHAR buffer[512];
+    DWORD size = sizeof buffer;
+    const OleString wideName = name ? Wide(name) : OleString();
+    error = RegQueryValueExW(key, name ? wideName.c_str() : nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                             &size);
+    RegCloseKey(key);
+    if (error == ERROR_SUCCESS) value.assign(buffer, size / sizeof(OLECHAR) - 1);
+    return error;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    TemporaryRegistry registry_;
+};
+
+TEST_F(RegistryTest, FileReadsAsARegistryExport) {
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Sample.Class\\CLSID", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, nullptr, Wide("{00000000-0000-0000-0000-000000000001}")), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, "Quoted", Wide("say \"C:\\dir\\it's\"")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(CreateKey("Sample.Class\\Empty"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(registry_.File()),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_CLASSES_ROOT\\Sample.Class]\n\n"
+              "[HKEY_CLASSES_ROOT\\Sample.Class\\CLSID]\n"
+              "@=\"{00000000-0000-0000-0000-000000000001}\"\n"
+              "\"Quoted\"=\"say \\\"C:\\\\dir\\\\it's\\\"\"\n\n"
+              "[HKEY_CLASSES_ROOT\\Sample.Class\\Empty]\n\n");
+    OleString value;
+    ASSERT_EQ(QueryString("sample.class\\clsid", "quoted", value), ERROR_SUCCESS) << "names ignore case";
+    EXPECT_EQ(Narrow(value.c_str()), "say \"C:\\dir\\it's\"");
+}
+
+TEST_F(RegistryTest, NonAsciiTextSurvives) {
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Unicode", &key), ERROR_SUCCESS);
+    const OleString text = u"Caf\u00e9 \u6e2c\u5b9a \U0001F600";
+    ASSERT_EQ(SetString(key, nullptr, text), ERROR_SUCCESS);
+    RegCloseKey(key);
+    OleString value;
+    ASSERT_EQ(QueryString("Unicode", nullptr, value), ERROR_SUCCESS);
+    EXPECT_TRUE(value == text);
+}
+
+TEST_F(RegistryTest, QueriesReportSizesAndMissingEntries) {
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Sizes", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, nullptr, Wide("12345")), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 6 * sizeof(OLECHAR));
+    OLECHAR small[3];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 6 * sizeof(OLECHAR));
+    EXPECT_EQ(RegQueryValueExW(key, Wide("Absent").c_str(), nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SetString(key, "Lines", Wide("one\ntwo")), ERROR_INVALID_DATA) << "one value per line in the file";
+    RegCloseKey(key);
+    HKEY absent = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, Wide("No\\Such\\Key").c_str(), 0, KEY_READ, &absent),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(absent, nullptr);
+}
+
+TEST_F(RegistryTest, KeysAreDeletedSinglyOrAsTrees) {
+    ASSERT_EQ(CreateKey("Tree\\Branch\\Leaf"), ERROR_SUCCESS);
+    ASSERT_EQ(CreateKey("TreeHouse"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, Wide("Tree").c_str()), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, Wide("Tree\\Branch\\Leaf").c_str()), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, Wide("TREE").c_str()), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, Wide("Tree").c_str()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadText(registry_.File()), "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\TreeHouse]\n\n");
+}
+
+constexpr char ZeroByteText[] = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\K\0ey]\n";
+
+TEST_F(RegistryTest, DamagedFileGivesAClearErrorAndIsNeverOverwritten) {
+    const std::string WithZeroByte(ZeroByteText, sizeof ZeroByteText - 1);
+    const std::vector<std::string> damaged = {
+        "",
+        "REGEDIT4\n",
+        "Windows Registry Editor Version 5.00\n\n@=\"value before any key\"\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key]\n\"Count\"=dword:00000001\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key]\n@=\"unterminated\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key]\n@=\"a\" trailing\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key\\\\Empty]\n",
+        WithZeroByte,
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(registry_.File(), std::ios::binary) << text;
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, Wide("Key").c_str(), 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(CreateKey("Other"), ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(ReadText(registry_.File()), text);
+        CLSID clsid{};
+        EXPECT_EQ(CLSIDFromProgID(Wide("Any.Class").c_str(), &clsid), HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT));
+    }
+}
+
+TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
+    constexpr int processes = 4;
+    constexpr int keysEach = 8;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int k = 0; k < keysEach; ++k) {
+                HKEY key = nullptr;
+                const std::string name = "Writer" + std::to_string(p) + "\\Key" + std::to_string(k);
+                failures += CreateKey(name, &key) != ERROR_SUCCESS;
+                failures += SetString(key, nullptr, Wide(name)) != ERROR_SUCCESS;
+                RegCloseKey(key);
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int p = 0; p < processes; ++p) {
+        for (int k = 0; k < keysEach; ++k) {
+            const std::string name = "Writer" + std::to_string(p) + "\\Key" + std::to_string(k);
+            OleString value;
+            EXPECT_EQ(QueryString(name, nullptr, value), ERROR_SUCCESS) << name;
+            EXPECT_EQ(Narrow(value.c_str()), name);
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(registry_.Folder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "registry.reg" || name == "registry.reg.lock") << "left behind: " << name;
+    }
+}
+
+TEST(RegistryLocation, DefaultsToTheUsersDataFolder) {
+    TemporaryRegistry scratch;
+    unsetenv("VEMRA_REGISTRY");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string previous = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", scratch.Folder().c_str(), 1);
+    EXPECT_EQ(CreateKey("Located"), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::exists(scratch.Folder() / "vemra" / "registry.reg"));
+    if (oldData) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace vemra::test
