@@ -1,0 +1,241 @@
+#include "AppTestSupport.h"
+#include "app/TwipLayout.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
+
+namespace vemra::app::fakes {
+namespace {
+
+using MainWindowTest = AppTest;
+
+const QString kMicro = QStringLiteral("\u00b5U/ml");
+
+TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("VEMRA2 Calculator"));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(ui.Hormone->count(), 3);
+    EXPECT_EQ(ui.Hormone->itemText(1), QStringLiteral("Specific Insulin"));
+    EXPECT_EQ(ui.Hormone->currentIndex(), 0);
+    EXPECT_TRUE(ui.GlucoseUnits[0]->isChecked());
+    EXPECT_TRUE(ui.HormoneUnits[0]->isChecked());
+    EXPECT_EQ(ui.HormoneUnits[1]->text(), kMicro);
+    EXPECT_TRUE(ui.BtnCalcFwd->isDefault());
+    EXPECT_FALSE(ui.BtnCopy->isEnabled());
+    EXPECT_FALSE(ui.BtnPrint->isEnabled());
+    EXPECT_TRUE(ui.PercentB->isReadOnly());
+    EXPECT_EQ(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Fasting Values"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("= IR :"));
+    // The file is written at every start.
+    EXPECT_TRUE(ReadSettingsFile().contains("SICpeptide=True"));
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(MainWindowTest, EveryControlHasRoomForItsText)
+{
+    const auto window = OpenWindow();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const QSize need = NeededSize(widget);
+        EXPECT_LE(need.width(), widget->width()) << widget->objectName().toStdString();
+        EXPECT_LE(need.height(), widget->height()) << widget->objectName().toStdString();
+        if (widget->parentWidget() == window.get()) {
+            EXPECT_TRUE(window->rect().contains(widget->geometry())) << widget->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, RestoresThePreviousRunsChoices)
+{
+    WriteSettingsFile("[Settings]\nHormone=2\nSIGlucose=False\nSICpeptide=False\nSIInsulin=False\n");
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    EXPECT_EQ(ui.Hormone->currentIndex(), 2);
+    EXPECT_TRUE(ui.GlucoseUnits[1]->isChecked());
+    EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());
+    EXPECT_EQ(ui.HormoneUnits[0]->text(), QStringLiteral("nmol/l"));
+    EXPECT_EQ(ui.HormoneUnits[1]->text(), QStringLiteral("ng/ml"));
+    ui.ChooseHormone(0);
+    EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());  // insulin's own unit: µU/ml
+}
+
+TEST_F(MainWindowTest, StoredHormoneOutsideTheListFallsBackToInsulin)
+{
+    WriteSettingsFile("[Settings]\nHormone=7\n");
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    EXPECT_EQ(ui.Hormone->currentIndex(), 0);
+    EXPECT_EQ(settings_.Hormone, 0);
+    EXPECT_TRUE(ReadSettingsFile().contains("Hormone=0"));
+}
+
+TEST_F(MainWindowTest, KeyFilterAdmitsDigitsOneSeparatorAndBackspace)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.Glucose->setFocus();
+    QTest::keyClicks(ui.Glucose, QStringLiteral("a-5 e.+,5.9"));
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5.59"));
+    QTest::keyClick(ui.Glucose, Qt::Key_Backspace);
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5.5"));
+    QTest::keyClicks(ui.Glucose, QStringLiteral("1234"));
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5.512"));  // at most five characters
+}
+
+TEST_F(MainWindowTest, SeparatorIsRefusedOverASelectionThatHoldsOne)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.HormoneValue->setFocus();
+    QTest::keyClicks(ui.HormoneValue, QStringLiteral("6.5"));
+    ui.Glucose->setFocus();
+    ui.HormoneValue->setFocus();  // receiving the focus selects the whole text
+    EXPECT_EQ(ui.HormoneValue->selectedText(), QStringLiteral("6.5"));
+    QTest::keyClick(ui.HormoneValue, Qt::Key_Period);
+    EXPECT_EQ(ui.HormoneValue->text(), QStringLiteral("6.5"));
+    QTest::keyClick(ui.HormoneValue, Qt::Key_7);
+    EXPECT_EQ(ui.HormoneValue->text(), QStringLiteral("7"));
+}
+
+TEST_F(MainWindowTest, ResultBoxesRefuseEveryTypedCharacter)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.PercentB->setText(QStringLiteral("12.3"));
+    ui.PercentB->setFocus();
+    ui.PercentB->end(false);
+    QTest::keyClicks(ui.PercentB, QStringLiteral("4x"));
+    QTest::keyClick(ui.PercentB, Qt::Key_Backspace);
+    EXPECT_EQ(ui.PercentB->text(), QStringLiteral("12.3"));
+}
+
+TEST_F(MainWindowTest, AdmittedKeysAndToggleClicksClearTheResults)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    const auto calculated = [&] {
+        MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));
+        MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
+        QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+        return ui.BtnCopy->isEnabled() && !ui.PercentB->text().isEmpty();
+    };
+    const auto cleared = [&] {
+        return ui.PercentB->text().isEmpty() && ui.PercentS->text().isEmpty() && ui.VEMRAIR->text().isEmpty() &&
+               !ui.BtnCopy->isEnabled() && !ui.BtnPrint->isEnabled() && ui.BtnCalcFwd->isDefault();
+    };
+    ASSERT_TRUE(calculated());
+    QTest::keyClick(ui.Glucose, Qt::Key_Backspace);
+    EXPECT_TRUE(cleared());
+
+    ASSERT_TRUE(calculated());
+    QTest::keyClick(ui.HormoneValue, Qt::Key_X);  // refused: results stay
+    EXPECT_FALSE(cleared());
+    ui.GlucoseUnits[0]->click();  // the unit in force: nothing converted, results cleared
+    EXPECT_TRUE(cleared());
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5.0"));
+
+    ASSERT_TRUE(calculated());
+    ui.ChooseHormone(0);  // the same hormone again still empties the box
+    EXPECT_TRUE(cleared());
+    EXPECT_TRUE(ui.HormoneValue->text().isEmpty());
+}
+
+struct ToggleCase {
+    int hormone;       // -1: the glucose box
+    const char* typed;
+    const char* second;
+    const char* back;
+};
+
+TEST_F(MainWindowTest, UnitTogglesConvertTheTextThereAndBack)
+{
+    const ToggleCase cases[] = {
+        {-1, "5.5", "99", "5.5"},        // 99 x 0.0555 = 5.4945
+        {0, "60", "8.6", "59.7"},        // 60 / 6.945 = 8.64; 8.6 x 6.945 = 59.727
+        {1, "100", "14.6", "100.0"},     // 100 / 6.85 = 14.599
+        {2, "1", "3.0", "1.0"},          // 1 / 0.333 = 3.003; 3.0 x 0.333 = 0.999
+        {0, "", "", ""},                 // an empty box stays empty
+    };
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool glucose = c.hormone < 0;
+        if (!glucose) ui.ChooseHormone(c.hormone);
+        QLineEdit* box = glucose ? ui.Glucose : ui.HormoneValue;
+        QRadioButton* const* units = glucose ? ui.GlucoseUnits : ui.HormoneUnits;
+        MainControls::Retype(box, QString::fromLatin1(c.typed));
+        units[1]->click();
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.second));
+        units[1]->click();  // already in force: no second conversion
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.second));
+        units[0]->click();
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.back));
+    }
+    EXPECT_TRUE(settings_.SIGlucose);
+}
+
+TEST_F(MainWindowTest, TogglesAreRememberedPerHormoneAndSaved)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.HormoneUnits[1]->click();  // insulin in µU/ml
+    ui.ChooseHormone(2);
+    EXPECT_TRUE(ui.HormoneUnits[0]->isChecked());
+    EXPECT_EQ(ui.HormoneUnits[0]->text(), QStringLiteral("nmol/l"));
+    ui.ChooseHormone(0);
+    EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());
+    EXPECT_EQ(ui.HormoneUnits[1]->text(), kMicro);
+    ui.GlucoseUnits[1]->click();
+    const QByteArray file = ReadSettingsFile();
+    EXPECT_TRUE(file.contains("SIInsulin=False"));
+    EXPECT_TRUE(file.contains("SIGlucose=False"));
+    EXPECT_TRUE(file.contains("SICpeptide=True"));
+    EXPECT_TRUE(file.contains("Hormone=0"));
+}
+
+TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.Glucose->setFocus();
+    QTest::keyClicks(ui.Glucose, QStringLiteral("5.,5"));
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5,5"));
+    ui.GlucoseUnits[1]->click();
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("99"));
+    ui.GlucoseUnits[0]->click();
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5,5"));
+    // The file keeps the point whatever the locale.
+    EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
+}
+
+TEST_F(MainWindowTest, ZeroFactorEmptiesTheBoxInsteadOfShowingNoNumber)
+{
+    WriteSettingsFile("[Settings]\nInsConv=0\n");
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
+    ui.HormoneUnits[1]->click();
+    EXPECT_TRUE(ui.HormoneValue->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitClosesTheWindowAndReleasesTheObject)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
+    QTest::keyClick(ui.HormoneValue, Qt::Key_Return);  // Enter presses Calculate
+    EXPECT_EQ(script_.created, 1);
+    QTest::mouseClick(ui.BtnExit, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(script_.released, 1);
+}
+
+}  // namespace
+}  // namespace vemra::app::fakes
