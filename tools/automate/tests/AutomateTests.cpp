@@ -1,0 +1,61 @@
+// automate as a script author runs it against the registered library.
+#include <array>
+#include <cstdio>
+
+#include "ComTestSupport.h"
+
+namespace vemra::test {
+namespace {
+
+std::string RunCommand(const std::string& arguments, int* status) {
+    std::FILE* pipe = popen((std::string("'" AUTOMATE_PATH "' ") + arguments + " 2>&1").c_str(), "r");
+    std::string output;
+    if (!pipe) return output;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    const int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+class AutomateTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), S_OK); }
+    TemporaryRegistry registry_;
+};
+
+TEST_F(AutomateTest, PutsAndGetsInOrderAndGoesOnAfterErrors) {
+    struct Case {
+        const char* Arguments;
+        const char* Output;
+        int Status;
+    };
+    const Case cases[] = {
+        {"VEMRACore.VEMRA Glucose=5 Insulin=60 PercentB PercentS", "PercentB=102.8\nPercentS=89.2\n", 0},
+        {"VEMRACore.VEMRA PercentB",
+         "error 380 (VEMRACore.VEMRA.2): A value must be speficied for either Insulin, Specific Insulin or C-Peptide\n", 1},
+        {"'{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}' PercentB=100 PercentS=100 Glucose CPeptide",
+         "Glucose=4.9\nCPeptide=0.46\n", 0},
+        {"VEMRACore.VEMRA.2 Insulin=60 PercentS Glucose=5 percents",
+         "error 380 (VEMRACore.VEMRA.2): A value must be speficied for Glucose\npercents=89.2\n", 1},
+        {"VEMRACore.VEMRA Glucose=30 Insulin=60 PercentB", "PercentB=-1\n", 0},
+        {"VEMRACore.VEMRA Glucose=nan Glucose Weight Glucose=five Glucose=1e999 Glucose",
+         "Glucose=nan\nerror 6 (automate): Unknown name.\nerror 5 (automate): Type mismatch.\n"
+         "error 10 (automate): Out of present range.\nGlucose=nan\n", 1},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        EXPECT_EQ(RunCommand(c.Arguments, &status), c.Output) << c.Arguments;
+        EXPECT_EQ(status, c.Status) << c.Arguments;
+    }
+}
+
+TEST_F(AutomateTest, UnknownClassIsReported) {
+    int status = -1;
+    EXPECT_EQ(RunCommand("No.Such.Class Glucose", &status),
+              "automate: No.Such.Class is not a registered ProgID or a CLSID: Invalid class string.\n");
+    EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+}  // namespace vemra::test

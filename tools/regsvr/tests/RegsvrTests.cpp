@@ -1,0 +1,66 @@
+// regsvr as a person or an installer runs it.
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "ComTestSupport.h"
+
+namespace vemra::test {
+namespace {
+
+struct ToolRun {
+    int Status;
+    std::string Output;  // stdout and stderr together
+};
+
+ToolRun RunCommand(const std::string& command) {
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    ToolRun run{-1, ""};
+    if (!pipe) return run;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.Output += buffer.data();
+    const int status = pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::string Regsvr = std::string("'") + REGSVR_PATH + "'";
+
+TEST(Regsvr, RegistersAndUnregistersTheServer) {
+    TemporaryRegistry registry;
+    ToolRun run = RunCommand(Regsvr + " '" SERVER_PATH "'");
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(run.Output, "DllRegisterServer in " SERVER_PATH " succeeded.\n");
+    run = RunCommand(Regsvr + " -u '" SERVER_PATH "'");
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(run.Output, "DllUnregisterServer in " SERVER_PATH " succeeded.\n");
+}
+
+TEST(Regsvr, FailuresAreExplainedWithANonZeroExit) {
+    TemporaryRegistry registry;
+    const std::string missing = (registry.Folder() / "missing.so").string();
+    ToolRun run = RunCommand(Regsvr + " '" + missing + "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output, "regsvr: cannot load " + missing + ": The specified module could not be found.\n");
+
+    run = RunCommand(Regsvr + " '" COM_LIBRARY_PATH "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output,
+              "regsvr: " COM_LIBRARY_PATH " was loaded, but its entry point DllRegisterServer was not found.\n");
+
+    std::ofstream(registry.File()) << "damaged\n";
+    run = RunCommand(Regsvr + " '" SERVER_PATH "'");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Output.find("registry file " + registry.File() + " is damaged: line 1"), std::string::npos)
+        << run.Output;
+    EXPECT_NE(run.Output.find("DllRegisterServer in " SERVER_PATH
+                              " failed with 0x800703F7: The registry file is damaged.\n"),
+              std::string::npos)
+        << run.Output;
+
+    run = RunCommand(Regsvr);
+    EXPECT_EQ(run.Status, 2);
+}
+
+}  // namespace
+}  // namespace vemra::test
