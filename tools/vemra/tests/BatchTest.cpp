@@ -1,0 +1,286 @@
+// `vemra batch` as a researcher runs it: files in, files out, exit statuses.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+
+namespace vemra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every test works in a folder of its own; the tool's output goes there too.
+class Batch : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/vemra-batch-test-XXXXXX";
+        dir_ = mkdtemp(name);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+
+    ToolRun Vemra(const std::string& args, const std::string& input = "") {
+        const fs::path in = Path("stdin.txt"), out = Path("stdout.txt"), err = Path("stderr.txt");
+        WriteFile(in, input);
+        const std::string command = "cd '" + dir_.string() + "' && " + VEMRA_BINARY + " " + args + " <'" +
+                                    in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST_F(Batch, SpreadsheetExportKeepsEveryRowAndColumn) {
+    // As a spreadsheet with a decimal comma saves it: BOM, semicolons, CRLF,
+    // quoted fields holding the delimiter, quotes and a line break.
+    const std::string input =
+        "\xEF\xBB\xBFParticipant;Glucose (mmol/l);Insulin;Note\r\n"
+        "P1;5,0;60;\"fasting; \"\"early\"\"\r\nsecond line\"\r\n"
+        "P2;;60;\r\n"
+        "P3;5,0\r\n"
+        "P4;7,5;abc;x\r\n";
+    WriteFile(Path("cohort.csv"), input);
+    const ToolRun run = Vemra("batch cohort.csv -o out.csv --hormone insulin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(Path("out.csv")),
+              "\xEF\xBB\xBFParticipant;Glucose (mmol/l);Insulin;Note;%B;%S;IR;status\r\n"
+              "P1;5,0;60;\"fasting; \"\"early\"\"\r\nsecond line\";102,8;89,2;1,1;ok\r\n"
+              "P2;;60;;;;;glucose missing\r\n"
+              "P3;5,0;;;;;;insulin missing\r\n"
+              "P4;7,5;abc;x;;;;insulin not a number\r\n");
+    EXPECT_NE(run.err.find("4 rows"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1  ok"), std::string::npos) << run.err;
+}
+
+TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
+    const std::string input =
+        "glucose,insulin\n"
+        "5.0,60\n"
+        "2.9,60\n"
+        "5.0,401\n"
+        "x,60\n"
+        ",60\n"
+        "5.0,60,extra\n"
+        "5.0,60,,\n";
+    const ToolRun run = Vemra("batch", input);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "glucose,insulin,%B,%S,IR,status",
+        "5.0,60,102.8,89.2,1.1,ok",
+        "2.9,60,,,,glucose out of range 3-25 mmol/l",
+        "5.0,401,,,,insulin out of range 20-400 pmol/l",
+        "x,60,,,,glucose not a number",
+        ",60,,,,glucose missing",
+        "5.0,60,,,,\"row has 3 fields, the header 2\",extra",
+        "5.0,60,102.8,89.2,1.1,ok",  // empty cells past the header are not columns
+    };
+    EXPECT_EQ(Lines(run.out), expected);
+}
+
+TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
+    struct Case {
+        const char* args;
+        const char* input;
+        const char* wantedLine2;
+    };
+    const Case cases[] = {
+        // Outside the accepted ranges on request; the engine's own code when it refuses.
+        {"batch --any-range", "glucose,insulin\n25.2,60\n", "25.2,60,,,,no solution (code -7)"},
+        {"batch --any-range", "glucose,insulin\n0,60\n", "0,60,,,,no solution (code -6)"},
+        // Second units, from the header or from the options.
+        {"batch", "Glucose (mg/dl),Insulin (µU/ml)\n90.09,8.639\n", nullptr},
+        {"batch --glucose-unit mg/dl --hormone-unit uU/ml", "glucose,insulin\n90.09,8.639\n", nullptr},
+        {"batch --hormone c-peptide", "glucose,C-peptide\n4.9,0.46\n", "4.9,0.46,99.8,99.4,1.0,ok"},
+        {"batch --hormone specific-insulin --hormone-column SI", "glucose,SI\n8.6,79.3\n", "8.6,79.3,50.2,50.0,2.0,ok"},
+        {"batch --reverse", "%B,%S\n100,100\n", "100,100,4.9,53.8,46.9,0.46,ok"},
+        {"batch --reverse", "%B,%S\n-1,100\n", "-1,100,,,,,no solution (code -6)"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Vemra(c.args, c.input);
+        ASSERT_EQ(run.status, 0) << c.args << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 2u) << c.args;
+        if (c.wantedLine2) {
+            EXPECT_EQ(lines[1], c.wantedLine2) << c.args;
+        } else {
+            // 90.09 mg/dl x 0.0555 = 5.0 mmol/l; 8.639 µU/ml x 6.945 = 60.0 pmol/l.
+            double b, s;
+            ASSERT_EQ(CalcForward(90.09 * 0.0555, 8.639 * 6.945, HormoneKind::Insulin, b, s), 0);
+            char wanted[64];
+            std::snprintf(wanted, sizeof wanted, ",%.1f,%.1f,", b, s);
+            EXPECT_NE(lines[1].find(wanted), std::string::npos) << c.args << " " << lines[1];
+        }
+    }
+}
+
+TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
+    struct Case {
+        const char* args;
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"batch in.csv -o out.csv", "glucose,insulin\n5,60\n5,\"60\n", "in.csv, line 3: a quoted field is not closed"},
+        {"batch in.csv -o out.csv", "glucose,insulin\n5,\"60\"x\n", "in.csv, line 2: text after the closing quote"},
+        {"batch in.csv -o out.csv", "gluc,insulin\n5,60\n", "line 1: the header has no glucose column"},
+        {"batch in.csv -o out.csv --glucose-column FPG", "glucose,insulin\n5,60\n",
+         "line 1: the header has no column 'FPG'"},
+        {"batch in.csv -o out.csv", "glucose,insulin,Glucose\n5,60,5\n", "glucose column more than once"},
+        {"batch in.csv -o out.csv", "", "the input is empty"},
+        {"batch missing.csv -o out.csv", nullptr, "cannot open 'missing.csv'"},
+        {"batch in.csv -o out.csv --glucose-unit mmol/l", "Glucose (mg/dl),insulin\n90,60\n", "is in mg/dl"},
+        {"batch in.csv -o out.csv --hormone glucagon", "glucose,insulin\n5,60\n", "unknown hormone"},
+        {"batch in.csv -o out.csv --ins-conv 0", "glucose,insulin\n5,60\n", "--ins-conv must be a positive number"},
+        {"batch in.csv -o out.csv --plot cohort.pdf", "glucose,insulin\n5,60\n", ".svg or .png"},
+        {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit pmol/l", "glucose,C-peptide\n5,0.5\n",
+         "not a unit of C-peptide"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Path("in.csv"));
+        if (c.input) WriteFile(Path("in.csv"), c.input);
+        const ToolRun run = Vemra(c.args);
+        EXPECT_EQ(run.status, 2) << c.args << " " << c.input;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.args;
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+    EXPECT_LE(files, 4u) << "a partial output file was left behind";
+}
+
+// Many rows through several workers: the order holds and every result is the
+// engine's own answer for that row, the one `vemra forward` prints.
+TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> glucose(2.5, 26), insulin(10, 420);
+    std::string input = "id,glucose,insulin\n";
+    struct Row {
+        double g, h;
+    };
+    std::vector<Row> rows;
+    for (int k = 0; k < 3000; ++k) {
+        char line[96];
+        const Row row{std::round(glucose(rng) * 10) / 10, std::round(insulin(rng))};
+        rows.push_back(row);
+        std::snprintf(line, sizeof line, "%d,%.1f,%.0f\n", k, row.g, row.h);
+        input += line;
+    }
+    WriteFile(Path("in.csv"), input);
+    for (const char* jobs : {"1", "2", "5"}) {
+        const ToolRun run = Vemra(std::string("batch in.csv --jobs ") + jobs);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), rows.size() + 1) << jobs;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::string& line = lines[k + 1];
+            ASSERT_TRUE(line.starts_with(std::to_string(k) + ",")) << jobs << ": row " << k << " is " << line;
+            const Row& row = rows[k];
+            if (!(row.g >= 3 && row.g <= 25 && row.h >= 20 && row.h <= 400)) {
+                EXPECT_NE(line.find("out of range"), std::string::npos) << line;
+                continue;
+            }
+            double b, s;
+            const int code = CalcForward(row.g, row.h, HormoneKind::Insulin, b, s);
+            char wanted[96];
+            if (code == 0)
+                std::snprintf(wanted, sizeof wanted, ",%.1f,%.1f,%.1f,ok", b, s, 100 / s);
+            else
+                std::snprintf(wanted, sizeof wanted, ",,,,no solution (code %d)", code);
+            ASSERT_TRUE(line.ends_with(wanted)) << jobs << ": " << line << " wanted " << wanted;
+        }
+    }
+    // A sample against the command itself.
+    for (std::size_t k = 0; k < rows.size(); k += 150) {
+        const Row& row = rows[k];
+        if (!(row.g >= 3 && row.g <= 25 && row.h >= 20 && row.h <= 400)) continue;
+        char args[96];
+        std::snprintf(args, sizeof args, "--json forward %.1f %.0f", row.g, row.h);
+        const ToolRun forward = Vemra(args);
+        double b, s;
+        const int code = CalcForward(row.g, row.h, HormoneKind::Insulin, b, s);
+        EXPECT_NE(forward.out.find("\"code\":" + std::to_string(code)), std::string::npos) << forward.out;
+    }
+}
+
+TEST_F(Batch, OutputFileReplacesAnOldOneWhole) {
+    WriteFile(Path("out.csv"), "old contents\n");
+    WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 0);
+    EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
+    // A failed run leaves the earlier file as it was.
+    WriteFile(Path("in.csv"), "glucose,insulin\n5.0,\"60\n");
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 2);
+    EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+}
+
+TEST_F(Batch, PlotsTheCohortAsSvgOrPng) {
+    std::string input = "glucose,insulin\n";
+    for (int g = 40; g <= 120; g += 8)
+        for (int h = 30; h <= 300; h += 30) input += std::to_string(g / 10.0) + "," + std::to_string(h) + "\n";
+    WriteFile(Path("in.csv"), input);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.svg").status, 0);
+    const std::string svg = ReadFile(Path("cohort.svg"));
+    EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 900 700\""), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("Cohort of 110 rows"), std::string::npos);
+    EXPECT_NE(svg.find("reference 100/100"), std::string::npos);
+
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.PNG").status, 0);
+    const std::string png = ReadFile(Path("cohort.PNG"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(BigEndian(png, 16), 900u);
+    EXPECT_EQ(BigEndian(png, 20), 700u);
+}
+
+}  // namespace
+}  // namespace vemra
