@@ -74,12 +74,6 @@ int ForwardResiduals(void* p, int /*n*/, const double* x, double* fvec, int /*if
     return iflag;
 }
 
-double SolverTolerance(double startB, double startS) {
-    const double tc = ToleranceNumerator / (2 * std::max(startB, startS));
-    const double floor = std::sqrt(__cminpack_func__(dpmpar)(1));
-    return floor >= tc ? floor : tc;
-}
-
 // Result code of one pass, or success with %B and %S in percent.
 struct PassOutcome {
     int code;
@@ -146,6 +140,12 @@ double Blend(const double (&corner)[CornerPasses], const CornerWeights& w) {
 }
 
 }  // namespace
+
+double SolverTolerance(double startB, double startS) {
+    const double tc = ToleranceNumerator / (2 * std::max(startB, startS));
+    const double floor = std::sqrt(__cminpack_func__(dpmpar)(1));
+    return floor >= tc ? floor : tc;
+}
 
 SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlucose,
                           double targetHormone, double startB, double startS, double tol) {

@@ -21,6 +21,10 @@ struct SolverRun {
 SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlucose,
                           double targetHormone, double startB, double startS, double tol);
 
+// The solver's relative tolerance for a start point: 1e-4 / (2 max(b, s)),
+// never below the square root of the machine precision.
+double SolverTolerance(double startB, double startS);
+
 // Where the grid is read for the start point of targets (glucose, hormone):
 // the targets themselves, or moved by the start shift where a rule holds.
 struct LookupPoint {

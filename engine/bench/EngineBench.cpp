@@ -92,6 +92,39 @@ std::vector<Input> StatsInputs() {
     return inputs;
 }
 
+// The same direct solves from starts that miss the model's solution by the
+// median relative errors published for an earlier grid, alternating in sign.
+void ReportEarlierGridStarts(const std::vector<Input>& inputs) {
+    struct StartError {
+        HormoneKind kind;
+        double b, s;
+    };
+    constexpr StartError Errors[] = {{HormoneKind::Insulin, 0.12, 0.22},
+                                     {HormoneKind::SpecificInsulin, 0.01, 0.065},
+                                     {HormoneKind::CPeptide, 0.001, 0.065}};
+    vemra::EngineState state;
+    vemra::InitConstants(state);
+    state.RangeSet = -1;
+    int failed = 0;
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const Input& in = inputs[k];
+        double b, s;
+        vemra::GridEstimate(-1, in.kind, in.glucose, in.hormone, b, s);
+        const StartError& e = *std::find_if(std::begin(Errors), std::end(Errors),
+                                            [&](const StartError& x) { return x.kind == in.kind; });
+        const double sign = k % 2 ? 1.0 : -1.0;
+        b *= 1 + sign * e.b;
+        s *= 1 + sign * e.s;
+        const vemra::SolverRun run =
+            vemra::SolveForTargets(state, in.kind, in.glucose, in.hormone, b, s, vemra::SolverTolerance(b, s));
+        if (run.info != 1 || run.solveStatus != 0 || !(run.b > 0) || !(run.s > 0)) ++failed;
+    }
+    std::printf("with starts off like the earlier grid's (median errors):\n");
+    std::printf("  SolveSteadyState calls per solve  %.3f\n",
+                static_cast<double>(state.Counters.SteadyStateCalls) / static_cast<double>(inputs.size()));
+    std::printf("  direct solves failing             %d\n", failed);
+}
+
 int RunStats() {
     const std::vector<Input> inputs = StatsInputs();
     vemra::EngineState state;
@@ -116,6 +149,7 @@ int RunStats() {
     std::printf("bisection passes                    %llu\n", static_cast<unsigned long long>(state.Counters.BisectionPasses));
     std::printf("share needing the corner passes     %.4f %%\n", 100.0 * static_cast<double>(state.Counters.CornerFallbacks) / n);
     std::printf("nonzero result codes                %d\n", failures);
+    ReportEarlierGridStarts(inputs);
     return 0;
 }
 
