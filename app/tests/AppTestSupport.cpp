@@ -45,7 +45,10 @@ std::unique_ptr<FrmVemra> AppTest::OpenWindow()
 {
     auto window = std::make_unique<FrmVemra>(
         settings_, WindowServices{messages_, clipboard_, printer_,
-                                  [this] { return std::make_unique<FakeCalculation>(script_); }});
+                                  [this] {
+                                      if (script_.failOnCreate) throw *script_.failOnCreate;
+                                      return std::make_unique<FakeCalculation>(script_);
+                                  }});
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -45,6 +45,7 @@ struct CalculationScript {
     double percentB = 102.8;
     double percentS = 89.2;
     std::optional<RunError> failOnPercentB;
+    std::optional<RunError> failOnCreate;
     std::vector<QString> calls;  // "Glucose=5", "Insulin=60", "PercentB", ...
     int created = 0;
     int released = 0;

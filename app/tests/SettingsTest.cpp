@@ -129,6 +129,15 @@ TEST(NumberTextTest, BoxNumbersUseTheUsersSeparator)
     EXPECT_EQ(FormatFixed(5.4945, 1, u','), QStringLiteral("5,5"));
     EXPECT_EQ(FormatFixed(99.099, 0, u'.'), QStringLiteral("99"));
     EXPECT_EQ(FormatFixed(-0.01, 1, u'.'), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatFixed(-0.06, 1, u'.'), QStringLiteral("-0.1"));
+    EXPECT_EQ(FormatFixed(0.15, 1, u'.'), QStringLiteral("0.2"));      // as read, not as stored in binary
+    EXPECT_EQ(FormatFixed(1.25, 1, u'.'), QStringLiteral("1.3"));
+    EXPECT_EQ(FormatFixed(99.96, 1, u'.'), QStringLiteral("100.0"));
+    EXPECT_EQ(FormatFixed(0.04, 1, u'.'), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatFixed(0.0004, 0, u'.'), QStringLiteral("0"));
+    EXPECT_EQ(FormatFixed(6.85, 3, u'.'), QStringLiteral("6.850"));
+    EXPECT_EQ(FormatFixed(123456789.0, 1, u'.'), QStringLiteral("123456789.0"));
+    EXPECT_EQ(FormatFixed(1e20, 0, u'.'), QStringLiteral("100000000000000000000"));
     EXPECT_EQ(ParseDecimal(QStringLiteral("5,5"), u','), 5.5);
     EXPECT_EQ(ParseDecimal(QStringLiteral("5."), u'.'), 5.0);
     EXPECT_EQ(ParseDecimal(QStringLiteral(".5"), u'.'), 0.5);
