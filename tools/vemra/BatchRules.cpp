@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace vemra::batch {
 namespace {
@@ -29,7 +30,8 @@ constexpr UnitSpelling Spellings[] = {
 
 constexpr char Blank = ' ';
 constexpr char Tab = '\t';
-constexpr std::size_t CacheEntries = 1 << 16;
+constexpr std::size_t CacheEntries = 1 << 18;  // 10 MB
+constexpr std::size_t CacheStripes = 256;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -172,7 +174,20 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
 
 std::string NoSolutionStatus(int code) { return "no solution (code " + std::to_string(code) + ")"; }
 
-ForwardCache::ForwardCache() : entries_(new Entry[CacheEntries]()) {}
+struct ForwardCache::Entry {
+    std::uint64_t glucoseBits = 0;
+    std::uint64_t hormoneBits = 0;
+    std::int32_t kind = 0;
+    bool used = false;
+    ForwardOutcome outcome{};
+};
+
+struct ForwardCache::Stripe {
+    std::mutex mutex;
+};
+
+ForwardCache::ForwardCache() : entries_(new Entry[CacheEntries]), stripes_(new Stripe[CacheStripes]) {}
+ForwardCache::~ForwardCache() = default;
 
 ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind) {
     const std::uint64_t g = Bits(glucose);
@@ -180,13 +195,19 @@ ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, doubl
     const auto k = static_cast<std::int32_t>(kind);
     std::uint64_t hash = (g * 0x9E3779B97F4A7C15ull) ^ (h * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::uint64_t>(k + 2);
     hash ^= hash >> 29;
-    Entry& entry = entries_[hash & (CacheEntries - 1)];
-    if (entry.used && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k) {
-        ++hits_;
-        return entry.outcome;
+    const std::size_t index = hash & (CacheEntries - 1);
+    Entry& entry = entries_[index];
+    std::mutex& mutex = stripes_[index % CacheStripes].mutex;
+    {
+        std::lock_guard lock(mutex);
+        if (entry.used && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k) {
+            ++hits_;
+            return entry.outcome;
+        }
     }
     ForwardOutcome outcome{};
     outcome.code = CalcForward(state, glucose, hormone, kind, outcome.percentB, outcome.percentS);
+    std::lock_guard lock(mutex);
     entry = {g, h, k, true, outcome};
     return outcome;
 }

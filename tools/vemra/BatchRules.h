@@ -3,6 +3,7 @@
 // number and how results are shown.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,24 +76,25 @@ struct ForwardOutcome {
     double percentS;
 };
 
-// Engine results of exact inputs, remembered per worker: cohorts repeat the
-// same lab values many times. Fixed size, so memory stays flat.
+// Engine results of exact inputs, shared by the workers: cohorts repeat the
+// same lab values many times, and each pair then costs one calculation.
+// Fixed size, so memory stays flat; safe to use from several threads.
 class ForwardCache {
 public:
     ForwardCache();
+    ~ForwardCache();
+    ForwardCache(const ForwardCache&) = delete;
+    ForwardCache& operator=(const ForwardCache&) = delete;
+    // The engine's answer for these inputs, calculated in `state` when not remembered.
     ForwardOutcome Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind);
-    std::uint64_t Hits() const { return hits_; }
+    std::uint64_t Hits() const { return hits_.load(); }
 
 private:
-    struct Entry {
-        std::uint64_t glucoseBits;
-        std::uint64_t hormoneBits;
-        std::int32_t kind;
-        bool used;
-        ForwardOutcome outcome;
-    };
+    struct Entry;
+    struct Stripe;
     std::unique_ptr<Entry[]> entries_;
-    std::uint64_t hits_ = 0;
+    std::unique_ptr<Stripe[]> stripes_;
+    std::atomic<std::uint64_t> hits_{0};
 };
 
 }  // namespace vemra::batch

@@ -146,10 +146,10 @@ struct Block {
     std::uint64_t inputBytes = 0;
 };
 
-// One worker's engine: its own work area and its own memory of results.
+// One worker's engine: its own work area, and the results all workers share.
 class RowWorker {
 public:
-    explicit RowWorker(const Layout& layout) : layout_(layout) {}
+    RowWorker(const Layout& layout, ForwardCache& cache) : layout_(layout), cache_(cache) {}
 
     void Process(Block& block) {
         block.out.clear();
@@ -240,7 +240,7 @@ private:
 
     const Layout& layout_;
     EngineState state_{};
-    ForwardCache cache_;
+    ForwardCache& cache_;
     std::string scratch_;
     std::vector<std::string> results_;
 };
@@ -501,10 +501,11 @@ int RunBatchCommand(const BatchOptions& options) {
 
     const int workers = options.jobs > 0 ? options.jobs : UsableCores();
     Pipeline pipeline(static_cast<std::size_t>(workers) * BlocksPerWorker);
+    ForwardCache cache;
     std::vector<std::thread> threads;
     for (int k = 0; k < workers; ++k) {
         threads.emplace_back([&] {
-            RowWorker worker(layout);
+            RowWorker worker(layout, cache);
             while (std::unique_ptr<Block> block = pipeline.TakeWork()) {
                 worker.Process(*block);
                 pipeline.Done(std::move(block));

@@ -1,5 +1,6 @@
 #include "Plot.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -141,10 +142,10 @@ void PaintProductCurves(QPainter& painter, const Frame& frame) {
         painter.setPen(QPen(reference ? QColor(200, 60, 40) : QColor(230, 140, 60), reference ? 1.6 : 1.0,
                             reference ? Qt::SolidLine : Qt::DashLine));
         painter.drawLine(frame.At(sLow, product / sLow), frame.At(sHigh, product / sHigh));
-        // The label where the curve leaves the area at the top or on the right.
-        const double sAtTop = product / bHigh;
-        const QPointF exit = sAtTop <= sHigh ? QPointF(frame.X(sAtTop) + 4, area.top() + 14)
-                                             : QPointF(area.right() - 28, frame.Y(product / sHigh) - 4);
+        // The label where the curve leaves the area, on the right or at the top.
+        const double bAtRight = product / sHigh;
+        const QPointF exit = bAtRight <= bHigh ? QPointF(area.right() - 26, frame.Y(bAtRight) - 5)
+                                               : QPointF(frame.X(product / bHigh) + 4, area.top() + 14);
         painter.drawText(exit, QString::fromUtf8(ProductLabels[k]));
     }
     painter.restore();
@@ -178,7 +179,10 @@ void PaintReferencePoint(QPainter& painter, const Frame& frame) {
     painter.drawLine(point - QPointF(9, 0), point + QPointF(9, 0));
     painter.drawLine(point - QPointF(0, 9), point + QPointF(0, 9));
     painter.setFont(QFont("DejaVu Sans", 9, QFont::Bold));
-    painter.drawText(point + QPointF(10, -8), QStringLiteral("reference 100/100"));
+    const QString label = QStringLiteral("reference 100/100");
+    const QRectF box = QFontMetricsF(painter.font()).boundingRect(label).translated(point + QPointF(12, -10));
+    painter.fillRect(box.adjusted(-2, -1, 2, 1), QColor(255, 255, 255, 220));
+    painter.drawText(point + QPointF(12, -10), label);
 }
 
 void PaintLabels(QPainter& painter, const Frame& frame, const CohortDensity& density, std::uint64_t rows) {
