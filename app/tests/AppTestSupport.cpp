@@ -43,12 +43,16 @@ QByteArray AppTest::ReadSettingsFile() const
 
 std::unique_ptr<FrmVemra> AppTest::OpenWindow()
 {
+    return OpenWindow([this]() -> std::unique_ptr<CalculationObject> {
+        if (script_.failOnCreate) throw *script_.failOnCreate;
+        return std::make_unique<FakeCalculation>(script_);
+    });
+}
+
+std::unique_ptr<FrmVemra> AppTest::OpenWindow(CalculationFactory factory)
+{
     auto window = std::make_unique<FrmVemra>(
-        settings_, WindowServices{messages_, clipboard_, printer_,
-                                  [this] {
-                                      if (script_.failOnCreate) throw *script_.failOnCreate;
-                                      return std::make_unique<FakeCalculation>(script_);
-                                  }});
+        settings_, WindowServices{messages_, clipboard_, printer_, std::move(factory)});
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -92,6 +92,7 @@ protected:
 
     // The main window over the test doubles.
     std::unique_ptr<FrmVemra> OpenWindow();
+    std::unique_ptr<FrmVemra> OpenWindow(CalculationFactory factory);
     QString MessageTexts() const;
 
     QTemporaryDir folder_;

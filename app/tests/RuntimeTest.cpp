@@ -1,0 +1,96 @@
+// The calculator over the real component library, registered into a
+// temporary registry with the regsvr tool and reached through the runtime.
+#include "AppTestSupport.h"
+#include "app/RuntimeSession.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace vemra::app::fakes {
+namespace {
+
+class RuntimeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        oldRegistry_ = qgetenv("VEMRA_REGISTRY");
+        qputenv("VEMRA_REGISTRY", folder_.filePath(QStringLiteral("registry.reg")).toUtf8());
+    }
+    void TearDown() override
+    {
+        if (oldRegistry_.isEmpty()) qunsetenv("VEMRA_REGISTRY");
+        else qputenv("VEMRA_REGISTRY", oldRegistry_);
+        AppTest::TearDown();
+    }
+    static void Register()
+    {
+        QProcess regsvr;
+        regsvr.start(QStringLiteral(REGSVR_PATH), {QStringLiteral(SERVER_PATH)});
+        ASSERT_TRUE(regsvr.waitForFinished(30000));
+        ASSERT_EQ(regsvr.exitCode(), 0) << regsvr.readAllStandardError().toStdString();
+    }
+
+    QByteArray oldRegistry_;
+    RuntimeSession runtime_;
+};
+
+TEST_F(RuntimeTest, EnterCalculatesThroughTheRegisteredLibrary)
+{
+    Register();
+    const auto window = OpenWindow(CreateRegisteredCalculation);
+    const MainControls ui(*window);
+    ui.Glucose->setFocus();
+    QTest::keyClicks(ui.Glucose, QStringLiteral("5.0"));
+    ui.HormoneValue->setFocus();
+    QTest::keyClicks(ui.HormoneValue, QStringLiteral("60"));
+    QTest::keyClick(ui.HormoneValue, Qt::Key_Return);
+    EXPECT_EQ(MessageTexts(), QString());
+    EXPECT_EQ(ui.PercentB->text(), QStringLiteral("102.8"));
+    EXPECT_EQ(ui.PercentS->text(), QStringLiteral("89.2"));
+    EXPECT_EQ(ui.VEMRAIR->text(), QStringLiteral("1.1"));
+    EXPECT_TRUE(ui.BtnCopy->isEnabled());
+
+    // A second command on the same object with another hormone.
+    ui.ChooseHormone(2);
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("0.6"));
+    QTest::keyClick(ui.HormoneValue, Qt::Key_Return);
+    EXPECT_EQ(MessageTexts(), QString());
+    EXPECT_FALSE(ui.PercentB->text().isEmpty());
+    EXPECT_NE(ui.PercentB->text(), QStringLiteral("102.8"));
+
+    const QByteArray file = ReadSettingsFile();
+    for (const char* entry : {"Hormone=2", "SIGlucose=True", "SIInsulin=True", "SISpecificInsulin=True",
+                              "SICpeptide=True", "InsConv= 6.945", "SpecInsConv= 6.85", "CPepConv= 0.333"})
+        EXPECT_TRUE(file.contains(entry)) << entry;
+}
+
+TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription)
+{
+    Register();
+    const auto object = CreateRegisteredCalculation();
+    try {
+        object->PercentB();
+        FAIL() << "no error for a missing hormone";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number, 380);
+        EXPECT_EQ(error.description,
+                  QStringLiteral("A value must be speficied for either Insulin, Specific Insulin or C-Peptide"));
+    }
+}
+
+TEST_F(RuntimeTest, UnregisteredLibraryIsReportedOnTheErrorPath)
+{
+    const auto window = OpenWindow(CreateRegisteredCalculation);
+    const MainControls ui(*window);
+    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
+    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_TRUE(messages_.shown.front().text.contains(QStringLiteral("\r\nCode :-2147221164 ")))
+        << messages_.shown.front().text.toStdString();
+    EXPECT_TRUE(ui.BtnCalcFwd->isEnabled());
+}
+
+}  // namespace
+}  // namespace vemra::app::fakes
