@@ -31,7 +31,7 @@ test: build
 
 run: build
 	$(BUILD)/tools/regsvr/regsvr $(BUILD)/server/libVEMRACore.so
-	$(BUILD)/tools/vemra/vemra reverse 100 100
+	$(BUILD)/app/vemra2-calculator
 
 clean:
 	rm -rf $(BUILD)
