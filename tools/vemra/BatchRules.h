@@ -50,7 +50,8 @@ struct ColumnUnit {
 // separator, at least one digit, blanks around allowed. Nothing otherwise.
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator);
 
-// `decimals` decimals, rounded, at least one digit before the separator, no "-0.0".
+// `decimals` decimals, rounded half away from zero on the value's 15
+// significant digits, at least one digit before the separator, no "-0.0".
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator);
 inline void AppendOneDecimal(std::string& out, double value, char decimalSeparator) {
     AppendFixed(out, value, 1, decimalSeparator);

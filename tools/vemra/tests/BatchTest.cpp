@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BatchRules.h"
 #include "engine/Engine.h"
 
 namespace vemra {
@@ -222,9 +223,11 @@ TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
             double b, s;
             const int code = CalcForward(row.g, row.h, HormoneKind::Insulin, b, s);
             char wanted[96];
-            if (code == 0)
-                std::snprintf(wanted, sizeof wanted, ",%.1f,%.1f,%.1f,ok", b, s, 100 / s);
-            else
+            if (code == 0) {
+                std::string ir;  // shown as the calculator shows it; its rounding is tested on its own
+                batch::AppendOneDecimal(ir, 100 / s, '.');
+                std::snprintf(wanted, sizeof wanted, ",%.1f,%.1f,%s,ok", b, s, ir.c_str());
+            } else
                 std::snprintf(wanted, sizeof wanted, ",,,,no solution (code %d)", code);
             ASSERT_TRUE(line.ends_with(wanted)) << jobs << ": " << line << " wanted " << wanted;
         }

@@ -183,10 +183,16 @@ TEST(RowRules, ResultsShowOneDecimal) {
     out += ' ';
     batch::AppendOneDecimal(out, 100 / 89.2, ',');
     out += ' ';
-    batch::AppendOneDecimal(out, 100 / 80.0, '.');  // IR of %S 80: an exact half, to even as the calculator shows it
+    batch::AppendOneDecimal(out, 100 / 80.0, '.');  // IR of %S 80: halves away from zero
+    out += ' ';
+    batch::AppendOneDecimal(out, 0.15, '.');  // 0.1499999... as a double, 0.15 to a reader
     out += ' ';
     batch::AppendOneDecimal(out, -0.01, '.');
-    EXPECT_EQ(out, "102.8 1,1 1.2 0.0");
+    out += ' ';
+    batch::AppendOneDecimal(out, 99.96, '.');
+    out += ' ';
+    batch::AppendFixed(out, 0.455, 2, '.');
+    EXPECT_EQ(out, "102.8 1,1 1.3 0.2 0.0 100.0 0.46");
 }
 
 TEST(RowRules, CachedResultsEqualFreshOnes) {
