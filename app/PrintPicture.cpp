@@ -56,20 +56,20 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture)
     const QSizeF printed = FitToPrintable(picture.sizeHiMetric, printableHiMetric);
 
     // Painting coordinates start at the printable area's top left, in
-    // device pixels.
-    const QSizeF printablePixels = layout.paintRectPixels(printer.resolution()).size();
-    const double xScale = printablePixels.width() / printableHiMetric.width();
-    const double yScale = printablePixels.height() / printableHiMetric.height();
+    // device pixels; one scale for both axes keeps the picture's shape.
+    const double pixelsPerHiMetric = printer.resolution() / kHiMetricPerInch;
 
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0.0, 0.0, printed.width() * xScale, printed.height() * yScale), picture.image);
+    painter.setRenderHint(QPainter::LosslessImageRendering);  // a picture of text: no JPEG blur
+    painter.drawImage(QRectF(0.0, 0.0, printed.width() * pixelsPerHiMetric, printed.height() * pixelsPerHiMetric),
+                      picture.image);
     return painter.end();
 }
 
-DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder)
-    : messages_(messages), fallbackFolder_(std::move(fallbackFolder))
+DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder, PrinterFinder findPrinter)
+    : messages_(messages), fallbackFolder_(std::move(fallbackFolder)), findPrinter_(std::move(findPrinter))
 {
 }
 
@@ -91,7 +91,7 @@ QString NewPageFileName(const QString& folder)
 
 void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture)
 {
-    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    const QPrinterInfo defaultPrinter = findPrinter_();
     const bool hadPrinter = !defaultPrinter.isNull();
     if (hadPrinter) {
         QPrinter printer(defaultPrinter, QPrinter::HighResolution);

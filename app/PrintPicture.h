@@ -4,8 +4,10 @@
 
 #include "app/Seams.h"
 
+#include <QPrinterInfo>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -42,7 +44,10 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture);
 // in the given folder, with a message saying where it is.
 class DesktopPrinter final : public PagePrinter {
 public:
-    DesktopPrinter(MessageBoxes& messages, QString fallbackFolder);
+    using PrinterFinder = std::function<QPrinterInfo()>;
+    // findPrinter gives the printer to use, or a null one when there is none.
+    DesktopPrinter(MessageBoxes& messages, QString fallbackFolder,
+                   PrinterFinder findPrinter = &QPrinterInfo::defaultPrinter);
     void PrintPage(QWidget* parent, const Picture& picture) override;
 
     // The user's documents folder.
@@ -51,6 +56,7 @@ public:
 private:
     MessageBoxes& messages_;
     QString fallbackFolder_;
+    PrinterFinder findPrinter_;
 };
 
 // A new file name for a saved page in folder, not used by any file there.

@@ -1,0 +1,235 @@
+#include "AppTestSupport.h"
+#include "app/PrintPicture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+
+namespace vemra::app::fakes {
+namespace {
+
+struct FitCase {
+    QSizeF picture;
+    QSizeF printable;
+    PageOrientation orientation;
+    QSizeF printed;
+};
+
+TEST(PrintFittingTest, OrientationAndFitFollowThePictureShape)
+{
+    const FitCase cases[] = {
+        // square picture: portrait; fills the narrower side of the area
+        {{100, 100}, {2000, 3000}, PageOrientation::Portrait, {2000, 2000}},
+        {{100, 100}, {3000, 2000}, PageOrientation::Portrait, {2000, 2000}},
+        // wide picture: landscape; as wide as the area, or as high when the area is wider still
+        {{400, 100}, {3000, 2000}, PageOrientation::Landscape, {3000, 750}},
+        {{150, 100}, {3000, 1000}, PageOrientation::Landscape, {1500, 1000}},
+        {{300, 200}, {3000, 2000}, PageOrientation::Landscape, {3000, 2000}},  // same shape: fills both
+        // tall picture: portrait; as high as the area, or as wide when the area is taller still
+        {{100, 200}, {2000, 3000}, PageOrientation::Portrait, {1500, 3000}},
+        {{100, 120}, {2000, 3000}, PageOrientation::Portrait, {2000, 2400}},
+        {{100, 200}, {3000, 2000}, PageOrientation::Portrait, {1000, 2000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.picture.width()) + "x" + testing::PrintToString(c.picture.height()));
+        EXPECT_EQ(OrientationFor(c.picture), c.orientation);
+        const QSizeF printed = FitToPrintable(c.picture, c.printable);
+        EXPECT_DOUBLE_EQ(printed.width(), c.printed.width());
+        EXPECT_DOUBLE_EQ(printed.height(), c.printed.height());
+        EXPECT_LE(printed.width(), c.printable.width());
+        EXPECT_LE(printed.height(), c.printable.height());
+        EXPECT_NEAR(printed.width() / printed.height(), c.picture.width() / c.picture.height(), 1e-12);
+    }
+}
+
+TEST(PrintFittingTest, PictureSizeIsKnownInHiMetric)
+{
+    QImage image(300, 150, QImage::Format_RGB32);
+    const Picture picture = WrapBitmapAsPicture(image, 96.0);
+    EXPECT_DOUBLE_EQ(picture.sizeHiMetric.width(), 300 / 96.0 * 2540);  // 7937.5: 79.375 mm
+    EXPECT_DOUBLE_EQ(picture.sizeHiMetric.height(), 150 / 96.0 * 2540);
+}
+
+// Every stream of a PDF file, inflated where it is compressed.
+QList<QByteArray> PdfStreams(const QByteArray& pdf)
+{
+    QList<QByteArray> streams;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf(">>\nstream\n", at)) >= 0) {
+        const qsizetype dictionary = pdf.lastIndexOf("obj", at);
+        const qsizetype start = at + 10;
+        const qsizetype end = pdf.indexOf("endstream", start);
+        if (end < 0) break;
+        QByteArray data = pdf.mid(start, end - start);
+        if (pdf.mid(dictionary, at - dictionary).contains("/FlateDecode")) {
+            QByteArray sized(4, '\0');
+            sized[0] = char(0x10);  // an upper bound of the inflated size, as qUncompress wants it
+            data = qUncompress(sized + data);
+        }
+        streams << data;
+        at = end;
+    }
+    return streams;
+}
+
+// Where a one-page PDF of one picture puts the picture, in points from the
+// page's top left, and the page's size.
+struct PdfPage {
+    int pages = 0;
+    QSizeF media;
+    QRectF picture;
+    bool jpeg = false;  // text in a JPEG picture blurs
+};
+
+PdfPage ReadPdfPage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray pdf = file.readAll();
+    PdfPage page;
+    page.pages = static_cast<int>(pdf.count("/Type /Page\n"));
+    page.jpeg = pdf.contains("/DCTDecode");
+    const QRegularExpression media(QStringLiteral(R"(/MediaBox \[0 0 ([\d.]+) ([\d.]+)\])"));
+    const auto mediaMatch = media.match(QString::fromLatin1(pdf));
+    if (mediaMatch.hasMatch()) page.media = {mediaMatch.captured(1).toDouble(), mediaMatch.captured(2).toDouble()};
+    // The page's base matrix, the painter's scale and the image's own
+    // matrix: three "a b c d e f cm" operators before the image's "Do".
+    const QRegularExpression cm(QStringLiteral(R"((-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) cm)"));
+    for (const QByteArray& stream : PdfStreams(pdf)) {
+        if (!stream.contains(" Do")) continue;
+        QList<QList<double>> matrices;
+        for (auto it = cm.globalMatch(QString::fromLatin1(stream)); it.hasNext();) {
+            const auto match = it.next();
+            QList<double> m;
+            for (int i = 1; i <= 6; ++i) m << match.captured(i).toDouble();
+            matrices << m;
+        }
+        if (matrices.size() < 3) continue;
+        const auto& base = matrices.front();
+        const auto& scale = matrices.at(matrices.size() - 2);
+        const auto& image = matrices.back();
+        const double width = image[0] * scale[0] * base[0];
+        const double height = -image[3] * scale[3] * -base[3];
+        page.picture = QRectF(base[4] + scale[4] * base[0], page.media.height() - base[5], width, height);
+    }
+    return page;
+}
+
+// The printable area as the printing code measures it, in millimetres,
+// expressed in points.
+QRectF PrintableInPoints(const QPageLayout& layout)
+{
+    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
+    const double pointsPerMm = 72.0 / 25.4;
+    return {mm.left() * pointsPerMm, mm.top() * pointsPerMm, mm.width() * pointsPerMm, mm.height() * pointsPerMm};
+}
+
+// Page sizes and margins are kept in whole hundredths of a millimetre or
+// whole points by the toolkit: a fifth of a point is well below what shows.
+constexpr double kPointTolerance = 0.2;
+
+class PrintToPdfTest : public AppTest {
+protected:
+    QString Pdf() const { return folder_.filePath(QStringLiteral("page.pdf")); }
+
+    // Prints a picture of the given pixel size into a PDF and reads it back.
+    PdfPage PrintPicture(QSize pixels, QPageLayout* layout)
+    {
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(Pdf());
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        EXPECT_TRUE(PrintFittedPicture(pdf, WrapBitmapAsPicture(image, 96.0)));
+        *layout = pdf.pageLayout();
+        return ReadPdfPage(Pdf());
+    }
+};
+
+TEST_F(PrintToPdfTest, WidePictureTurnsThePageAndFillsThePrintableWidthAtTheTopLeft)
+{
+    QPageLayout layout;
+    const PdfPage page = PrintPicture({400, 200}, &layout);
+    const QRectF printable = PrintableInPoints(layout);
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_GT(page.media.width(), page.media.height());
+    EXPECT_NEAR(page.picture.left(), printable.left(), kPointTolerance);
+    EXPECT_NEAR(page.picture.top(), printable.top(), kPointTolerance);
+    EXPECT_NEAR(page.picture.width(), printable.width(), kPointTolerance);
+    EXPECT_NEAR(page.picture.height(), printable.width() / 2.0, kPointTolerance);
+}
+
+TEST_F(PrintToPdfTest, TallPictureStaysPortraitAndFillsThePrintableHeight)
+{
+    QPageLayout layout;
+    const PdfPage page = PrintPicture({100, 300}, &layout);
+    const QRectF printable = PrintableInPoints(layout);
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_LT(page.media.width(), page.media.height());
+    EXPECT_NEAR(page.picture.left(), printable.left(), kPointTolerance);
+    EXPECT_NEAR(page.picture.top(), printable.top(), kPointTolerance);
+    EXPECT_NEAR(page.picture.height(), printable.height(), kPointTolerance);
+    EXPECT_NEAR(page.picture.width(), printable.height() / 3.0, kPointTolerance);
+}
+
+TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold)
+{
+    const QString documents = folder_.filePath(QStringLiteral("Documents"));
+    DesktopPrinter printer(messages_, documents, [] { return QPrinterInfo(); });
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
+    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    printer.PrintPage(window.get(), GrabClientArea(window.get()));
+
+    const QStringList saved = QDir(documents).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(saved.size(), 1);
+    const QString path = QDir(documents).filePath(saved.front());
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown.front().text,
+              QStringLiteral("No printer is available. The page was saved as a PDF file instead:\r\n") + path);
+    const PdfPage page = ReadPdfPage(path);
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_GT(page.media.width(), page.media.height());
+    EXPECT_NEAR(page.picture.width() / page.picture.height(), double(window->width()) / window->height(), 1e-3);
+    EXPECT_FALSE(page.jpeg);
+}
+
+TEST_F(PrintToPdfTest, PageThatCannotBeSavedEitherIsReported)
+{
+    QFile blocker(folder_.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DesktopPrinter printer(messages_, folder_.filePath(QStringLiteral("file/Documents")), [] { return QPrinterInfo(); });
+    QImage image(40, 20, QImage::Format_RGB32);
+    printer.PrintPage(nullptr, WrapBitmapAsPicture(image, 96.0));
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_TRUE(messages_.shown.front().text.startsWith(
+        QStringLiteral("No printer is available. The page could not be saved as a PDF file in ")));
+    EXPECT_EQ(messages_.shown.front().icon, MessageIcon::Exclamation);
+}
+
+TEST_F(PrintToPdfTest, PrintButtonPrintsTheClientAreaAsItStands)
+{
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
+    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ASSERT_TRUE(ui.BtnPrint->isEnabled());
+    QTest::mouseClick(ui.BtnPrint, Qt::LeftButton);
+    ASSERT_EQ(printer_.pages.size(), 1u);
+    const Picture& picture = printer_.pages.front();
+    EXPECT_EQ(picture.image.deviceIndependentSize().toSize(), window->size());
+    EXPECT_EQ(picture.image, window->grab().toImage());
+    EXPECT_EQ(OrientationFor(picture.sizeHiMetric), PageOrientation::Landscape);
+}
+
+}  // namespace
+}  // namespace vemra::app::fakes
