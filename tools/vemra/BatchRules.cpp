@@ -120,9 +120,18 @@ std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view heade
     const std::string lower = Lower(header);
     const bool first = NamesUnit(rule.firstUnit, lower, false);
     const bool second = NamesUnit(rule.secondUnit, lower, false);
-    if (first == second) return std::nullopt;
-    return first ? 0 : 1;
+    if (first != second) return first ? 0 : 1;
+    if (first) return std::nullopt;
+    for (const QuantityRule& other : Rules) {
+        if (other.quantity == rule.quantity) continue;
+        if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
+            if (other.firstUnit != rule.firstUnit) return ForeignUnit;
+        }
+    }
+    return std::nullopt;
 }
+
+std::string_view UnitText(const QuantityRule& rule, int unit) { return unit == 0 ? rule.firstUnit : rule.secondUnit; }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
     cell = Trim(cell);
@@ -193,7 +202,13 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
     const QuantityRule& rule = *column.rule;
     if (Trim(cell).empty()) return {std::nullopt, std::string(rule.name) + " missing"};
     const std::optional<double> number = ParseCell(cell, decimalSeparator);
-    if (!number) return {std::nullopt, std::string(rule.name) + " not a number"};
+    if (!number) {
+        // A point in a decimal-comma file, or the other way round, says so.
+        const char other = decimalSeparator == ',' ? '.' : ',';
+        const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
+        return {std::nullopt, std::string(rule.name) + " not a number" +
+                                  (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : "")};
+    }
     const double value = column.ToFirstUnit(*number);
     if (checkRange && !(value >= rule.lower && value <= rule.upper))
         return {std::nullopt, RangeProblem(column, decimalSeparator)};

@@ -35,8 +35,13 @@ std::optional<Quantity> HormoneNamed(std::string_view optionName);
 // 0 for the first unit, 1 for the second, nothing when the text names neither.
 // Accepts the usual spellings (µU/ml, uU/ml, mU/l; any letter case).
 std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text);
-// The unit a column header names in its text ("Glucose (mg/dl)"), if exactly one.
+// The unit a column header names in its text ("Glucose (mg/dl)"): 0 or 1,
+// ForeignUnit when it names only a unit of another quantity (C-peptide in
+// pmol/l), nothing when it names none or both.
+inline constexpr int ForeignUnit = -1;
 std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header);
+// The unit's text: rule.firstUnit or rule.secondUnit.
+std::string_view UnitText(const QuantityRule& rule, int unit);
 
 // How one quantity's column is read: unit and factor.
 struct ColumnUnit {

@@ -113,10 +113,14 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
 ColumnUnit UnitOfColumn(Quantity quantity, std::optional<int> option, std::string_view header, double factor) {
     const QuantityRule& rule = RuleFor(quantity);
     const std::optional<int> fromHeader = UnitInHeader(rule, header);
+    if (fromHeader == ForeignUnit)
+        throw cli::UsageError("the column '" + std::string(header) + "' names a unit that is not one of " +
+                              std::string(rule.name) + " (" + std::string(rule.firstUnit) + " or " +
+                              std::string(rule.secondUnit) + "); convert the column or rename its header");
     if (option && fromHeader && *option != *fromHeader)
         throw cli::UsageError("the column '" + std::string(header) + "' is in " +
-                              std::string(*fromHeader ? rule.secondUnit : rule.firstUnit) +
-                              ", but the unit option says " + std::string(*option ? rule.secondUnit : rule.firstUnit));
+                              std::string(UnitText(rule, *fromHeader)) + ", but the unit option says " +
+                              std::string(UnitText(rule, *option)));
     return {&rule, option.value_or(fromHeader.value_or(0)), factor};
 }
 
@@ -421,6 +425,9 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
     const QuantityRule& hormone = RuleFor(options.hormone);
     layout.firstColumn = FindColumn(names, {"glucose", options.glucoseColumn, UsualNames(Quantity::Glucose)}, line);
     layout.secondColumn = FindColumn(names, {hormone.name, options.hormoneColumn, UsualNames(options.hormone)}, line);
+    if (layout.firstColumn == layout.secondColumn)
+        throw cli::UsageError("glucose and " + std::string(hormone.name) + " cannot be the same column ('" +
+                              names[layout.firstColumn] + "')");
     layout.glucose = UnitOfColumn(Quantity::Glucose, options.glucoseUnit, names[layout.firstColumn],
                                   FactorFor(options, Quantity::Glucose));
     layout.hormone = UnitOfColumn(options.hormone, options.hormoneUnit, names[layout.secondColumn],
