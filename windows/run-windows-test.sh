@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Tests of VEMRACore on Windows, run by CTest:
-#   run-windows-test.sh build  ARCH WORKDIR IDL [--skip REASON]
+#   run-windows-test.sh build  ARCH WORKDIR IDL TYPELIB [--skip REASON]
 #       cross-builds VEMRACore.dll for ARCH (x86_64 or i686) and checks its
 #       exports and the system libraries it imports;
-#   run-windows-test.sh client ARCH WORKDIR IDL [--skip REASON]
-#       the same build, then under Wine: regsvr32, the VBScript client with
-#       cscript, the registry entries read back with reg, regsvr32 /u.
+#   run-windows-test.sh client ARCH WORKDIR IDL TYPELIB [--skip REASON]
+#       the same build, then under Wine: the resources and the type library of
+#       the library file (compared with client/resources.expected and with
+#       TYPELIB, the Linux build's type library), regsvr32, the VBScript client
+#       with cscript, the registry entries read back with reg, regsvr32 /u.
+#       An i686 build found in WORKDIR is described as well.
 # Exit status 77 (reported by CTest as skipped, with the reason printed) where
 # the toolchain, the cminpack source or Wine is missing.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-mode=$1 arch=$2 work=$3 idl=$4
-shift 4
+mode=$1 arch=$2 work=$3 idl=$4 linux_typelib=$5
+shift 5
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -103,6 +106,29 @@ mkdir -p "$prefix/drive_c/$folder" && cp "$dll" "$prefix/drive_c/$folder/" || fa
 module="C:\\$folder\\VEMRACore.dll"
 script=$prefix/drive_c/VEMRAClient.vbs
 cp "$here/client/VEMRAClient.vbs" "$script"
+
+# What a client sees of the file: resources, and the type library in the
+# Linux build's text form (which says win64 for the x86-64 build's own).
+describe() { # ARCH FILE SYSTEM
+    local what=$1 file=$2 system=$3 resources typelib
+    resources=$(run_wine "$describer" resources "$file") || { echo "$resources"; fail "describing the $what resources"; }
+    diff -u "$here/client/resources.expected" <(echo "$resources") ||
+        fail "the $what library's resources differ from client/resources.expected"
+    typelib=$(run_wine "$describer" typelib "$file") || { echo "$typelib"; fail "describing the $what type library"; }
+    diff -u <(sed -e "2s/ win32 \"/ $system \"/" "$linux_typelib") <(echo "$typelib") ||
+        fail "the $what type library differs from the Linux build's ($linux_typelib)"
+    echo "Resources and type library of the $what build: as expected"
+}
+describer='C:\vemra_describe.exe'
+cp "$build/vemra_describe.exe" "$prefix/drive_c/" || fail "vemra_describe.exe not built"
+[ -f "$linux_typelib" ] || fail "the Linux type library $linux_typelib is missing"
+describe x86_64 "$module" win64
+if [ -f "$work/i686/VEMRACore.dll" ]; then
+    cp "$work/i686/VEMRACore.dll" "$prefix/drive_c/VEMRACore-i686.dll"
+    describe i686 'C:\VEMRACore-i686.dll' win32
+else
+    echo "No i686 build in $work: its resources and type library were not described"
+fi
 
 run_wine regsvr32 /s "$module" || fail "regsvr32 $module failed (exit $?)"
 
