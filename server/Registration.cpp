@@ -115,7 +115,9 @@ HRESULT RegisterOwnTypeLib(const OleString& modulePath) {
     OleString loadedFrom;
     HRESULT hr = LoadOwnTypeLib(modulePath, &library, loadedFrom);
     if (FAILED(hr)) return hr;
-    hr = RegisterTypeLib(library, loadedFrom.c_str(), FolderOf(loadedFrom).c_str());
+    OleString helpFolder = FolderOf(loadedFrom);
+    // Some platform headers declare these parameters without const.
+    hr = RegisterTypeLib(library, loadedFrom.data(), helpFolder.data());
     library->Release();
     return hr;
 }
