@@ -91,6 +91,17 @@ std::uint64_t Bits(double x) {
     return bits;
 }
 
+// Spreads every input bit over the whole word (the 64-bit finalizer of
+// MurmurHash3): whole numbers such as 60.0 have dozens of zero low bits.
+std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return x;
+}
+
 }  // namespace
 
 const QuantityRule& RuleFor(Quantity quantity) { return Rules[static_cast<int>(quantity)]; }
@@ -236,9 +247,7 @@ ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, doubl
     const std::uint64_t g = Bits(glucose);
     const std::uint64_t h = Bits(hormone);
     const auto k = static_cast<std::int32_t>(kind);
-    std::uint64_t hash = (g * 0x9E3779B97F4A7C15ull) ^ (h * 0xC2B2AE3D27D4EB4Full) ^ static_cast<std::uint64_t>(k + 2);
-    hash ^= hash >> 29;
-    const std::size_t index = hash & (CacheEntries - 1);
+    const std::size_t index = Mix(g ^ Mix(h ^ Mix(static_cast<std::uint64_t>(k + 2)))) & (CacheEntries - 1);
     Entry& entry = entries_[index];
     std::mutex& mutex = stripes_[index % CacheStripes].mutex;
     {
