@@ -354,11 +354,14 @@ public:
             const double fraction = std::min(1.0, static_cast<double>(bytes) / totalBytes_);
             constexpr int BarWidth = 24;
             const int filled = static_cast<int>(fraction * BarWidth);
-            const double left = fraction > 0 ? seconds * (1 - fraction) / fraction : 0;
-            std::snprintf(line, sizeof line, "\r[%.*s%.*s] %3.0f%%  %llu rows  %.0f rows/s  %d:%02d left\033[K",
-                          filled, "########################", BarWidth - filled, "                        ",
-                          fraction * 100, static_cast<unsigned long long>(rows), rate, static_cast<int>(left) / 60,
-                          static_cast<int>(left) % 60);
+            char left[32] = "--:--";
+            if (fraction > 0) {
+                const int seconds_left = static_cast<int>(seconds * (1 - fraction) / fraction);
+                std::snprintf(left, sizeof left, "%d:%02d", seconds_left / 60, seconds_left % 60);
+            }
+            std::snprintf(line, sizeof line, "\r[%.*s%.*s] %3.0f%%  %llu rows  %.0f rows/s  %s left\033[K", filled,
+                          "########################", BarWidth - filled, "                        ", fraction * 100,
+                          static_cast<unsigned long long>(rows), rate, left);
         } else {
             std::snprintf(line, sizeof line, "\r%llu rows  %.0f rows/s\033[K", static_cast<unsigned long long>(rows),
                           rate);
@@ -475,12 +478,12 @@ void ReadBlocks(csv::Reader& reader, Pipeline& pipeline) {
         if (!block) return;
         block->sequence = sequence;
         block->records.Clear();
-        const std::uint64_t before = reader.BytesRead();
+        const std::uint64_t before = reader.BytesConsumed();
         bool more = true;
         while (block->records.records.size() < BlockRows && block->records.raw.size() < BlockBytes &&
                (more = reader.Next(block->records))) {
         }
-        block->inputBytes = reader.BytesRead() - before;
+        block->inputBytes = reader.BytesConsumed() - before;
         if (block->records.records.empty()) {
             pipeline.Recycle(std::move(block));
             return;

@@ -74,7 +74,8 @@ public:
     bool HadByteOrderMark();
     // The line end of the first record ("\r\n" or "\n"), "\n" when it had none.
     std::string_view LineEnd() const { return lineEnd_; }
-    std::uint64_t BytesRead() const { return bytesRead_; }
+    // Bytes of the input taken up by the records returned so far.
+    std::uint64_t BytesConsumed() const { return bytesRead_ - (end_ - pos_); }
 
 private:
     bool Fill();
