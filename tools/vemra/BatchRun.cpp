@@ -254,7 +254,7 @@ private:
 // Blocks travel reader -> workers -> writer; at most `capacity` are in flight.
 class Pipeline {
 public:
-    Pipeline(std::size_t capacity) {
+    explicit Pipeline(std::size_t capacity) {
         for (std::size_t k = 0; k < capacity; ++k) free_.push_back(std::make_unique<Block>());
     }
 
@@ -268,6 +268,7 @@ public:
     }
     void Submit(std::unique_ptr<Block> block) {
         std::lock_guard lock(mutex_);
+        ++submitted_;
         work_.push_back(std::move(block));
         changed_.notify_all();
     }
@@ -308,14 +309,6 @@ public:
         std::lock_guard lock(mutex_);
         free_.push_back(std::move(block));
         changed_.notify_all();
-    }
-    void CountSubmitted() {
-        std::lock_guard lock(mutex_);
-        ++submitted_;
-    }
-    bool Stopped() {
-        std::lock_guard lock(mutex_);
-        return stopped_;
     }
 
 private:
@@ -488,7 +481,6 @@ void ReadBlocks(csv::Reader& reader, Pipeline& pipeline) {
             pipeline.Recycle(std::move(block));
             return;
         }
-        pipeline.CountSubmitted();
         pipeline.Submit(std::move(block));
         if (!more) return;
     }
