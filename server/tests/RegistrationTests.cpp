@@ -179,6 +179,14 @@ TEST_F(RegistrationTest, DamagedRegistryFileIsReportedAndLeftAlone) {
     EXPECT_EQ(ReadText(registry_.File()), damaged);
 }
 
+TEST_F(RegistrationTest, RefusedRegistryWriteStopsRegistration) {
+    const fs::path blocker = registry_.Folder() / "not-a-folder";
+    WriteText(blocker, "a file where the registry's folder should be\n");
+    setenv("VEMRA_REGISTRY", (blocker / "registry.reg").c_str(), 1);
+    EXPECT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), HRESULT_FROM_WIN32(ERROR_CANTWRITE));
+    EXPECT_EQ(CallServerExport(SERVER_PATH, "DllUnregisterServer"), S_OK);
+}
+
 TEST(ServerLibrary, ExportsExactlyTheFourServerEntries) {
     const std::string command = "nm -D --defined-only '" SERVER_PATH "' | awk '{print $3}' | sort";
     std::FILE* pipe = popen(command.c_str(), "r");

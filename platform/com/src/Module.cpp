@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -55,9 +56,7 @@ std::string AbsoluteLibraryPath(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('/') == std::string::npos) return name;
     char folder[PATH_MAX];
     if (!getcwd(folder, sizeof folder)) return name;
-    std::string relative = name;
-    while (relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
-    return std::string(folder) + "/" + relative;
+    return (std::filesystem::path(folder) / name).lexically_normal().string();
 }
 
 bool FileExists(const std::string& path) {
