@@ -486,21 +486,10 @@ void ReadBlocks(csv::Reader& reader, Pipeline& pipeline) {
     }
 }
 
-}  // namespace
-
-int RunBatchCommand(const BatchOptions& options) {
-    const auto start = Clock::now();
-    InputFile input;
-    OpenInput(options.input, input);
-    csv::Reader reader(input.fd, options.delimiter);
-
-    RecordBlock header;
-    if (!reader.Next(header)) throw CsvError(1, "the input is empty; a header line is needed");
-    const Layout layout = MakeLayout(options, reader, header);
-
-    OutputTarget output(options.output);
-    output.Write(reader.HadByteOrderMark() ? "\xEF\xBB\xBF" + HeaderLine(header, layout) : HeaderLine(header, layout));
-
+// Runs the data rows through the workers into `output` in input order. The
+// workers, the blocks and the result cache live only while it runs.
+void ProcessRows(const BatchOptions& options, const Layout& layout, csv::Reader& reader, OutputTarget& output,
+                 std::uint64_t inputSize, RunTotals& totals, plot::CohortDensity* density) {
     const int workers = options.jobs > 0 ? options.jobs : UsableCores();
     Pipeline pipeline(static_cast<std::size_t>(workers) * BlocksPerWorker);
     ForwardCache cache;
@@ -515,13 +504,9 @@ int RunBatchCommand(const BatchOptions& options) {
         });
     }
 
-    RunTotals totals;
-    plot::CohortDensity* density = nullptr;
-    std::unique_ptr<plot::CohortDensity> densityStore;
-    if (layout.collectPoints) density = (densityStore = std::make_unique<plot::CohortDensity>()).get();
     std::exception_ptr writeError;
     std::thread writer([&] {
-        Progress progress(options.progress, input.size);
+        Progress progress(options.progress, inputSize);
         std::uint64_t bytes = 0;
         try {
             for (std::uint64_t sequence = 0;; ++sequence) {
@@ -555,6 +540,27 @@ int RunBatchCommand(const BatchOptions& options) {
     writer.join();
     if (readError) std::rethrow_exception(readError);
     if (writeError) std::rethrow_exception(writeError);
+}
+
+}  // namespace
+
+int RunBatchCommand(const BatchOptions& options) {
+    const auto start = Clock::now();
+    InputFile input;
+    OpenInput(options.input, input);
+    csv::Reader reader(input.fd, options.delimiter);
+
+    RecordBlock header;
+    if (!reader.Next(header)) throw CsvError(1, "the input is empty; a header line is needed");
+    const Layout layout = MakeLayout(options, reader, header);
+
+    OutputTarget output(options.output);
+    output.Write(reader.HadByteOrderMark() ? "\xEF\xBB\xBF" + HeaderLine(header, layout) : HeaderLine(header, layout));
+
+    RunTotals totals;
+    std::unique_ptr<plot::CohortDensity> density;
+    if (layout.collectPoints) density = std::make_unique<plot::CohortDensity>();
+    ProcessRows(options, layout, reader, output, input.size, totals, density.get());
 
     output.Commit();
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace vemra::plot {
@@ -31,7 +32,8 @@ constexpr int MarginLeft = 90;
 constexpr int MarginRight = 40;
 constexpr int MarginTop = 80;
 constexpr int MarginBottom = 90;
-constexpr double DotRadius = 1.6;
+constexpr double DotHalfSize = 1.4;
+constexpr int DotShades = 6;
 
 struct AxisRange {
     int lowDecade;
@@ -151,23 +153,31 @@ void PaintProductCurves(QPainter& painter, const Frame& frame) {
     painter.restore();
 }
 
+// Dots darker where more rows share a spot, on a log scale of the count, in a
+// few shades: one group per shade keeps an SVG of a large cohort small.
 void PaintPoints(QPainter& painter, const Frame& frame, const CohortDensity& density) {
-    painter.save();
-    painter.setClipRect(frame.Area());
-    painter.setPen(Qt::NoPen);
     std::uint32_t most = 1;
     for (int b = 0; b < CohortDensity::BinsPerAxis; ++b)
         for (int s = 0; s < CohortDensity::BinsPerAxis; ++s) most = std::max(most, density.Count(s, b));
+    std::vector<QRectF> shades[DotShades];
     for (int b = 0; b < CohortDensity::BinsPerAxis; ++b)
         for (int s = 0; s < CohortDensity::BinsPerAxis; ++s) {
             const std::uint32_t count = density.Count(s, b);
             if (!count) continue;
-            // Darker where more rows share a spot, on a log scale of the count.
             const double weight = std::log1p(count) / std::log1p(most);
-            painter.setBrush(QColor(30, 70, 160, static_cast<int>(90 + 165 * weight)));
-            painter.drawEllipse(frame.At(CohortDensity::BinCentre(s), CohortDensity::BinCentre(b)), DotRadius,
-                                DotRadius);
+            const int shade = std::min(DotShades - 1, static_cast<int>(weight * DotShades));
+            const QPointF centre = frame.At(CohortDensity::BinCentre(s), CohortDensity::BinCentre(b));
+            shades[shade].emplace_back(centre.x() - DotHalfSize, centre.y() - DotHalfSize, 2 * DotHalfSize,
+                                       2 * DotHalfSize);
         }
+    painter.save();
+    painter.setClipRect(frame.Area());
+    painter.setPen(Qt::NoPen);
+    for (int shade = 0; shade < DotShades; ++shade) {
+        if (shades[shade].empty()) continue;
+        painter.setBrush(QColor(30, 70, 160, 90 + 165 * (shade + 1) / DotShades));
+        painter.drawRects(shades[shade].data(), static_cast<int>(shades[shade].size()));
+    }
     painter.restore();
 }
 
