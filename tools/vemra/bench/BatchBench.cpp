@@ -57,7 +57,8 @@ void Generate(const std::string& path, long rows, bool distinct) {
 }
 
 struct RunFigures {
-    double seconds;
+    double seconds;     // wall clock
+    double cpuSeconds;  // user and system time of the tool
     long peakKilobytes;
 };
 
@@ -84,7 +85,9 @@ RunFigures RunBatch(const std::string& input, const char* hormone, int cores) {
         std::fprintf(stderr, "vemra batch failed (status %d)\n", status);
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                       usage.ru_stime.tv_usec * 1e-6;
+    return {seconds, cpu, usage.ru_maxrss};
 }
 
 }  // namespace
@@ -108,21 +111,24 @@ int main(int argc, char** argv) {
     Generate(input, rows, distinct);
     std::printf("vemra batch on %ld rows (%s values), output to /dev/null\n", rows,
                 distinct ? "full-precision, all distinct" : "lab-precision");
-    std::printf("%-18s %14s %14s %9s %14s\n", "hormone", "1 core rows/s", "2 cores rows/s", "speed-up",
-                "peak RSS (MB)");
-    double total1 = 0, total2 = 0;
+    std::printf("%-18s %14s %14s %9s %14s %14s\n", "hormone", "1 core rows/s", "2 cores rows/s", "speed-up",
+                "peak RSS (MB)", "CPU us/row");
+    double total1 = 0, total2 = 0, cpu = 0;
     long peak = 0;
     for (int h = 0; h < 3; ++h) {
         const RunFigures one = RunBatch(input, HormoneOptions[h], 1);
         const RunFigures two = RunBatch(input, HormoneOptions[h], 2);
         total1 += one.seconds;
         total2 += two.seconds;
+        cpu += one.cpuSeconds;
         peak = std::max({peak, one.peakKilobytes, two.peakKilobytes});
-        std::printf("%-18s %14.0f %14.0f %9.2f %14.1f\n", HormoneOptions[h], rows / one.seconds, rows / two.seconds,
-                    one.seconds / two.seconds, std::max(one.peakKilobytes, two.peakKilobytes) / 1024.0);
+        std::printf("%-18s %14.0f %14.0f %9.2f %14.1f %14.2f\n", HormoneOptions[h], rows / one.seconds,
+                    rows / two.seconds, one.seconds / two.seconds,
+                    std::max(one.peakKilobytes, two.peakKilobytes) / 1024.0, one.cpuSeconds / rows * 1e6);
     }
-    std::printf("%-18s %14.0f %14.0f %9.2f %14.1f\n", "all three", 3 * rows / total1, 3 * rows / total2,
-                total1 / total2, peak / 1024.0);
+    std::printf("%-18s %14.0f %14.0f %9.2f %14.1f %14.2f\n", "all three", 3 * rows / total1, 3 * rows / total2,
+                total1 / total2, peak / 1024.0, cpu / (3 * rows) * 1e6);
+    std::printf("(CPU us/row: user and system time of the one-core run; the machine's other load does not change it)\n");
     if (keep.empty()) {
         std::remove(input.c_str());
         rmdir(folder.c_str());
