@@ -50,6 +50,9 @@ TEST_F(RuntimeTest, EnterCalculatesThroughTheRegisteredLibrary)
     EXPECT_EQ(ui.PercentS->text(), QStringLiteral("89.2"));
     EXPECT_EQ(ui.VEMRAIR->text(), QStringLiteral("1.1"));
     EXPECT_TRUE(ui.BtnCopy->isEnabled());
+    QTest::mouseClick(ui.BtnCopy, Qt::LeftButton);
+    EXPECT_EQ(clipboard_.text, QStringLiteral("Plasma glucose\t5.0\tmmol/l\r\nInsulin\t60\tpmol/l\r\n"
+                                              "VEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"));
 
     // A second command on the same object with another hormone.
     ui.ChooseHormone(2);
