@@ -127,8 +127,7 @@ int Run(int argc, char** argv) {
     CLSID clsid{};
     HRESULT hr = CLSIDFromString(Widen(argv[1]).c_str(), &clsid);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "%s: %s is not a registered ProgID or a CLSID: %s\n", ToolName, argv[1],
-                     ResultText(hr).c_str());
+        std::fprintf(stderr, "%s: cannot find the class %s: %s\n", ToolName, argv[1], ResultText(hr).c_str());
         return ExitFailure;
     }
     IDispatch* object = nullptr;

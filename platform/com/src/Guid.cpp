@@ -109,7 +109,12 @@ HRESULT STDAPICALLTYPE CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
         *clsid = *parsed;
         return S_OK;
     }
-    if (text[0] != u'{' && SUCCEEDED(CLSIDFromProgID(text, clsid))) return S_OK;
+    HRESULT hr = CO_E_CLASSSTRING;
+    if (text[0] != u'{') {
+        // A registry that cannot be read is reported as such, not as a bad string.
+        hr = CLSIDFromProgID(text, clsid);
+        if (SUCCEEDED(hr)) return S_OK;
+    }
     *clsid = CLSID_NULL;
-    return CO_E_CLASSSTRING;
+    return hr;
 }

@@ -4,6 +4,8 @@
 
 #include "ComTestSupport.h"
 
+#define VEMRA_CLASS_CLSID_TEXT "{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}"
+
 namespace vemra::test {
 namespace {
 
@@ -50,10 +52,33 @@ TEST_F(AutomateTest, PutsAndGetsInOrderAndGoesOnAfterErrors) {
     }
 }
 
-TEST_F(AutomateTest, UnknownClassIsReported) {
+TEST_F(AutomateTest, ClassProblemsAreReported) {
     int status = -1;
     EXPECT_EQ(RunCommand("No.Such.Class Glucose", &status),
-              "automate: No.Such.Class is not a registered ProgID or a CLSID: Invalid class string.\n");
+              "automate: cannot find the class No.Such.Class: Invalid class string.\n");
+    EXPECT_EQ(status, 1);
+
+    const std::string moved = (registry_.Folder() / "moved.so").string();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, Wide("CLSID\\" VEMRA_CLASS_CLSID_TEXT "\\InprocServer32").c_str(), 0,
+                            KEY_WRITE, &key),
+              ERROR_SUCCESS);
+    const OleString path = Wide(moved);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>((path.size() + 1) * sizeof(OLECHAR)));
+    RegCloseKey(key);
+    EXPECT_EQ(RunCommand("VEMRACore.VEMRA Glucose", &status),
+              "automate: cannot create VEMRACore.VEMRA: 0x8004015F: The server library registered for the class "
+              "could not be found.\n");
+    EXPECT_EQ(status, 1);
+
+    std::FILE* file = std::fopen(registry_.File().c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\VEMRACore.VEMRA\n", file);
+    std::fclose(file);
+    EXPECT_EQ(RunCommand("VEMRACore.VEMRA Glucose", &status),
+              "registry file " + registry_.File() + " is damaged: line 3: a key line does not end in ']'\n"
+              "automate: cannot find the class VEMRACore.VEMRA: The registry file is damaged.\n");
     EXPECT_EQ(status, 1);
 }
 
