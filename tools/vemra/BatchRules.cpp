@@ -31,7 +31,8 @@ constexpr UnitSpelling Spellings[] = {
 constexpr int SignificantDigits = 15;
 constexpr char Blank = ' ';
 constexpr char Tab = '\t';
-constexpr std::size_t CacheEntries = 1 << 18;  // 10 MB
+constexpr std::size_t CacheWays = 4;
+constexpr std::size_t CacheSets = 1 << 16;  // 4 x 65536 entries, 10 MB
 constexpr std::size_t CacheStripes = 256;
 
 std::string Lower(std::string_view text) {
@@ -233,6 +234,7 @@ struct ForwardCache::Entry {
     std::uint64_t hormoneBits = 0;
     std::int32_t kind = 0;
     bool used = false;
+    std::uint8_t nextVictim = 0;  // kept in a set's first way
     ForwardOutcome outcome{};
 };
 
@@ -240,27 +242,38 @@ struct ForwardCache::Stripe {
     std::mutex mutex;
 };
 
-ForwardCache::ForwardCache() : entries_(new Entry[CacheEntries]), stripes_(new Stripe[CacheStripes]) {}
+ForwardCache::ForwardCache() : entries_(new Entry[CacheSets * CacheWays]), stripes_(new Stripe[CacheStripes]) {}
 ForwardCache::~ForwardCache() = default;
 
 ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind) {
     const std::uint64_t g = Bits(glucose);
     const std::uint64_t h = Bits(hormone);
     const auto k = static_cast<std::int32_t>(kind);
-    const std::size_t index = Mix(g ^ Mix(h ^ Mix(static_cast<std::uint64_t>(k + 2)))) & (CacheEntries - 1);
-    Entry& entry = entries_[index];
-    std::mutex& mutex = stripes_[index % CacheStripes].mutex;
+    const std::size_t set = Mix(g ^ Mix(h ^ Mix(static_cast<std::uint64_t>(k + 2)))) & (CacheSets - 1);
+    Entry* const ways = &entries_[set * CacheWays];
+    auto holds = [&](const Entry& entry) {
+        return entry.used && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k;
+    };
+    std::mutex& mutex = stripes_[set % CacheStripes].mutex;
     {
         std::lock_guard lock(mutex);
-        if (entry.used && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k) {
-            ++hits_;
-            return entry.outcome;
-        }
+        for (std::size_t w = 0; w < CacheWays; ++w)
+            if (holds(ways[w])) {
+                ++hits_;
+                return ways[w].outcome;
+            }
     }
     ForwardOutcome outcome{};
     outcome.code = CalcForward(state, glucose, hormone, kind, outcome.percentB, outcome.percentS);
     std::lock_guard lock(mutex);
-    entry = {g, h, k, true, outcome};
+    // A free way, else the ways in turn: the set's first way names the next victim.
+    std::size_t victim = CacheWays;
+    for (std::size_t w = 0; w < CacheWays && victim == CacheWays; ++w)
+        if (!ways[w].used || holds(ways[w])) victim = w;
+    if (victim == CacheWays) victim = ways[0].nextVictim++ % CacheWays;
+    const std::uint8_t next = ways[0].nextVictim;
+    ways[victim] = {g, h, k, true, 0, outcome};
+    ways[0].nextVictim = next;
     return outcome;
 }
 

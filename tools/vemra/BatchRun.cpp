@@ -57,6 +57,7 @@ std::string NormalizedName(std::string_view header) {
 
 struct ColumnWanted {
     std::string_view what;                 // for messages
+    std::string_view option;               // the option that names it
     std::string given;                     // --...-column, or empty
     std::vector<std::string_view> usual;   // normalized default names
 };
@@ -101,7 +102,7 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
     if (matches.empty())
         throw CsvError(line, "the header has no " + named.substr(named.find(' ') + 1) + " (columns: " +
                                  HeaderList(headers) + ")" +
-                                 (wanted.given.empty() ? "; name it with the matching --...-column option" : ""));
+                                 (wanted.given.empty() ? "; name it with " + std::string(wanted.option) : ""));
     if (matches.size() > 1)
         throw CsvError(line, "the header has " + named.substr(named.find(' ') + 1) + " more than once (columns " +
                                  std::to_string(matches[0] + 1) + " and " + std::to_string(matches[1] + 1) + ")");
@@ -414,13 +415,15 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
     layout.lineEnd = reader.LineEnd();
     layout.collectPoints = !options.plot.empty();
     if (options.reverse) {
-        layout.firstColumn = FindColumn(names, {"%B", options.percentBColumn, {"%b", "percentb"}}, line);
-        layout.secondColumn = FindColumn(names, {"%S", options.percentSColumn, {"%s", "percents"}}, line);
+        layout.firstColumn = FindColumn(names, {"%B", "--b-column", options.percentBColumn, {"%b", "percentb"}}, line);
+        layout.secondColumn = FindColumn(names, {"%S", "--s-column", options.percentSColumn, {"%s", "percents"}}, line);
         return layout;
     }
     const QuantityRule& hormone = RuleFor(options.hormone);
-    layout.firstColumn = FindColumn(names, {"glucose", options.glucoseColumn, UsualNames(Quantity::Glucose)}, line);
-    layout.secondColumn = FindColumn(names, {hormone.name, options.hormoneColumn, UsualNames(options.hormone)}, line);
+    layout.firstColumn =
+        FindColumn(names, {"glucose", "--glucose-column", options.glucoseColumn, UsualNames(Quantity::Glucose)}, line);
+    layout.secondColumn =
+        FindColumn(names, {hormone.name, "--hormone-column", options.hormoneColumn, UsualNames(options.hormone)}, line);
     if (layout.firstColumn == layout.secondColumn)
         throw cli::UsageError("glucose and " + std::string(hormone.name) + " cannot be the same column ('" +
                               names[layout.firstColumn] + "')");
