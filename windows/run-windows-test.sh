@@ -34,7 +34,7 @@ stdole=$(ls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/stdole2.tlb /usr/lib/*
 [ -n "$stdole" ] || skip "stdole2.tlb not found (Debian package libwine)"
 [ -f "$idl" ] || fail "interface definition $idl missing"
 
-sources=${VEMRA_CMINPACK_SOURCE_DIR:-$here/sources}
+sources=${VEMRA_CMINPACK_SOURCE_DIR:-$work/cminpack-source}
 mkdir -p "$sources"
 # The two tests may start together: one fetch at a time.
 flock "$sources/.lock" "$here/fetch-cminpack-source.sh" "$sources" || skip "no cminpack source package in $sources (needs apt deb-src; see fetch-cminpack-source.sh)"
@@ -67,6 +67,8 @@ exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | grep 
     fail "exports are '$exports'"
 ordinals=$(sed -n '/Export Address Table/,/^$/p' <<<"$headers" | grep -oE '\+base\[\s*[0-9]+\]' | tr -d ' ' | paste -sd' ')
 [ "$ordinals" = "+base[1] +base[2] +base[3] +base[4]" ] || fail "export ordinals are '$ordinals'"
+export_name=$(grep -E '^Name\s' <<<"$headers" | awk '{print $3}')
+[ "$export_name" = VEMRACore.DLL ] || fail "the export table names the library '$export_name'"
 # Only system libraries: the compiler's runtime is linked in.
 imports=$(grep -oE 'DLL Name: \S+' <<<"$headers" | cut -d' ' -f3 | tr 'a-z' 'A-Z' | sort | paste -sd' ')
 for name in $imports; do
