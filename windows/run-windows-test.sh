@@ -82,8 +82,9 @@ echo "VEMRACore.dll for $triplet: exports $exports; imports $imports"
 
 # ---- The script client under Wine -------------------------------------------------
 [ "$arch" = x86_64 ] || fail "the Wine client runs the x86_64 build only"
-wine=$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)
-[ -n "$wine" ] || skip "Wine not found (Debian package wine64)"
+# VEMRA_WINE names another Wine loader.
+wine=${VEMRA_WINE-$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)}
+[ -n "$wine" ] && [ -x "$wine" ] || skip "Wine not found${wine:+ at $wine} (Debian package wine64)"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/vemra-wine.XXXXXX")
 wineserver=$(command -v wineserver || ls /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver 2>/dev/null | head -n1)
