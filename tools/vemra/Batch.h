@@ -33,13 +33,6 @@ struct BatchOptions {
     bool progress = true;  // only ever shown on a terminal
 };
 
-inline constexpr std::string_view BatchUsage =
-    "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
-    "      [--glucose-column NAME] [--hormone-column NAME] [--glucose-unit mmol/l|mg/dl]\n"
-    "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--ins-conv F] [--spec-ins-conv F] [--cpep-conv F]\n"
-    "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N] [--plot FILE.svg|FILE.png]\n"
-    "      [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]";
-
 // Throws cli::UsageError for anything it cannot use.
 BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args);
 

@@ -14,7 +14,7 @@ namespace {
 using cli::UsageError;
 
 [[noreturn]] void Fail(const std::string& message) {
-    throw UsageError(message + "; usage: " + std::string(BatchUsage));
+    throw UsageError(message + " (see vemra --help)");
 }
 
 double PositiveFactor(std::string_view text, std::string_view option) {
