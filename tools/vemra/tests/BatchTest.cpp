@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +186,7 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         const ToolRun run = Vemra(c.args);
         EXPECT_EQ(run.status, 2) << c.args << " " << c.input;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
         EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.args;
     }
     std::size_t files = 0;
