@@ -23,4 +23,19 @@ C
 "$cc" "$prefix/use.c" -o "$prefix/use" $(pkg-config --cflags --libs vemra)
 out=$(LD_LIBRARY_PATH=$(pkg-config --variable=libdir vemra) "$prefix/use")
 [ "$out" = "1.0.0 0 102.8 89.2" ] || { echo "unexpected output: $out"; exit 1; }
+
+# The same program through CMake's find_package.
+mkdir -p "$prefix/project"
+cp "$prefix/use.c" "$prefix/project/use.c"
+cat > "$prefix/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(use_vemra C)
+find_package(vemra REQUIRED)
+add_executable(use use.c)
+target_link_libraries(use PRIVATE vemra::vemra)
+CMAKE
+cmake -S "$prefix/project" -B "$prefix/project/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" >/dev/null
+cmake --build "$prefix/project/build" >/dev/null
+out2=$("$prefix/project/build/use")
+[ "$out2" = "1.0.0 0 102.8 89.2" ] || { echo "unexpected output through find_package: $out2"; exit 1; }
 echo "installed libvemra: $out"
