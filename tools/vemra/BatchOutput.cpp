@@ -47,10 +47,22 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// An existing target that is not a regular file (a device such as /dev/null,
+// a pipe, a terminal) is written directly: renaming onto it would replace it.
+bool IsSpecialFile(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 OutputTarget::OutputTarget(const std::string& path) : path_(path) {
     if (path.empty() || path == "-") return;
+    if (IsSpecialFile(path)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) throw SystemError("cannot open the output", path);
+        return;
+    }
     temporary_ = path + ".partial-XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ < 0) throw SystemError("cannot create the output file beside", path);
@@ -59,7 +71,11 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path) {
 }
 
 OutputTarget::~OutputTarget() {
-    if (temporary_.empty() || committed_) return;
+    if (temporary_.empty()) {
+        if (fd_ > 2) ::close(fd_);
+        return;
+    }
+    if (committed_) return;
     ::close(fd_);
     ::unlink(temporary_.c_str());
     ClearPending();
