@@ -238,12 +238,24 @@ struct ForwardCache::Entry {
     ForwardOutcome outcome{};
 };
 
-struct ForwardCache::Stripe {
+// A lock and a hit count per share of the sets, each on a cache line of its
+// own, so that workers on different sets do not slow each other down.
+struct alignas(64) ForwardCache::Stripe {
     std::mutex mutex;
+    std::uint64_t hits = 0;
 };
 
 ForwardCache::ForwardCache() : entries_(new Entry[CacheSets * CacheWays]), stripes_(new Stripe[CacheStripes]) {}
 ForwardCache::~ForwardCache() = default;
+
+std::uint64_t ForwardCache::Hits() const {
+    std::uint64_t hits = 0;
+    for (std::size_t k = 0; k < CacheStripes; ++k) {
+        std::lock_guard lock(stripes_[k].mutex);
+        hits += stripes_[k].hits;
+    }
+    return hits;
+}
 
 ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind) {
     const std::uint64_t g = Bits(glucose);
@@ -254,12 +266,13 @@ ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, doubl
     auto holds = [&](const Entry& entry) {
         return entry.used && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k;
     };
-    std::mutex& mutex = stripes_[set % CacheStripes].mutex;
+    Stripe& stripe = stripes_[set % CacheStripes];
+    std::mutex& mutex = stripe.mutex;
     {
         std::lock_guard lock(mutex);
         for (std::size_t w = 0; w < CacheWays; ++w)
             if (holds(ways[w])) {
-                ++hits_;
+                ++stripe.hits;
                 return ways[w].outcome;
             }
     }

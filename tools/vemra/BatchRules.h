@@ -3,7 +3,6 @@
 // number and how results are shown.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,14 +92,13 @@ public:
     ForwardCache& operator=(const ForwardCache&) = delete;
     // The engine's answer for these inputs, calculated in `state` when not remembered.
     ForwardOutcome Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind);
-    std::uint64_t Hits() const { return hits_.load(); }
+    std::uint64_t Hits() const;
 
 private:
     struct Entry;
     struct Stripe;
     std::unique_ptr<Entry[]> entries_;
     std::unique_ptr<Stripe[]> stripes_;
-    std::atomic<std::uint64_t> hits_{0};
 };
 
 }  // namespace vemra::batch

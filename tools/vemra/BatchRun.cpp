@@ -31,7 +31,7 @@ using csv::CsvError;
 using csv::RecordBlock;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t BlockRows = 512;
+constexpr std::size_t BlockRows = 2048;
 constexpr std::size_t BlockBytes = 256 * 1024;
 constexpr int BlocksPerWorker = 3;
 constexpr double PercentScale = 100.0;  // IR = 100 / %S
