@@ -1,4 +1,5 @@
 // `vemra batch` as a researcher runs it: files in, files out, exit statuses.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +260,18 @@ TEST_F(Batch, OutputFileReplacesAnOldOneWhole) {
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,\"60\n");
     ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 2);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
+}
+
+// A pipe or device named by -o is written into, never renamed over.
+TEST_F(Batch, OutputToAPipeKeepsThePipe) {
+    WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    const std::string command = "cd '" + dir_.string() + "' && { cat pipe > got.csv & reader=$!; " + VEMRA_BINARY +
+                                " batch in.csv -o pipe 2>/dev/null; status=$?; wait $reader; exit $status; }";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+    EXPECT_EQ(ReadFile(Path("got.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
