@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -63,11 +65,17 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path) {
         if (fd_ < 0) throw SystemError("cannot open the output", path);
         return;
     }
-    temporary_ = path + ".partial-XXXXXX";
+    // A link is followed, so that the file it names is the one replaced; an
+    // existing file keeps its permissions.
+    char resolved[PATH_MAX];
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && ::realpath(path.c_str(), resolved)) path_ = resolved;
+    temporary_ = path_ + ".partial-XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ < 0) throw SystemError("cannot create the output file beside", path);
     SetPending(temporary_);
-    ::fchmod(fd_, NewFileMode & ~CurrentUmask());
+    ::fchmod(fd_, exists ? existing.st_mode & 07777 : NewFileMode & ~CurrentUmask());
 }
 
 OutputTarget::~OutputTarget() {

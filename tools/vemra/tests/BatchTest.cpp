@@ -256,6 +256,12 @@ TEST_F(Batch, OutputFileReplacesAnOldOneWhole) {
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
     ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 0);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
+    // A link is followed: the file it names is replaced, with its permissions.
+    fs::permissions(Path("out.csv"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(Path("out.csv"), Path("link.csv"));
+    ASSERT_EQ(Vemra("batch in.csv -o link.csv").status, 0);
+    EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
+    EXPECT_EQ(fs::status(Path("out.csv")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // A failed run leaves the earlier file as it was.
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,\"60\n");
     ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 2);
