@@ -15,11 +15,11 @@ TEST(CApi, ForwardAndReverseGiveTheCalculatorsNumbers) {
     EXPECT_DOUBLE_EQ(b, 102.8);
     EXPECT_DOUBLE_EQ(s, 89.2);
 
-    double g = 0, ins = 0, spec = 0, cpep = 0;
-    EXPECT_EQ(vemra_reverse(100, 100, &g, &ins, &spec, &cpep), VEMRA_OK);
+    double g = 0, ins = 0, specIns = 0, cpep = 0;
+    EXPECT_EQ(vemra_reverse(100, 100, &g, &ins, &specIns, &cpep), VEMRA_OK);
     EXPECT_DOUBLE_EQ(g, 4.9);
     EXPECT_DOUBLE_EQ(ins, 53.8);
-    EXPECT_DOUBLE_EQ(spec, 46.9);
+    EXPECT_DOUBLE_EQ(specIns, 46.9);
     EXPECT_DOUBLE_EQ(cpep, 0.46);
 }
 
@@ -32,8 +32,8 @@ TEST(CApi, FailuresReturnTheirCodeAndNoValue) {
     EXPECT_EQ(vemra_forward(5, 60, 7, &b, &s), VEMRA_BAD_ARGUMENT);
     EXPECT_EQ(b, VEMRA_NO_VALUE);
     EXPECT_EQ(vemra_forward(5, 60, VEMRA_INSULIN, nullptr, &s), VEMRA_BAD_ARGUMENT);
-    double g = 0, ins = 0, spec = 0;
-    EXPECT_EQ(vemra_reverse(100, 100, &g, &ins, &spec, nullptr), VEMRA_BAD_ARGUMENT);
+    double g = 0, ins = 0, specIns = 0;
+    EXPECT_EQ(vemra_reverse(100, 100, &g, &ins, &specIns, nullptr), VEMRA_BAD_ARGUMENT);
     EXPECT_EQ(g, VEMRA_NO_VALUE);
 }
 
@@ -51,8 +51,8 @@ TEST(CApi, VectorFormsMatchOneByOne) {
         EXPECT_EQ(b[k], b1);
         EXPECT_EQ(s[k], s1);
     }
-    std::vector<double> g(n), ins(n), spec(n), cpep(n);
-    vemra_reverse_n(&n, b.data(), s.data(), g.data(), ins.data(), spec.data(), cpep.data(), codes.data());
+    std::vector<double> g(n), ins(n), specIns(n), cpep(n);
+    vemra_reverse_n(&n, b.data(), s.data(), g.data(), ins.data(), specIns.data(), cpep.data(), codes.data());
     EXPECT_EQ(codes[0], VEMRA_OK);
     const int negative = -1;
     vemra_forward_n(&negative, nullptr, nullptr, &kind, nullptr, nullptr, nullptr);  // refused, no crash

@@ -14,7 +14,7 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double X = EngineNoValue;
 constexpr HormoneKind Ins = HormoneKind::Insulin;
-constexpr HormoneKind Spec = HormoneKind::SpecificInsulin;
+constexpr HormoneKind SpecIns = HormoneKind::SpecificInsulin;
 constexpr HormoneKind CPep = HormoneKind::CPeptide;
 
 struct ForwardCase {
@@ -36,7 +36,7 @@ TEST_P(CalcForwardTest, GivesTheCodeAndBothOutputs) {
 INSTANTIATE_TEST_SUITE_P(
     DirectSolutions, CalcForwardTest,
     testing::Values(ForwardCase{4.9, 53.8, Ins, 0, 99.5, 99.9}, ForwardCase{5.0, 60, Ins, 0, 102.8, 89.2},
-                    ForwardCase{8.6, 79.3, Spec, 0, 50.2, 50.0}, ForwardCase{4.9, 0.46, CPep, 0, 99.8, 99.4},
+                    ForwardCase{8.6, 79.3, SpecIns, 0, 50.2, 50.0}, ForwardCase{4.9, 0.46, CPep, 0, 99.8, 99.4},
                     // the unrounded steady state of %B = %S = 100, given back
                     ForwardCase{4.886530408, 53.77937442, Ins, 0, 100.0, 100.0}));
 
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     RefusedInputs, CalcForwardTest,
     testing::Values(ForwardCase{25.2, 60, Ins, -7, 0.0, X}, ForwardCase{30, 0.5, CPep, -7, 0.0, X},
                     ForwardCase{Inf, 60, Ins, -7, 0.0, X}, ForwardCase{0, 60, Ins, -6, X, X},
-                    ForwardCase{5, 0, Ins, -6, X, X}, ForwardCase{5, -60, Spec, -6, X, X},
+                    ForwardCase{5, 0, Ins, -6, X, X}, ForwardCase{5, -60, SpecIns, -6, X, X},
                     ForwardCase{-5, 60, Ins, -6, X, X}, ForwardCase{NaN, 60, Ins, -6, X, X},
                     ForwardCase{5, NaN, CPep, -6, X, X}, ForwardCase{-Inf, 60, Ins, -6, X, X}));
 
@@ -76,7 +76,7 @@ TEST(CalcForward, BlendedAnswerLiesBetweenItsCorners) {
 }
 
 TEST(CalcForward, ExtremeHormoneValuesEndWithACodeAndWrittenOutputs) {
-    for (HormoneKind kind : {Ins, Spec, CPep})
+    for (HormoneKind kind : {Ins, SpecIns, CPep})
         for (double hormone : {1e-300, 1e-3, 1e6, 1e300, Inf}) {
             double b = NaN, s = NaN;
             const int code = CalcForward(5.0, hormone, kind, b, s);
@@ -88,11 +88,11 @@ TEST(CalcForward, ExtremeHormoneValuesEndWithACodeAndWrittenOutputs) {
 TEST(CalcForward, OwnWorkAreasGiveTheSameAnswersAsTheProcessOne) {
     EngineState mine;
     double b1, s1, b2, s2;
-    EXPECT_EQ(CalcForward(mine, 7.3, 140.2, Spec, b1, s1), CalcForward(7.3, 140.2, Spec, b2, s2));
+    EXPECT_EQ(CalcForward(mine, 7.3, 140.2, SpecIns, b1, s1), CalcForward(7.3, 140.2, SpecIns, b2, s2));
     EXPECT_EQ(b1, b2);
     EXPECT_EQ(s1, s2);
     EXPECT_EQ(mine.RangeSet, -1);
-    EXPECT_EQ(mine.Kind, Spec);
+    EXPECT_EQ(mine.Kind, SpecIns);
 }
 
 struct LookupCase {
@@ -113,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StartLookupTest,
     testing::Values(LookupCase{Ins, 23.6, 75.0, -0.3}, LookupCase{Ins, 23.6, 76.0, +0.3},
                     LookupCase{Ins, 23.62, 74.46, -0.3},  // rounded targets decide
-                    LookupCase{Spec, 23.7, 71.0, -0.3}, LookupCase{CPep, 23.7, 71.5, -0.3},
+                    LookupCase{SpecIns, 23.7, 71.0, -0.3}, LookupCase{CPep, 23.7, 71.5, -0.3},
                     LookupCase{Ins, 23.2, 20, +0.3}, LookupCase{Ins, 24.3, 400, +0.3},
                     LookupCase{Ins, 24.4, 400, 0.0}, LookupCase{Ins, 23.1, 60, 0.0},
-                    LookupCase{CPep, 24.0, 1.0, 0.0}, LookupCase{Spec, 24.0, 100, +0.3},
-                    LookupCase{Spec, 23.9, 100, +0.3}, LookupCase{Spec, 23.8, 100, 0.0},
-                    LookupCase{CPep, 6.3, 283.8, +0.3}, LookupCase{Spec, 6.3, 283.8, +0.3},
+                    LookupCase{CPep, 24.0, 1.0, 0.0}, LookupCase{SpecIns, 24.0, 100, +0.3},
+                    LookupCase{SpecIns, 23.9, 100, +0.3}, LookupCase{SpecIns, 23.8, 100, 0.0},
+                    LookupCase{CPep, 6.3, 283.8, +0.3}, LookupCase{SpecIns, 6.3, 283.8, +0.3},
                     LookupCase{CPep, 6.3, 283.9, 0.0}, LookupCase{Ins, 5.0, 60, 0.0}));
 
 }  // namespace
