@@ -12,19 +12,7 @@
 #include <windows.h>
 #else
 
-#include <cstdint>
-
-typedef int BOOL;
-typedef std::uint32_t DWORD;
-typedef char* LPSTR;
-typedef const char* LPCSTR;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
+#include <windef.h>
 
 // Copies the value of lpKeyName in section lpAppName of lpFileName (or
 // lpDefault when the key is missing) into lpReturnedString, truncated to
