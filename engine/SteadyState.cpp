@@ -1,7 +1,6 @@
 #include "engine/SteadyState.h"
 
 #include <cmath>
-#include <initializer_list>
 
 #include "engine/OrganFlux.h"
 
@@ -66,43 +65,65 @@ bool EvaluateTrialGlucose(const EngineState& state, double G, double alpha, doub
     return true;
 }
 
+namespace {
+
+// Where a pass that used all its trials stands: the next trial glucose (never
+// evaluated) and the last evaluation.
+struct ExhaustedPass {
+    double G = 0.0;
+    TrialEvaluation last;
+};
+
+constexpr int PassExhausted = 1;  // not a search code: the pass ran out of trials
+
+// One pass over the full bracket [0, 80] with the given method.
+int SearchPass(EngineState& state, SearchMethod method, double alpha, double beta, double S,
+               double K1, double K2, SteadyOutputs& out, ExhaustedPass& exhausted) {
+    TrialEvaluation low, high, trial;
+    if (!EvaluateTrialGlucose(state, BracketLow, alpha, beta, S, K1, K2, low) ||
+        !EvaluateTrialGlucose(state, BracketHigh, alpha, beta, S, K1, K2, high))
+        return SteadyInsulinNotSolved;
+    if (!(low.R >= 0) || high.R > 0) return SteadyNoSignChange;
+
+    Bracket bracket{BracketLow, low.R, BracketHigh, high.R};
+    double G = FirstTrial(method, low.R, high.R);
+    for (int counter = 1; counter <= TrialLimit; ++counter) {
+        ++state.Counters.SearchTrials;
+        if (!EvaluateTrialGlucose(state, G, alpha, beta, S, K1, K2, trial))
+            return SteadyInsulinNotSolved;
+        if (!(std::fabs(trial.R) >= ResidualTolerance)) {
+            FormOutputs(state, G, trial, out);
+            return SteadyConverged;
+        }
+        if (trial.R < 0) {
+            bracket.Gneg = G;
+            bracket.Rneg = trial.R;
+        } else {
+            bracket.Gpos = G;
+            bracket.Rpos = trial.R;
+        }
+        G = NextTrial(method, bracket);
+    }
+    exhausted = {G, trial};
+    return PassExhausted;
+}
+
+}  // namespace
+
 int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S, double K1,
                         double K2, SteadyOutputs& out) {
-    TrialEvaluation low, high, trial;
-    for (SearchMethod method : {SearchMethod::FalsePosition, SearchMethod::Bisection}) {
-        if (method == SearchMethod::Bisection) ++state.Counters.BisectionPasses;
-        if (!EvaluateTrialGlucose(state, BracketLow, alpha, beta, S, K1, K2, low) ||
-            !EvaluateTrialGlucose(state, BracketHigh, alpha, beta, S, K1, K2, high))
-            return SteadyInsulinNotSolved;
-        if (!(low.R >= 0) || high.R > 0) return SteadyNoSignChange;
+    ExhaustedPass exhausted;
+    int code = SearchPass(state, SearchMethod::FalsePosition, alpha, beta, S, K1, K2, out, exhausted);
+    if (code != PassExhausted) return code;
 
-        Bracket bracket{BracketLow, low.R, BracketHigh, high.R};
-        double G = FirstTrial(method, low.R, high.R);
-        for (int counter = 1; counter <= TrialLimit; ++counter) {
-            ++state.Counters.SearchTrials;
-            if (!EvaluateTrialGlucose(state, G, alpha, beta, S, K1, K2, trial))
-                return SteadyInsulinNotSolved;
-            if (!(std::fabs(trial.R) >= ResidualTolerance)) {
-                FormOutputs(state, G, trial, out);
-                return SteadyConverged;
-            }
-            if (trial.R < 0) {
-                bracket.Gneg = G;
-                bracket.Rneg = trial.R;
-            } else {
-                bracket.Gpos = G;
-                bracket.Rpos = trial.R;
-            }
-            G = NextTrial(method, bracket);
-        }
-        if (method == SearchMethod::Bisection) {
-            // The last update's trial was never evaluated; the rest comes from
-            // the evaluation before it.
-            FormOutputs(state, G, trial, out);
-            return SteadyIterationLimit;
-        }
-    }
-    return SteadyIterationLimit;  // not reached: the bisection pass always returns
+    ++state.Counters.BisectionPasses;
+    code = SearchPass(state, SearchMethod::Bisection, alpha, beta, S, K1, K2, out, exhausted);
+    if (code != PassExhausted) return code;
+
+    // The glucose is the last update's trial, never evaluated; the rest comes
+    // from the evaluation before it.
+    FormOutputs(state, exhausted.G, exhausted.last, out);
+    return SteadyIterationLimit;
 }
 
 int SolveSteadyState(EngineState& state, int /*rangeSelector*/, double b, double s, double k1,
