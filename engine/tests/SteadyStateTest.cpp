@@ -118,7 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ReverseCase{-0.1, 100, -6, X, X, X, X}, ReverseCase{100, -0.1, -6, X, X, X, X},
                     ReverseCase{100, NaN, -6, X, X, X, X}, ReverseCase{NaN, 100, -6, X, X, X, X},
                     ReverseCase{-Inf, 100, -6, X, X, X, X}, ReverseCase{100, Inf, -11, X, X, X, X},
-                    ReverseCase{1e14, 100, -12, X, X, X, X}));
+                    ReverseCase{1e14, 100, -12, X, X, X, X},
+                    // an extreme sensitivity: both passes run out of trials, and the
+                    // outputs are still written, rounded, from the last state
+                    ReverseCase{0.0049153047653741058, 86859993.300048023, -21, 8.6, 0, 0, 0}));
+
+TEST(CalcReverseIterationLimit, ComesAfterTheBisectionPass) {
+    double g, i, si, cp;
+    EngineState state;
+    ASSERT_EQ(CalcReverse(state, 0.0049153047653741058, 86859993.300048023, g, i, si, cp), -21);
+    EXPECT_EQ(state.Counters.BisectionPasses, 1u);
+    EXPECT_EQ(state.Counters.SearchTrials, 500u);
+    EXPECT_NE(state.ModelGlucose, EngineNoValue);
+}
 
 TEST(CalcReverseState, UsesTheProcessWorkAreaAndLeavesUnroundedOutputsThere) {
     double g, i, si, cp;
