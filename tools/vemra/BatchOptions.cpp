@@ -74,10 +74,10 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
          [](BatchOptions& o, std::string_view v) {
              o.hormoneUnit = UnitOption(v, "--hormone-unit", {Quantity::Insulin, Quantity::CPeptide});
          }},
-        {"--ins-conv", [](BatchOptions& o, std::string_view v) { o.insConv = PositiveFactor(v, "--ins-conv"); }},
-        {"--spec-ins-conv",
-         [](BatchOptions& o, std::string_view v) { o.specInsConv = PositiveFactor(v, "--spec-ins-conv"); }},
-        {"--cpep-conv", [](BatchOptions& o, std::string_view v) { o.cPepConv = PositiveFactor(v, "--cpep-conv"); }},
+        {"--insulin-conv", [](BatchOptions& o, std::string_view v) { o.insConv = PositiveFactor(v, "--insulin-conv"); }},
+        {"--specific-insulin-conv",
+         [](BatchOptions& o, std::string_view v) { o.specInsConv = PositiveFactor(v, "--specific-insulin-conv"); }},
+        {"--c-peptide-conv", [](BatchOptions& o, std::string_view v) { o.cPepConv = PositiveFactor(v, "--c-peptide-conv"); }},
         {"--delimiter", [](BatchOptions& o, std::string_view v) { o.delimiter = DelimiterOption(v); }},
         {"--decimal", [](BatchOptions& o, std::string_view v) { o.decimalSeparator = DecimalOption(v); }},
         {"--jobs", [](BatchOptions& o, std::string_view v) { o.jobs = JobsOption(v); }},
