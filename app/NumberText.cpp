@@ -1,5 +1,7 @@
 #include "app/NumberText.h"
 
+#include "platform/format/FormatNumber.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <array>
@@ -35,37 +37,8 @@ QChar LocaleDecimalSeparator()
 
 QString FormatFixed(double x, int decimals, QChar separator)
 {
-    if (!std::isfinite(x)) return QString();
-    // The number as the user reads it, 15 significant decimal digits, is
-    // rounded half away from zero: 1.25 shows as 1.3 and 0.15 as 0.2.
-    std::array<char, 64> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(x),
-                                       std::chars_format::scientific, kSignificantDigits - 1);
-    const std::string text(buffer.data(), written.ptr);
-    const auto e = text.find('e');
-    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
-    const int exponent = std::stoi(text.substr(e + 1));
-
-    // Keep the digits down to the last decimal shown; round on the next.
-    const long keep = static_cast<long>(exponent) + 1 + decimals;
-    std::string kept;
-    if (keep >= static_cast<long>(digits.size())) {
-        kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
-    } else if (keep >= 0) {
-        kept = digits.substr(0, static_cast<std::size_t>(keep));
-        if (digits[static_cast<std::size_t>(keep)] >= '5') {
-            std::size_t i = kept.size();
-            while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-            if (i == 0) kept.insert(kept.begin(), '1');
-            else ++kept[i - 1];
-        }
-    }
-    if (kept.size() < static_cast<std::size_t>(decimals) + 1)
-        kept.insert(0, static_cast<std::size_t>(decimals) + 1 - kept.size(), '0');
-    QString result = QString::fromLatin1(kept.data(), static_cast<qsizetype>(kept.size()));
-    if (decimals > 0) result.insert(result.size() - decimals, separator);
-    const bool zero = std::all_of(kept.begin(), kept.end(), [](char c) { return c == '0'; });
-    if (x < 0.0 && !zero) result.prepend(u'-');
+    QString result = QString::fromStdString(format::FormatFixed(x, decimals));
+    result.replace(u'.', separator);
     return result;
 }
 
@@ -148,7 +121,7 @@ QString FormatPlainNumber(double x)
 {
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
-                                      std::chars_format::general, 15);
+                                      std::chars_format::general, kSignificantDigits);
     const QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
     return std::signbit(x) && x != 0.0 ? text : QStringLiteral(" ") + text;
 }

@@ -1,5 +1,7 @@
 #include "BatchRules.h"
 
+#include "platform/format/FormatNumber.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -28,7 +30,6 @@ constexpr UnitSpelling Spellings[] = {
     {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
 };
 
-constexpr int SignificantDigits = 15;
 constexpr char Blank = ' ';
 constexpr char Tab = '\t';
 constexpr std::size_t CacheWays = 4;
@@ -174,40 +175,9 @@ std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
 }
 
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator) {
-    if (!std::isfinite(value)) return;
-    // The number as a person reads it, 15 significant digits, rounded half
-    // away from zero on those digits: 1.25 shows as 1.3, as the calculator shows it.
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
-                                   SignificantDigits - 1).ptr;
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e = text.find('e');
-    const std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
-    int exponent = 0;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-
-    const long keep = static_cast<long>(exponent) + 1 + decimals;  // digits down to the last decimal shown
-    std::string kept;
-    if (keep >= static_cast<long>(digits.size())) {
-        kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
-    } else if (keep >= 0) {
-        kept = digits.substr(0, static_cast<std::size_t>(keep));
-        if (digits[static_cast<std::size_t>(keep)] >= '5') {
-            std::size_t i = kept.size();
-            while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-            if (i == 0) kept.insert(kept.begin(), '1');
-            else ++kept[i - 1];
-        }
-    }
-    const auto width = static_cast<std::size_t>(decimals) + 1;
-    if (kept.size() < width) kept.insert(0, width - kept.size(), '0');
-    const bool zero = std::all_of(kept.begin(), kept.end(), [](char c) { return c == '0'; });
-    if (value < 0 && !zero) out.push_back('-');
-    out.append(kept, 0, kept.size() - static_cast<std::size_t>(decimals));
-    if (decimals > 0) {
-        out.push_back(decimalSeparator);
-        out.append(kept, kept.size() - static_cast<std::size_t>(decimals));
-    }
+    std::string text = format::FormatFixed(value, decimals);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    out += text;
 }
 
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
