@@ -3,6 +3,8 @@
 // so comments, blank lines and anything unrecognised survive a rewrite.
 #include "platform/profile/PrivateProfile.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -134,30 +136,7 @@ std::optional<IniFile> ReadIni(const std::string& path)
     return ini;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Writes a sibling temporary file, flushes it to disk and renames it over the
-// target, so that readers see either the old or the new file, never a part.
+// Replaces the file whole, so that readers see either the old or the new file, never a part.
 bool WriteIniAtomically(const std::string& path, const IniFile& ini)
 {
     std::string text;
@@ -174,21 +153,7 @@ bool WriteIniAtomically(const std::string& path, const IniFile& ini)
     struct stat old {};
     if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return vemra::files::ReplaceFileAtomically(target, text, mode) == 0;
 }
 
 struct SectionSpan {

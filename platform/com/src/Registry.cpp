@@ -14,8 +14,13 @@
 
 #include <winerror.h>
 
+#include "platform/files/AtomicFile.h"
+
 namespace vemra::platform {
 namespace {
+
+// The registry file is the user's own.
+constexpr mode_t RegistryFileMode = 0600;
 
 constexpr std::string_view FileHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view RootName = "HKEY_CLASSES_ROOT";
@@ -71,16 +76,11 @@ std::string Escape(std::string_view s) {
 
 // ---- The file -----------------------------------------------------------------
 
-std::string ParentFolder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 bool MakeFolders(const std::string& folder) {
     if (folder.empty() || folder == "/" || folder == ".") return true;
     struct stat st {};
     if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!MakeFolders(ParentFolder(folder))) return false;
+    if (!MakeFolders(files::ParentFolder(folder))) return false;
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
@@ -116,38 +116,6 @@ bool ReadWholeFile(const std::string& path, std::string& text, int& error) {
     }
     close(fd);
     return true;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes `text` to a temporary file in the same folder and renames it over `path`.
-LONG ReplaceFileAtomically(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return Win32ErrorFromErrno(errno);
-    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    const int writeError = errno;
-    fchmod(fd, 0600);
-    close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        const LONG error = Win32ErrorFromErrno(written ? errno : writeError);
-        unlink(temporary.c_str());
-        return error;
-    }
-    const int folder = open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
-    return ERROR_SUCCESS;
 }
 
 // One report per damaged file state, so a client that retries does not flood stderr.
@@ -286,7 +254,7 @@ LONG ReadRegistry(RegistryStore& store) { return LoadFile(RegistryFilePath(), st
 
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     const std::string path = RegistryFilePath();
-    if (!MakeFolders(ParentFolder(path))) return Win32ErrorFromErrno(errno);
+    if (!MakeFolders(files::ParentFolder(path))) return Win32ErrorFromErrno(errno);
     const std::string lockPath = path + ".lock";
     const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0) return Win32ErrorFromErrno(errno);
@@ -300,7 +268,10 @@ LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     RegistryStore store;
     LONG result = LoadFile(path, store);
     if (result == ERROR_SUCCESS) result = change(store);
-    if (result == ERROR_SUCCESS) result = ReplaceFileAtomically(path, FormatRegistryText(store));
+    if (result == ERROR_SUCCESS) {
+        const int error = files::ReplaceFileAtomically(path, FormatRegistryText(store), RegistryFileMode);
+        if (error != 0) result = Win32ErrorFromErrno(error);
+    }
     flock(lockFd, LOCK_UN);
     close(lockFd);
     return result;
