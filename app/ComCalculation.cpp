@@ -14,8 +14,7 @@ namespace {
 // The number under which a failed call's HRESULT is shown: errors of the
 // control facility (such as CTL_E_INVALIDPROPERTYVALUE) by their low 16
 // bits, any other result as the signed 32-bit value.
-std::int32_t ErrorNumber(HRESULT hr)
-{
+std::int32_t ErrorNumber(HRESULT hr) {
     if (HRESULT_FACILITY(hr) == FACILITY_CONTROL) return static_cast<std::int32_t>(hr & 0xFFFF);
     return static_cast<std::int32_t>(hr);
 }
@@ -37,8 +36,7 @@ constexpr KnownResult kKnownResults[] = {
     {E_POINTER, "Invalid pointer"},
 };
 
-QString TakeBstr(BSTR text)
-{
+QString TakeBstr(BSTR text) {
     if (!text) return QString();
     const QString result = QString::fromUtf16(text, static_cast<qsizetype>(SysStringLen(text)));
     SysFreeString(text);
@@ -47,8 +45,7 @@ QString TakeBstr(BSTR text)
 
 // The failure as the user sees it: the error record's description when the
 // call left one, else the result's usual text.
-RunError FailureOf(HRESULT hr)
-{
+RunError FailureOf(HRESULT hr) {
     RunError error{ErrorNumber(hr), QString()};
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK && info) {
@@ -68,8 +65,7 @@ RunError FailureOf(HRESULT hr)
 // error record left from an earlier call is dropped first, so a failure
 // never shows another call's description.
 template <class Call>
-void Check(Call call)
-{
+void Check(Call call) {
     SetErrorInfo(0, nullptr);
     const HRESULT hr = call();
     if (FAILED(hr)) throw FailureOf(hr);
@@ -82,18 +78,24 @@ public:
     ComCalculation(const ComCalculation&) = delete;
     ComCalculation& operator=(const ComCalculation&) = delete;
 
-    void SetGlucose(double value) override { Check([&] { return object_->put_Glucose(value); }); }
-    void SetInsulin(double value) override { Check([&] { return object_->put_Insulin(value); }); }
-    void SetSpecificInsulin(double value) override { Check([&] { return object_->put_SpecificInsulin(value); }); }
-    void SetCPeptide(double value) override { Check([&] { return object_->put_CPeptide(value); }); }
-    double PercentB() override
-    {
+    void SetGlucose(double value) override {
+        Check([&] { return object_->put_Glucose(value); });
+    }
+    void SetInsulin(double value) override {
+        Check([&] { return object_->put_Insulin(value); });
+    }
+    void SetSpecificInsulin(double value) override {
+        Check([&] { return object_->put_SpecificInsulin(value); });
+    }
+    void SetCPeptide(double value) override {
+        Check([&] { return object_->put_CPeptide(value); });
+    }
+    double PercentB() override {
         double value = 0.0;
         Check([&] { return object_->get_PercentB(&value); });
         return value;
     }
-    double PercentS() override
-    {
+    double PercentS() override {
         double value = 0.0;
         Check([&] { return object_->get_PercentS(&value); });
         return value;
@@ -105,8 +107,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CalculationObject> CreateRegisteredCalculation()
-{
+std::unique_ptr<CalculationObject> CreateRegisteredCalculation() {
     IVEMRA* object = nullptr;
     Check([&] {
         return CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IVEMRA,
@@ -124,8 +125,7 @@ namespace vemra::app {
 
 RuntimeSession::RuntimeSession() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
 
-RuntimeSession::~RuntimeSession()
-{
+RuntimeSession::~RuntimeSession() {
     if (initialised_) CoUninitialize();
 }
 

@@ -19,15 +19,13 @@ constexpr int kIconHeight = 72;
 constexpr double kTitlePointSize = 8.25;
 
 template <class W, class... Args>
-W* Make(QWidget* parent, const char* name, Args&&... args)
-{
+W* Make(QWidget* parent, const char* name, Args&&... args) {
     auto* widget = new W(std::forward<Args>(args)..., parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-void MakeBlack(QLabel* label)
-{
+void MakeBlack(QLabel* label) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(palette);
@@ -35,8 +33,7 @@ void MakeBlack(QLabel* label)
 
 }  // namespace
 
-QPixmap AboutIcon(qreal devicePixelRatio)
-{
+QPixmap AboutIcon(qreal devicePixelRatio) {
     QPixmap pixmap(QSize(kIconWidth, kIconHeight) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -67,8 +64,7 @@ QPixmap AboutIcon(qreal devicePixelRatio)
     return pixmap;
 }
 
-FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner)
-{
+FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
@@ -109,8 +105,7 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner)
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void FrmAbout::ShowOver(QWidget* owner)
-{
+void FrmAbout::ShowOver(QWidget* owner) {
     const QRect frame = owner->frameGeometry();
     move(frame.center() - rect().center());
     BtnClose->setFocus();

@@ -32,45 +32,46 @@ constexpr int kInputMaxLength = 5;
 
 const QSize kClientTwips(5025, 2565);
 
-QString Text(const char16_t* text) { return QString::fromUtf16(text); }
+QString Text(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 template <class W, class... Args>
-W* Make(QWidget* parent, const char* name, Args&&... args)
-{
+W* Make(QWidget* parent, const char* name, Args&&... args) {
     auto* widget = new W(std::forward<Args>(args)..., parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-QLineEdit* MakeResultBox(QWidget* parent, const char* name)
-{
+QLineEdit* MakeResultBox(QWidget* parent, const char* name) {
     auto* box = Make<QLineEdit>(parent, name);
     box->setReadOnly(true);
     return box;
 }
 
-QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text)
-{
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = Make<QLabel>(parent, name, text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
 
-bool IsNoValue(double x) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(kNoValue); }
+bool IsNoValue(double x) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(kNoValue);
+}
 
-QString RangeMessage(const QString& name, const QString& lower, const QString& upper, const QString& unit)
-{
+QString RangeMessage(const QString& name, const QString& lower, const QString& upper, const QString& unit) {
     return name + QStringLiteral(" must be between ") + lower + QStringLiteral(" and ") + upper + QStringLiteral(" ") +
            unit;
 }
 
-QString SupportEmail() { return QString::fromUtf8(kSupportEmail); }
+QString SupportEmail() {
+    return QString::fromUtf8(kSupportEmail);
+}
 
 }  // namespace
 
 FrmVemra::FrmVemra(Settings& settings, WindowServices services, QWidget* parent)
-    : QDialog(parent), settings_(settings), services_(std::move(services))
-{
+    : QDialog(parent), settings_(settings), services_(std::move(services)) {
     setObjectName(QStringLiteral("FrmVemra"));
     setWindowTitle(QString::fromLatin1(kWindowCaption));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -82,8 +83,7 @@ FrmVemra::FrmVemra(Settings& settings, WindowServices services, QWidget* parent)
 
 FrmVemra::~FrmVemra() = default;
 
-void FrmVemra::CreateControls()
-{
+void FrmVemra::CreateControls() {
     TwipLayout twips(this);
     Frame1 = Make<QGroupBox>(this, "Frame1", QStringLiteral("Fasting Values"));
     twips.Place(Frame1, {30, 0, 4950, 1125});
@@ -168,8 +168,7 @@ void FrmVemra::CreateControls()
     connect(BtnExit, &QPushButton::clicked, this, &FrmVemra::close);
 }
 
-void FrmVemra::Load()
-{
+void FrmVemra::Load() {
     if (const auto error = LoadSettings(settings_))
         Say(ErrorReport(QStringLiteral("An error has occured while attempting load defaults"), *error),
             MessageButtons::Ok, MessageIcon::Exclamation, QString::fromLatin1(kWindowCaption));
@@ -189,10 +188,11 @@ void FrmVemra::Load()
     SelectHormoneUnits(Hormone->currentIndex());
 }
 
-void FrmVemra::Save() { SaveSettings(settings_); }
+void FrmVemra::Save() {
+    SaveSettings(settings_);
+}
 
-void FrmVemra::ClearOutputs()
-{
+void FrmVemra::ClearOutputs() {
     PercentB->clear();
     PercentS->clear();
     VEMRAIR->clear();
@@ -201,30 +201,28 @@ void FrmVemra::ClearOutputs()
     BtnPrint->setEnabled(false);
 }
 
-void FrmVemra::SelectAllText(QLineEdit* box) { box->setSelection(0, static_cast<int>(box->text().size())); }
+void FrmVemra::SelectAllText(QLineEdit* box) {
+    box->setSelection(0, static_cast<int>(box->text().size()));
+}
 
-void FrmVemra::GlucoseUnitsClick(int index)
-{
+void FrmVemra::GlucoseUnitsClick(int index) {
     ClearOutputs();
     const bool hasText = !Glucose->text().isEmpty();
     if (index == 1) {
         if (settings_.SIGlucose && hasText)
-            Glucose->setText(
-                FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) / settings_.GlucoseConv, 0,
-                            decimalSeparator_));
+            Glucose->setText(FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) / settings_.GlucoseConv,
+                                         0, decimalSeparator_));
         settings_.SIGlucose = false;
     } else {
         if (!settings_.SIGlucose && hasText)
-            Glucose->setText(
-                FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) * settings_.GlucoseConv, 1,
-                            decimalSeparator_));
+            Glucose->setText(FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) * settings_.GlucoseConv,
+                                         1, decimalSeparator_));
         settings_.SIGlucose = true;
     }
     Save();
 }
 
-void FrmVemra::HormoneUnitsClick(int index)
-{
+void FrmVemra::HormoneUnitsClick(int index) {
     ClearOutputs();
     const int hormone = Hormone->currentIndex();
     if (IsHormoneIndex(hormone)) {
@@ -246,8 +244,7 @@ void FrmVemra::HormoneUnitsClick(int index)
     Save();
 }
 
-void FrmVemra::HormoneClick(int index)
-{
+void FrmVemra::HormoneClick(int index) {
     ClearOutputs();
     settings_.Hormone = static_cast<std::int16_t>(index);
     HormoneValue->clear();
@@ -261,21 +258,20 @@ void FrmVemra::HormoneClick(int index)
     Save();
 }
 
-void FrmVemra::SelectHormoneUnits(int hormone)
-{
+void FrmVemra::SelectHormoneUnits(int hormone) {
     if (!IsHormoneIndex(hormone)) return;
     HormoneUnits[settings_.*kHormones[hormone].firstUnitFlag ? 0 : 1]->setChecked(true);
 }
 
-bool FrmVemra::eventFilter(QObject* watched, QEvent* event)
-{
+bool FrmVemra::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (!box) return QDialog::eventFilter(watched, event);
     const bool isInput = box == Glucose || box == HormoneValue;
     if (isInput && event->type() == QEvent::FocusIn) {
         SelectAllText(box);
         // Again once the click that gave the focus has placed the cursor.
-        QMetaObject::invokeMethod(box, [box] { SelectAllText(box); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            box, [box] { SelectAllText(box); }, Qt::QueuedConnection);
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -287,8 +283,7 @@ bool FrmVemra::eventFilter(QObject* watched, QEvent* event)
 }
 
 // True when the typed character is discarded.
-bool FrmVemra::FilterTypedCharacter(QLineEdit* box, QKeyEvent* event)
-{
+bool FrmVemra::FilterTypedCharacter(QLineEdit* box, QKeyEvent* event) {
     const QString text = event->text();
     if (text.size() != 1) return false;  // not a typed character: navigation, function keys
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
@@ -303,8 +298,7 @@ bool FrmVemra::FilterTypedCharacter(QLineEdit* box, QKeyEvent* event)
     return c.unicode() != kBackspace && full;
 }
 
-void FrmVemra::keyPressEvent(QKeyEvent* event)
-{
+void FrmVemra::keyPressEvent(QKeyEvent* event) {
     // The main window has no cancel button: Esc does not close it.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
@@ -313,33 +307,28 @@ void FrmVemra::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void FrmVemra::closeEvent(QCloseEvent* event)
-{
+void FrmVemra::closeEvent(QCloseEvent* event) {
     calculation_.reset();
     event->accept();
     QDialog::done(QDialog::Accepted);
 }
 
-void FrmVemra::Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title)
-{
+void FrmVemra::Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title) {
     services_.messages.Show(this, Message{text, buttons, icon, title});
 }
 
-void FrmVemra::ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus)
-{
+void FrmVemra::ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus) {
     Say(text, buttons, MessageIcon::None, title);
     focus->setFocus(Qt::OtherFocusReason);
 }
 
-double FrmVemra::ReadNumber(const QLineEdit* box) const
-{
+double FrmVemra::ReadNumber(const QLineEdit* box) const {
     const auto number = ParseDecimal(box->text(), decimalSeparator_);
     if (!number) throw TypeMismatch();
     return *number;
 }
 
-void FrmVemra::CalculateCommand()
-{
+void FrmVemra::CalculateCommand() {
     try {
         RunCalculate();
     } catch (const RunError& error) {
@@ -349,8 +338,7 @@ void FrmVemra::CalculateCommand()
     }
 }
 
-void FrmVemra::RunCalculate()
-{
+void FrmVemra::RunCalculate() {
     const QString appTitle = QString::fromLatin1(kAppTitle);
     const QString caption = QString::fromLatin1(kWindowCaption);
     const auto format = [this](double x) { return FormatFixed(x, 1, decimalSeparator_); };
@@ -360,14 +348,17 @@ void FrmVemra::RunCalculate()
         return;
     }
     const bool glucoseFirstUnit = GlucoseUnits[0]->isChecked();
-    const auto glucoseInMmol = [&] { return glucoseFirstUnit ? ReadNumber(Glucose) : ReadNumber(Glucose) * settings_.GlucoseConv; };
+    const auto glucoseInMmol = [&] {
+        return glucoseFirstUnit ? ReadNumber(Glucose) : ReadNumber(Glucose) * settings_.GlucoseConv;
+    };
     const double g = glucoseInMmol();
     const QString glucoseMessage =
         glucoseFirstUnit
             ? RangeMessage(Text(GlucoseQuantity::rangeName), Text(GlucoseQuantity::lowerText),
                            Text(GlucoseQuantity::upperText), Text(GlucoseQuantity::firstUnit))
-            : RangeMessage(Text(GlucoseQuantity::rangeName), format(Divide(GlucoseQuantity::lower, settings_.GlucoseConv)),
-                           format(Divide(GlucoseQuantity::upper, settings_.GlucoseConv)), Text(GlucoseQuantity::secondUnit));
+            : RangeMessage(
+                  Text(GlucoseQuantity::rangeName), format(Divide(GlucoseQuantity::lower, settings_.GlucoseConv)),
+                  format(Divide(GlucoseQuantity::upper, settings_.GlucoseConv)), Text(GlucoseQuantity::secondUnit));
     if (!(g >= GlucoseQuantity::lower && g <= GlucoseQuantity::upper)) {
         ShowCheckMessage(glucoseMessage, MessageButtons::OkCancel, caption, Glucose);
         return;
@@ -387,11 +378,11 @@ void FrmVemra::RunCalculate()
         }
         const double h = hormoneInFirstUnit();
         const double factor = settings_.*quantity.factor;
-        const QString message =
-            hormoneFirstUnit ? RangeMessage(Text(quantity.rangeName), Text(quantity.lowerText), Text(quantity.upperText),
-                                            Text(quantity.firstUnit))
-                             : RangeMessage(Text(quantity.rangeName), format(Divide(quantity.lower, factor)),
-                                            format(Divide(quantity.upper, factor)), Text(quantity.secondUnit));
+        const QString message = hormoneFirstUnit
+                                    ? RangeMessage(Text(quantity.rangeName), Text(quantity.lowerText),
+                                                   Text(quantity.upperText), Text(quantity.firstUnit))
+                                    : RangeMessage(Text(quantity.rangeName), format(Divide(quantity.lower, factor)),
+                                                   format(Divide(quantity.upper, factor)), Text(quantity.secondUnit));
         if (!(h >= quantity.lower && h <= quantity.upper)) {
             ShowCheckMessage(message, MessageButtons::OkCancel, caption, HormoneValue);
             return;
@@ -408,10 +399,17 @@ void FrmVemra::RunCalculate()
     if (!calculation_) calculation_ = services_.createCalculation();
     calculation_->SetGlucose(glucoseInMmol());
     switch (hormone) {
-    case HormoneInsulin: calculation_->SetInsulin(hormoneInFirstUnit()); break;
-    case HormoneSpecificInsulin: calculation_->SetSpecificInsulin(hormoneInFirstUnit()); break;
-    case HormoneCPeptide: calculation_->SetCPeptide(hormoneInFirstUnit()); break;
-    default: break;
+        case HormoneInsulin:
+            calculation_->SetInsulin(hormoneInFirstUnit());
+            break;
+        case HormoneSpecificInsulin:
+            calculation_->SetSpecificInsulin(hormoneInFirstUnit());
+            break;
+        case HormoneCPeptide:
+            calculation_->SetCPeptide(hormoneInFirstUnit());
+            break;
+        default:
+            break;
     }
     const double b = calculation_->PercentB();
     const double s = calculation_->PercentS();
@@ -431,8 +429,7 @@ void FrmVemra::RunCalculate()
     BtnCalcFwd->setEnabled(true);
 }
 
-QString FrmVemra::ResultsText() const
-{
+QString FrmVemra::ResultsText() const {
     const QString tab = QStringLiteral("\t");
     const QString eol = QStringLiteral("\r\n");
     const int index = Hormone->currentIndex();
@@ -443,29 +440,27 @@ QString FrmVemra::ResultsText() const
     return Text(GlucoseQuantity::copyLabel) + tab + Glucose->text() + tab +
            Text(glucoseFirst ? GlucoseQuantity::firstUnit : GlucoseQuantity::secondUnit) + eol +
            Text(hormone.copyLabel) + tab + HormoneValue->text() + tab +
-           Text(hormoneFirst ? hormone.firstUnit : hormone.secondUnit) + eol +
-           QStringLiteral("VEMRA %B") + tab + PercentB->text() + eol +
-           QStringLiteral("VEMRA %S") + tab + PercentS->text() + eol +
+           Text(hormoneFirst ? hormone.firstUnit : hormone.secondUnit) + eol + QStringLiteral("VEMRA %B") + tab +
+           PercentB->text() + eol + QStringLiteral("VEMRA %S") + tab + PercentS->text() + eol +
            QStringLiteral("VEMRA IR") + tab + VEMRAIR->text() + eol;
 }
 
-void FrmVemra::CopyCommand()
-{
+void FrmVemra::CopyCommand() {
     if (!services_.clipboard.SetPlainText(ResultsText()))
         Say(QStringLiteral("The results could not be copied to the clipboard. Please try again."), MessageButtons::Ok,
             MessageIcon::Exclamation, QString::fromLatin1(kAppTitle));
 }
 
-void FrmVemra::PrintCommand() { services_.printer.PrintPage(this, GrabClientArea(this)); }
+void FrmVemra::PrintCommand() {
+    services_.printer.PrintPage(this, GrabClientArea(this));
+}
 
-void FrmVemra::AboutCommand()
-{
+void FrmVemra::AboutCommand() {
     if (!about_) about_ = new FrmAbout(this);
     about_->ShowOver(this);
 }
 
-void FrmVemra::PreferencesCommand()
-{
+void FrmVemra::PreferencesCommand() {
     if (!prefs_) prefs_ = new Prefs(settings_, services_.messages, this);
     prefs_->ShowModal();
 }

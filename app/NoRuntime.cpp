@@ -8,8 +8,7 @@ namespace vemra::app {
 RuntimeSession::RuntimeSession() = default;
 RuntimeSession::~RuntimeSession() = default;
 
-std::unique_ptr<CalculationObject> CreateRegisteredCalculation()
-{
+std::unique_ptr<CalculationObject> CreateRegisteredCalculation() {
     throw RunError{static_cast<std::int32_t>(0x80040154u), QStringLiteral("Class not registered")};
 }
 

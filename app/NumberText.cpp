@@ -15,13 +15,16 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 // Parses "digits[.digits][e[sign]digits]" written with a point; the text has
 // been checked to be of that form already.
-double FromPointText(const std::string& text)
-{
+double FromPointText(const std::string& text) {
     double value = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
@@ -29,21 +32,18 @@ double FromPointText(const std::string& text)
 
 }  // namespace
 
-QChar LocaleDecimalSeparator()
-{
+QChar LocaleDecimalSeparator() {
     const QString written = QLocale().toString(1.1);
     return written.size() >= 2 ? written.at(1) : QChar(u'.');
 }
 
-QString FormatFixed(double x, int decimals, QChar separator)
-{
+QString FormatFixed(double x, int decimals, QChar separator) {
     QString result = QString::fromStdString(format::FormatFixed(x, decimals));
     result.replace(u'.', separator);
     return result;
 }
 
-std::optional<double> ParseDecimal(const QString& text, QChar separator)
-{
+std::optional<double> ParseDecimal(const QString& text, QChar separator) {
     const QString trimmed = text.trimmed();
     std::string plain;
     bool seenSeparator = false;
@@ -63,8 +63,7 @@ std::optional<double> ParseDecimal(const QString& text, QChar separator)
     return FromPointText(plain);
 }
 
-double ReadLeadingDecimal(const QString& text, QChar separator)
-{
+double ReadLeadingDecimal(const QString& text, QChar separator) {
     std::string plain;
     bool seenSeparator = false;
     for (const QChar c : text) {
@@ -81,8 +80,7 @@ double ReadLeadingDecimal(const QString& text, QChar separator)
     return FromPointText(plain);
 }
 
-double ReadLeadingPlainNumber(const QString& text)
-{
+double ReadLeadingPlainNumber(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && IsBlank(text.at(i))) ++i;
     std::string plain;
@@ -107,7 +105,8 @@ double ReadLeadingPlainNumber(const QString& text)
     if (i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
         qsizetype j = i + 1;
         std::string exponent = "e";
-        if (j < text.size() && (text.at(j) == u'-' || text.at(j) == u'+')) exponent.push_back(char(text.at(j++).unicode()));
+        if (j < text.size() && (text.at(j) == u'-' || text.at(j) == u'+'))
+            exponent.push_back(char(text.at(j++).unicode()));
         if (j < text.size() && IsDigit(text.at(j))) {
             for (; j < text.size() && IsDigit(text.at(j)); ++j) exponent.push_back(char(text.at(j).unicode()));
             plain += exponent;
@@ -117,11 +116,10 @@ double ReadLeadingPlainNumber(const QString& text)
     return std::isfinite(value) ? value : 0.0;
 }
 
-QString FormatPlainNumber(double x)
-{
+QString FormatPlainNumber(double x) {
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
-                                      std::chars_format::general, kSignificantDigits);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::general, kSignificantDigits);
     const QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
     return std::signbit(x) && x != 0.0 ? text : QStringLiteral(" ") + text;
 }

@@ -17,15 +17,13 @@ const QSize kClientTwips(4155, 1845);
 constexpr int kFactorDecimals = 3;
 
 template <class W, class... Args>
-W* Make(QWidget* parent, const char* name, Args&&... args)
-{
+W* Make(QWidget* parent, const char* name, Args&&... args) {
     auto* widget = new W(std::forward<Args>(args)..., parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text)
-{
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = Make<QLabel>(parent, name, text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -34,8 +32,7 @@ QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text)
 }  // namespace
 
 Prefs::Prefs(Settings& settings, MessageBoxes& messages, QWidget* owner)
-    : QDialog(owner), settings_(settings), messages_(messages)
-{
+    : QDialog(owner), settings_(settings), messages_(messages) {
     setObjectName(QStringLiteral("Prefs"));
     setWindowTitle(QStringLiteral("Preferences"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -44,8 +41,7 @@ Prefs::Prefs(Settings& settings, MessageBoxes& messages, QWidget* owner)
     CreateControls();
 }
 
-void Prefs::CreateControls()
-{
+void Prefs::CreateControls() {
     TwipLayout twips(this);
     Frame1 = Make<QGroupBox>(this, "Frame1", QStringLiteral("Conversion factors"));
     twips.Place(Frame1, {30, 0, 4095, 1395});
@@ -82,8 +78,7 @@ void Prefs::CreateControls()
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects too
 }
 
-void Prefs::ShowModal()
-{
+void Prefs::ShowModal() {
     if (!loaded_) {
         LoadTexts();
         loaded_ = true;
@@ -91,16 +86,14 @@ void Prefs::ShowModal()
     exec();
 }
 
-void Prefs::LoadTexts()
-{
+void Prefs::LoadTexts() {
     const QChar separator = LocaleDecimalSeparator();
     Insulin->setText(FormatFixed(settings_.InsConv, kFactorDecimals, separator));
     SpecificInsulin->setText(FormatFixed(settings_.SpecInsConv, kFactorDecimals, separator));
     CPeptide->setText(FormatFixed(settings_.CPepConv, kFactorDecimals, separator));
 }
 
-void Prefs::DefaultsClick()
-{
+void Prefs::DefaultsClick() {
     // Written with the user's decimal separator, so that OK reads them back
     // as the same numbers whatever the regional settings.
     const QChar separator = LocaleDecimalSeparator();
@@ -109,8 +102,7 @@ void Prefs::DefaultsClick()
     CPeptide->setText(FormatFixed(kDefaultCPepConv, kFactorDecimals, separator));
 }
 
-void Prefs::OkClick()
-{
+void Prefs::OkClick() {
     struct FactorBox {
         QLineEdit* box;
         double Settings::*field;

@@ -13,40 +13,34 @@
 
 namespace vemra::app {
 
-PageOrientation OrientationFor(QSizeF picture)
-{
+PageOrientation OrientationFor(QSizeF picture) {
     return picture.height() >= picture.width() ? PageOrientation::Portrait : PageOrientation::Landscape;
 }
 
-QSizeF FitToPrintable(QSizeF picture, QSizeF printable)
-{
+QSizeF FitToPrintable(QSizeF picture, QSizeF printable) {
     const double pictureRatio = picture.width() / picture.height();
     const double printerRatio = printable.width() / printable.height();
     if (pictureRatio >= printerRatio) return {printable.width(), printable.width() / pictureRatio};
     return {printable.height() * pictureRatio, printable.height()};
 }
 
-Picture GrabClientArea(QWidget* form)
-{
+Picture GrabClientArea(QWidget* form) {
     // The client area is already measured in whole pixels.
     return GrabWindowBitmap(form, 0, 0, form->width(), form->height());
 }
 
-Picture GrabWindowBitmap(QWidget* window, int left, int top, int width, int height)
-{
+Picture GrabWindowBitmap(QWidget* window, int left, int top, int width, int height) {
     const QImage bitmap = window->grab(QRect(left, top, width, height)).toImage();
     const QScreen* screen = window->screen();
     return WrapBitmapAsPicture(bitmap, screen ? screen->logicalDotsPerInchX() : 96.0);
 }
 
-Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch)
-{
+Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch) {
     const QSizeF logical = bitmap.deviceIndependentSize();
     return Picture{bitmap, logical / dotsPerInch * kHiMetricPerInch};
 }
 
-bool PrintFittedPicture(QPrinter& printer, const Picture& picture)
-{
+bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
     if (picture.image.isNull() || picture.sizeHiMetric.isEmpty()) return false;
     printer.setPageOrientation(OrientationFor(picture.sizeHiMetric) == PageOrientation::Portrait
                                    ? QPageLayout::Portrait
@@ -69,18 +63,14 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture)
 }
 
 DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder, PrinterFinder findPrinter)
-    : messages_(messages), fallbackFolder_(std::move(fallbackFolder)), findPrinter_(std::move(findPrinter))
-{
-}
+    : messages_(messages), fallbackFolder_(std::move(fallbackFolder)), findPrinter_(std::move(findPrinter)) {}
 
-QString DesktopPrinter::DocumentsFolder()
-{
+QString DesktopPrinter::DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
-QString NewPageFileName(const QString& folder)
-{
+QString NewPageFileName(const QString& folder) {
     const QString stem = QStringLiteral("VEMRA2 Calculator ") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
     QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
@@ -89,8 +79,7 @@ QString NewPageFileName(const QString& folder)
     return path;
 }
 
-void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture)
-{
+void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
     const QPrinterInfo defaultPrinter = findPrinter_();
     const bool hadPrinter = !defaultPrinter.isNull();
     if (hadPrinter) {
@@ -99,8 +88,8 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture)
     }
 
     const QString title = QString::fromLatin1(kAppTitle);
-    const QString why = hadPrinter ? QStringLiteral("The page could not be printed.")
-                                   : QStringLiteral("No printer is available.");
+    const QString why =
+        hadPrinter ? QStringLiteral("The page could not be printed.") : QStringLiteral("No printer is available.");
     bool saved = false;
     QString path;
     if (QDir().mkpath(fallbackFolder_)) {

@@ -22,15 +22,15 @@ struct GlucoseQuantity {
 };
 
 struct HormoneQuantity {
-    const char16_t* listEntry;     // entry of the hormone list
-    const char16_t* copyLabel;     // label of the copied line
+    const char16_t* listEntry;  // entry of the hormone list
+    const char16_t* copyLabel;  // label of the copied line
     const char16_t* firstUnit;
     const char16_t* secondUnit;
     bool Settings::*firstUnitFlag;  // true: entered in the first unit
     double Settings::*factor;       // first unit per second unit
     double lower;
     double upper;
-    const char16_t* rangeName;      // subject of the range message
+    const char16_t* rangeName;  // subject of the range message
     const char16_t* lowerText;
     const char16_t* upperText;
     const char16_t* emptyMessage;
@@ -49,6 +49,8 @@ inline constexpr HormoneQuantity kHormones[] = {
 
 inline constexpr int kHormoneCount = 3;
 
-inline bool IsHormoneIndex(int index) { return index >= 0 && index < kHormoneCount; }
+inline bool IsHormoneIndex(int index) {
+    return index >= 0 && index < kHormoneCount;
+}
 
 }  // namespace vemra::app

@@ -17,13 +17,18 @@ inline constexpr std::int32_t ErrOverflow = 6;
 inline constexpr std::int32_t ErrDivisionByZero = 11;
 inline constexpr std::int32_t ErrTypeMismatch = 13;
 
-inline RunError TypeMismatch() { return {ErrTypeMismatch, QStringLiteral("Type mismatch")}; }
-inline RunError Overflow() { return {ErrOverflow, QStringLiteral("Overflow")}; }
-inline RunError DivisionByZero() { return {ErrDivisionByZero, QStringLiteral("Division by zero")}; }
+inline RunError TypeMismatch() {
+    return {ErrTypeMismatch, QStringLiteral("Type mismatch")};
+}
+inline RunError Overflow() {
+    return {ErrOverflow, QStringLiteral("Overflow")};
+}
+inline RunError DivisionByZero() {
+    return {ErrDivisionByZero, QStringLiteral("Division by zero")};
+}
 
 // numerator / denominator, failing as the runtime does on a zero denominator.
-inline double Divide(double numerator, double denominator)
-{
+inline double Divide(double numerator, double denominator) {
     if (denominator == 0.0) throw DivisionByZero();
     return numerator / denominator;
 }

@@ -7,19 +7,16 @@
 
 namespace vemra::app {
 
-void DesktopMessageBoxes::Show(QWidget* parent, const Message& message)
-{
-    QMessageBox box(message.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    message.title, QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                    message.buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                                : QMessageBox::Ok,
-                    parent);
+void DesktopMessageBoxes::Show(QWidget* parent, const Message& message) {
+    QMessageBox box(
+        message.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, message.title,
+        QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+        message.buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
 
-bool DesktopClipboard::SetPlainText(const QString& text)
-{
+bool DesktopClipboard::SetPlainText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
     clipboard->clear();

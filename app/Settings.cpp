@@ -42,23 +42,20 @@ constexpr FactorKey kFactorKeys[] = {
 
 constexpr char kHormoneKey[] = "Hormone";
 
-QString ReadEntry(const char* key)
-{
+QString ReadEntry(const char* key) {
     char buffer[kReadBufferSize] = {};
     const DWORD copied = GetPrivateProfileStringA(kSettingsSection, key, "", buffer, kReadBufferSize, kSettingsFile);
     return QString::fromLatin1(buffer, static_cast<qsizetype>(copied));
 }
 
-void WriteEntry(const char* key, const QString& value)
-{
+void WriteEntry(const char* key, const QString& value) {
     // The result is deliberately ignored: an unwritable file fails silently
     // and the remaining keys are still attempted.
     (void)WritePrivateProfileStringA(kSettingsSection, key, value.toLatin1().constData(), kSettingsFile);
 }
 
 // A number in the user's regional format, or in the neutral one.
-std::optional<double> LocaleNumber(const QString& text)
-{
+std::optional<double> LocaleNumber(const QString& text) {
     bool ok = false;
     double value = QLocale().toDouble(text.trimmed(), &ok);
     if (!ok) value = QLocale::c().toDouble(text.trimmed(), &ok);
@@ -68,8 +65,7 @@ std::optional<double> LocaleNumber(const QString& text)
 
 }  // namespace
 
-std::int16_t SettingToInteger(const QString& text)
-{
+std::int16_t SettingToInteger(const QString& text) {
     const auto number = LocaleNumber(text);
     if (!number) throw TypeMismatch();
     const double rounded = std::nearbyint(*number);  // halves to even
@@ -78,8 +74,7 @@ std::int16_t SettingToInteger(const QString& text)
     return static_cast<std::int16_t>(rounded);
 }
 
-bool SettingToBoolean(const QString& text)
-{
+bool SettingToBoolean(const QString& text) {
     const QString word = text.trimmed();
     if (word.compare(u"True", Qt::CaseInsensitive) == 0) return true;
     if (word.compare(u"False", Qt::CaseInsensitive) == 0) return false;
@@ -88,10 +83,11 @@ bool SettingToBoolean(const QString& text)
     return *number != 0.0;
 }
 
-QString BooleanSetting(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString BooleanSetting(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
-std::optional<RunError> LoadSettings(Settings& settings)
-{
+std::optional<RunError> LoadSettings(Settings& settings) {
     settings.GlucoseConv = kGlucoseConv;
     try {
         const QString hormone = ReadEntry(kHormoneKey);
@@ -110,8 +106,7 @@ std::optional<RunError> LoadSettings(Settings& settings)
     return std::nullopt;
 }
 
-void SaveSettings(const Settings& settings)
-{
+void SaveSettings(const Settings& settings) {
     WriteEntry(kHormoneKey, QString::number(settings.Hormone));
     for (const auto& flag : kFlagKeys) WriteEntry(flag.writeKey, BooleanSetting(settings.*flag.field));
     for (const auto& factor : kFactorKeys) WriteEntry(factor.key, FormatPlainNumber(settings.*factor.field));

@@ -15,10 +15,10 @@ enum HormoneIndex : std::int16_t { HormoneInsulin = 0, HormoneSpecificInsulin = 
 inline constexpr char kSettingsFile[] = "VEMRACalculator.ini";
 inline constexpr char kSettingsSection[] = "Settings";
 
-inline constexpr double kGlucoseConv = 0.0555;        // mmol/l per mg/dl
-inline constexpr double kDefaultInsConv = 6.945;      // pmol/l per µU/ml
-inline constexpr double kDefaultSpecInsConv = 6.85;   // pmol/l per µU/ml
-inline constexpr double kDefaultCPepConv = 0.333;     // nmol/l per ng/ml
+inline constexpr double kGlucoseConv = 0.0555;       // mmol/l per mg/dl
+inline constexpr double kDefaultInsConv = 6.945;     // pmol/l per µU/ml
+inline constexpr double kDefaultSpecInsConv = 6.85;  // pmol/l per µU/ml
+inline constexpr double kDefaultCPepConv = 0.333;    // nmol/l per ng/ml
 
 // Zero (flags false) until the first load.
 struct Settings {
@@ -44,8 +44,8 @@ std::optional<RunError> LoadSettings(Settings& settings);
 void SaveSettings(const Settings& settings);
 
 // The texts and conversions of the settings file, one per kind of field.
-std::int16_t SettingToInteger(const QString& text);   // throws RunError
-bool SettingToBoolean(const QString& text);           // throws RunError
-QString BooleanSetting(bool value);                   // "True" or "False"
+std::int16_t SettingToInteger(const QString& text);  // throws RunError
+bool SettingToBoolean(const QString& text);          // throws RunError
+QString BooleanSetting(bool value);                  // "True" or "False"
 
 }  // namespace vemra::app

@@ -16,8 +16,7 @@ namespace vemra::app {
 
 namespace {
 
-double LogicalDpi(QWidget* window)
-{
+double LogicalDpi(QWidget* window) {
     const QScreen* screen = window->screen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     return dpi > 0.0 ? dpi : 96.0;
@@ -25,8 +24,7 @@ double LogicalDpi(QWidget* window)
 
 }  // namespace
 
-QSize NeededSize(const QWidget* widget)
-{
+QSize NeededSize(const QWidget* widget) {
     const QFontMetrics fm = widget->fontMetrics();
     const int line = fm.height();
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
@@ -52,8 +50,7 @@ QSize NeededSize(const QWidget* widget)
     return {};
 }
 
-void SetTabChain(std::initializer_list<QWidget*> widgets)
-{
+void SetTabChain(std::initializer_list<QWidget*> widgets) {
     QWidget* previous = nullptr;
     for (QWidget* widget : widgets) {
         if (previous) QWidget::setTabOrder(previous, widget);
@@ -63,10 +60,11 @@ void SetTabChain(std::initializer_list<QWidget*> widgets)
 
 TwipLayout::TwipLayout(QWidget* window) : pixelsPerTwip_(LogicalDpi(window) / kTwipsPerInch) {}
 
-void TwipLayout::Place(QWidget* widget, TwipRect rect) { placements_.push_back({widget, rect}); }
+void TwipLayout::Place(QWidget* widget, TwipRect rect) {
+    placements_.push_back({widget, rect});
+}
 
-double TwipLayout::RequiredScale() const
-{
+double TwipLayout::RequiredScale() const {
     double scale = 1.0;
     for (const auto& [widget, rect] : placements_) {
         const QSize need = NeededSize(widget);
@@ -76,10 +74,11 @@ double TwipLayout::RequiredScale() const
     return scale;
 }
 
-int TwipLayout::ToPixels(int twips) const { return static_cast<int>(std::lround(twips * pixelsPerTwip_ * scale_)); }
+int TwipLayout::ToPixels(int twips) const {
+    return static_cast<int>(std::lround(twips * pixelsPerTwip_ * scale_));
+}
 
-void TwipLayout::Apply(QWidget* window, QSize clientTwips)
-{
+void TwipLayout::Apply(QWidget* window, QSize clientTwips) {
     scale_ = RequiredScale();
     for (const auto& [widget, rect] : placements_)
         widget->setGeometry(ToPixels(rect.left), ToPixels(rect.top), ToPixels(rect.width), ToPixels(rect.height));

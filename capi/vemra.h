@@ -35,11 +35,11 @@ extern "C" {
  *   also stopped at its iteration limit. */
 #define VEMRA_OK 0
 #define VEMRA_RESIDUAL_TOO_LARGE (-5)
-#define VEMRA_INVALID_INPUT (-6)        /* zero, negative or not a number */
-#define VEMRA_GLUCOSE_TOO_HIGH (-7)     /* glucose 25.2 mmol/l or more */
+#define VEMRA_INVALID_INPUT (-6)    /* zero, negative or not a number */
+#define VEMRA_GLUCOSE_TOO_HIGH (-7) /* glucose 25.2 mmol/l or more */
 #define VEMRA_NON_POSITIVE_SOLUTION (-8)
 #define VEMRA_ITERATION_LIMIT (-21)
-#define VEMRA_BAD_ARGUMENT (-100)       /* a null output pointer, an unknown kind, a negative count */
+#define VEMRA_BAD_ARGUMENT (-100) /* a null output pointer, an unknown kind, a negative count */
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 const char* vemra_version(void);
@@ -48,15 +48,15 @@ const char* vemra_version(void);
 int vemra_forward(double glucose, double hormone, int kind, double* percent_b, double* percent_s);
 
 /* Steady-state glucose, insulin, specific insulin and C-peptide for %B and %S. */
-int vemra_reverse(double percent_b, double percent_s, double* glucose, double* insulin,
-                  double* specific_insulin, double* c_peptide);
+int vemra_reverse(double percent_b, double percent_s, double* glucose, double* insulin, double* specific_insulin,
+                  double* c_peptide);
 
 /* Vector forms, every argument a pointer so that R's .C can call them:
  * n rows, one result code per row in codes[]. */
-void vemra_forward_n(const int* n, const double* glucose, const double* hormone, const int* kind,
-                     double* percent_b, double* percent_s, int* codes);
-void vemra_reverse_n(const int* n, const double* percent_b, const double* percent_s, double* glucose,
-                     double* insulin, double* specific_insulin, double* c_peptide, int* codes);
+void vemra_forward_n(const int* n, const double* glucose, const double* hormone, const int* kind, double* percent_b,
+                     double* percent_s, int* codes);
+void vemra_reverse_n(const int* n, const double* percent_b, const double* percent_s, double* glucose, double* insulin,
+                     double* specific_insulin, double* c_peptide, int* codes);
 
 #ifdef __cplusplus
 }

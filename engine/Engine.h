@@ -20,18 +20,18 @@ enum class HormoneKind : std::int32_t { Insulin = -1, SpecificInsulin = 0, CPept
 // -(i + t), with i the solver's stop reason (2, 3, 4) or a failed steady state
 // (11, 12), and t the solve status (0 or 21).
 inline constexpr int ResultOk = 0;
-inline constexpr int ResultResidualTooLarge = -5;    // forward: converged, residual above 0.05
-inline constexpr int ResultInvalidInput = -6;        // negative, zero (forward) or not a number
-inline constexpr int ResultGlucoseTooHigh = -7;      // forward: glucose at or above 25.2 mmol/l
-inline constexpr int ResultNonPositiveSolution = -8; // forward: converged to %B or %S <= 0
-inline constexpr int ResultIterationLimit = -21;     // steady state stopped at its trial limit
+inline constexpr int ResultResidualTooLarge = -5;     // forward: converged, residual above 0.05
+inline constexpr int ResultInvalidInput = -6;         // negative, zero (forward) or not a number
+inline constexpr int ResultGlucoseTooHigh = -7;       // forward: glucose at or above 25.2 mmol/l
+inline constexpr int ResultNonPositiveSolution = -8;  // forward: converged to %B or %S <= 0
+inline constexpr int ResultIterationLimit = -21;      // steady state stopped at its trial limit
 
 // Diagnostics only: counts that benchmarks read. Nothing in the model reads them.
 struct EngineCounters {
     std::uint64_t SteadyStateCalls = 0;
-    std::uint64_t SearchTrials = 0;      // trial glucose evaluations after the bracket ends
-    std::uint64_t BisectionPasses = 0;   // searches whose false-position pass ran out
-    std::uint64_t CornerFallbacks = 0;   // forward calls whose direct attempt failed
+    std::uint64_t SearchTrials = 0;     // trial glucose evaluations after the bracket ends
+    std::uint64_t BisectionPasses = 0;  // searches whose false-position pass ran out
+    std::uint64_t CornerFallbacks = 0;  // forward calls whose direct attempt failed
 };
 
 // The engine's work area: targets, kind, solver status, steady-state outputs
@@ -64,16 +64,15 @@ double RoundTo(double x, int decimals);
 
 // %B and %S (percent) -> steady-state glucose (mmol/l), insulin and specific
 // insulin (pmol/l), C-peptide (nmol/l). Every output is written on every path.
-int CalcReverse(double percentB, double percentS, double& glucose, double& insulin,
+int CalcReverse(double percentB, double percentS, double& glucose, double& insulin, double& specificInsulin,
+                double& cPeptide);
+int CalcReverse(EngineState& state, double percentB, double percentS, double& glucose, double& insulin,
                 double& specificInsulin, double& cPeptide);
-int CalcReverse(EngineState& state, double percentB, double percentS, double& glucose,
-                double& insulin, double& specificInsulin, double& cPeptide);
 
 // Glucose (mmol/l) and one hormone (pmol/l, or nmol/l for C-peptide) -> %B and
 // %S (percent). Both outputs are written on every path.
-int CalcForward(double glucose, double hormone, HormoneKind kind, double& percentB,
+int CalcForward(double glucose, double hormone, HormoneKind kind, double& percentB, double& percentS);
+int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind kind, double& percentB,
                 double& percentS);
-int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind kind,
-                double& percentB, double& percentS);
 
 }  // namespace vemra

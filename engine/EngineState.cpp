@@ -18,11 +18,15 @@ constexpr int CPeptideDecimals = 2;
 
 EngineState processState;  // zero until an entry point sets it
 
-void SetAll(double value, double& a, double& b, double& c, double& d) { a = b = c = d = value; }
+void SetAll(double value, double& a, double& b, double& c, double& d) {
+    a = b = c = d = value;
+}
 
 }  // namespace
 
-EngineState& ProcessEngineState() { return processState; }
+EngineState& ProcessEngineState() {
+    return processState;
+}
 
 void InitConstants(EngineState& state) {
     state.K1 = K1Value;
@@ -40,8 +44,8 @@ double RoundTo(double x, int decimals) {
     return pick / scale;
 }
 
-int CalcReverse(EngineState& state, double percentB, double percentS, double& glucose,
-                double& insulin, double& specificInsulin, double& cPeptide) {
+int CalcReverse(EngineState& state, double percentB, double percentS, double& glucose, double& insulin,
+                double& specificInsulin, double& cPeptide) {
     state.RangeSet = -1;
     state.SolveStatus = 0;
     InitConstants(state);
@@ -65,10 +69,9 @@ int CalcReverse(EngineState& state, double percentB, double percentS, double& gl
     return rc == SteadyIterationLimit ? ResultIterationLimit : ResultOk;
 }
 
-int CalcReverse(double percentB, double percentS, double& glucose, double& insulin,
-                double& specificInsulin, double& cPeptide) {
-    return CalcReverse(processState, percentB, percentS, glucose, insulin, specificInsulin,
-                       cPeptide);
+int CalcReverse(double percentB, double percentS, double& glucose, double& insulin, double& specificInsulin,
+                double& cPeptide) {
+    return CalcReverse(processState, percentB, percentS, glucose, insulin, specificInsulin, cPeptide);
 }
 
 }  // namespace vemra

@@ -14,9 +14,9 @@ namespace {
 
 constexpr double GlucoseLimit = 25.2;
 constexpr int OutputDecimals = 1;
-constexpr double LatticeStep = 0.1;           // one unit of the outputs' last decimal
+constexpr double LatticeStep = 0.1;  // one unit of the outputs' last decimal
 constexpr double ToleranceNumerator = 1e-4;
-constexpr double ResidualLimit = 0.05;        // in the unit of each target
+constexpr double ResidualLimit = 0.05;  // in the unit of each target
 constexpr double FractionToPercent = 100.0;
 constexpr double PercentToFraction = 0.01;
 
@@ -45,15 +45,17 @@ constexpr StartShiftRule StartShiftRules[] = {
 };
 
 bool RuleHolds(const StartShiftRule& rule, HormoneKind kind, double p, double q) {
-    return (rule.anyKind || rule.kind == kind) && rule.pMin <= p && p <= rule.pMax &&
-           rule.qMin <= q && q <= rule.qMax;
+    return (rule.anyKind || rule.kind == kind) && rule.pMin <= p && p <= rule.pMax && rule.qMin <= q && q <= rule.qMax;
 }
 
 double ModelHormone(const EngineState& state) {
     switch (state.Kind) {
-        case HormoneKind::Insulin: return state.ModelInsulin;
-        case HormoneKind::SpecificInsulin: return state.ModelSpecificInsulin;
-        case HormoneKind::CPeptide: return state.ModelCPeptide;
+        case HormoneKind::Insulin:
+            return state.ModelInsulin;
+        case HormoneKind::SpecificInsulin:
+            return state.ModelSpecificInsulin;
+        case HormoneKind::CPeptide:
+            return state.ModelCPeptide;
     }
     return state.ModelCPeptide;
 }
@@ -84,8 +86,7 @@ struct PassOutcome {
 PassOutcome Classify(const SolverRun& run) {
     if (run.info != SolverConverged) return {-(std::abs(run.info) + run.solveStatus), 0, 0};
     if (run.solveStatus == -SteadyIterationLimit) return {ResultIterationLimit, 0, 0};
-    if (std::fabs(run.glucoseResidual) > ResidualLimit ||
-        std::fabs(run.hormoneResidual) > ResidualLimit)
+    if (std::fabs(run.glucoseResidual) > ResidualLimit || std::fabs(run.hormoneResidual) > ResidualLimit)
         return {ResultResidualTooLarge, 0, 0};
     if (!(run.b > 0) || !(run.s > 0)) return {ResultNonPositiveSolution, 0, 0};
     return {ResultOk, FractionToPercent * run.b, FractionToPercent * run.s};
@@ -98,8 +99,7 @@ PassOutcome RunPass(EngineState& state, HormoneKind kind) {
     double startS = 0;
     GridEstimate(state.RangeSet, kind, lookup.glucose, lookup.hormone, startB, startS);
     const double tol = SolverTolerance(startB, startS);
-    return Classify(
-        SolveForTargets(state, kind, state.TargetGlucose, state.TargetHormone, startB, startS, tol));
+    return Classify(SolveForTargets(state, kind, state.TargetGlucose, state.TargetHormone, startB, startS, tol));
 }
 
 // Lower or upper corner of the lattice cell around `input`, from the rounded
@@ -127,10 +127,8 @@ void MoveTargetsToCorner(EngineState& state, int pass, double g, double h) {
 }
 
 CornerWeights WeightsFromLowerCorner(const EngineState& state, double g, double h) {
-    return {(g - state.TargetGlucose) / LatticeStep,
-            (state.TargetGlucose + LatticeStep - g) / LatticeStep,
-            (h - state.TargetHormone) / LatticeStep,
-            (state.TargetHormone + LatticeStep - h) / LatticeStep};
+    return {(g - state.TargetGlucose) / LatticeStep, (state.TargetGlucose + LatticeStep - g) / LatticeStep,
+            (h - state.TargetHormone) / LatticeStep, (state.TargetHormone + LatticeStep - h) / LatticeStep};
 }
 
 // Corner answers in pass order: (lower, lower), (upper, lower), (lower, upper), (upper, upper).
@@ -147,8 +145,8 @@ double SolverTolerance(double startB, double startS) {
     return floor >= tc ? floor : tc;
 }
 
-SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlucose,
-                          double targetHormone, double startB, double startS, double tol) {
+SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlucose, double targetHormone,
+                          double startB, double startS, double tol) {
     state.Kind = kind;
     state.TargetGlucose = targetGlucose;
     state.TargetHormone = targetHormone;
@@ -158,8 +156,7 @@ SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlu
     double fvec[Unknowns] = {0, 0};
     double work[WorkSize] = {};
     SolverRun run;
-    run.info = __cminpack_func__(hybrd1)(ForwardResiduals, &state, Unknowns, x, fvec, tol, work,
-                                         WorkSize);
+    run.info = __cminpack_func__(hybrd1)(ForwardResiduals, &state, Unknowns, x, fvec, tol, work, WorkSize);
     run.solveStatus = state.SolveStatus;
     run.b = x[0];
     run.s = x[1];
@@ -172,14 +169,13 @@ LookupPoint StartLookupPoint(HormoneKind kind, double targetGlucose, double targ
     const double p = RoundTo(targetGlucose, OutputDecimals);
     const double q = RoundTo(targetHormone, OutputDecimals);
     for (const StartShiftRule& rule : StartShiftRules) {
-        if (RuleHolds(rule, kind, p, q))
-            return {targetGlucose + rule.shift, targetHormone + rule.shift};
+        if (RuleHolds(rule, kind, p, q)) return {targetGlucose + rule.shift, targetHormone + rule.shift};
     }
     return {targetGlucose, targetHormone};
 }
 
-int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind kind,
-                double& percentB, double& percentS) {
+int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind kind, double& percentB,
+                double& percentS) {
     state.RangeSet = -1;
     InitConstants(state);
     state.Kind = kind;
@@ -223,8 +219,7 @@ int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind 
     return direct.code;
 }
 
-int CalcForward(double glucose, double hormone, HormoneKind kind, double& percentB,
-                double& percentS) {
+int CalcForward(double glucose, double hormone, HormoneKind kind, double& percentB, double& percentS) {
     return CalcForward(ProcessEngineState(), glucose, hormone, kind, percentB, percentS);
 }
 

@@ -18,8 +18,8 @@ struct SolverRun {
 // Solves for the %B and %S (fractions) whose steady state reproduces the target
 // glucose and hormone of `kind`, from the start point (startB, startS), with
 // the solver's relative tolerance `tol`.
-SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlucose,
-                          double targetHormone, double startB, double startS, double tol);
+SolverRun SolveForTargets(EngineState& state, HormoneKind kind, double targetGlucose, double targetHormone,
+                          double startB, double startS, double tol);
 
 // The solver's relative tolerance for a start point: 1e-4 / (2 max(b, s)),
 // never below the square root of the machine precision.

@@ -66,7 +66,9 @@ double SecretionCurve(double x) {
     return p * SecretionMaximum / (std::pow(HalfMaximumPoint, HillExponent) + p);
 }
 
-double TanhRemoval(double G) { return TanhRemovalScale * std::tanh(G * TanhRemovalRate); }
+double TanhRemoval(double G) {
+    return TanhRemovalScale * std::tanh(G * TanhRemovalRate);
+}
 
 double SaturatingRemoval(double G) {
     return G * SaturatingRemovalMaximum / (G + SaturatingRemovalHalf);
@@ -96,8 +98,7 @@ double InsulinDependentRemoval(double g, double Zu) {
     return (z * z + RemovalBasal) * g * RemovalMaximum / (g + RemovalGlucoseHalf);
 }
 
-double GlucoseBalance(double G, double g, double m, double q, double T, double K1, double K2,
-                      double S) {
+double GlucoseBalance(double G, double g, double m, double q, double T, double K1, double K2, double S) {
     const double d = T * ExcessScale + ExcessHalf;
     const double Zp = (q + (K2 - q) * T * ExcessScale / d) * S * ProductionSignalScale;
     const double P = ProductionTerm(g, Zp);
@@ -122,10 +123,9 @@ int SolveSpecificInsulin(double Y, double K1, double K2, double T, InsulinLevels
     const double A1 = (((v + j) * K2 * SecondRate + v * K1 * FirstRate) * Transfer - (v * 3 + j) * Y +
                        ((K2 * K2Transfer - Y) + v) * L * ReturnRate) *
                       L;
-    const double A2 = ((w + w) - (Y + Y) + L * A2Offset) * L * ReturnRate +
-                      (((v + v) + j) * (h1 + h2) * Transfer - (v * 3 + j) * Y);
-    const double A3 = (((h1 + h1) + h2) * Transfer - Y + L * A3Offset) * ReturnRate +
-                      (w - Y) * Clearance;
+    const double A2 =
+        ((w + w) - (Y + Y) + L * A2Offset) * L * ReturnRate + (((v + v) + j) * (h1 + h2) * Transfer - (v * 3 + j) * Y);
+    const double A3 = (((h1 + h1) + h2) * Transfer - Y + L * A3Offset) * ReturnRate + (w - Y) * Clearance;
 
     double x = Y * Y;
     int status = NewtonConverged;

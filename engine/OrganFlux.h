@@ -27,8 +27,7 @@ double ProductionTerm(double g, double Zp);
 double InsulinDependentRemoval(double g, double Zu);
 
 // Production minus removal at trial glucose G; positive when production exceeds removal.
-double GlucoseBalance(double G, double g, double m, double q, double T, double K1, double K2,
-                      double S);
+double GlucoseBalance(double G, double g, double m, double q, double T, double K1, double K2, double S);
 
 // Solves the quartic in specific insulin for secretion term Y and insulin excess
 // T. Returns NewtonConverged or NewtonNotConverged; `levels` is written either way.

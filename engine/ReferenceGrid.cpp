@@ -27,20 +27,17 @@ void ClampWithNeighbour(int& index, int& next) {
     }
 }
 
-double Interpolate(const std::int32_t* table, int block, int i, int i2, int j, int j2, double u,
-                   double v) {
+double Interpolate(const std::int32_t* table, int block, int i, int i2, int j, int j2, double u, double v) {
     const double c11 = table[GridEntry(block, i, j)] * TenthsToPercent;
     const double c21 = table[GridEntry(block, i2, j)] * TenthsToPercent;
     const double c12 = table[GridEntry(block, i, j2)] * TenthsToPercent;
     const double c22 = table[GridEntry(block, i2, j2)] * TenthsToPercent;
-    return PercentToFraction *
-           ((1 - u) * (1 - v) * c11 + u * (1 - v) * c21 + (1 - u) * v * c12 + u * v * c22);
+    return PercentToFraction * ((1 - u) * (1 - v) * c11 + u * (1 - v) * c21 + (1 - u) * v * c12 + u * v * c22);
 }
 
 }  // namespace
 
-void GridEstimate(int rangeSet, HormoneKind kind, double glucose, double hormone, double& b,
-                  double& s) {
+void GridEstimate(int rangeSet, HormoneKind kind, double glucose, double hormone, double& b, double& s) {
     const int block = GridBlock(rangeSet, kind);
     const double gmin = GridGlucoseMin[rangeSet + 1];
     const double gmax = GridGlucoseMax[rangeSet + 1];

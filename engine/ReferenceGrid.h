@@ -11,8 +11,8 @@
 namespace vemra {
 
 inline constexpr int GridNodes = 41;
-inline constexpr int GridRangeSets = 3;       // range sets -1, 0 and 1
-inline constexpr int GridKinds = 3;           // insulin, specific insulin, C-peptide
+inline constexpr int GridRangeSets = 3;  // range sets -1, 0 and 1
+inline constexpr int GridKinds = 3;      // insulin, specific insulin, C-peptide
 inline constexpr int GridBlocks = GridRangeSets * GridKinds;
 inline constexpr int GridBlockSize = GridNodes * GridNodes;
 inline constexpr int GridTableSize = GridBlocks * GridBlockSize;  // one table
@@ -37,7 +37,6 @@ inline int GridEntry(int block, int i, int j) {
 
 // Bilinear estimate of %B and %S (as fractions) at glucose and hormone;
 // outside the grid it takes the edge values.
-void GridEstimate(int rangeSet, HormoneKind kind, double glucose, double hormone, double& b,
-                  double& s);
+void GridEstimate(int rangeSet, HormoneKind kind, double glucose, double hormone, double& b, double& s);
 
 }  // namespace vemra

@@ -44,8 +44,7 @@ double FirstTrial(SearchMethod method, double R0, double R80) {
     return R0 * (-BracketHigh) / (R80 - R0);
 }
 
-void FormOutputs(const EngineState& state, double G, const TrialEvaluation& last,
-                 SteadyOutputs& out) {
+void FormOutputs(const EngineState& state, double G, const TrialEvaluation& last, SteadyOutputs& out) {
     out.cPeptide = last.Y * CPeptidePerSecretion * CPeptideScale;
     out.glucose = G;
     out.insulinExcess = InsulinExcess(state, G, last.Y);
@@ -54,8 +53,8 @@ void FormOutputs(const EngineState& state, double G, const TrialEvaluation& last
 
 }  // namespace
 
-bool EvaluateTrialGlucose(const EngineState& state, double G, double alpha, double beta, double S,
-                          double K1, double K2, TrialEvaluation& trial) {
+bool EvaluateTrialGlucose(const EngineState& state, double G, double alpha, double beta, double S, double K1, double K2,
+                          TrialEvaluation& trial) {
     trial.Y = beta * SecretionCurve(alpha * G);
     trial.T = InsulinExcess(state, G, trial.Y);
     InsulinLevels levels;
@@ -77,8 +76,8 @@ struct ExhaustedPass {
 constexpr int PassExhausted = 1;  // not a search code: the pass ran out of trials
 
 // One pass over the full bracket [0, 80] with the given method.
-int SearchPass(EngineState& state, SearchMethod method, double alpha, double beta, double S,
-               double K1, double K2, SteadyOutputs& out, ExhaustedPass& exhausted) {
+int SearchPass(EngineState& state, SearchMethod method, double alpha, double beta, double S, double K1, double K2,
+               SteadyOutputs& out, ExhaustedPass& exhausted) {
     TrialEvaluation low, high, trial;
     if (!EvaluateTrialGlucose(state, BracketLow, alpha, beta, S, K1, K2, low) ||
         !EvaluateTrialGlucose(state, BracketHigh, alpha, beta, S, K1, K2, high))
@@ -89,8 +88,7 @@ int SearchPass(EngineState& state, SearchMethod method, double alpha, double bet
     double G = FirstTrial(method, low.R, high.R);
     for (int counter = 1; counter <= TrialLimit; ++counter) {
         ++state.Counters.SearchTrials;
-        if (!EvaluateTrialGlucose(state, G, alpha, beta, S, K1, K2, trial))
-            return SteadyInsulinNotSolved;
+        if (!EvaluateTrialGlucose(state, G, alpha, beta, S, K1, K2, trial)) return SteadyInsulinNotSolved;
         if (!(std::fabs(trial.R) >= ResidualTolerance)) {
             FormOutputs(state, G, trial, out);
             return SteadyConverged;
@@ -110,8 +108,8 @@ int SearchPass(EngineState& state, SearchMethod method, double alpha, double bet
 
 }  // namespace
 
-int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S, double K1,
-                        double K2, SteadyOutputs& out) {
+int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S, double K1, double K2,
+                        SteadyOutputs& out) {
     ExhaustedPass exhausted;
     int code = SearchPass(state, SearchMethod::FalsePosition, alpha, beta, S, K1, K2, out, exhausted);
     if (code != PassExhausted) return code;
@@ -126,8 +124,7 @@ int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S,
     return SteadyIterationLimit;
 }
 
-int SolveSteadyState(EngineState& state, int /*rangeSelector*/, double b, double s, double k1,
-                     double k2) {
+int SolveSteadyState(EngineState& state, int /*rangeSelector*/, double b, double s, double k1, double k2) {
     ++state.Counters.SteadyStateCalls;
     state.ModelGlucose = EngineNoValue;
     state.ModelSpecificInsulin = EngineNoValue;

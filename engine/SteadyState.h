@@ -29,17 +29,16 @@ struct SteadyOutputs {
 
 // Evaluates the model at trial glucose G. Returns false when the insulin side
 // did not converge, which ends the search.
-bool EvaluateTrialGlucose(const EngineState& state, double G, double alpha, double beta, double S,
-                          double K1, double K2, TrialEvaluation& trial);
+bool EvaluateTrialGlucose(const EngineState& state, double G, double alpha, double beta, double S, double K1, double K2,
+                          TrialEvaluation& trial);
 
 // False position on [0, 80] mmol/l, then bisection from the full bracket.
 // `out` is written only for SteadyConverged and SteadyIterationLimit.
-int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S, double K1,
-                        double K2, SteadyOutputs& out);
+int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S, double K1, double K2,
+                        SteadyOutputs& out);
 
 // Resets the four model outputs of `state` to EngineNoValue, solves, and writes
 // them for a code of 0 or below. b and s are fractions (1.0 = 100 %).
-int SolveSteadyState(EngineState& state, int rangeSelector, double b, double s, double k1,
-                     double k2);
+int SolveSteadyState(EngineState& state, int rangeSelector, double b, double s, double k1, double k2);
 
 }  // namespace vemra

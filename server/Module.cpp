@@ -12,8 +12,8 @@ namespace {
 // ready before any constructor of the library runs.
 HINSTANCE moduleInstance = nullptr;
 LONG volatile lockCount = 0;
-CRITICAL_SECTION objectMapSection;   // guards creation of the cached class factory
-CRITICAL_SECTION typeInfoSection;    // guards loading of the type information
+CRITICAL_SECTION objectMapSection;  // guards creation of the cached class factory
+CRITICAL_SECTION typeInfoSection;   // guards loading of the type information
 IClassFactory* cachedFactory = nullptr;
 ITypeInfo* cachedTypeInfo = nullptr;
 
@@ -58,8 +58,10 @@ public:
     }
 
     STDMETHODIMP LockServer(BOOL fLock) override {
-        if (fLock) ModuleLock();
-        else ModuleUnlock();
+        if (fLock)
+            ModuleLock();
+        else
+            ModuleUnlock();
         return S_OK;
     }
 
@@ -70,10 +72,18 @@ private:
 
 }  // namespace
 
-LONG ModuleLock() { return InterlockedIncrement(&lockCount); }
-LONG ModuleUnlock() { return InterlockedDecrement(&lockCount); }
-LONG ModuleLockCount() { return lockCount; }
-HINSTANCE ModuleInstance() { return moduleInstance; }
+LONG ModuleLock() {
+    return InterlockedIncrement(&lockCount);
+}
+LONG ModuleUnlock() {
+    return InterlockedDecrement(&lockCount);
+}
+LONG ModuleLockCount() {
+    return lockCount;
+}
+HINSTANCE ModuleInstance() {
+    return moduleInstance;
+}
 
 void AttachModule(HINSTANCE instance) {
     moduleInstance = instance;
@@ -104,8 +114,10 @@ HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
         EnterCriticalSection(&objectMapSection);
         if (!cachedFactory) {
             auto* factory = new (std::nothrow) CVEMRAFactory;
-            if (factory) created = factory->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&cachedFactory));
-            else created = E_OUTOFMEMORY;
+            if (factory)
+                created = factory->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&cachedFactory));
+            else
+                created = E_OUTOFMEMORY;
         }
         LeaveCriticalSection(&objectMapSection);
     }

@@ -31,15 +31,21 @@ bool AbsentExact(double value) {
 }
 
 // Numeric test: equal to -1.0 or unordered with it.
-bool AbsentNumeric(double value) { return !(value < NoValue || value > NoValue); }
+bool AbsentNumeric(double value) {
+    return !(value < NoValue || value > NoValue);
+}
 
 }  // namespace
 
 // ---- Life --------------------------------------------------------------------
 
-CVEMRA::CVEMRA(IUnknown* outer) : outer_(outer ? outer : &inner_) { ModuleLock(); }
+CVEMRA::CVEMRA(IUnknown* outer) : outer_(outer ? outer : &inner_) {
+    ModuleLock();
+}
 
-CVEMRA::~CVEMRA() { ModuleUnlock(); }
+CVEMRA::~CVEMRA() {
+    ModuleUnlock();
+}
 
 HRESULT CVEMRA::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -69,7 +75,9 @@ HRESULT CVEMRA::InnerUnknown::QueryInterface(REFIID riid, void** ppv) {
 }
 
 // Objects are apartment-threaded: a plain counter.
-ULONG CVEMRA::InnerUnknown::AddRef() { return ++Object->references_; }
+ULONG CVEMRA::InnerUnknown::AddRef() {
+    return ++Object->references_;
+}
 
 ULONG CVEMRA::InnerUnknown::Release() {
     const ULONG left = --Object->references_;
@@ -116,7 +124,9 @@ HRESULT CVEMRA::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
 
 // ---- ISupportErrorInfo -----------------------------------------------------------
 
-HRESULT CVEMRA::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_IVEMRA ? S_OK : S_FALSE; }
+HRESULT CVEMRA::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_IVEMRA ? S_OK : S_FALSE;
+}
 
 // ---- Calculations ------------------------------------------------------------------
 
@@ -216,14 +226,24 @@ void CVEMRA::StoreInput(double CVEMRA::*field, double value, bool forward) {
     Forward = forward;
 }
 
-HRESULT CVEMRA::get_Glucose(double* pVal) { return GetConcentration(&CVEMRA::Glucose, GlucoseNoValue, pVal); }
-HRESULT CVEMRA::get_Insulin(double* pVal) { return GetConcentration(&CVEMRA::Insulin, InsulinNoValue, pVal); }
+HRESULT CVEMRA::get_Glucose(double* pVal) {
+    return GetConcentration(&CVEMRA::Glucose, GlucoseNoValue, pVal);
+}
+HRESULT CVEMRA::get_Insulin(double* pVal) {
+    return GetConcentration(&CVEMRA::Insulin, InsulinNoValue, pVal);
+}
 HRESULT CVEMRA::get_SpecificInsulin(double* pVal) {
     return GetConcentration(&CVEMRA::SpecificInsulin, SpecificInsulinNoValue, pVal);
 }
-HRESULT CVEMRA::get_CPeptide(double* pVal) { return GetConcentration(&CVEMRA::CPeptide, CPeptideNoValue, pVal); }
-HRESULT CVEMRA::get_PercentB(double* pVal) { return GetPercent(&CVEMRA::PercentB, pVal, true, PercentBNoValue); }
-HRESULT CVEMRA::get_PercentS(double* pVal) { return GetPercent(&CVEMRA::PercentS, pVal, false, PercentSNoValue); }
+HRESULT CVEMRA::get_CPeptide(double* pVal) {
+    return GetConcentration(&CVEMRA::CPeptide, CPeptideNoValue, pVal);
+}
+HRESULT CVEMRA::get_PercentB(double* pVal) {
+    return GetPercent(&CVEMRA::PercentB, pVal, true, PercentBNoValue);
+}
+HRESULT CVEMRA::get_PercentS(double* pVal) {
+    return GetPercent(&CVEMRA::PercentS, pVal, false, PercentSNoValue);
+}
 
 // Puts store the value unchanged and never fail. A hormone put clears the
 // other two hormones, so the forward calculation uses the one put last.

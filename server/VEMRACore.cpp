@@ -2,17 +2,25 @@
 #include "Module.h"
 
 EXTERN_C BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) vemra::server::AttachModule(instance);
-    else if (reason == DLL_PROCESS_DETACH) vemra::server::DetachModule();
+    if (reason == DLL_PROCESS_ATTACH)
+        vemra::server::AttachModule(instance);
+    else if (reason == DLL_PROCESS_DETACH)
+        vemra::server::DetachModule();
     return TRUE;
 }
 
-STDAPI DllCanUnloadNow(void) { return vemra::server::ModuleLockCount() == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow(void) {
+    return vemra::server::ModuleLockCount() == 0 ? S_OK : S_FALSE;
+}
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     return vemra::server::GetClassObject(rclsid, riid, ppv);
 }
 
-STDAPI DllRegisterServer(void) { return vemra::server::RegisterServer(); }
+STDAPI DllRegisterServer(void) {
+    return vemra::server::RegisterServer();
+}
 
-STDAPI DllUnregisterServer(void) { return vemra::server::UnregisterServer(); }
+STDAPI DllUnregisterServer(void) {
+    return vemra::server::UnregisterServer();
+}

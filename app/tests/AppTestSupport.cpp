@@ -6,61 +6,55 @@
 
 namespace vemra::app::fakes {
 
-void AppTest::SetUp()
-{
+void AppTest::SetUp() {
     ASSERT_TRUE(folder_.isValid());
     oldXdg_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-void AppTest::TearDown()
-{
-    if (oldXdg_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldXdg_);
+void AppTest::TearDown() {
+    if (oldXdg_.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldXdg_);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-QString AppTest::SettingsPath() const
-{
+QString AppTest::SettingsPath() const {
     return folder_.filePath(QStringLiteral("config/") + QString::fromLatin1(kSettingsFile));
 }
 
-void AppTest::WriteSettingsFile(const QByteArray& content) const
-{
+void AppTest::WriteSettingsFile(const QByteArray& content) const {
     QDir().mkpath(folder_.filePath(QStringLiteral("config")));
     QFile file(SettingsPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
-QByteArray AppTest::ReadSettingsFile() const
-{
+QByteArray AppTest::ReadSettingsFile() const {
     QFile file(SettingsPath());
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
-std::unique_ptr<FrmVemra> AppTest::OpenWindow()
-{
+std::unique_ptr<FrmVemra> AppTest::OpenWindow() {
     return OpenWindow([this]() -> std::unique_ptr<CalculationObject> {
         if (script_.failOnCreate) throw *script_.failOnCreate;
         return std::make_unique<FakeCalculation>(script_);
     });
 }
 
-std::unique_ptr<FrmVemra> AppTest::OpenWindow(CalculationFactory factory)
-{
-    auto window = std::make_unique<FrmVemra>(
-        settings_, WindowServices{messages_, clipboard_, printer_, std::move(factory)});
+std::unique_ptr<FrmVemra> AppTest::OpenWindow(CalculationFactory factory) {
+    auto window =
+        std::make_unique<FrmVemra>(settings_, WindowServices{messages_, clipboard_, printer_, std::move(factory)});
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     return window;
 }
 
-QString AppTest::MessageTexts() const
-{
+QString AppTest::MessageTexts() const {
     QStringList texts;
     for (const auto& message : messages_.shown) texts << message.text;
     return texts.join(u'|');
@@ -74,8 +68,7 @@ namespace vemra::app::fakes {
 
 namespace {
 template <class W>
-W* Child(FrmVemra& window, const char* name)
-{
+W* Child(FrmVemra& window, const char* name) {
     W* widget = window.findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
@@ -96,18 +89,14 @@ MainControls::MainControls(FrmVemra& window)
       BtnPrint(Child<QPushButton>(window, "BtnPrint")),
       BtnAbout(Child<QPushButton>(window, "BtnAbout")),
       BtnOptions(Child<QPushButton>(window, "BtnOptions")),
-      BtnExit(Child<QPushButton>(window, "BtnExit"))
-{
-}
+      BtnExit(Child<QPushButton>(window, "BtnExit")) {}
 
-void MainControls::ChooseHormone(int index) const
-{
+void MainControls::ChooseHormone(int index) const {
     Hormone->setCurrentIndex(index);
     emit Hormone->activated(index);
 }
 
-void MainControls::Retype(QLineEdit* box, const QString& text)
-{
+void MainControls::Retype(QLineEdit* box, const QString& text) {
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);

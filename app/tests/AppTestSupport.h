@@ -24,8 +24,7 @@ public:
 
 class RecordingClipboard final : public Clipboard {
 public:
-    bool SetPlainText(const QString& text) override
-    {
+    bool SetPlainText(const QString& text) override {
         if (broken) return false;
         this->text = text;
         return true;
@@ -59,21 +58,18 @@ public:
     void SetInsulin(double v) override { Record(u"Insulin", v); }
     void SetSpecificInsulin(double v) override { Record(u"SpecificInsulin", v); }
     void SetCPeptide(double v) override { Record(u"CPeptide", v); }
-    double PercentB() override
-    {
+    double PercentB() override {
         script_.calls.push_back(QStringLiteral("PercentB"));
         if (script_.failOnPercentB) throw *script_.failOnPercentB;
         return script_.percentB;
     }
-    double PercentS() override
-    {
+    double PercentS() override {
         script_.calls.push_back(QStringLiteral("PercentS"));
         return script_.percentS;
     }
 
 private:
-    void Record(const char16_t* name, double v)
-    {
+    void Record(const char16_t* name, double v) {
         script_.calls.push_back(QString::fromUtf16(name) + u'=' + QString::number(v, 'g', 17));
     }
     CalculationScript& script_;

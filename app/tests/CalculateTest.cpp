@@ -14,14 +14,12 @@ const QString kErrorHead = QStringLiteral(
 
 class CalculateTest : public AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppTest::SetUp();
         window_ = OpenWindow();
         ui_.emplace(*window_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ui_.reset();
         window_.reset();
         AppTest::TearDown();
@@ -29,8 +27,7 @@ protected:
 
     // Enters the values as a user does, with the units given by index, and
     // presses Calculate.
-    void Calculate(int hormone, int glucoseUnit, const QString& glucose, int hormoneUnit, const QString& value)
-    {
+    void Calculate(int hormone, int glucoseUnit, const QString& glucose, int hormoneUnit, const QString& value) {
         ui_->ChooseHormone(hormone);
         MainControls::Retype(ui_->Glucose, QString());
         MainControls::Retype(ui_->HormoneValue, QString());
@@ -44,8 +41,7 @@ protected:
     }
     void Calculate(const QString& glucose, const QString& insulin) { Calculate(0, 0, glucose, 0, insulin); }
 
-    QString Results() const
-    {
+    QString Results() const {
         return ui_->PercentB->text() + u'|' + ui_->PercentS->text() + u'|' + ui_->VEMRAIR->text();
     }
     bool CopyAndPrintEnabled() const { return ui_->BtnCopy->isEnabled() && ui_->BtnPrint->isEnabled(); }
@@ -64,14 +60,13 @@ struct RangeCase {
     const char16_t* message;  // nullptr: accepted
 };
 
-TEST_F(CalculateTest, RangesIncludeTheirBoundsAndAreTestedOnConvertedValues)
-{
+TEST_F(CalculateTest, RangesIncludeTheirBoundsAndAreTestedOnConvertedValues) {
     const RangeCase cases[] = {
         {0, 0, "3", 0, "60", nullptr},
         {0, 0, "25", 0, "60", nullptr},
         {0, 0, "2.9", 0, "60", u"Glucose must be between 3 and 25 mmol/l"},
         {0, 0, "25.1", 0, "60", u"Glucose must be between 3 and 25 mmol/l"},
-        {0, 1, "54.1", 0, "60", nullptr},  // 3.00255 mmol/l
+        {0, 1, "54.1", 0, "60", nullptr},                                           // 3.00255 mmol/l
         {0, 1, "450.5", 0, "60", u"Glucose must be between 54.1 and 450.5 mg/dl"},  // 25.00275
         {0, 0, "5", 0, "20", nullptr},
         {0, 0, "5", 0, "400", nullptr},
@@ -87,7 +82,8 @@ TEST_F(CalculateTest, RangesIncludeTheirBoundsAndAreTestedOnConvertedValues)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.glucose) + " / " + c.value);
-        Calculate(c.hormone, c.glucoseUnit, QString::fromLatin1(c.glucose), c.hormoneUnit, QString::fromLatin1(c.value));
+        Calculate(c.hormone, c.glucoseUnit, QString::fromLatin1(c.glucose), c.hormoneUnit,
+                  QString::fromLatin1(c.value));
         if (!c.message) {
             EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
             EXPECT_EQ(script_.calls.size(), 4u);
@@ -106,8 +102,7 @@ TEST_F(CalculateTest, RangesIncludeTheirBoundsAndAreTestedOnConvertedValues)
     }
 }
 
-TEST_F(CalculateTest, EmptyBoxesAreReportedOneAtATimeGlucoseFirst)
-{
+TEST_F(CalculateTest, EmptyBoxesAreReportedOneAtATimeGlucoseFirst) {
     const struct {
         int hormone;
         const char* glucose;
@@ -128,18 +123,16 @@ TEST_F(CalculateTest, EmptyBoxesAreReportedOneAtATimeGlucoseFirst)
     }
 }
 
-TEST_F(CalculateTest, ShowsResultsWithOneDecimalAndEnablesCopyAndPrint)
-{
+TEST_F(CalculateTest, ShowsResultsWithOneDecimalAndEnablesCopyAndPrint) {
     Calculate(QStringLiteral("5.0"), QStringLiteral("60"));
     EXPECT_EQ(Results(), QStringLiteral("102.8|89.2|1.1"));
     EXPECT_TRUE(CopyAndPrintEnabled());
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
     EXPECT_EQ(script_.calls, (std::vector<QString>{QStringLiteral("Glucose=5"), QStringLiteral("Insulin=60"),
-                                                    QStringLiteral("PercentB"), QStringLiteral("PercentS")}));
+                                                   QStringLiteral("PercentB"), QStringLiteral("PercentS")}));
 }
 
-TEST_F(CalculateTest, IrComesFromTheUnroundedSensitivity)
-{
+TEST_F(CalculateTest, IrComesFromTheUnroundedSensitivity) {
     script_.percentS = 0.84;  // shown as 0.8; 100 / 0.8 would be 125.0
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     EXPECT_EQ(Results(), QStringLiteral("102.8|0.8|119.0"));
@@ -148,8 +141,7 @@ TEST_F(CalculateTest, IrComesFromTheUnroundedSensitivity)
     EXPECT_EQ(ui_->VEMRAIR->text(), QStringLiteral("1.3"));  // 1.25
 }
 
-TEST_F(CalculateTest, SecondUnitsReachTheObjectInFirstUnits)
-{
+TEST_F(CalculateTest, SecondUnitsReachTheObjectInFirstUnits) {
     Calculate(1, 1, QStringLiteral("90"), 1, QStringLiteral("10"));
     EXPECT_EQ(script_.calls.at(0), QStringLiteral("Glucose=") + QString::number(90 * 0.0555, 'g', 17));
     EXPECT_EQ(script_.calls.at(1), QStringLiteral("SpecificInsulin=") + QString::number(10 * 6.85, 'g', 17));
@@ -158,14 +150,12 @@ TEST_F(CalculateTest, SecondUnitsReachTheObjectInFirstUnits)
     EXPECT_EQ(script_.created, 1);  // one object for every command
 }
 
-TEST_F(CalculateTest, NoValueShowsTheUnableMessageAndStillEnablesCopyAndPrint)
-{
+TEST_F(CalculateTest, NoValueShowsTheUnableMessageAndStillEnablesCopyAndPrint) {
     script_.percentB = -1.0;
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text,
-              QStringLiteral("Unable to calculate using these input parameters\r\n"
-                             "Please report the values to vemra-support@example.org"));
+    EXPECT_EQ(messages_.shown.front().text, QStringLiteral("Unable to calculate using these input parameters\r\n"
+                                                           "Please report the values to vemra-support@example.org"));
     EXPECT_EQ(messages_.shown.front().title, kCaption);
     EXPECT_EQ(messages_.shown.front().buttons, MessageButtons::Ok);
     EXPECT_EQ(Results(), QStringLiteral("||"));
@@ -173,8 +163,7 @@ TEST_F(CalculateTest, NoValueShowsTheUnableMessageAndStillEnablesCopyAndPrint)
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
 }
 
-TEST_F(CalculateTest, LoneDecimalSeparatorTakesTheErrorPath)
-{
+TEST_F(CalculateTest, LoneDecimalSeparatorTakesTheErrorPath) {
     Calculate(QStringLiteral("5"), QStringLiteral("."));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 13 Type mismatch"));
@@ -184,8 +173,7 @@ TEST_F(CalculateTest, LoneDecimalSeparatorTakesTheErrorPath)
     EXPECT_TRUE(script_.calls.empty());
 }
 
-TEST_F(CalculateTest, ObjectFailuresShowTheirNumberAndDescription)
-{
+TEST_F(CalculateTest, ObjectFailuresShowTheirNumberAndDescription) {
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_TRUE(CopyAndPrintEnabled());
     script_.failOnPercentB = RunError{380, QStringLiteral("A value for Glucose must be set")};
@@ -197,8 +185,7 @@ TEST_F(CalculateTest, ObjectFailuresShowTheirNumberAndDescription)
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
 }
 
-TEST_F(CalculateTest, ObjectThatCannotBeCreatedShowsANegativeNumber)
-{
+TEST_F(CalculateTest, ObjectThatCannotBeCreatedShowsANegativeNumber) {
     script_.failOnCreate = RunError{-2147221164, QStringLiteral("Class not registered")};
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -210,8 +197,7 @@ TEST_F(CalculateTest, ObjectThatCannotBeCreatedShowsANegativeNumber)
     EXPECT_EQ(Results(), QStringLiteral("102.8|89.2|1.1"));
 }
 
-TEST_F(CalculateTest, ZeroSensitivityShowsBAndSButNoIr)
-{
+TEST_F(CalculateTest, ZeroSensitivityShowsBAndSButNoIr) {
     script_.percentS = 0.0;
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -220,8 +206,7 @@ TEST_F(CalculateTest, ZeroSensitivityShowsBAndSButNoIr)
     EXPECT_TRUE(CopyAndPrintDisabled());
 }
 
-TEST_F(CalculateTest, DecimalCommaLocaleReadsTheComma)
-{
+TEST_F(CalculateTest, DecimalCommaLocaleReadsTheComma) {
     window_.reset();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     window_ = OpenWindow();

@@ -22,19 +22,23 @@ struct CopyCase {
     const char16_t* text;
 };
 
-TEST_F(CopyTest, CopiesFiveTabSeparatedLinesAsTheBoxesHoldThem)
-{
+TEST_F(CopyTest, CopiesFiveTabSeparatedLinesAsTheBoxesHoldThem) {
     const CopyCase cases[] = {
         {0, 0, "5.0", 0, "60",
-         u"Plasma glucose\t5.0\tmmol/l\r\nInsulin\t60\tpmol/l\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"},
+         u"Plasma glucose\t5.0\tmmol/l\r\nInsulin\t60\tpmol/l\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA "
+         u"IR\t1.1\r\n"},
         {0, 1, "90", 1, "8.6",
-         u"Plasma glucose\t90\tmg/dl\r\nInsulin\t8.6\t\u00b5U/ml\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"},
+         u"Plasma glucose\t90\tmg/dl\r\nInsulin\t8.6\t\u00b5U/ml\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA "
+         u"IR\t1.1\r\n"},
         {1, 0, "5", 0, "50",
-         u"Plasma glucose\t5\tmmol/l\r\nSpecific insulin\t50\tpmol/l\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"},
+         u"Plasma glucose\t5\tmmol/l\r\nSpecific insulin\t50\tpmol/l\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA "
+         u"IR\t1.1\r\n"},
         {1, 0, "5", 1, "7",
-         u"Plasma glucose\t5\tmmol/l\r\nSpecific insulin\t7\t\u00b5U/ml\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"},
+         u"Plasma glucose\t5\tmmol/l\r\nSpecific insulin\t7\t\u00b5U/ml\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA "
+         u"IR\t1.1\r\n"},
         {2, 0, "5", 0, "0.6",
-         u"Plasma glucose\t5\tmmol/l\r\nC-peptide\t0.6\tnmol/l\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"},
+         u"Plasma glucose\t5\tmmol/l\r\nC-peptide\t0.6\tnmol/l\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA "
+         u"IR\t1.1\r\n"},
         {2, 0, "5", 1, "2",
          u"Plasma glucose\t5\tmmol/l\r\nC-peptide\t2\tng/ml\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t1.1\r\n"},
     };
@@ -56,8 +60,7 @@ TEST_F(CopyTest, CopiesFiveTabSeparatedLinesAsTheBoxesHoldThem)
     }
 }
 
-TEST_F(CopyTest, AfterNoResultTheResultLinesHoldOnlyTheirLabels)
-{
+TEST_F(CopyTest, AfterNoResultTheResultLinesHoldOnlyTheirLabels) {
     script_.percentS = -1.0;
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -69,8 +72,7 @@ TEST_F(CopyTest, AfterNoResultTheResultLinesHoldOnlyTheirLabels)
                                               "VEMRA %B\t\r\nVEMRA %S\t\r\nVEMRA IR\t\r\n"));
 }
 
-TEST_F(CopyTest, ClipboardThatCannotBeWrittenIsReportedAndTheWindowGoesOn)
-{
+TEST_F(CopyTest, ClipboardThatCannotBeWrittenIsReportedAndTheWindowGoesOn) {
     clipboard_.broken = true;
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -84,8 +86,7 @@ TEST_F(CopyTest, ClipboardThatCannotBeWrittenIsReportedAndTheWindowGoesOn)
     EXPECT_TRUE(ui.BtnCalcFwd->isEnabled());
 }
 
-TEST(DesktopClipboardTest, LeavesOnlyThePlainTextWithItsMicroSign)
-{
+TEST(DesktopClipboardTest, LeavesOnlyThePlainTextWithItsMicroSign) {
     auto* earlier = new QMimeData;
     earlier->setHtml(QStringLiteral("<b>old</b>"));
     earlier->setImageData(QImage(4, 4, QImage::Format_RGB32));
@@ -104,8 +105,7 @@ TEST(DesktopClipboardTest, LeavesOnlyThePlainTextWithItsMicroSign)
 
 using AboutTest = AppTest;
 
-TEST_F(AboutTest, ShowsTitleVersionAndMakerAndClosesWithEnterAndEsc)
-{
+TEST_F(AboutTest, ShowsTitleVersionAndMakerAndClosesWithEnterAndEsc) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {

@@ -12,8 +12,7 @@ using MainWindowTest = AppTest;
 
 const QString kMicro = QStringLiteral("\u00b5U/ml");
 
-TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults)
-{
+TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("VEMRA2 Calculator"));
@@ -36,8 +35,7 @@ TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults)
     EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(MainWindowTest, EveryControlHasRoomForItsText)
-{
+TEST_F(MainWindowTest, EveryControlHasRoomForItsText) {
     const auto window = OpenWindow();
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         const QSize need = NeededSize(widget);
@@ -49,8 +47,7 @@ TEST_F(MainWindowTest, EveryControlHasRoomForItsText)
     }
 }
 
-TEST_F(MainWindowTest, RestoresThePreviousRunsChoices)
-{
+TEST_F(MainWindowTest, RestoresThePreviousRunsChoices) {
     WriteSettingsFile("[Settings]\nHormone=2\nSIGlucose=False\nSICpeptide=False\nSIInsulin=False\n");
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -63,8 +60,7 @@ TEST_F(MainWindowTest, RestoresThePreviousRunsChoices)
     EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());  // insulin's own unit: µU/ml
 }
 
-TEST_F(MainWindowTest, StoredHormoneOutsideTheListFallsBackToInsulin)
-{
+TEST_F(MainWindowTest, StoredHormoneOutsideTheListFallsBackToInsulin) {
     WriteSettingsFile("[Settings]\nHormone=7\n");
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -73,8 +69,7 @@ TEST_F(MainWindowTest, StoredHormoneOutsideTheListFallsBackToInsulin)
     EXPECT_TRUE(ReadSettingsFile().contains("Hormone=0"));
 }
 
-TEST_F(MainWindowTest, KeyFilterAdmitsDigitsOneSeparatorAndBackspace)
-{
+TEST_F(MainWindowTest, KeyFilterAdmitsDigitsOneSeparatorAndBackspace) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     ui.Glucose->setFocus();
@@ -86,8 +81,7 @@ TEST_F(MainWindowTest, KeyFilterAdmitsDigitsOneSeparatorAndBackspace)
     EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5.512"));  // at most five characters
 }
 
-TEST_F(MainWindowTest, SeparatorIsRefusedOverASelectionThatHoldsOne)
-{
+TEST_F(MainWindowTest, SeparatorIsRefusedOverASelectionThatHoldsOne) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     ui.HormoneValue->setFocus();
@@ -101,8 +95,7 @@ TEST_F(MainWindowTest, SeparatorIsRefusedOverASelectionThatHoldsOne)
     EXPECT_EQ(ui.HormoneValue->text(), QStringLiteral("7"));
 }
 
-TEST_F(MainWindowTest, ResultBoxesRefuseEveryTypedCharacter)
-{
+TEST_F(MainWindowTest, ResultBoxesRefuseEveryTypedCharacter) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     ui.PercentB->setText(QStringLiteral("12.3"));
@@ -113,8 +106,7 @@ TEST_F(MainWindowTest, ResultBoxesRefuseEveryTypedCharacter)
     EXPECT_EQ(ui.PercentB->text(), QStringLiteral("12.3"));
 }
 
-TEST_F(MainWindowTest, AdmittedKeysAndToggleClicksClearTheResults)
-{
+TEST_F(MainWindowTest, AdmittedKeysAndToggleClicksClearTheResults) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     const auto calculated = [&] {
@@ -145,20 +137,19 @@ TEST_F(MainWindowTest, AdmittedKeysAndToggleClicksClearTheResults)
 }
 
 struct ToggleCase {
-    int hormone;       // -1: the glucose box
+    int hormone;  // -1: the glucose box
     const char* typed;
     const char* second;
     const char* back;
 };
 
-TEST_F(MainWindowTest, UnitTogglesConvertTheTextThereAndBack)
-{
+TEST_F(MainWindowTest, UnitTogglesConvertTheTextThereAndBack) {
     const ToggleCase cases[] = {
-        {-1, "5.5", "99", "5.5"},        // 99 x 0.0555 = 5.4945
-        {0, "60", "8.6", "59.7"},        // 60 / 6.945 = 8.64; 8.6 x 6.945 = 59.727
-        {1, "100", "14.6", "100.0"},     // 100 / 6.85 = 14.599
-        {2, "1", "3.0", "1.0"},          // 1 / 0.333 = 3.003; 3.0 x 0.333 = 0.999
-        {0, "", "", ""},                 // an empty box stays empty
+        {-1, "5.5", "99", "5.5"},     // 99 x 0.0555 = 5.4945
+        {0, "60", "8.6", "59.7"},     // 60 / 6.945 = 8.64; 8.6 x 6.945 = 59.727
+        {1, "100", "14.6", "100.0"},  // 100 / 6.85 = 14.599
+        {2, "1", "3.0", "1.0"},       // 1 / 0.333 = 3.003; 3.0 x 0.333 = 0.999
+        {0, "", "", ""},              // an empty box stays empty
     };
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -179,8 +170,7 @@ TEST_F(MainWindowTest, UnitTogglesConvertTheTextThereAndBack)
     EXPECT_TRUE(settings_.SIGlucose);
 }
 
-TEST_F(MainWindowTest, TogglesAreRememberedPerHormoneAndSaved)
-{
+TEST_F(MainWindowTest, TogglesAreRememberedPerHormoneAndSaved) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     ui.HormoneUnits[1]->click();  // insulin in µU/ml
@@ -198,8 +188,7 @@ TEST_F(MainWindowTest, TogglesAreRememberedPerHormoneAndSaved)
     EXPECT_TRUE(file.contains("Hormone=0"));
 }
 
-TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint)
-{
+TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -214,8 +203,7 @@ TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint)
     EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
 }
 
-TEST_F(MainWindowTest, ZeroFactorEmptiesTheBoxInsteadOfShowingNoNumber)
-{
+TEST_F(MainWindowTest, ZeroFactorEmptiesTheBoxInsteadOfShowingNoNumber) {
     WriteSettingsFile("[Settings]\nInsConv=0\n");
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -224,8 +212,7 @@ TEST_F(MainWindowTest, ZeroFactorEmptiesTheBoxInsteadOfShowingNoNumber)
     EXPECT_TRUE(ui.HormoneValue->text().isEmpty());
 }
 
-TEST_F(MainWindowTest, ExitClosesTheWindowAndReleasesTheObject)
-{
+TEST_F(MainWindowTest, ExitClosesTheWindowAndReleasesTheObject) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     MainControls::Retype(ui.Glucose, QStringLiteral("5"));

@@ -12,8 +12,7 @@ class PrefsTest : public AppTest {
 protected:
     // Opens Preferences from the main window, runs the steps while it is
     // open and returns once it has closed.
-    void WithPrefs(FrmVemra& window, const std::function<void(Prefs&)>& steps)
-    {
+    void WithPrefs(FrmVemra& window, const std::function<void(Prefs&)>& steps) {
         QTimer::singleShot(0, [&] {
             Prefs* prefs = window.PreferencesDialog();
             ASSERT_NE(prefs, nullptr);
@@ -22,23 +21,19 @@ protected:
         });
         QTest::mouseClick(MainControls(window).BtnOptions, Qt::LeftButton);
     }
-    static QLineEdit* Box(Prefs& prefs, const char* name)
-    {
+    static QLineEdit* Box(Prefs& prefs, const char* name) {
         return prefs.findChild<QLineEdit*>(QString::fromLatin1(name));
     }
-    static QString Texts(Prefs& prefs)
-    {
+    static QString Texts(Prefs& prefs) {
         return Box(prefs, "Insulin")->text() + u'|' + Box(prefs, "SpecificInsulin")->text() + u'|' +
                Box(prefs, "CPeptide")->text();
     }
-    static void Click(Prefs& prefs, const char* button)
-    {
+    static void Click(Prefs& prefs, const char* button) {
         QTest::mouseClick(prefs.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     }
 };
 
-TEST_F(PrefsTest, ShowsTheFactorsWithThreeDecimalsAndOkSavesThem)
-{
+TEST_F(PrefsTest, ShowsTheFactorsWithThreeDecimalsAndOkSavesThem) {
     WriteSettingsFile("[Settings]\nInsConv=7\nCPepConv=.3\n");
     const auto window = OpenWindow();
     QString shown;
@@ -55,8 +50,7 @@ TEST_F(PrefsTest, ShowsTheFactorsWithThreeDecimalsAndOkSavesThem)
         EXPECT_TRUE(file.contains(entry)) << entry;
 }
 
-TEST_F(PrefsTest, DefaultsThenCancelChangesNothingButTheTextsStay)
-{
+TEST_F(PrefsTest, DefaultsThenCancelChangesNothingButTheTextsStay) {
     WriteSettingsFile("[Settings]\nInsConv=7\n");
     const auto window = OpenWindow();
     const QByteArray before = ReadSettingsFile();
@@ -67,12 +61,14 @@ TEST_F(PrefsTest, DefaultsThenCancelChangesNothingButTheTextsStay)
     EXPECT_EQ(settings_.InsConv, 7.0);
     EXPECT_EQ(ReadSettingsFile(), before);
     QString shownAgain;
-    WithPrefs(*window, [&](Prefs& prefs) { shownAgain = Texts(prefs); Click(prefs, "CancelButton"); });
+    WithPrefs(*window, [&](Prefs& prefs) {
+        shownAgain = Texts(prefs);
+        Click(prefs, "CancelButton");
+    });
     EXPECT_EQ(shownAgain, QStringLiteral("6.945|6.850|0.333"));
 }
 
-TEST_F(PrefsTest, DecimalCommaLocaleShowsAndReadsCommas)
-{
+TEST_F(PrefsTest, DecimalCommaLocaleShowsAndReadsCommas) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const auto window = OpenWindow();
     WithPrefs(*window, [&](Prefs& prefs) {
@@ -84,8 +80,7 @@ TEST_F(PrefsTest, DecimalCommaLocaleShowsAndReadsCommas)
     EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
 }
 
-TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPositiveNumber)
-{
+TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPositiveNumber) {
     const auto window = OpenWindow();
     for (const char* bad : {"abc", "0", "", "1.2.3"}) {
         messages_.shown.clear();

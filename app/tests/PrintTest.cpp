@@ -19,8 +19,7 @@ struct FitCase {
     QSizeF printed;
 };
 
-TEST(PrintFittingTest, OrientationAndFitFollowThePictureShape)
-{
+TEST(PrintFittingTest, OrientationAndFitFollowThePictureShape) {
     const FitCase cases[] = {
         // square picture: portrait; fills the narrower side of the area
         {{100, 100}, {2000, 3000}, PageOrientation::Portrait, {2000, 2000}},
@@ -46,8 +45,7 @@ TEST(PrintFittingTest, OrientationAndFitFollowThePictureShape)
     }
 }
 
-TEST(PrintFittingTest, PictureSizeIsKnownInHiMetric)
-{
+TEST(PrintFittingTest, PictureSizeIsKnownInHiMetric) {
     QImage image(300, 150, QImage::Format_RGB32);
     const Picture picture = WrapBitmapAsPicture(image, 96.0);
     EXPECT_DOUBLE_EQ(picture.sizeHiMetric.width(), 300 / 96.0 * 2540);  // 7937.5: 79.375 mm
@@ -55,8 +53,7 @@ TEST(PrintFittingTest, PictureSizeIsKnownInHiMetric)
 }
 
 // Every stream of a PDF file, inflated where it is compressed.
-QList<QByteArray> PdfStreams(const QByteArray& pdf)
-{
+QList<QByteArray> PdfStreams(const QByteArray& pdf) {
     QList<QByteArray> streams;
     qsizetype at = 0;
     while ((at = pdf.indexOf(">>\nstream\n", at)) >= 0) {
@@ -85,8 +82,7 @@ struct PdfPage {
     bool jpeg = false;  // text in a JPEG picture blurs
 };
 
-PdfPage ReadPdfPage(const QString& path)
-{
+PdfPage ReadPdfPage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray pdf = file.readAll();
@@ -98,7 +94,8 @@ PdfPage ReadPdfPage(const QString& path)
     if (mediaMatch.hasMatch()) page.media = {mediaMatch.captured(1).toDouble(), mediaMatch.captured(2).toDouble()};
     // The page's base matrix, the painter's scale and the image's own
     // matrix: three "a b c d e f cm" operators before the image's "Do".
-    const QRegularExpression cm(QStringLiteral(R"((-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) cm)"));
+    const QRegularExpression cm(
+        QStringLiteral(R"((-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) (-?[\d.]+) cm)"));
     for (const QByteArray& stream : PdfStreams(pdf)) {
         if (!stream.contains(" Do")) continue;
         QList<QList<double>> matrices;
@@ -121,8 +118,7 @@ PdfPage ReadPdfPage(const QString& path)
 
 // The printable area as the printing code measures it, in millimetres,
 // expressed in points.
-QRectF PrintableInPoints(const QPageLayout& layout)
-{
+QRectF PrintableInPoints(const QPageLayout& layout) {
     const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
     const double pointsPerMm = 72.0 / 25.4;
     return {mm.left() * pointsPerMm, mm.top() * pointsPerMm, mm.width() * pointsPerMm, mm.height() * pointsPerMm};
@@ -137,8 +133,7 @@ protected:
     QString Pdf() const { return folder_.filePath(QStringLiteral("page.pdf")); }
 
     // Prints a picture of the given pixel size into a PDF and reads it back.
-    PdfPage PrintPicture(QSize pixels, QPageLayout* layout)
-    {
+    PdfPage PrintPicture(QSize pixels, QPageLayout* layout) {
         QImage image(pixels, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         QPrinter pdf(QPrinter::HighResolution);
@@ -151,8 +146,7 @@ protected:
     }
 };
 
-TEST_F(PrintToPdfTest, WidePictureTurnsThePageAndFillsThePrintableWidthAtTheTopLeft)
-{
+TEST_F(PrintToPdfTest, WidePictureTurnsThePageAndFillsThePrintableWidthAtTheTopLeft) {
     QPageLayout layout;
     const PdfPage page = PrintPicture({400, 200}, &layout);
     const QRectF printable = PrintableInPoints(layout);
@@ -164,8 +158,7 @@ TEST_F(PrintToPdfTest, WidePictureTurnsThePageAndFillsThePrintableWidthAtTheTopL
     EXPECT_NEAR(page.picture.height(), printable.width() / 2.0, kPointTolerance);
 }
 
-TEST_F(PrintToPdfTest, TallPictureStaysPortraitAndFillsThePrintableHeight)
-{
+TEST_F(PrintToPdfTest, TallPictureStaysPortraitAndFillsThePrintableHeight) {
     QPageLayout layout;
     const PdfPage page = PrintPicture({100, 300}, &layout);
     const QRectF printable = PrintableInPoints(layout);
@@ -177,8 +170,7 @@ TEST_F(PrintToPdfTest, TallPictureStaysPortraitAndFillsThePrintableHeight)
     EXPECT_NEAR(page.picture.width(), printable.height() / 3.0, kPointTolerance);
 }
 
-TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold)
-{
+TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold) {
     const QString documents = folder_.filePath(QStringLiteral("Documents"));
     DesktopPrinter printer(messages_, documents, [] { return QPrinterInfo(); });
     const auto window = OpenWindow();
@@ -201,12 +193,12 @@ TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold)
     EXPECT_FALSE(page.jpeg);
 }
 
-TEST_F(PrintToPdfTest, PageThatCannotBeSavedEitherIsReported)
-{
+TEST_F(PrintToPdfTest, PageThatCannotBeSavedEitherIsReported) {
     QFile blocker(folder_.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    DesktopPrinter printer(messages_, folder_.filePath(QStringLiteral("file/Documents")), [] { return QPrinterInfo(); });
+    DesktopPrinter printer(messages_, folder_.filePath(QStringLiteral("file/Documents")),
+                           [] { return QPrinterInfo(); });
     QImage image(40, 20, QImage::Format_RGB32);
     printer.PrintPage(nullptr, WrapBitmapAsPicture(image, 96.0));
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -215,8 +207,7 @@ TEST_F(PrintToPdfTest, PageThatCannotBeSavedEitherIsReported)
     EXPECT_EQ(messages_.shown.front().icon, MessageIcon::Exclamation);
 }
 
-TEST_F(PrintToPdfTest, PrintButtonPrintsTheClientAreaAsItStands)
-{
+TEST_F(PrintToPdfTest, PrintButtonPrintsTheClientAreaAsItStands) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));

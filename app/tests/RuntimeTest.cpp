@@ -11,20 +11,19 @@ namespace {
 
 class RuntimeTest : public AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppTest::SetUp();
         oldRegistry_ = qgetenv("VEMRA_REGISTRY");
         qputenv("VEMRA_REGISTRY", folder_.filePath(QStringLiteral("registry.reg")).toUtf8());
     }
-    void TearDown() override
-    {
-        if (oldRegistry_.isEmpty()) qunsetenv("VEMRA_REGISTRY");
-        else qputenv("VEMRA_REGISTRY", oldRegistry_);
+    void TearDown() override {
+        if (oldRegistry_.isEmpty())
+            qunsetenv("VEMRA_REGISTRY");
+        else
+            qputenv("VEMRA_REGISTRY", oldRegistry_);
         AppTest::TearDown();
     }
-    static void Register()
-    {
+    static void Register() {
         QProcess regsvr;
         regsvr.start(QStringLiteral(REGSVR_PATH), {QStringLiteral(SERVER_PATH)});
         ASSERT_TRUE(regsvr.waitForFinished(30000));
@@ -35,8 +34,7 @@ protected:
     RuntimeSession runtime_;
 };
 
-TEST_F(RuntimeTest, EnterCalculatesThroughTheRegisteredLibrary)
-{
+TEST_F(RuntimeTest, EnterCalculatesThroughTheRegisteredLibrary) {
     Register();
     const auto window = OpenWindow(CreateRegisteredCalculation);
     const MainControls ui(*window);
@@ -68,8 +66,7 @@ TEST_F(RuntimeTest, EnterCalculatesThroughTheRegisteredLibrary)
         EXPECT_TRUE(file.contains(entry)) << entry;
 }
 
-TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription)
-{
+TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription) {
     Register();
     const auto object = CreateRegisteredCalculation();
     try {
@@ -82,8 +79,7 @@ TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription)
     }
 }
 
-TEST_F(RuntimeTest, UnregisteredLibraryIsReportedOnTheErrorPath)
-{
+TEST_F(RuntimeTest, UnregisteredLibraryIsReportedOnTheErrorPath) {
     const auto window = OpenWindow(CreateRegisteredCalculation);
     const MainControls ui(*window);
     MainControls::Retype(ui.Glucose, QStringLiteral("5"));

@@ -13,8 +13,7 @@ constexpr char kAllKeysDefault[] =
     "[Settings]\nHormone=0\nSIGlucose=True\nSIInsulin=True\nSISpecificInsulin=True\nSICpeptide=True\n"
     "InsConv= 6.945\nSpecInsConv= 6.85\nCPepConv= 0.333\n";
 
-TEST_F(SettingsFileTest, MissingFileGivesTheDefaults)
-{
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(LoadSettings(settings_), std::nullopt);
     EXPECT_EQ(settings_.Hormone, 0);
     EXPECT_TRUE(settings_.SIGlucose && settings_.SIInsulin && settings_.SISpecificInsulin && settings_.SICPeptide);
@@ -24,15 +23,13 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults)
     EXPECT_EQ(settings_.GlucoseConv, 0.0555);
 }
 
-TEST_F(SettingsFileTest, SaveWritesAllEightKeysInTheirWrittenForms)
-{
+TEST_F(SettingsFileTest, SaveWritesAllEightKeysInTheirWrittenForms) {
     ASSERT_EQ(LoadSettings(settings_), std::nullopt);
     SaveSettings(settings_);
     EXPECT_EQ(ReadSettingsFile(), QByteArray(kAllKeysDefault));
 }
 
-TEST_F(SettingsFileTest, SaveKeepsOtherSectionsAndKeysAndUpdatesInPlace)
-{
+TEST_F(SettingsFileTest, SaveKeepsOtherSectionsAndKeysAndUpdatesInPlace) {
     WriteSettingsFile("[Window]\r\nLeft=10\r\n[settings]\r\nCPepConv=.5\r\nNote=mine\r\nsicpeptide=false\r\n");
     ASSERT_EQ(LoadSettings(settings_), std::nullopt);
     EXPECT_FALSE(settings_.SICPeptide);
@@ -52,8 +49,7 @@ struct EntryCase {
     double insConv;
 };
 
-TEST_F(SettingsFileTest, HandWrittenEntriesReadAsTheRuntimeConvertsThem)
-{
+TEST_F(SettingsFileTest, HandWrittenEntriesReadAsTheRuntimeConvertsThem) {
     const EntryCase cases[] = {
         {"[Settings]\nHormone=\nSIGlucose=\nInsConv=\n", 0, true, true, 6.945},  // empty: defaults
         {"[Settings]\nHormone=1.5\nSIGlucose=false\nInsConv=abc\n", 2, false, true, 0.0},
@@ -73,16 +69,14 @@ TEST_F(SettingsFileTest, HandWrittenEntriesReadAsTheRuntimeConvertsThem)
     }
 }
 
-TEST_F(SettingsFileTest, EntriesAreReadThroughAHundredCharacterBuffer)
-{
+TEST_F(SettingsFileTest, EntriesAreReadThroughAHundredCharacterBuffer) {
     const std::string ninetyNineOnes(99, '1');
     WriteSettingsFile(QByteArray("[Settings]\nInsConv=") + QByteArray::fromStdString(ninetyNineOnes) + "5\n");
     ASSERT_EQ(LoadSettings(settings_), std::nullopt);
     EXPECT_EQ(settings_.InsConv, std::stod(ninetyNineOnes));
 }
 
-TEST_F(SettingsFileTest, BadEntryStopsTheLoadAndLeavesLaterFieldsUnread)
-{
+TEST_F(SettingsFileTest, BadEntryStopsTheLoadAndLeavesLaterFieldsUnread) {
     WriteSettingsFile("[Settings]\nHormone=1\nSIGlucose=maybe\nSIInsulin=False\nInsConv=5\n");
     const auto error = LoadSettings(settings_);
     ASSERT_TRUE(error.has_value());
@@ -98,8 +92,7 @@ TEST_F(SettingsFileTest, BadEntryStopsTheLoadAndLeavesLaterFieldsUnread)
     EXPECT_EQ(LoadSettings(settings_)->number, 13);
 }
 
-TEST_F(SettingsFileTest, LoadErrorIsShownWithTheLoadMessageAndTheWindowStillStarts)
-{
+TEST_F(SettingsFileTest, LoadErrorIsShownWithTheLoadMessageAndTheWindowStillStarts) {
     WriteSettingsFile("[Settings]\nSIGlucose=maybe\n");
     const auto window = OpenWindow();
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -113,8 +106,7 @@ TEST_F(SettingsFileTest, LoadErrorIsShownWithTheLoadMessageAndTheWindowStillStar
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST(NumberTextTest, PlainNumberFormWritesAPointAndABlankForNonNegatives)
-{
+TEST(NumberTextTest, PlainNumberFormWritesAPointAndABlankForNonNegatives) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(FormatPlainNumber(6.945), QStringLiteral(" 6.945"));
     EXPECT_EQ(FormatPlainNumber(0.333), QStringLiteral(" 0.333"));
@@ -124,13 +116,12 @@ TEST(NumberTextTest, PlainNumberFormWritesAPointAndABlankForNonNegatives)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-TEST(NumberTextTest, BoxNumbersUseTheUsersSeparator)
-{
+TEST(NumberTextTest, BoxNumbersUseTheUsersSeparator) {
     EXPECT_EQ(FormatFixed(5.4945, 1, u','), QStringLiteral("5,5"));
     EXPECT_EQ(FormatFixed(99.099, 0, u'.'), QStringLiteral("99"));
     EXPECT_EQ(FormatFixed(-0.01, 1, u'.'), QStringLiteral("0.0"));
     EXPECT_EQ(FormatFixed(-0.06, 1, u'.'), QStringLiteral("-0.1"));
-    EXPECT_EQ(FormatFixed(0.15, 1, u'.'), QStringLiteral("0.2"));      // as read, not as stored in binary
+    EXPECT_EQ(FormatFixed(0.15, 1, u'.'), QStringLiteral("0.2"));  // as read, not as stored in binary
     EXPECT_EQ(FormatFixed(1.25, 1, u'.'), QStringLiteral("1.3"));
     EXPECT_EQ(FormatFixed(99.96, 1, u'.'), QStringLiteral("100.0"));
     EXPECT_EQ(FormatFixed(0.04, 1, u'.'), QStringLiteral("0.0"));

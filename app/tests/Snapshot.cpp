@@ -13,8 +13,7 @@
 
 using namespace vemra::app;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: snapshot <folder>\n");
@@ -29,8 +28,8 @@ int main(int argc, char** argv)
     fakes::RecordingClipboard clipboard;
     fakes::RecordingPrinter printer;
     fakes::CalculationScript script;
-    FrmVemra window(settings, {messages, clipboard, printer,
-                               [&] { return std::make_unique<fakes::FakeCalculation>(script); }});
+    FrmVemra window(settings,
+                    {messages, clipboard, printer, [&] { return std::make_unique<fakes::FakeCalculation>(script); }});
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("Glucose"))->setText(QStringLiteral("5.0"));
     window.findChild<QLineEdit*>(QStringLiteral("HormoneValue"))->setText(QStringLiteral("60"));

@@ -36,8 +36,7 @@ void BM_SolveSteadyState(benchmark::State& st) {
     vemra::EngineState state;
     vemra::InitConstants(state);
     const double* pair = SteadyPairs[st.range(0)];
-    for (auto _ : st)
-        benchmark::DoNotOptimize(vemra::SolveSteadyState(state, 0, pair[0], pair[1], state.K1, state.K2));
+    for (auto _ : st) benchmark::DoNotOptimize(vemra::SolveSteadyState(state, 0, pair[0], pair[1], state.K1, state.K2));
     st.SetLabel("B=" + std::to_string(pair[0]) + " S=" + std::to_string(pair[1]));
     st.counters["trials/call"] =
         static_cast<double>(state.Counters.SearchTrials) / static_cast<double>(state.Counters.SteadyStateCalls);
@@ -110,8 +109,8 @@ void ReportEarlierGridStarts(const std::vector<Input>& inputs) {
         const Input& in = inputs[k];
         double b, s;
         vemra::GridEstimate(-1, in.kind, in.glucose, in.hormone, b, s);
-        const StartError& e = *std::find_if(std::begin(Errors), std::end(Errors),
-                                            [&](const StartError& x) { return x.kind == in.kind; });
+        const StartError& e =
+            *std::find_if(std::begin(Errors), std::end(Errors), [&](const StartError& x) { return x.kind == in.kind; });
         const double sign = k % 2 ? 1.0 : -1.0;
         b *= 1 + sign * e.b;
         s *= 1 + sign * e.s;
@@ -144,10 +143,12 @@ int RunStats() {
     std::printf("median time per CalcForward         %.1f us\n", micros[micros.size() / 2]);
     std::printf("99th percentile                     %.1f us\n", micros[micros.size() * 99 / 100]);
     std::printf("SolveSteadyState calls per call     %.3f\n", static_cast<double>(state.Counters.SteadyStateCalls) / n);
-    std::printf("search trials per steady state      %.2f\n",
-                static_cast<double>(state.Counters.SearchTrials) / static_cast<double>(state.Counters.SteadyStateCalls));
-    std::printf("bisection passes                    %llu\n", static_cast<unsigned long long>(state.Counters.BisectionPasses));
-    std::printf("share needing the corner passes     %.4f %%\n", 100.0 * static_cast<double>(state.Counters.CornerFallbacks) / n);
+    std::printf("search trials per steady state      %.2f\n", static_cast<double>(state.Counters.SearchTrials) /
+                                                                  static_cast<double>(state.Counters.SteadyStateCalls));
+    std::printf("bisection passes                    %llu\n",
+                static_cast<unsigned long long>(state.Counters.BisectionPasses));
+    std::printf("share needing the corner passes     %.4f %%\n",
+                100.0 * static_cast<double>(state.Counters.CornerFallbacks) / n);
     std::printf("nonzero result codes                %d\n", failures);
     ReportEarlierGridStarts(inputs);
     return 0;
@@ -184,10 +185,12 @@ int RunSweep() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first.kind, a.first.glucose, a.first.hormone) < std::tie(b.first.kind, b.first.glucose, b.first.hormone);
+        return std::tie(a.first.kind, a.first.glucose, a.first.hormone) <
+               std::tie(b.first.kind, b.first.glucose, b.first.hormone);
     });
     for (const auto& [in, code] : failures)
-        std::printf("failure: kind %d glucose %.1f hormone %g -> code %d\n", static_cast<int>(in.kind), in.glucose, in.hormone, code);
+        std::printf("failure: kind %d glucose %.1f hormone %g -> code %d\n", static_cast<int>(in.kind), in.glucose,
+                    in.hormone, code);
     std::uint64_t calls = 0, fallbacks = 0;
     for (const auto& c : counters) {
         calls += c.SteadyStateCalls;
@@ -195,7 +198,8 @@ int RunSweep() {
     }
     std::printf("inputs %zu, failures %zu, %u workers, %.1f s, %.3f steady states per call, %llu corner fallbacks\n",
                 inputs.size(), failures.size(), workers, seconds,
-                static_cast<double>(calls) / static_cast<double>(inputs.size()), static_cast<unsigned long long>(fallbacks));
+                static_cast<double>(calls) / static_cast<double>(inputs.size()),
+                static_cast<unsigned long long>(fallbacks));
     return failures.empty() ? 0 : 1;
 }
 
@@ -223,16 +227,17 @@ int RunNodes() {
         int i, j, b, s;
     };
     const Sample samples[] = {
-        {HormoneKind::Insulin, 1, 1, 1435, 2832},   {HormoneKind::Insulin, 1, 41, 10129, 155},
-        {HormoneKind::Insulin, 4, 5, 1165, 910},    {HormoneKind::Insulin, 11, 11, 559, 455},
-        {HormoneKind::Insulin, 41, 1, 17, 80},      {HormoneKind::Insulin, 41, 41, 340, 0},
+        {HormoneKind::Insulin, 1, 1, 1435, 2832},        {HormoneKind::Insulin, 1, 41, 10129, 155},
+        {HormoneKind::Insulin, 4, 5, 1165, 910},         {HormoneKind::Insulin, 11, 11, 559, 455},
+        {HormoneKind::Insulin, 41, 1, 17, 80},           {HormoneKind::Insulin, 41, 41, 340, 0},
         {HormoneKind::SpecificInsulin, 4, 5, 1120, 965}, {HormoneKind::SpecificInsulin, 21, 21, 424, 218},
-        {HormoneKind::CPeptide, 4, 5, 1218, 855},   {HormoneKind::CPeptide, 1, 41, 10425, 148},
+        {HormoneKind::CPeptide, 4, 5, 1218, 855},        {HormoneKind::CPeptide, 1, 41, 10425, 148},
     };
     vemra::EngineState state;
     vemra::InitConstants(state);
     state.RangeSet = -1;
-    std::printf("%-17s %-8s %20s %20s %20s\n", "kind", "node", "model %B, %S", "ours (rel. diff)", "earlier (rel. diff)");
+    std::printf("%-17s %-8s %20s %20s %20s\n", "kind", "node", "model %B, %S", "ours (rel. diff)",
+                "earlier (rel. diff)");
     for (const Sample& sample : samples) {
         const int block = vemra::GridBlock(-1, sample.kind);
         const double gmin = vemra::GridGlucoseMin[0], gmax = vemra::GridGlucoseMax[0];
@@ -243,7 +248,9 @@ int RunNodes() {
         const bool ok = SolveAtNode(state, sample.kind, glucose, hormone, b, s);
         const int entry = vemra::GridEntry(block, sample.i, sample.j);
         const int ourB = vemra::GridPercentBS[entry], ourS = vemra::GridPercentBS[vemra::GridTableSize + entry];
-        auto rel = [](double stored, double model) { return model > 0 ? 100.0 * std::fabs(stored - model) / model : 0.0; };
+        auto rel = [](double stored, double model) {
+            return model > 0 ? 100.0 * std::fabs(stored - model) / model : 0.0;
+        };
         std::printf("%-17d (%2d,%2d) %9.1f %9.1f   %5d %5d (%4.1f%% %4.1f%%)   %5d %5d (%5.1f%% %5.1f%%)%s\n",
                     static_cast<int>(sample.kind), sample.i, sample.j, b, s, ourB, ourS, rel(ourB, b), rel(ourS, s),
                     sample.b, sample.s, rel(sample.b, b), rel(sample.s, s), ok ? "" : "  (no model solution)");

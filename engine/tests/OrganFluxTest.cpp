@@ -39,9 +39,8 @@ TEST_P(ThresholdLossTest, InterpolatesAndExtendsTheLastSegment) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThresholdLossTest,
                          testing::Values(LossCase{0.0, 0.0}, LossCase{5.0, 0.0}, LossCase{9.2, 0.0},
-                                         LossCase{9.3, 0.00005}, LossCase{10.2, 0.0004},
-                                         LossCase{29.8, 0.5595}, LossCase{29.9, 0.5630},
-                                         LossCase{30.0, 0.5665}, LossCase{40.0, 0.9165}));
+                                         LossCase{9.3, 0.00005}, LossCase{10.2, 0.0004}, LossCase{29.8, 0.5595},
+                                         LossCase{29.9, 0.5630}, LossCase{30.0, 0.5665}, LossCase{40.0, 0.9165}));
 
 TEST(GlucoseOnlyRemoval, TendsToOneHalf) {
     EXPECT_EQ(TanhRemoval(0.0), 0.0);

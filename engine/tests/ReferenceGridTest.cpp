@@ -10,11 +10,15 @@ using namespace vemra;
 
 constexpr HormoneKind Kinds[] = {HormoneKind::Insulin, HormoneKind::SpecificInsulin, HormoneKind::CPeptide};
 
-double NodeB(HormoneKind kind, int i, int j) { return GridPercentBS[GridEntry(GridBlock(-1, kind), i, j)] * 0.1 * 0.01; }
+double NodeB(HormoneKind kind, int i, int j) {
+    return GridPercentBS[GridEntry(GridBlock(-1, kind), i, j)] * 0.1 * 0.01;
+}
 double NodeS(HormoneKind kind, int i, int j) {
     return GridPercentBS[GridTableSize + GridEntry(GridBlock(-1, kind), i, j)] * 0.1 * 0.01;
 }
-double NodeGlucose(int i) { return 3.0 + (i - 1) * 0.55; }
+double NodeGlucose(int i) {
+    return 3.0 + (i - 1) * 0.55;
+}
 double NodeHormone(HormoneKind kind, int j) {
     const int block = GridBlock(-1, kind);
     return GridHormoneMin[block] + (j - 1) * (GridHormoneMax[block] - GridHormoneMin[block]) * GridStepFraction;

@@ -110,18 +110,17 @@ TEST_P(CalcReverseTest, WritesEveryOutputOnEveryPath) {
 }
 
 constexpr double X = EngineNoValue;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CalcReverseTest,
-    testing::Values(ReverseCase{100, 100, 0, 4.9, 53.8, 46.9, 0.46},
-                    ReverseCase{50, 50, 0, 8.6, 95.7, 79.3, 0.76},
-                    ReverseCase{0, 100, 0, 25.2, 0, 0, 0},   // zero passes the sign test
-                    ReverseCase{-0.1, 100, -6, X, X, X, X}, ReverseCase{100, -0.1, -6, X, X, X, X},
-                    ReverseCase{100, NaN, -6, X, X, X, X}, ReverseCase{NaN, 100, -6, X, X, X, X},
-                    ReverseCase{-Inf, 100, -6, X, X, X, X}, ReverseCase{100, Inf, -11, X, X, X, X},
-                    ReverseCase{1e14, 100, -12, X, X, X, X},
-                    // an extreme sensitivity: both passes run out of trials, and the
-                    // outputs are still written, rounded, from the last state
-                    ReverseCase{0.0049153047653741058, 86859993.300048023, -21, 8.6, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, CalcReverseTest,
+                         testing::Values(ReverseCase{100, 100, 0, 4.9, 53.8, 46.9, 0.46},
+                                         ReverseCase{50, 50, 0, 8.6, 95.7, 79.3, 0.76},
+                                         ReverseCase{0, 100, 0, 25.2, 0, 0, 0},  // zero passes the sign test
+                                         ReverseCase{-0.1, 100, -6, X, X, X, X}, ReverseCase{100, -0.1, -6, X, X, X, X},
+                                         ReverseCase{100, NaN, -6, X, X, X, X}, ReverseCase{NaN, 100, -6, X, X, X, X},
+                                         ReverseCase{-Inf, 100, -6, X, X, X, X}, ReverseCase{100, Inf, -11, X, X, X, X},
+                                         ReverseCase{1e14, 100, -12, X, X, X, X},
+                                         // an extreme sensitivity: both passes run out of trials, and the
+                                         // outputs are still written, rounded, from the last state
+                                         ReverseCase{0.0049153047653741058, 86859993.300048023, -21, 8.6, 0, 0, 0}));
 
 TEST(CalcReverseIterationLimit, ComesAfterTheBisectionPass) {
     double g, i, si, cp;

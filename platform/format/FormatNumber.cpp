@@ -13,8 +13,9 @@ constexpr int SignificantDigits = 15;
 // on the next digit, padded with leading zeros to at least decimals + 1.
 std::string RoundedDigits(double magnitude, int decimals) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                                   SignificantDigits - 1).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, SignificantDigits - 1)
+            .ptr;
     const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
     const std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));

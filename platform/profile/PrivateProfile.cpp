@@ -25,24 +25,21 @@ struct IniFile {
     bool crlf = false;  // keep the line ends the file already uses
 };
 
-std::string_view Trim(std::string_view s)
-{
+std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
+bool SameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // "[name]" gives name; any other line gives nothing.
-std::optional<std::string_view> SectionName(std::string_view line)
-{
+std::optional<std::string_view> SectionName(std::string_view line) {
     line = Trim(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     line.remove_prefix(1);
@@ -56,16 +53,14 @@ struct Entry {
 };
 
 // "key=value" gives both parts; a line without '=' is no entry.
-std::optional<Entry> EntryOf(std::string_view line)
-{
+std::optional<Entry> EntryOf(std::string_view line) {
     if (SectionName(line)) return std::nullopt;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     return Entry{Trim(line.substr(0, eq)), line.substr(eq + 1)};
 }
 
-std::string HomeFolder()
-{
+std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return ".";
@@ -73,22 +68,21 @@ std::string HomeFolder()
 
 // The per-user configuration folder: $XDG_CONFIG_HOME when it is an absolute
 // path, else ~/.config.
-std::string ConfigFolder()
-{
+std::string ConfigFolder() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
     return HomeFolder() + "/.config";
 }
 
-bool HasDirectory(std::string_view name) { return name.find('/') != std::string_view::npos; }
+bool HasDirectory(std::string_view name) {
+    return name.find('/') != std::string_view::npos;
+}
 
-std::string ResolvePath(LPCSTR fileName)
-{
+std::string ResolvePath(LPCSTR fileName) {
     if (HasDirectory(fileName)) return fileName;
     return ConfigFolder() + "/" + fileName;
 }
 
-bool MakeFolders(const std::string& folder)
-{
+bool MakeFolders(const std::string& folder) {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos != folder.size() && folder[pos] != '/') continue;
         const std::string part = folder.substr(0, pos);
@@ -99,8 +93,7 @@ bool MakeFolders(const std::string& folder)
 
 // Reads the file; a missing file is an empty one. Any other failure gives
 // nothing, so that a write never replaces a file it could not read.
-std::optional<IniFile> ReadIni(const std::string& path)
-{
+std::optional<IniFile> ReadIni(const std::string& path) {
     IniFile ini;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -137,8 +130,7 @@ std::optional<IniFile> ReadIni(const std::string& path)
 }
 
 // Replaces the file whole, so that readers see either the old or the new file, never a part.
-bool WriteIniAtomically(const std::string& path, const IniFile& ini)
-{
+bool WriteIniAtomically(const std::string& path, const IniFile& ini) {
     std::string text;
     const char* eol = ini.crlf ? "\r\n" : "\n";
     for (const auto& line : ini.lines) text += line + eol;
@@ -161,8 +153,7 @@ struct SectionSpan {
     std::size_t end;     // one past the section's last line
 };
 
-std::optional<SectionSpan> FindSection(const IniFile& ini, std::string_view name)
-{
+std::optional<SectionSpan> FindSection(const IniFile& ini, std::string_view name) {
     for (std::size_t i = 0; i < ini.lines.size(); ++i) {
         const auto found = SectionName(ini.lines[i]);
         if (!found || !SameName(*found, name)) continue;
@@ -173,8 +164,7 @@ std::optional<SectionSpan> FindSection(const IniFile& ini, std::string_view name
     return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const IniFile& ini, const SectionSpan& section, std::string_view key)
-{
+std::optional<std::size_t> FindKey(const IniFile& ini, const SectionSpan& section, std::string_view key) {
     for (std::size_t i = section.header + 1; i < section.end; ++i) {
         const auto entry = EntryOf(ini.lines[i]);
         if (entry && SameName(entry->key, key)) return i;
@@ -184,8 +174,7 @@ std::optional<std::size_t> FindKey(const IniFile& ini, const SectionSpan& sectio
 
 // The value as a caller receives it: without surrounding blanks and without
 // one pair of matching quotes.
-std::string_view CleanValue(std::string_view value)
-{
+std::string_view CleanValue(std::string_view value) {
     value = Trim(value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
@@ -193,8 +182,7 @@ std::string_view CleanValue(std::string_view value)
     return value;
 }
 
-DWORD CopyValue(std::string_view value, LPSTR out, DWORD size)
-{
+DWORD CopyValue(std::string_view value, LPSTR out, DWORD size) {
     if (!out || size == 0) return 0;
     const std::size_t n = std::min<std::size_t>(value.size(), size - 1);
     std::memcpy(out, value.data(), n);
@@ -204,8 +192,7 @@ DWORD CopyValue(std::string_view value, LPSTR out, DWORD size)
 
 // Names, each followed by a null, then one more null. When they do not fit,
 // the list is cut and still ends in two nulls; the result is then size - 2.
-DWORD CopyNameList(const std::vector<std::string_view>& names, LPSTR out, DWORD size)
-{
+DWORD CopyNameList(const std::vector<std::string_view>& names, LPSTR out, DWORD size) {
     if (!out || size == 0) return 0;
     if (size == 1) {
         out[0] = '\0';
@@ -229,9 +216,8 @@ DWORD CopyNameList(const std::vector<std::string_view>& names, LPSTR out, DWORD 
 
 }  // namespace
 
-DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
-{
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                               DWORD nSize, LPCSTR lpFileName) {
     if (!lpFileName) return CopyValue("", lpReturnedString, nSize);
     const auto ini = ReadIni(ResolvePath(lpFileName)).value_or(IniFile{});
 
@@ -256,8 +242,7 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
     return CopyValue(Trim(lpDefault ? lpDefault : ""), lpReturnedString, nSize);
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
-{
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
     if (!lpAppName || !lpFileName) return FALSE;
     // Names that would break the file's structure are refused.
     if (std::strpbrk(lpAppName, "]\r\n") || (lpKeyName && std::strpbrk(lpKeyName, "=[\r\n"))) return FALSE;

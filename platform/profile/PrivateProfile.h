@@ -22,15 +22,14 @@
 // final extra null. lpAppName null: the file's section names, likewise.
 // Leading and trailing blanks of a value, and one pair of matching quotes
 // around it, are removed.
-DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                               DWORD nSize, LPCSTR lpFileName);
 
 // Sets lpKeyName in section lpAppName of lpFileName to lpString, creating the
 // section and the file as needed. An existing key is updated in place; a new
 // key is appended to its section; everything else in the file is kept.
 // lpString null deletes the key; lpKeyName null deletes the whole section.
 // Returns nonzero on success, zero when the file could not be written.
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                LPCSTR lpFileName);
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 
 #endif

@@ -28,10 +28,10 @@
 
 // The six double properties in slot order: each has a get slot and then a
 // put slot, both under the property's DISPID. Only the get carries the help string.
-#define IVEMRA_PROPERTIES(X)                       \
-    X(Glucose, 1, "property Glucose")              \
-    X(Insulin, 2, "property Insulin")              \
+#define IVEMRA_PROPERTIES(X)                          \
+    X(Glucose, 1, "property Glucose")                 \
+    X(Insulin, 2, "property Insulin")                 \
     X(SpecificInsulin, 3, "property SpecificInsulin") \
-    X(CPeptide, 4, "property CPeptide")            \
-    X(PercentB, 5, "property PercentB")            \
+    X(CPeptide, 4, "property CPeptide")               \
+    X(PercentB, 5, "property PercentB")               \
     X(PercentS, 6, "property PercentS")

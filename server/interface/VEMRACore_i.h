@@ -12,9 +12,9 @@
 namespace vemra_interface_detail {
 
 constexpr unsigned HexDigit(char c) {
-    return c >= '0' && c <= '9' ? unsigned(c - '0')
-         : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
-                                : unsigned(c - 'A' + 10);
+    return c >= '0' && c <= '9'   ? unsigned(c - '0')
+           : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                                  : unsigned(c - 'A' + 10);
 }
 
 constexpr unsigned long long HexField(const char* text, int first, int count) {
@@ -28,14 +28,10 @@ constexpr GUID GuidFromBraceText(const char* t) {
     return GUID{static_cast<decltype(GUID::Data1)>(HexField(t, 1, 8)),
                 static_cast<decltype(GUID::Data2)>(HexField(t, 10, 4)),
                 static_cast<decltype(GUID::Data3)>(HexField(t, 15, 4)),
-                {static_cast<unsigned char>(HexField(t, 20, 2)),
-                 static_cast<unsigned char>(HexField(t, 22, 2)),
-                 static_cast<unsigned char>(HexField(t, 25, 2)),
-                 static_cast<unsigned char>(HexField(t, 27, 2)),
-                 static_cast<unsigned char>(HexField(t, 29, 2)),
-                 static_cast<unsigned char>(HexField(t, 31, 2)),
-                 static_cast<unsigned char>(HexField(t, 33, 2)),
-                 static_cast<unsigned char>(HexField(t, 35, 2))}};
+                {static_cast<unsigned char>(HexField(t, 20, 2)), static_cast<unsigned char>(HexField(t, 22, 2)),
+                 static_cast<unsigned char>(HexField(t, 25, 2)), static_cast<unsigned char>(HexField(t, 27, 2)),
+                 static_cast<unsigned char>(HexField(t, 29, 2)), static_cast<unsigned char>(HexField(t, 31, 2)),
+                 static_cast<unsigned char>(HexField(t, 33, 2)), static_cast<unsigned char>(HexField(t, 35, 2))}};
 }
 
 }  // namespace vemra_interface_detail

@@ -14,7 +14,9 @@ namespace {
 FakeEngineLog engineLog;
 }
 
-extern "C" FakeEngineLog* VemraFakeEngineLog() { return &engineLog; }
+extern "C" FakeEngineLog* VemraFakeEngineLog() {
+    return &engineLog;
+}
 
 namespace vemra {
 

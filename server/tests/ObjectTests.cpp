@@ -52,9 +52,9 @@ protected:
 
     IVEMRA* NewObject() {
         IVEMRA* object = nullptr;
-        EXPECT_EQ(CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IVEMRA,
-                                   reinterpret_cast<void**>(&object)),
-                  S_OK);
+        EXPECT_EQ(
+            CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IVEMRA, reinterpret_cast<void**>(&object)),
+            S_OK);
         return object;
     }
 
@@ -166,10 +166,16 @@ struct Step {
     std::string Message;
 };
 
-Step Put(const std::string& property, double value) { return {property, value, S_OK, 0.0, ""}; }
-Step Gets(const std::string& property, double value) { return {property, std::nullopt, S_OK, value, ""}; }
+Step Put(const std::string& property, double value) {
+    return {property, value, S_OK, 0.0, ""};
+}
+Step Gets(const std::string& property, double value) {
+    return {property, std::nullopt, S_OK, value, ""};
+}
 // A get that succeeds with -1.0 and leaves the record "Error" (forward engine failure).
-Step GetsNoValueAfterEngineFailure(const std::string& property) { return {property, std::nullopt, S_OK, -1.0, "Error"}; }
+Step GetsNoValueAfterEngineFailure(const std::string& property) {
+    return {property, std::nullopt, S_OK, -1.0, "Error"};
+}
 Step Fails(const std::string& property, const std::string& message) {
     return {property, std::nullopt, InvalidPropertyValue, 0.0, message};
 }
@@ -181,31 +187,33 @@ struct Case {
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"new object", {Fails("PercentB", NoHormone), Fails("Glucose", "Glucose has no value"),
-                        Fails("Insulin", "Insulin has no value"), Fails("SpecificInsulin", "SpecificInsulin has no value"),
-                        Fails("CPeptide", "CPeptide has no value"), Fails("PercentS", NoHormone)}},
+        {"new object",
+         {Fails("PercentB", NoHormone), Fails("Glucose", "Glucose has no value"),
+          Fails("Insulin", "Insulin has no value"), Fails("SpecificInsulin", "SpecificInsulin has no value"),
+          Fails("CPeptide", "CPeptide has no value"), Fails("PercentS", NoHormone)}},
         {"reverse input read back, then missing %B",
          {Put("PercentS", 80), Gets("PercentS", 80), Fails("PercentB", "PercentB has no value"),
           Fails("PercentS", "PercentS has no value")}},
-        {"forward with insulin", {Put("Glucose", 5), Put("Insulin", 60), Gets("PercentB", 65), Gets("PercentS", 300),
-                                  Gets("Glucose", 5), Gets("Insulin", 60)}},
+        {"forward with insulin",
+         {Put("Glucose", 5), Put("Insulin", 60), Gets("PercentB", 65), Gets("PercentS", 300), Gets("Glucose", 5),
+          Gets("Insulin", 60)}},
         {"forward with specific insulin", {Put("Glucose", 5), Put("SpecificInsulin", 50), Gets("PercentS", 250)}},
         {"forward without glucose", {Put("Insulin", 60), Fails("PercentS", NoGlucose)}},
-        {"hormone is checked before glucose", {Fails("PercentS", NoHormone), Put("Glucose", -1.0),
-                                               Fails("PercentB", NoHormone), Put("Insulin", 60),
-                                               Fails("PercentB", NoGlucose)}},
+        {"hormone is checked before glucose",
+         {Fails("PercentS", NoHormone), Put("Glucose", -1.0), Fails("PercentB", NoHormone), Put("Insulin", 60),
+          Fails("PercentB", NoGlucose)}},
         {"NaN glucose counts as absent", {Put("Glucose", NaN), Put("CPeptide", 0.8), Fails("PercentB", NoGlucose)}},
         {"NaN hormone counts as present, the engine rejects it",
          {Put("Glucose", 5), Put("Insulin", NaN), GetsNoValueAfterEngineFailure("PercentB"), Gets("Insulin", NaN)}},
-        {"last hormone put wins", {Put("Glucose", 5), Put("Insulin", 60), Put("CPeptide", 0.8),
-                                   Fails("Insulin", "Insulin has no value"),
-                                   Fails("SpecificInsulin", "SpecificInsulin has no value"),
-                                   Gets("PercentB", 5.8), Gets("CPeptide", 0.8)}},
-        {"forward engine failure", {Put("Glucose", FakeForwardFailureGlucose), Put("Insulin", 60),
-                                    GetsNoValueAfterEngineFailure("PercentB"),
-                                    GetsNoValueAfterEngineFailure("PercentS")}},
-        {"reverse", {Put("PercentB", 100), Put("PercentS", 100), Gets("CPeptide", 1), Gets("Glucose", 10),
-                     Gets("Insulin", 100), Gets("SpecificInsulin", 101), Gets("PercentB", 100), Gets("PercentS", 100)}},
+        {"last hormone put wins",
+         {Put("Glucose", 5), Put("Insulin", 60), Put("CPeptide", 0.8), Fails("Insulin", "Insulin has no value"),
+          Fails("SpecificInsulin", "SpecificInsulin has no value"), Gets("PercentB", 5.8), Gets("CPeptide", 0.8)}},
+        {"forward engine failure",
+         {Put("Glucose", FakeForwardFailureGlucose), Put("Insulin", 60), GetsNoValueAfterEngineFailure("PercentB"),
+          GetsNoValueAfterEngineFailure("PercentS")}},
+        {"reverse",
+         {Put("PercentB", 100), Put("PercentS", 100), Gets("CPeptide", 1), Gets("Glucose", 10), Gets("Insulin", 100),
+          Gets("SpecificInsulin", 101), Gets("PercentB", 100), Gets("PercentS", 100)}},
         {"reverse without %S", {Put("PercentB", 100), Fails("Glucose", "A value must be specified for PercentS")}},
         {"reverse without %B", {Put("PercentS", 100), Fails("Insulin", "A value must be specified for PercentB")}},
         {"NaN %B: absent for the engine, present when read back",
@@ -237,8 +245,10 @@ void RunCase(IVEMRA* object, Access& access, const Case& c) {
         const Outcome outcome = access.Get(object, step.Property);
         EXPECT_EQ(outcome.Result, step.Result);
         EXPECT_EQ(outcome.Message, step.Message);
-        if (SUCCEEDED(step.Result)) EXPECT_TRUE(SameDouble(outcome.Value, step.Value)) << outcome.Value;
-        else EXPECT_EQ(outcome.Value, 12345.0) << "a failing get leaves pVal unwritten";
+        if (SUCCEEDED(step.Result))
+            EXPECT_TRUE(SameDouble(outcome.Value, step.Value)) << outcome.Value;
+        else
+            EXPECT_EQ(outcome.Value, 12345.0) << "a failing get leaves pVal unwritten";
     }
 }
 
@@ -308,7 +318,8 @@ TEST_F(ServerTest, ForwardResultsAreCachedUntilAnInputIsPut) {
 }
 
 TEST_F(ServerTest, ForwardCallUsesTheHormoneKindOfTheHormonePresent) {
-    const std::vector<std::pair<const char*, int>> hormones = {{"Insulin", -1}, {"SpecificInsulin", 0}, {"CPeptide", 1}};
+    const std::vector<std::pair<const char*, int>> hormones = {
+        {"Insulin", -1}, {"SpecificInsulin", 0}, {"CPeptide", 1}};
     DirectAccess access;
     for (const auto& [hormone, kind] : hormones) {
         IVEMRA* object = NewObject();
@@ -355,8 +366,17 @@ TEST_F(ServerTest, ReverseResultsAreCachedAndInputsNeedNoCalculation) {
 }
 
 TEST_F(ServerTest, EveryPropertyTakesAnyDoubleAndAnswers) {
-    const double values[] = {NaN, -NaN, Inf, -Inf, -0.0, 0.0, -1.0, std::numeric_limits<double>::max(),
-                             std::numeric_limits<double>::denorm_min(), -1e300, 1e-300};
+    const double values[] = {NaN,
+                             -NaN,
+                             Inf,
+                             -Inf,
+                             -0.0,
+                             0.0,
+                             -1.0,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(),
+                             -1e300,
+                             1e-300};
     const char* properties[] = {"Glucose", "Insulin", "SpecificInsulin", "CPeptide", "PercentB", "PercentS"};
     DirectAccess access;
     for (const double value : values) {
@@ -435,8 +455,9 @@ public:
 TEST_F(ServerTest, AggregatedObjectDelegatesItsIUnknown) {
     Outer outer;
     IVEMRA* refused = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_VEMRA, &outer, CLSCTX_INPROC_SERVER, IID_IVEMRA, reinterpret_cast<void**>(&refused)),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_VEMRA, &outer, CLSCTX_INPROC_SERVER, IID_IVEMRA, reinterpret_cast<void**>(&refused)),
+        CLASS_E_NOAGGREGATION);
     EXPECT_EQ(refused, nullptr);
 
     ASSERT_EQ(CoCreateInstance(CLSID_VEMRA, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
@@ -537,9 +558,12 @@ TEST_F(ServerTest, DispatchIsDescribedByTheRegisteredTypeLibrary) {
     ITypeInfo* info = nullptr;
     ASSERT_EQ(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK);
     const std::vector<std::tuple<DISPID, std::string, std::string>> members = {
-        {1, "Glucose", "property Glucose"},   {2, "Insulin", "property Insulin"},
-        {3, "SpecificInsulin", "property SpecificInsulin"}, {4, "CPeptide", "property CPeptide"},
-        {5, "PercentB", "property PercentB"}, {6, "PercentS", "property PercentS"}};
+        {1, "Glucose", "property Glucose"},
+        {2, "Insulin", "property Insulin"},
+        {3, "SpecificInsulin", "property SpecificInsulin"},
+        {4, "CPeptide", "property CPeptide"},
+        {5, "PercentB", "property PercentB"},
+        {6, "PercentS", "property PercentS"}};
     for (const auto& [id, name, help] : members) {
         BSTR memberName = nullptr;
         BSTR doc = nullptr;

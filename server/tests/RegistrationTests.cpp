@@ -34,7 +34,9 @@ std::string ExpectedRegistration(const std::string& library, const std::string& 
            "[HKEY_CLASSES_ROOT\\CLSID]\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}]\n@=\"VEMRA Class\"\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\\InprocServer32]\n"
-           "@=\"" + library + "\"\n\"ThreadingModel\"=\"Apartment\"\n\n"
+           "@=\"" +
+           library +
+           "\"\n\"ThreadingModel\"=\"Apartment\"\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\\ProgID]\n@=\"VEMRACore.VEMRA.2\"\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\\Programmable]\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\\TypeLib]\n"
@@ -55,10 +57,14 @@ std::string ExpectedRegistration(const std::string& library, const std::string& 
            "@=\"VEMRACore 2.1 Type Library\"\n\n"
            "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1\\0]\n\n"
            "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1\\0\\win32]\n"
-           "@=\"" + typeLibFile + "\"\n\n"
+           "@=\"" +
+           typeLibFile +
+           "\"\n\n"
            "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1\\FLAGS]\n@=\"0\"\n\n"
            "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1\\HELPDIR]\n"
-           "@=\"" + folder + "\"\n\n"
+           "@=\"" +
+           folder +
+           "\"\n\n"
            "[HKEY_CLASSES_ROOT\\VEMRACore.VEMRA]\n@=\"VEMRA Class\"\n\n"
            "[HKEY_CLASSES_ROOT\\VEMRACore.VEMRA\\CLSID]\n@=\"{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\"\n\n"
            "[HKEY_CLASSES_ROOT\\VEMRACore.VEMRA\\CurVer]\n@=\"VEMRACore.VEMRA.2\"\n\n"
@@ -120,8 +126,8 @@ TEST_F(RegistrationTest, UnregistrationOfALibraryNeverRegisteredSucceeds) {
 
 TEST_F(RegistrationTest, RegistrationReplacesAnOldClassKey) {
     HKEY stale = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide("CLSID\\" VEMRA_CLASS_CLSID "\\LocalServer32").c_str(), 0, nullptr,
-                              0, KEY_WRITE, nullptr, &stale, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide("CLSID\\" VEMRA_CLASS_CLSID "\\LocalServer32").c_str(), 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &stale, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(stale);
     ASSERT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), S_OK);
@@ -134,8 +140,9 @@ TEST_F(RegistrationTest, PathWithAnApostropheIsWrittenAsItIs) {
     ASSERT_EQ(CallServerExport(library, "DllRegisterServer"), S_OK);
     EXPECT_EQ(RegistryValue("CLSID\\" VEMRA_CLASS_CLSID "\\InprocServer32"), library);
     IVEMRA* object = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IVEMRA, reinterpret_cast<void**>(&object)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IVEMRA, reinterpret_cast<void**>(&object)),
+        S_OK);
     OleString name = Wide("Glucose");
     LPOLESTR names[] = {name.data()};
     DISPID id = 0;

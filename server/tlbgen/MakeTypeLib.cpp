@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
         << "coclass " VEMRA_CLASS_NAME " " VEMRA_CLASS_CLSID " \"" VEMRA_CLASS_HELPSTRING "\" " IVEMRA_NAME "\n"
         << "interface " IVEMRA_NAME " " IVEMRA_IID " dual IDispatch \"" IVEMRA_HELPSTRING "\"\n";
     int slot = IVEMRA_FIRST_SLOT;
-#define WRITE_PROPERTY(Name, DispId, HelpString)                                                                 \
-    out << "propget " #Name " " << DispId << ' ' << slot++ << " double " IVEMRA_PARAMETER_NAME " \"" HelpString \
-           "\"\n";                                                                                               \
+#define WRITE_PROPERTY(Name, DispId, HelpString)                     \
+    out << "propget " #Name " " << DispId << ' ' << slot++           \
+        << " double " IVEMRA_PARAMETER_NAME " \"" HelpString "\"\n"; \
     out << "propput " #Name " " << DispId << ' ' << slot++ << " double " IVEMRA_PARAMETER_NAME " \"\"\n";
     IVEMRA_PROPERTIES(WRITE_PROPERTY)
 #undef WRITE_PROPERTY

@@ -40,8 +40,8 @@ std::string Narrow(BSTR text) {
 
 std::string ResultText(HRESULT hr) {
     char text[256];
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(hr),
-                       0, text, sizeof text, nullptr) == 0)
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(hr), 0,
+                       text, sizeof text, nullptr) == 0)
         return "Unknown error.";
     return text;
 }

@@ -41,25 +41,24 @@ constexpr HormoneKind Kinds[vemra::GridKinds] = {HormoneKind::Insulin, HormoneKi
                                                  HormoneKind::CPeptide};
 const char* const KindNames[vemra::GridKinds] = {"insulin", "specific insulin", "C-peptide"};
 
-constexpr double NodeTolerance = 1e-12;        // the solver's relative tolerance at a node
-constexpr double AcceptedResidual = 1e-7;      // in the unit of each target
-constexpr double FractionToTenths = 1000.0;    // fraction -> tenths of a percent
+constexpr double NodeTolerance = 1e-12;      // the solver's relative tolerance at a node
+constexpr double AcceptedResidual = 1e-7;    // in the unit of each target
+constexpr double FractionToTenths = 1000.0;  // fraction -> tenths of a percent
 
 struct Fraction {
     double b;
     double s;
 };
-constexpr Fraction GenericStarts[] = {{1.0, 1.0}, {0.3, 0.3}, {3.0, 3.0}, {0.3, 3.0},
+constexpr Fraction GenericStarts[] = {{1.0, 1.0}, {0.3, 0.3},   {3.0, 3.0},  {0.3, 3.0},
                                       {3.0, 0.3}, {0.05, 0.05}, {10.0, 1.0}, {1.0, 10.0}};
 
-std::optional<Fraction> SolveNode(vemra::EngineState& state, HormoneKind kind, double glucose,
-                                  double hormone, const std::vector<Fraction>& starts) {
+std::optional<Fraction> SolveNode(vemra::EngineState& state, HormoneKind kind, double glucose, double hormone,
+                                  const std::vector<Fraction>& starts) {
     for (const Fraction& start : starts) {
-        const vemra::SolverRun run = vemra::SolveForTargets(state, kind, glucose, hormone, start.b,
-                                                            start.s, NodeTolerance);
+        const vemra::SolverRun run =
+            vemra::SolveForTargets(state, kind, glucose, hormone, start.b, start.s, NodeTolerance);
         if (run.info == 1 && run.solveStatus == 0 && run.b > 0 && run.s > 0 &&
-            std::fabs(run.glucoseResidual) <= AcceptedResidual &&
-            std::fabs(run.hormoneResidual) <= AcceptedResidual)
+            std::fabs(run.glucoseResidual) <= AcceptedResidual && std::fabs(run.hormoneResidual) <= AcceptedResidual)
             return Fraction{run.b, run.s};
     }
     return std::nullopt;
@@ -112,8 +111,8 @@ BlockResult GenerateBlock(int rangeSet, int kindIndex) {
             result.s[at] = ToTenths(carried.s);
         }
     }
-    std::fprintf(stderr, "range set %d, %s: %d of %d nodes without a positive solution\n",
-                 rangeSet, KindNames[kindIndex], result.unsolved, N * N);
+    std::fprintf(stderr, "range set %d, %s: %d of %d nodes without a positive solution\n", rangeSet,
+                 KindNames[kindIndex], result.unsolved, N * N);
     return result;
 }
 

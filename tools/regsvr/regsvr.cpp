@@ -17,15 +17,16 @@ constexpr int ExitUsage = 2;
 
 std::string ResultText(DWORD code) {
     char text[256];
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr) == 0)
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                       nullptr) == 0)
         return "Unknown error.";
     return text;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: regsvr [-u] PATH\n"
-                         "  Registers the in-process server library PATH (with -u: unregisters it).\n");
+    std::fprintf(stderr,
+                 "usage: regsvr [-u] PATH\n"
+                 "  Registers the in-process server library PATH (with -u: unregisters it).\n");
     return ExitUsage;
 }
 
@@ -60,9 +61,12 @@ int main(int argc, char** argv) {
     bool unregister = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-u") == 0 || std::strcmp(argv[i], "/u") == 0) unregister = true;
-        else if (!path) path = argv[i];
-        else return Usage();
+        if (std::strcmp(argv[i], "-u") == 0 || std::strcmp(argv[i], "/u") == 0)
+            unregister = true;
+        else if (!path)
+            path = argv[i];
+        else
+            return Usage();
     }
     if (!path) return Usage();
     CoInitialize(nullptr);

@@ -25,8 +25,8 @@ struct BatchOptions {
     double insConv = RuleFor(Quantity::Insulin).defaultFactor;
     double specInsConv = RuleFor(Quantity::SpecificInsulin).defaultFactor;
     double cPepConv = RuleFor(Quantity::CPeptide).defaultFactor;
-    char delimiter = 0;                   // 0: detected from the header line
-    std::optional<char> decimalSeparator; // empty: comma in a semicolon file, else point
+    char delimiter = 0;                    // 0: detected from the header line
+    std::optional<char> decimalSeparator;  // empty: comma in a semicolon file, else point
     bool anyRange = false;
     int jobs = 0;  // 0: one per core this process may use
     std::string plot;

@@ -30,8 +30,8 @@ int UnitOption(std::string_view text, std::string_view option, std::initializer_
 }
 
 char DelimiterOption(std::string_view text) {
-    static const std::map<std::string_view, char> Delimiters = {
-        {",", ','}, {"comma", ','}, {";", ';'}, {"semicolon", ';'}, {"tab", '\t'}, {"\\t", '\t'}};
+    static const std::map<std::string_view, char> Delimiters = {{",", ','},         {"comma", ','}, {";", ';'},
+                                                                {"semicolon", ';'}, {"tab", '\t'},  {"\\t", '\t'}};
     const auto found = Delimiters.find(text);
     if (found == Delimiters.end()) Fail("--delimiter takes , ; or tab, not '" + std::string(text) + "'");
     return found->second;
@@ -69,15 +69,19 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
         {"--b-column", [](BatchOptions& o, std::string_view v) { o.percentBColumn = v; }},
         {"--s-column", [](BatchOptions& o, std::string_view v) { o.percentSColumn = v; }},
         {"--glucose-unit",
-         [](BatchOptions& o, std::string_view v) { o.glucoseUnit = UnitOption(v, "--glucose-unit", {Quantity::Glucose}); }},
+         [](BatchOptions& o, std::string_view v) {
+             o.glucoseUnit = UnitOption(v, "--glucose-unit", {Quantity::Glucose});
+         }},
         {"--hormone-unit",
          [](BatchOptions& o, std::string_view v) {
              o.hormoneUnit = UnitOption(v, "--hormone-unit", {Quantity::Insulin, Quantity::CPeptide});
          }},
-        {"--insulin-conv", [](BatchOptions& o, std::string_view v) { o.insConv = PositiveFactor(v, "--insulin-conv"); }},
+        {"--insulin-conv",
+         [](BatchOptions& o, std::string_view v) { o.insConv = PositiveFactor(v, "--insulin-conv"); }},
         {"--specific-insulin-conv",
          [](BatchOptions& o, std::string_view v) { o.specInsConv = PositiveFactor(v, "--specific-insulin-conv"); }},
-        {"--c-peptide-conv", [](BatchOptions& o, std::string_view v) { o.cPepConv = PositiveFactor(v, "--c-peptide-conv"); }},
+        {"--c-peptide-conv",
+         [](BatchOptions& o, std::string_view v) { o.cPepConv = PositiveFactor(v, "--c-peptide-conv"); }},
         {"--delimiter", [](BatchOptions& o, std::string_view v) { o.delimiter = DelimiterOption(v); }},
         {"--decimal", [](BatchOptions& o, std::string_view v) { o.decimalSeparator = DecimalOption(v); }},
         {"--jobs", [](BatchOptions& o, std::string_view v) { o.jobs = JobsOption(v); }},
@@ -149,10 +153,14 @@ BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args) {
 
 double FactorFor(const BatchOptions& options, Quantity quantity) {
     switch (quantity) {
-        case Quantity::Insulin: return options.insConv;
-        case Quantity::SpecificInsulin: return options.specInsConv;
-        case Quantity::CPeptide: return options.cPepConv;
-        case Quantity::Glucose: break;
+        case Quantity::Insulin:
+            return options.insConv;
+        case Quantity::SpecificInsulin:
+            return options.specInsConv;
+        case Quantity::CPeptide:
+            return options.cPepConv;
+        case Quantity::Glucose:
+            break;
     }
     return RuleFor(Quantity::Glucose).defaultFactor;
 }

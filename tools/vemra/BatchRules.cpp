@@ -26,8 +26,8 @@ struct UnitSpelling {
     std::string_view spelling;
 };
 constexpr UnitSpelling Spellings[] = {
-    {"µU/ml", "uu/ml"}, {"µU/ml", "μu/ml"}, {"µU/ml", "mu/l"}, {"µU/ml", "µiu/ml"},
-    {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
+    {"µU/ml", "uu/ml"},  {"µU/ml", "μu/ml"},  {"µU/ml", "mu/l"},
+    {"µU/ml", "µiu/ml"}, {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
 };
 
 constexpr char Blank = ' ';
@@ -49,9 +49,8 @@ bool NamesUnit(std::string_view unit, std::string_view lowerText, bool whole) {
         return whole ? lowerText == lower : lowerText.find(lower) != std::string_view::npos;
     };
     if (matches(unit)) return true;
-    return std::any_of(std::begin(Spellings), std::end(Spellings), [&](const UnitSpelling& s) {
-        return s.unit == unit && matches(s.spelling);
-    });
+    return std::any_of(std::begin(Spellings), std::end(Spellings),
+                       [&](const UnitSpelling& s) { return s.unit == unit && matches(s.spelling); });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -106,13 +105,18 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
-const QuantityRule& RuleFor(Quantity quantity) { return Rules[static_cast<int>(quantity)]; }
+const QuantityRule& RuleFor(Quantity quantity) {
+    return Rules[static_cast<int>(quantity)];
+}
 
 HormoneKind KindOf(Quantity hormone) {
     switch (hormone) {
-        case Quantity::SpecificInsulin: return HormoneKind::SpecificInsulin;
-        case Quantity::CPeptide: return HormoneKind::CPeptide;
-        default: return HormoneKind::Insulin;
+        case Quantity::SpecificInsulin:
+            return HormoneKind::SpecificInsulin;
+        case Quantity::CPeptide:
+            return HormoneKind::CPeptide;
+        default:
+            return HormoneKind::Insulin;
     }
 }
 
@@ -144,7 +148,9 @@ std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view heade
     return std::nullopt;
 }
 
-std::string_view UnitText(const QuantityRule& rule, int unit) { return unit == 0 ? rule.firstUnit : rule.secondUnit; }
+std::string_view UnitText(const QuantityRule& rule, int unit) {
+    return unit == 0 ? rule.firstUnit : rule.secondUnit;
+}
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
     cell = Trim(cell);
@@ -188,8 +194,9 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
         // A point in a decimal-comma file, or the other way round, says so.
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
-        return {std::nullopt, std::string(rule.name) + " not a number" +
-                                  (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : "")};
+        return {std::nullopt,
+                std::string(rule.name) + " not a number" +
+                    (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : "")};
     }
     const double value = column.ToFirstUnit(*number);
     if (checkRange && !(value >= rule.lower && value <= rule.upper))
@@ -197,7 +204,9 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
     return {value, {}};
 }
 
-std::string NoSolutionStatus(int code) { return "no solution (code " + std::to_string(code) + ")"; }
+std::string NoSolutionStatus(int code) {
+    return "no solution (code " + std::to_string(code) + ")";
+}
 
 struct ForwardCache::Entry {
     std::uint64_t glucoseBits = 0;

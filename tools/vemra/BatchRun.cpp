@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t BlockRows = 2048;
 constexpr std::size_t BlockBytes = 256 * 1024;
 constexpr int BlocksPerWorker = 3;
-constexpr double PercentScale = 100.0;  // IR = 100 / %S
+constexpr double PercentScale = 100.0;           // IR = 100 / %S
 constexpr int ReverseDecimals[] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 
@@ -46,28 +46,37 @@ std::string NormalizedName(std::string_view header) {
     std::string name;
     int depth = 0;
     for (const char c : header) {
-        if (c == '(' || c == '[') ++depth;
-        else if ((c == ')' || c == ']') && depth > 0) --depth;
-        else if (depth > 0) continue;
-        else if (c >= 'A' && c <= 'Z') name.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%') name.push_back(c);
+        if (c == '(' || c == '[')
+            ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+            --depth;
+        else if (depth > 0)
+            continue;
+        else if (c >= 'A' && c <= 'Z')
+            name.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%')
+            name.push_back(c);
     }
     return name;
 }
 
 struct ColumnWanted {
-    std::string_view what;                 // for messages
-    std::string_view option;               // the option that names it
-    std::string given;                     // --...-column, or empty
-    std::vector<std::string_view> usual;   // normalized default names
+    std::string_view what;                // for messages
+    std::string_view option;              // the option that names it
+    std::string given;                    // --...-column, or empty
+    std::vector<std::string_view> usual;  // normalized default names
 };
 
 std::vector<std::string_view> UsualNames(Quantity quantity) {
     switch (quantity) {
-        case Quantity::Glucose: return {"glucose", "fpg", "fastingglucose", "plasmaglucose", "fastingplasmaglucose"};
-        case Quantity::Insulin: return {"insulin", "fastinginsulin"};
-        case Quantity::SpecificInsulin: return {"specificinsulin", "fastingspecificinsulin"};
-        case Quantity::CPeptide: return {"cpeptide", "fastingcpeptide"};
+        case Quantity::Glucose:
+            return {"glucose", "fpg", "fastingglucose", "plasmaglucose", "fastingplasmaglucose"};
+        case Quantity::Insulin:
+            return {"insulin", "fastinginsulin"};
+        case Quantity::SpecificInsulin:
+            return {"specificinsulin", "fastingspecificinsulin"};
+        case Quantity::CPeptide:
+            return {"cpeptide", "fastingcpeptide"};
     }
     return {};
 }
@@ -97,11 +106,11 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
             if (match) matches.push_back(k);
         }
     }
-    const std::string named = wanted.given.empty() ? "a " + std::string(wanted.what) + " column"
-                                                   : "the column '" + wanted.given + "'";
+    const std::string named =
+        wanted.given.empty() ? "a " + std::string(wanted.what) + " column" : "the column '" + wanted.given + "'";
     if (matches.empty())
-        throw CsvError(line, "the header has no " + named.substr(named.find(' ') + 1) + " (columns: " +
-                                 HeaderList(headers) + ")" +
+        throw CsvError(line, "the header has no " + named.substr(named.find(' ') + 1) +
+                                 " (columns: " + HeaderList(headers) + ")" +
                                  (wanted.given.empty() ? "; name it with " + std::string(wanted.option) : ""));
     if (matches.size() > 1)
         throw CsvError(line, "the header has " + named.substr(named.find(' ') + 1) + " more than once (columns " +
@@ -202,11 +211,11 @@ private:
     }
 
     std::string Forward(const RecordBlock& records, std::size_t r, Block& block) {
-        const CellCheck glucose =
-            CheckCell(records.Field(r, layout_.firstColumn, scratch_), layout_.glucose, layout_.decimal, layout_.checkRange);
+        const CellCheck glucose = CheckCell(records.Field(r, layout_.firstColumn, scratch_), layout_.glucose,
+                                            layout_.decimal, layout_.checkRange);
         if (!glucose.firstUnitValue) return glucose.problem;
-        const CellCheck hormone =
-            CheckCell(records.Field(r, layout_.secondColumn, scratch_), layout_.hormone, layout_.decimal, layout_.checkRange);
+        const CellCheck hormone = CheckCell(records.Field(r, layout_.secondColumn, scratch_), layout_.hormone,
+                                            layout_.decimal, layout_.checkRange);
         if (!hormone.firstUnitValue) return hormone.problem;
 
         const ForwardOutcome outcome = cache_.Calculate(state_, *glucose.firstUnitValue, *hormone.firstUnitValue,
@@ -300,7 +309,8 @@ public:
     // The next block in input order; null when there are no more.
     std::unique_ptr<Block> TakeInOrder(std::uint64_t sequence) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return done_.count(sequence) || stopped_ || (inputEnded_ && sequence >= submitted_); });
+        changed_.wait(lock,
+                      [&] { return done_.count(sequence) || stopped_ || (inputEnded_ && sequence >= submitted_); });
         if (stopped_ || !done_.count(sequence)) return nullptr;
         auto block = std::move(done_[sequence]);
         done_.erase(sequence);
@@ -385,8 +395,7 @@ struct InputFile {
 void OpenInput(const std::string& path, InputFile& input) {
     if (!path.empty() && path != "-") {
         input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (input.fd < 0)
-            throw cli::UsageError("cannot open '" + path + "': " + std::strerror(errno));
+        if (input.fd < 0) throw cli::UsageError("cannot open '" + path + "': " + std::strerror(errno));
     }
     struct stat info {};
     if (::fstat(input.fd, &info) == 0 && S_ISREG(info.st_mode)) input.size = static_cast<std::uint64_t>(info.st_size);
@@ -436,8 +445,8 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
 
 std::string HeaderLine(const RecordBlock& header, const Layout& layout) {
     static const std::vector<std::string> ForwardColumns = {"%B", "%S", "IR", "status"};
-    static const std::vector<std::string> ReverseColumns = {"glucose (mmol/l)", "insulin (pmol/l)",
-                                                            "specific insulin (pmol/l)", "C-peptide (nmol/l)", "status"};
+    static const std::vector<std::string> ReverseColumns = {
+        "glucose (mmol/l)", "insulin (pmol/l)", "specific insulin (pmol/l)", "C-peptide (nmol/l)", "status"};
     std::string line(header.RawRecord(0));
     for (const std::string& name : layout.reverse ? ReverseColumns : ForwardColumns) {
         line.push_back(layout.delimiter);
@@ -452,8 +461,8 @@ struct RunTotals {
 };
 
 void PrintSummary(const RunTotals& totals, double seconds) {
-    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)\n", static_cast<unsigned long long>(totals.rows),
-                 seconds, seconds > 0 ? totals.rows / seconds : 0.0);
+    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)\n",
+                 static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0);
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, count] : totals.statusCounts) lines.emplace_back(count, status);
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -9,16 +9,19 @@
 namespace vemra::cli {
 namespace {
 
-void RequireCount(const std::vector<std::string_view>& positional, size_t count,
-                  std::string_view usage) {
+void RequireCount(const std::vector<std::string_view>& positional, size_t count, std::string_view usage) {
     if (positional.size() != count)
         throw UsageError(std::string(positional.size() < count ? "missing" : "too many") +
                          " arguments; usage: " + std::string(usage));
 }
 
-int ExitFor(int code) { return code == ResultOk ? ExitOk : ExitEngineFailure; }
+int ExitFor(int code) {
+    return code == ResultOk ? ExitOk : ExitEngineFailure;
+}
 
-void PrintCode(int code) { std::printf("Result code %d: %s\n", code, DescribeResult(code).c_str()); }
+void PrintCode(int code) {
+    std::printf("Result code %d: %s\n", code, DescribeResult(code).c_str());
+}
 
 struct HormoneOption {
     HormoneKind kind;
@@ -41,9 +44,9 @@ int RunReverse(const CommandLine& line) {
     double glucose, insulin, specificInsulin, cPeptide;
     const int code = CalcReverse(percentB, percentS, glucose, insulin, specificInsulin, cPeptide);
     if (line.json) {
-        std::printf("{\"code\":%d,\"glucose\":%s,\"insulin\":%s,\"specificInsulin\":%s,\"cPeptide\":%s}\n",
-                    code, JsonNumber(glucose).c_str(), JsonNumber(insulin).c_str(),
-                    JsonNumber(specificInsulin).c_str(), JsonNumber(cPeptide).c_str());
+        std::printf("{\"code\":%d,\"glucose\":%s,\"insulin\":%s,\"specificInsulin\":%s,\"cPeptide\":%s}\n", code,
+                    JsonNumber(glucose).c_str(), JsonNumber(insulin).c_str(), JsonNumber(specificInsulin).c_str(),
+                    JsonNumber(cPeptide).c_str());
     } else {
         PrintCode(code);
         std::printf("Glucose           %s mmol/l\n", HumanValue(glucose, 1).c_str());
@@ -55,8 +58,7 @@ int RunReverse(const CommandLine& line) {
 }
 
 int RunForward(const CommandLine& line) {
-    constexpr std::string_view Usage =
-        "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]";
+    constexpr std::string_view Usage = "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]";
     std::vector<std::string_view> positional;
     std::string_view hormoneName = "insulin";
     for (size_t k = 0; k < line.args.size(); ++k) {
@@ -66,7 +68,8 @@ int RunForward(const CommandLine& line) {
             hormoneName = line.args[k];
         } else if (arg.starts_with("--hormone=")) {
             hormoneName = arg.substr(sizeof "--hormone=" - 1);
-        } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) && arg[1] != '.') {
+        } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
+                   arg[1] != '.') {
             throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
         } else {
             positional.push_back(arg);
@@ -83,8 +86,8 @@ int RunForward(const CommandLine& line) {
     double percentB, percentS;
     const int code = CalcForward(glucose, value, hormone->second.kind, percentB, percentS);
     if (line.json) {
-        std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s}\n", code,
-                    JsonNumber(percentB).c_str(), JsonNumber(percentS).c_str());
+        std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s}\n", code, JsonNumber(percentB).c_str(),
+                    JsonNumber(percentS).c_str());
     } else {
         PrintCode(code);
         std::printf("%%B  %s\n", HumanValue(percentB, 1).c_str());

@@ -14,7 +14,9 @@ constexpr std::size_t ReadSize = 1 << 20;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr char CandidateDelimiters[] = {',', ';', '\t'};
 
-std::string LineText(std::uint64_t line) { return "line " + std::to_string(line) + ": "; }
+std::string LineText(std::uint64_t line) {
+    return "line " + std::to_string(line) + ": ";
+}
 
 }  // namespace
 
@@ -153,8 +155,10 @@ bool Reader::Next(RecordBlock& block) {
         const char c = buffer_[pos_++];
         if (state == State::Quoted) {
             block.raw.push_back(c);
-            if (c == Quote) state = State::QuoteInQuoted;
-            else if (c == '\n' || (c == '\r' && !peekIs('\n'))) ++line_;
+            if (c == Quote)
+                state = State::QuoteInQuoted;
+            else if (c == '\n' || (c == '\r' && !peekIs('\n')))
+                ++line_;
             continue;
         }
         if (c == '\n' || c == '\r') {

@@ -59,8 +59,9 @@ void OccupiedDecades(const CohortDensity& density, AxisRange& s, AxisRange& b) {
 class Frame {
 public:
     Frame(AxisRange s, AxisRange b)
-        : s_(s), b_(b), area_(MarginLeft, MarginTop, PlotWidth - MarginLeft - MarginRight,
-                             PlotHeight - MarginTop - MarginBottom) {}
+        : s_(s),
+          b_(b),
+          area_(MarginLeft, MarginTop, PlotWidth - MarginLeft - MarginRight, PlotHeight - MarginTop - MarginBottom) {}
     const QRectF& Area() const { return area_; }
     const AxisRange& S() const { return s_; }
     const AxisRange& B() const { return b_; }
@@ -83,7 +84,9 @@ QString Grouped(std::uint64_t n) {
     return digits;
 }
 
-QString TickLabel(double value) { return QString::number(value, 'g', 6); }
+QString TickLabel(double value) {
+    return QString::number(value, 'g', 6);
+}
 
 bool Labelled(int minor, int decades) {
     return decades <= 3 && std::find(std::begin(LabelledMinorTicks), std::end(LabelledMinorTicks), minor) !=
@@ -203,7 +206,8 @@ void PaintLabels(QPainter& painter, const Frame& frame, const CohortDensity& den
                      QStringLiteral("Cohort of %1 rows on the %B–%S plane").arg(Grouped(rows)));
     painter.setFont(QFont("DejaVu Sans", 10));
     QString subtitle = QStringLiteral("%1 rows with %B and %S").arg(Grouped(density.Points() + density.Outside()));
-    if (density.Outside()) subtitle += QStringLiteral(", %1 outside 0.1–10000 % not shown").arg(Grouped(density.Outside()));
+    if (density.Outside())
+        subtitle += QStringLiteral(", %1 outside 0.1–10000 % not shown").arg(Grouped(density.Outside()));
     painter.drawText(QRectF(0, 42, PlotWidth, 20), Qt::AlignHCenter, subtitle);
 
     painter.setFont(QFont("DejaVu Sans", 11));
@@ -278,9 +282,13 @@ void CohortDensity::Add(double percentB, double percentS) {
     ++points_;
 }
 
-double CohortDensity::BinCentre(int bin) { return std::pow(10.0, LogMin + (bin + 0.5) * BinWidth); }
+double CohortDensity::BinCentre(int bin) {
+    return std::pow(10.0, LogMin + (bin + 0.5) * BinWidth);
+}
 
-bool IsPlotPath(std::string_view path) { return EndsWith(path, ".svg") || EndsWith(path, ".png"); }
+bool IsPlotPath(std::string_view path) {
+    return EndsWith(path, ".svg") || EndsWith(path, ".png");
+}
 
 void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows) {
     const QtMessageHandler previous = qInstallMessageHandler(DropToolkitNotes);

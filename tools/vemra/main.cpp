@@ -17,7 +17,8 @@ constexpr Command Commands[] = {
     {"batch",
      "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
      "      [--glucose-column NAME] [--hormone-column NAME] [--glucose-unit mmol/l|mg/dl]\n"
-     "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--insulin-conv F] [--specific-insulin-conv F] [--c-peptide-conv F]\n"
+     "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--insulin-conv F] [--specific-insulin-conv F] "
+     "[--c-peptide-conv F]\n"
      "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N]\n"
      "      [--plot FILE.svg|FILE.png] [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]",
      "a cohort's CSV with %B, %S, IR and a status appended to every row, on every core", RunBatch},

@@ -31,7 +31,7 @@ std::string Braced(REFGUID guid) {
 
 constexpr WORD UkEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK);
 
-const wchar_t* const VersionStrings[] = {L"FileDescription", L"FileVersion",  L"InternalName",  L"OLESelfRegister",
+const wchar_t* const VersionStrings[] = {L"FileDescription",  L"FileVersion", L"InternalName",  L"OLESelfRegister",
                                          L"OriginalFilename", L"ProductName", L"ProductVersion"};
 
 int DescribeVersion(const wchar_t* file) {
@@ -121,10 +121,14 @@ std::string HelpString(ITypeLib* library) {
 
 const char* SystemName(SYSKIND kind) {
     switch (kind) {
-    case SYS_WIN16: return "win16";
-    case SYS_WIN32: return "win32";
-    case SYS_WIN64: return "win64";
-    default: return "?";
+        case SYS_WIN16:
+            return "win16";
+        case SYS_WIN32:
+            return "win32";
+        case SYS_WIN64:
+            return "win64";
+        default:
+            return "?";
     }
 }
 
@@ -170,10 +174,12 @@ void DescribeFunctions(ITypeInfo* vtableInfo) {
         const std::string parameter = count > 1 ? Narrow(names[1]) : "?";
         const char* type = function->cParams == 1 ? TypeName(function->lprgelemdescParam[0].tdesc) : "?";
         // A get and its put share the DISPID; the help string is the property's, given on the get.
-        std::printf("%s %s %ld %d %s %s \"%s\"\n", get ? "propget" : put ? "propput" : "method",
-                    Narrow(names[0]).c_str(), long(function->memid),
-                    int(function->oVft / short(sizeof(void*))), type, parameter.c_str(),
-                    get ? HelpString(vtableInfo, function->memid).c_str() : "");
+        std::printf("%s %s %ld %d %s %s \"%s\"\n",
+                    get   ? "propget"
+                    : put ? "propput"
+                          : "method",
+                    Narrow(names[0]).c_str(), long(function->memid), int(function->oVft / short(sizeof(void*))), type,
+                    parameter.c_str(), get ? HelpString(vtableInfo, function->memid).c_str() : "");
         for (UINT n = 0; n < count; ++n) SysFreeString(names[n]);
         vtableInfo->ReleaseFuncDesc(function);
     }
@@ -241,7 +247,8 @@ int DescribeTypeLib(const wchar_t* file) {
         if (FAILED(library->GetTypeInfo(i, &info))) continue;
         TYPEATTR* typeAttributes = nullptr;
         if (SUCCEEDED(info->GetTypeAttr(&typeAttributes))) {
-            if (typeAttributes->typekind == TKIND_COCLASS) DescribeCoclass(info, *typeAttributes);
+            if (typeAttributes->typekind == TKIND_COCLASS)
+                DescribeCoclass(info, *typeAttributes);
             else if (typeAttributes->typekind == TKIND_DISPATCH || typeAttributes->typekind == TKIND_INTERFACE)
                 DescribeInterface(info, *typeAttributes);
             info->ReleaseTypeAttr(typeAttributes);
@@ -263,8 +270,10 @@ int main() {
     }
     const std::wstring what = argv[1];
     int result = 2;
-    if (what == L"resources") result = DescribeResources(argv[2]);
-    else if (what == L"typelib") result = DescribeTypeLib(argv[2]);
+    if (what == L"resources")
+        result = DescribeResources(argv[2]);
+    else if (what == L"typelib")
+        result = DescribeTypeLib(argv[2]);
     LocalFree(argv);
     return result;
 }

@@ -10,24 +10,28 @@
 namespace {
 
 // "{XXXXXXXX-...}" -> "XXXXXXXX-...": the interface language writes GUIDs bare.
-std::string Bare(const std::string& braced) { return braced.substr(1, braced.size() - 2); }
+std::string Bare(const std::string& braced) {
+    return braced.substr(1, braced.size() - 2);
+}
 
 void WriteInterface(std::ostream& out) {
     out << "[\n"
            "    object,\n"
-           "    uuid(" << Bare(IVEMRA_IID) << "),\n"
+           "    uuid("
+        << Bare(IVEMRA_IID)
+        << "),\n"
            "    dual,\n"
            "    oleautomation,\n"
-           "    helpstring(\"" IVEMRA_HELPSTRING "\"),\n"
+           "    helpstring(\"" IVEMRA_HELPSTRING
+           "\"),\n"
            "    pointer_default(unique)\n"
            "]\n"
            "interface " IVEMRA_NAME " : IDispatch\n{\n";
     // One get and one put per property, in slot order.
-#define WRITE_PROPERTY(Name, DispId, HelpString)                                                        \
-    out << "    [propget, id(" << DispId << "), helpstring(\"" HelpString "\")] HRESULT " #Name         \
-           "([out, retval] double* " IVEMRA_PARAMETER_NAME ");\n"                                      \
-        << "    [propput, id(" << DispId << ")] HRESULT " #Name "([in] double " IVEMRA_PARAMETER_NAME \
-           ");\n";
+#define WRITE_PROPERTY(Name, DispId, HelpString)                                                                      \
+    out << "    [propget, id(" << DispId                                                                              \
+        << "), helpstring(\"" HelpString "\")] HRESULT " #Name "([out, retval] double* " IVEMRA_PARAMETER_NAME ");\n" \
+        << "    [propput, id(" << DispId << ")] HRESULT " #Name "([in] double " IVEMRA_PARAMETER_NAME ");\n";
     IVEMRA_PROPERTIES(WRITE_PROPERTY)
 #undef WRITE_PROPERTY
     out << "};\n\n";
@@ -35,19 +39,33 @@ void WriteInterface(std::ostream& out) {
 
 void WriteLibrary(std::ostream& out) {
     out << "[\n"
-           "    uuid(" << Bare(VEMRACORELIB_LIBID) << "),\n"
-           "    version(" << VEMRACORELIB_VERSION_MAJOR << '.' << VEMRACORELIB_VERSION_MINOR << "),\n"
-           "    lcid(" << VEMRACORELIB_LCID << "),\n"
-           "    helpstring(\"" VEMRACORELIB_HELPSTRING "\")\n"
+           "    uuid("
+        << Bare(VEMRACORELIB_LIBID)
+        << "),\n"
+           "    version("
+        << VEMRACORELIB_VERSION_MAJOR << '.' << VEMRACORELIB_VERSION_MINOR
+        << "),\n"
+           "    lcid("
+        << VEMRACORELIB_LCID
+        << "),\n"
+           "    helpstring(\"" VEMRACORELIB_HELPSTRING
+           "\")\n"
            "]\n"
-           "library " VEMRACORELIB_NAME "\n{\n"
-           "    importlib(\"" VEMRACORELIB_IMPORTLIB "\");\n\n"
+           "library " VEMRACORELIB_NAME
+           "\n{\n"
+           "    importlib(\"" VEMRACORELIB_IMPORTLIB
+           "\");\n\n"
            "    [\n"
-           "        uuid(" << Bare(VEMRA_CLASS_CLSID) << "),\n"
-           "        helpstring(\"" VEMRA_CLASS_HELPSTRING "\")\n"
+           "        uuid("
+        << Bare(VEMRA_CLASS_CLSID)
+        << "),\n"
+           "        helpstring(\"" VEMRA_CLASS_HELPSTRING
+           "\")\n"
            "    ]\n"
-           "    coclass " VEMRA_CLASS_NAME "\n    {\n"
-           "        [default] interface " IVEMRA_NAME ";\n"
+           "    coclass " VEMRA_CLASS_NAME
+           "\n    {\n"
+           "        [default] interface " IVEMRA_NAME
+           ";\n"
            "    };\n"
            "};\n";
 }

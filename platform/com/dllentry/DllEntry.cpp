@@ -15,7 +15,11 @@ HINSTANCE ThisLibrary() {
     return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
-__attribute__((constructor)) void AttachLibrary() { DllMain(ThisLibrary(), DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void DetachLibrary() { DllMain(ThisLibrary(), DLL_PROCESS_DETACH, nullptr); }
+__attribute__((constructor)) void AttachLibrary() {
+    DllMain(ThisLibrary(), DLL_PROCESS_ATTACH, nullptr);
+}
+__attribute__((destructor)) void DetachLibrary() {
+    DllMain(ThisLibrary(), DLL_PROCESS_DETACH, nullptr);
+}
 
 }  // namespace

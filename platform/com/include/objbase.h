@@ -33,10 +33,8 @@ typedef HRESULT(STDAPICALLTYPE* LPFNCANUNLOADNOW)(void);
 WINOLEAPI CoInitialize(LPVOID reserved);
 WINOLEAPI CoInitializeEx(LPVOID reserved, DWORD coInit);
 WINOLEAPI_(void) CoUninitialize(void);
-WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD clsContext, COSERVERINFO* serverInfo,
-                           REFIID riid, LPVOID* ppv);
-WINOLEAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD clsContext, REFIID riid,
-                           LPVOID* ppv);
+WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD clsContext, COSERVERINFO* serverInfo, REFIID riid, LPVOID* ppv);
+WINOLEAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD clsContext, REFIID riid, LPVOID* ppv);
 // Asks each library the runtime loaded whether it can unload now, and unloads those that can.
 WINOLEAPI_(void) CoFreeUnusedLibraries(void);
 

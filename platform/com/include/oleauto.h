@@ -35,15 +35,12 @@ WINOLEAUTAPI GetErrorInfo(ULONG reserved, IErrorInfo** ppErrorInfo);
 // ---- Type libraries -------------------------------------------------------
 // A file of its own, or a library file whose "TYPELIB" resource 1 holds one.
 WINOLEAUTAPI LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib);
-WINOLEAUTAPI LoadRegTypeLib(REFGUID libId, WORD verMajor, WORD verMinor, LCID lcid,
-                            ITypeLib** ppTLib);
-WINOLEAUTAPI QueryPathOfRegTypeLib(REFGUID libId, USHORT verMajor, USHORT verMinor, LCID lcid,
-                                   BSTR* path);
+WINOLEAUTAPI LoadRegTypeLib(REFGUID libId, WORD verMajor, WORD verMinor, LCID lcid, ITypeLib** ppTLib);
+WINOLEAUTAPI QueryPathOfRegTypeLib(REFGUID libId, USHORT verMajor, USHORT verMinor, LCID lcid, BSTR* path);
 WINOLEAUTAPI RegisterTypeLib(ITypeLib* tlib, LPCOLESTR fullPath, LPCOLESTR helpDir);
-WINOLEAUTAPI UnRegisterTypeLib(REFGUID libId, WORD verMajor, WORD verMinor, LCID lcid,
-                               SYSKIND syskind);
+WINOLEAUTAPI UnRegisterTypeLib(REFGUID libId, WORD verMajor, WORD verMinor, LCID lcid, SYSKIND syskind);
 
 // ---- Dispatch through type information ---------------------------------------
 WINOLEAUTAPI DispGetIDsOfNames(ITypeInfo* tinfo, OLECHAR** names, UINT count, DISPID* dispIds);
-WINOLEAUTAPI DispInvoke(void* instance, ITypeInfo* tinfo, DISPID dispId, WORD flags,
-                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+WINOLEAUTAPI DispInvoke(void* instance, ITypeInfo* tinfo, DISPID dispId, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);

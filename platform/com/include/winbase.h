@@ -45,11 +45,10 @@ inline LONG InterlockedDecrement(LONG volatile* value) {
 #define CP_ACP 0
 #define CP_UTF8 65001
 
-WINBASEAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte,
-                                          int multiByteCount, LPWSTR wide, int wideCount);
-WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
-                                          LPSTR multiByte, int multiByteCount, LPCSTR defaultChar,
-                                          BOOL* usedDefaultChar);
+WINBASEAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
+                                          int wideCount);
+WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
+                                          int multiByteCount, LPCSTR defaultChar, BOOL* usedDefaultChar);
 WINBASEAPI int WINAPI lstrlenW(LPCWSTR string);
 
 // ---- Message texts -----------------------------------------------------------------
@@ -59,5 +58,5 @@ WINBASEAPI int WINAPI lstrlenW(LPCWSTR string);
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
 #define ERROR_MR_MID_NOT_FOUND 317L
 
-WINBASEAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                                       LPSTR buffer, DWORD size, void* arguments);
+WINBASEAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                                       DWORD size, void* arguments);

@@ -29,23 +29,20 @@ typedef ULONG_PTR HKEY_ROOT;
 
 typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-WINADVAPI LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass,
-                                         DWORD options, REGSAM desired,
-                                         LPSECURITY_ATTRIBUTES security, PHKEY result,
+WINADVAPI LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                                         REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
                                          LPDWORD disposition);
-WINADVAPI LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired,
-                                       PHKEY result);
+WINADVAPI LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 WINADVAPI LSTATUS WINAPI RegCloseKey(HKEY key);
 // Only REG_SZ data; `size` counts bytes including the terminating zero.
-WINADVAPI LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type,
-                                        const BYTE* data, DWORD size);
-WINADVAPI LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved,
-                                          LPDWORD type, LPBYTE data, LPDWORD size);
+WINADVAPI LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                        DWORD size);
+WINADVAPI LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                          LPDWORD size);
 WINADVAPI LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes a key that has no subkeys.
 WINADVAPI LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // Deletes a key with all its subkeys and values (subKey NULL: the contents of `key`).
 WINADVAPI LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey);
-WINADVAPI LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize,
-                                       LPDWORD reserved, LPWSTR keyClass, LPDWORD classSize,
-                                       void* lastWriteTime);
+WINADVAPI LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved,
+                                       LPWSTR keyClass, LPDWORD classSize, void* lastWriteTime);

@@ -16,8 +16,10 @@ public:
     // IUnknown (shared by both interfaces)
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IErrorInfo) *ppv = static_cast<IErrorInfo*>(this);
-        else if (riid == IID_ICreateErrorInfo) *ppv = static_cast<ICreateErrorInfo*>(this);
+        if (riid == IID_IUnknown || riid == IID_IErrorInfo)
+            *ppv = static_cast<IErrorInfo*>(this);
+        else if (riid == IID_ICreateErrorInfo)
+            *ppv = static_cast<ICreateErrorInfo*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -73,8 +75,10 @@ private:
         return Copy(text ? &*text : nullptr, out);
     }
     static HRESULT Store(LPOLESTR text, std::optional<std::u16string>& field) {
-        if (text) field = std::u16string(text);
-        else field.reset();
+        if (text)
+            field = std::u16string(text);
+        else
+            field.reset();
         return S_OK;
     }
 

@@ -9,8 +9,7 @@
 #include "Text.h"
 
 // {00000000-0000-0000-C000-000000000046} and relatives: the standard COM interfaces.
-#define VEMRA_OLE_IID(name, data1) \
-    EXTERN_C const IID name = {data1, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}
+#define VEMRA_OLE_IID(name, data1) EXTERN_C const IID name = {data1, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}
 VEMRA_OLE_IID(IID_IUnknown, 0x00000000);
 VEMRA_OLE_IID(IID_IClassFactory, 0x00000001);
 VEMRA_OLE_IID(IID_IDispatch, 0x00020400);
@@ -18,8 +17,10 @@ VEMRA_OLE_IID(IID_ITypeInfo, 0x00020401);
 VEMRA_OLE_IID(IID_ITypeLib, 0x00020402);
 #undef VEMRA_OLE_IID
 EXTERN_C const IID IID_IErrorInfo = {0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
-EXTERN_C const IID IID_ICreateErrorInfo = {0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
-EXTERN_C const IID IID_ISupportErrorInfo = {0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+EXTERN_C const IID IID_ICreateErrorInfo = {
+    0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+EXTERN_C const IID IID_ISupportErrorInfo = {
+    0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
 namespace vemra::platform {
 namespace {
@@ -45,8 +46,8 @@ bool ReadHex(std::u16string_view text, std::size_t first, std::size_t count, std
 
 std::optional<GUID> ParseBraceGuid(std::u16string_view text) {
     // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-    if (text.size() != 38 || text[0] != u'{' || text[37] != u'}' || text[9] != u'-' ||
-        text[14] != u'-' || text[19] != u'-' || text[24] != u'-')
+    if (text.size() != 38 || text[0] != u'{' || text[37] != u'}' || text[9] != u'-' || text[14] != u'-' ||
+        text[19] != u'-' || text[24] != u'-')
         return std::nullopt;
     GUID guid{};
     std::uint32_t v = 0;
@@ -64,13 +65,15 @@ std::optional<GUID> ParseBraceGuid(std::u16string_view text) {
     return guid;
 }
 
-std::optional<GUID> ParseBraceGuid(std::string_view text) { return ParseBraceGuid(ToUtf16(text)); }
+std::optional<GUID> ParseBraceGuid(std::string_view text) {
+    return ParseBraceGuid(ToUtf16(text));
+}
 
 std::string FormatBraceGuid(const GUID& g) {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  unsigned(g.Data1), unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1),
+                  unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
     return buffer;
 }
 

@@ -8,9 +8,13 @@
 
 #include "Text.h"
 
-LPVOID STDAPICALLTYPE CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
+LPVOID STDAPICALLTYPE CoTaskMemAlloc(SIZE_T size) {
+    return std::malloc(size ? size : 1);
+}
 
-void STDAPICALLTYPE CoTaskMemFree(LPVOID block) { std::free(block); }
+void STDAPICALLTYPE CoTaskMemFree(LPVOID block) {
+    std::free(block);
+}
 
 // ---- BSTR: [byte length, 32 bits][characters][zero character] ----------------
 
@@ -32,8 +36,10 @@ BSTR STDAPICALLTYPE SysAllocStringLen(const OLECHAR* text, UINT length) {
     const auto byteLength = static_cast<std::uint32_t>(bytes);
     std::memcpy(block, &byteLength, BstrPrefixBytes);
     auto* chars = reinterpret_cast<BSTR>(block + BstrPrefixBytes);
-    if (text) std::memcpy(chars, text, bytes);
-    else std::memset(chars, 0, bytes);
+    if (text)
+        std::memcpy(chars, text, bytes);
+    else
+        std::memset(chars, 0, bytes);
     chars[length] = 0;
     return chars;
 }
@@ -47,7 +53,9 @@ void STDAPICALLTYPE SysFreeString(BSTR text) {
     if (text) std::free(BstrPrefix(text));
 }
 
-UINT STDAPICALLTYPE SysStringByteLen(BSTR text) { return text ? *BstrPrefix(text) : 0; }
+UINT STDAPICALLTYPE SysStringByteLen(BSTR text) {
+    return text ? *BstrPrefix(text) : 0;
+}
 
 UINT STDAPICALLTYPE SysStringLen(BSTR text) {
     return SysStringByteLen(text) / sizeof(OLECHAR);
@@ -65,14 +73,17 @@ HRESULT STDAPICALLTYPE VariantClear(VARIANTARG* v) {
     if (!v) return E_INVALIDARG;
     if (!(v->vt & VT_BYREF)) {
         switch (v->vt) {
-        case VT_BSTR: SysFreeString(v->bstrVal); break;
-        case VT_UNKNOWN:
-            if (v->punkVal) v->punkVal->Release();
-            break;
-        case VT_DISPATCH:
-            if (v->pdispVal) v->pdispVal->Release();
-            break;
-        default: break;
+            case VT_BSTR:
+                SysFreeString(v->bstrVal);
+                break;
+            case VT_UNKNOWN:
+                if (v->punkVal) v->punkVal->Release();
+                break;
+            case VT_DISPATCH:
+                if (v->pdispVal) v->pdispVal->Release();
+                break;
+            default:
+                break;
         }
     }
     VariantInit(v);
@@ -120,25 +131,52 @@ HRESULT ToDouble(const VARIANTARG& v, double& value) {
     if (src->vt == (VT_BYREF | VT_VARIANT)) src = src->pvarVal;
     if (!src) return DISP_E_TYPEMISMATCH;
     switch (src->vt) {
-    case VT_EMPTY: value = 0.0; return S_OK;
-    case VT_I2: value = src->iVal; return S_OK;
-    case VT_I4: value = src->lVal; return S_OK;
-    case VT_INT: value = src->intVal; return S_OK;
-    case VT_UI1: value = src->bVal; return S_OK;
-    case VT_UI2: value = src->uiVal; return S_OK;
-    case VT_UI4: value = src->ulVal; return S_OK;
-    case VT_UINT: value = src->uintVal; return S_OK;
-    case VT_I1: value = src->cVal; return S_OK;
-    case VT_R4: value = src->fltVal; return S_OK;
-    case VT_R8: value = src->dblVal; return S_OK;
-    case VT_R8 | VT_BYREF:
-        if (!src->pdblVal) return DISP_E_TYPEMISMATCH;
-        value = *src->pdblVal;
-        return S_OK;
-    case VT_BOOL: value = src->boolVal ? -1.0 : 0.0; return S_OK;
-    case VT_BSTR: return ParseDouble(src->bstrVal, value);
-    case VT_BSTR | VT_BYREF: return src->pbstrVal ? ParseDouble(*src->pbstrVal, value) : DISP_E_TYPEMISMATCH;
-    default: return DISP_E_TYPEMISMATCH;
+        case VT_EMPTY:
+            value = 0.0;
+            return S_OK;
+        case VT_I2:
+            value = src->iVal;
+            return S_OK;
+        case VT_I4:
+            value = src->lVal;
+            return S_OK;
+        case VT_INT:
+            value = src->intVal;
+            return S_OK;
+        case VT_UI1:
+            value = src->bVal;
+            return S_OK;
+        case VT_UI2:
+            value = src->uiVal;
+            return S_OK;
+        case VT_UI4:
+            value = src->ulVal;
+            return S_OK;
+        case VT_UINT:
+            value = src->uintVal;
+            return S_OK;
+        case VT_I1:
+            value = src->cVal;
+            return S_OK;
+        case VT_R4:
+            value = src->fltVal;
+            return S_OK;
+        case VT_R8:
+            value = src->dblVal;
+            return S_OK;
+        case VT_R8 | VT_BYREF:
+            if (!src->pdblVal) return DISP_E_TYPEMISMATCH;
+            value = *src->pdblVal;
+            return S_OK;
+        case VT_BOOL:
+            value = src->boolVal ? -1.0 : 0.0;
+            return S_OK;
+        case VT_BSTR:
+            return ParseDouble(src->bstrVal, value);
+        case VT_BSTR | VT_BYREF:
+            return src->pbstrVal ? ParseDouble(*src->pbstrVal, value) : DISP_E_TYPEMISMATCH;
+        default:
+            return DISP_E_TYPEMISMATCH;
     }
 }
 

@@ -64,13 +64,19 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-pthread_mutex_t* MutexOf(LPCRITICAL_SECTION cs) { return reinterpret_cast<pthread_mutex_t*>(cs->Opaque); }
+pthread_mutex_t* MutexOf(LPCRITICAL_SECTION cs) {
+    return reinterpret_cast<pthread_mutex_t*>(cs->Opaque);
+}
 static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::Opaque));
 
 }  // namespace
 
-DWORD WINAPI GetLastError(void) { return lastError; }
-void WINAPI SetLastError(DWORD error) { lastError = error; }
+DWORD WINAPI GetLastError(void) {
+    return lastError;
+}
+void WINAPI SetLastError(DWORD error) {
+    lastError = error;
+}
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) {
@@ -212,7 +218,9 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 }
 
 // The loader sends no per-thread notifications anyway.
-BOOL WINAPI DisableThreadLibraryCalls(HMODULE) { return TRUE; }
+BOOL WINAPI DisableThreadLibraryCalls(HMODULE) {
+    return TRUE;
+}
 
 void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
     pthread_mutexattr_t attributes;
@@ -222,6 +230,12 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_destroy(MutexOf(cs)); }
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_lock(MutexOf(cs)); }
-void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_unlock(MutexOf(cs)); }
+void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    pthread_mutex_destroy(MutexOf(cs));
+}
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    pthread_mutex_lock(MutexOf(cs));
+}
+void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    pthread_mutex_unlock(MutexOf(cs));
+}

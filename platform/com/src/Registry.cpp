@@ -31,7 +31,9 @@ char FoldForOrder(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // ---- Parsing ------------------------------------------------------------------
 
@@ -86,12 +88,16 @@ bool MakeFolders(const std::string& folder) {
 
 LONG Win32ErrorFromErrno(int error) {
     switch (error) {
-    case ENOENT: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_CANTWRITE;
+        case ENOENT:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_CANTWRITE;
     }
 }
 
@@ -164,8 +170,7 @@ bool NameLess::operator()(std::string_view a, std::string_view b) const {
 }
 
 std::string RegistryFilePath() {
-    if (const char* explicitPath = std::getenv("VEMRA_REGISTRY"); explicitPath && *explicitPath)
-        return explicitPath;
+    if (const char* explicitPath = std::getenv("VEMRA_REGISTRY"); explicitPath && *explicitPath) return explicitPath;
     if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && dataHome[0] == '/')
         return std::string(dataHome) + "/vemra/registry.reg";
     const char* home = std::getenv("HOME");
@@ -250,7 +255,9 @@ std::string FormatRegistryText(const RegistryStore& store) {
     return text;
 }
 
-LONG ReadRegistry(RegistryStore& store) { return LoadFile(RegistryFilePath(), store); }
+LONG ReadRegistry(RegistryStore& store) {
+    return LoadFile(RegistryFilePath(), store);
+}
 
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     const std::string path = RegistryFilePath();
@@ -303,8 +310,10 @@ void DeleteKeyTree(RegistryStore& store, std::string_view path, bool keepKeyItse
                                               !KeyPathLess{}(key.substr(0, childPrefix.size()), childPrefix) &&
                                               !KeyPathLess{}(childPrefix, key.substr(0, childPrefix.size())));
         const bool isSelf = !KeyPathLess{}(key, path) && !KeyPathLess{}(path, key);
-        if (isChild || (isSelf && !keepKeyItself)) it = store.erase(it);
-        else ++it;
+        if (isChild || (isSelf && !keepKeyItself))
+            it = store.erase(it);
+        else
+            ++it;
     }
     if (keepKeyItself) {
         if (auto self = store.find(path); self != store.end()) self->second.Values.clear();

@@ -36,7 +36,7 @@ struct NameLess {
 };
 
 struct RegistryKey {
-    std::string Path;                                 // below HKEY_CLASSES_ROOT, '\' separated
+    std::string Path;                                     // below HKEY_CLASSES_ROOT, '\' separated
     std::map<std::string, std::string, NameLess> Values;  // "" is the default value
 };
 
@@ -63,8 +63,7 @@ bool KeyExists(const RegistryStore& store, std::string_view path);
 void CreateKeyWithParents(RegistryStore& store, std::string_view path);
 void DeleteKeyTree(RegistryStore& store, std::string_view path, bool keepKeyItself);
 bool HasSubkeys(const RegistryStore& store, std::string_view path);
-std::optional<std::string> QueryValue(const RegistryStore& store, std::string_view path,
-                                      std::string_view name);
+std::optional<std::string> QueryValue(const RegistryStore& store, std::string_view path, std::string_view name);
 
 // Convenience for the runtime: one value read straight from the file.
 std::optional<std::string> ReadRegistryValue(std::string_view path, std::string_view name, LONG* error = nullptr);

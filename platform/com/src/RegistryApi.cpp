@@ -27,7 +27,9 @@ std::set<KeyHandle*>& OpenHandles() {
     return handles;
 }
 
-bool IsClassesRoot(HKEY key) { return key == HKEY_CLASSES_ROOT; }
+bool IsClassesRoot(HKEY key) {
+    return key == HKEY_CLASSES_ROOT;
+}
 
 // The path of an open key, or nothing for an unknown handle.
 std::optional<std::string> PathOf(HKEY key) {
@@ -55,17 +57,21 @@ std::optional<std::string> SubPath(HKEY key, LPCWSTR subKey) {
     return JoinKeyPath(*base, sub);
 }
 
-std::string ValueName(LPCWSTR name) { return ToUtf8(View(name)); }
+std::string ValueName(LPCWSTR name) {
+    return ToUtf8(View(name));
+}
 
-bool SameKey(std::string_view a, std::string_view b) { return !KeyPathLess{}(a, b) && !KeyPathLess{}(b, a); }
+bool SameKey(std::string_view a, std::string_view b) {
+    return !KeyPathLess{}(a, b) && !KeyPathLess{}(b, a);
+}
 
 }  // namespace
 }  // namespace vemra::platform
 
 using namespace vemra::platform;
 
-LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
-                               LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
+                               PHKEY result, LPDWORD disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     const auto path = SubPath(key, subKey);

@@ -53,8 +53,10 @@ HRESULT FindServerLibrary(REFCLSID clsid, ServerLibrary& server) {
     ServerLibrary loaded;
     loaded.Module = LoadLibraryA(path->c_str());
     if (!loaded.Module) return GetLastError() == ERROR_MOD_NOT_FOUND ? CO_E_DLLNOTFOUND : CO_E_ERRORINDLL;
-    loaded.GetClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void (*)()>(GetProcAddress(loaded.Module, "DllGetClassObject")));
-    loaded.CanUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(reinterpret_cast<void (*)()>(GetProcAddress(loaded.Module, "DllCanUnloadNow")));
+    loaded.GetClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(
+        reinterpret_cast<void (*)()>(GetProcAddress(loaded.Module, "DllGetClassObject")));
+    loaded.CanUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(
+        reinterpret_cast<void (*)()>(GetProcAddress(loaded.Module, "DllCanUnloadNow")));
     if (!loaded.GetClassObject) {
         FreeLibrary(loaded.Module);
         return CO_E_ERRORINDLL;
@@ -90,7 +92,9 @@ HRESULT STDAPICALLTYPE CoInitializeEx(LPVOID, DWORD) {
     return threadInitCount++ == 0 ? S_OK : S_FALSE;
 }
 
-HRESULT STDAPICALLTYPE CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+HRESULT STDAPICALLTYPE CoInitialize(LPVOID reserved) {
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
 
 // The last CoUninitialize of the process unloads the servers that allow it.
 void STDAPICALLTYPE CoUninitialize(void) {
@@ -99,7 +103,9 @@ void STDAPICALLTYPE CoUninitialize(void) {
     if (--processInitCount == 0) FreeLibrariesThatCanUnload();
 }
 
-void STDAPICALLTYPE CoFreeUnusedLibraries(void) { FreeLibrariesThatCanUnload(); }
+void STDAPICALLTYPE CoFreeUnusedLibraries(void) {
+    FreeLibrariesThatCanUnload();
+}
 
 HRESULT STDAPICALLTYPE CoGetClassObject(REFCLSID rclsid, DWORD clsContext, COSERVERINFO*, REFIID riid, LPVOID* ppv) {
     if (!ppv) return E_INVALIDARG;

@@ -46,7 +46,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -70,8 +72,7 @@ std::string ToUtf8(std::u16string_view utf16) {
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = ReplacementCharacter;
@@ -103,8 +104,7 @@ using vemra::platform::ToUtf8;
 // The ANSI code page of this platform is UTF-8, so CP_ACP and CP_UTF8 agree.
 // A count of -1 means "zero-terminated, terminator included"; an output
 // count of 0 asks for the needed size.
-int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
-                               int wideCount) {
+int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR multiByte, int multiByteCount, LPWSTR wide, int wideCount) {
     if (!multiByte || wideCount < 0 || (wideCount > 0 && !wide)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -120,8 +120,8 @@ int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR multiByte, int multiByteCount
     return static_cast<int>(converted.size());
 }
 
-int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideCount, LPSTR multiByte,
-                               int multiByteCount, LPCSTR, BOOL* usedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount, LPCSTR,
+                               BOOL* usedDefaultChar) {
     if (!wide || multiByteCount < 0 || (multiByteCount > 0 && !multiByte)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -62,9 +62,13 @@ std::optional<std::string_view> ElfSection(std::string_view file, std::string_vi
     return std::nullopt;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) { return EqualsIgnoreCase(ToUtf8(a), ToUtf8(b)); }
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    return EqualsIgnoreCase(ToUtf8(a), ToUtf8(b));
+}
 
-BSTR NewBstr(std::u16string_view text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+BSTR NewBstr(std::u16string_view text) {
+    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
 
 HRESULT OptionalBstr(BSTR* out, std::u16string_view text) {
     if (!out) return S_OK;
@@ -175,9 +179,9 @@ public:
     }
     STDMETHODIMP GetLibAttr(TLIBATTR** attr) override {
         if (!attr) return E_INVALIDARG;
-        *attr = new (std::nothrow) TLIBATTR{description_.Guid, description_.Lcid, description_.SysKind,
-                                            description_.MajorVersion, description_.MinorVersion,
-                                            LIBFLAG_FHASDISKIMAGE};
+        *attr =
+            new (std::nothrow) TLIBATTR{description_.Guid,         description_.Lcid,         description_.SysKind,
+                                        description_.MajorVersion, description_.MinorVersion, LIBFLAG_FHASDISKIMAGE};
         return *attr ? S_OK : E_OUTOFMEMORY;
     }
     STDMETHODIMP GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
@@ -211,10 +215,16 @@ private:
     TypeLibDescription description_;
 };
 
-TypeInfo::TypeInfo(TypeLib* library, UINT index) : library_(library), index_(index) { library_->AddRef(); }
-TypeInfo::~TypeInfo() { library_->Release(); }
+TypeInfo::TypeInfo(TypeLib* library, UINT index) : library_(library), index_(index) {
+    library_->AddRef();
+}
+TypeInfo::~TypeInfo() {
+    library_->Release();
+}
 
-const TypeLibType& TypeInfo::Type() const { return library_->Description().Types[index_]; }
+const TypeLibType& TypeInfo::Type() const {
+    return library_->Description().Types[index_];
+}
 
 const TypeLibMember* TypeInfo::FindMember(MEMBERID memid, INVOKEKIND kind) const {
     for (const auto& member : Type().Members)
@@ -268,7 +278,8 @@ HRESULT TypeInfo::GetRefTypeInfo(HREFTYPE refType, ITypeInfo** typeInfo) {
     if (refType != 0 || Type().Kind != TKIND_COCLASS) return TYPE_E_ELEMENTNOTFOUND;
     const auto& types = library_->Description().Types;
     for (UINT i = 0; i < types.size(); ++i)
-        if (types[i].Kind == TKIND_DISPATCH && types[i].Name == Type().Related) return library_->GetTypeInfo(i, typeInfo);
+        if (types[i].Kind == TKIND_DISPATCH && types[i].Name == Type().Related)
+            return library_->GetTypeInfo(i, typeInfo);
     return TYPE_E_ELEMENTNOTFOUND;
 }
 
@@ -282,8 +293,10 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memIds) {
     memIds[0] = found->Id;
     bool allKnown = true;
     for (UINT i = 1; i < count; ++i) {
-        if (names[i] && SameName(found->ParameterName, names[i])) memIds[i] = 0;
-        else allKnown = false;
+        if (names[i] && SameName(found->ParameterName, names[i]))
+            memIds[i] = 0;
+        else
+            allKnown = false;
     }
     return allKnown ? S_OK : DISP_E_UNKNOWNNAME;
 }
@@ -326,11 +339,13 @@ HRESULT TypeInfo::Invoke(PVOID instance, MEMBERID memid, WORD flags, DISPPARAMS*
     if (Type().Kind != TKIND_DISPATCH) return TYPE_E_ELEMENTNOTFOUND;
     const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
     const bool get = flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD);
-    const TypeLibMember* member = put ? FindMember(memid, INVOKE_PROPERTYPUT)
-                                      : get ? FindMember(memid, INVOKE_PROPERTYGET) : nullptr;
+    const TypeLibMember* member = put   ? FindMember(memid, INVOKE_PROPERTYPUT)
+                                  : get ? FindMember(memid, INVOKE_PROPERTYGET)
+                                        : nullptr;
     if (!member) return DISP_E_MEMBERNOTFOUND;
     SetErrorInfo(0, nullptr);
-    const HRESULT hr = put ? InvokePut(instance, *member, params, argErr) : InvokeGet(instance, *member, params, result);
+    const HRESULT hr =
+        put ? InvokePut(instance, *member, params, argErr) : InvokeGet(instance, *member, params, result);
     if (SUCCEEDED(hr) || !excepInfo || HRESULT_FACILITY(hr) == 2 /* FACILITY_DISPATCH */) return hr;
     std::memset(excepInfo, 0, sizeof *excepInfo);
     excepInfo->scode = hr;
@@ -371,7 +386,9 @@ HRESULT TypeInfo::GetContainingTypeLib(ITypeLib** library, UINT* index) {
 
 // ---- Registry layout --------------------------------------------------------------
 
-std::string VersionText(WORD major, WORD minor) { return std::to_string(major) + "." + std::to_string(minor); }
+std::string VersionText(WORD major, WORD minor) {
+    return std::to_string(major) + "." + std::to_string(minor);
+}
 
 std::string LcidText(LCID lcid) {
     char buffer[16];
@@ -406,7 +423,8 @@ HRESULT STDAPICALLTYPE LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib) {
     }
     std::string problem;
     auto description = ParseTypeLib(text, problem);
-    if (!description) return text.substr(0, TypeLibMagic.size()) == TypeLibMagic ? TYPE_E_INVDATAREAD : TYPE_E_UNSUPFORMAT;
+    if (!description)
+        return text.substr(0, TypeLibMagic.size()) == TypeLibMagic ? TYPE_E_INVDATAREAD : TYPE_E_UNSUPFORMAT;
     *ppTLib = new (std::nothrow) TypeLib(std::move(*description));
     return *ppTLib ? S_OK : E_OUTOFMEMORY;
 }
@@ -419,7 +437,8 @@ HRESULT STDAPICALLTYPE QueryPathOfRegTypeLib(REFGUID libId, USHORT major, USHORT
     if (const LONG error = ReadRegistry(store); error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
     const std::string versionKey = VersionKey(libId, major, minor);
     for (const LCID candidate : {lcid, LCID(0)}) {
-        const auto file = QueryValue(store, versionKey + "\\" + LcidText(candidate) + "\\" + SysKindName(SYS_WIN32), "");
+        const auto file =
+            QueryValue(store, versionKey + "\\" + LcidText(candidate) + "\\" + SysKindName(SYS_WIN32), "");
         if (file) {
             *path = NewBstr(ToUtf16(*file));
             return *path ? S_OK : E_OUTOFMEMORY;
@@ -525,9 +544,12 @@ HRESULT STDAPICALLTYPE UnRegisterTypeLib(REFGUID libIdGuid, WORD major, WORD min
         bool otherLocales = false;
         const std::string prefix = versionKey + "\\";
         for (const auto& [path, key] : store) {
-            if (path.size() <= prefix.size() || !EqualsIgnoreCase(std::string_view(path).substr(0, prefix.size()), prefix)) continue;
+            if (path.size() <= prefix.size() ||
+                !EqualsIgnoreCase(std::string_view(path).substr(0, prefix.size()), prefix))
+                continue;
             const std::string_view child = std::string_view(path).substr(prefix.size());
-            if (child.find('\\') == std::string_view::npos && !EqualsIgnoreCase(child, "FLAGS") && !EqualsIgnoreCase(child, "HELPDIR"))
+            if (child.find('\\') == std::string_view::npos && !EqualsIgnoreCase(child, "FLAGS") &&
+                !EqualsIgnoreCase(child, "HELPDIR"))
                 otherLocales = true;
         }
         if (!otherLocales) DeleteKeyTree(store, versionKey, false);

@@ -52,7 +52,8 @@ bool ReadNumber(const std::string& word, Number& value) {
 
 bool ReadVersion(const std::string& word, WORD& major, WORD& minor) {
     const auto dot = word.find('.');
-    return dot != std::string::npos && ReadNumber(word.substr(0, dot), major) && ReadNumber(word.substr(dot + 1), minor);
+    return dot != std::string::npos && ReadNumber(word.substr(0, dot), major) &&
+           ReadNumber(word.substr(dot + 1), minor);
 }
 
 bool ReadSysKind(const std::string& word, SYSKIND& kind) {
@@ -104,8 +105,8 @@ std::optional<TypeLibDescription> ParseTypeLib(std::string_view text, std::strin
         if (keyword == "library") {
             std::optional<GUID> guid;
             if (w.size() != 7 || !(guid = ParseBraceGuid(w[2])) ||
-                !ReadVersion(w[3], library.MajorVersion, library.MinorVersion) ||
-                !ReadNumber(w[4], library.Lcid) || !ReadSysKind(w[5], library.SysKind))
+                !ReadVersion(w[3], library.MajorVersion, library.MinorVersion) || !ReadNumber(w[4], library.Lcid) ||
+                !ReadSysKind(w[5], library.SysKind))
                 return fail("library NAME {LIBID} MAJOR.MINOR LCID SYSKIND \"help\" expected");
             library.Name = ToUtf16(w[1]);
             library.Guid = *guid;

@@ -48,8 +48,10 @@ public:
         setenv("VEMRA_REGISTRY", File().c_str(), 1);
     }
     ~TemporaryRegistry() {
-        if (previous_) setenv("VEMRA_REGISTRY", previous_->c_str(), 1);
-        else unsetenv("VEMRA_REGISTRY");
+        if (previous_)
+            setenv("VEMRA_REGISTRY", previous_->c_str(), 1);
+        else
+            unsetenv("VEMRA_REGISTRY");
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }

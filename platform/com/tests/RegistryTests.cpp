@@ -15,16 +15,19 @@ namespace fs = std::filesystem;
 
 LONG CreateKey(const std::string& path, HKEY* result = nullptr) {
     HKEY key = nullptr;
-    const LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                       nullptr);
-    if (result) *result = key;
-    else if (key) RegCloseKey(key);
+    const LONG error =
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (result)
+        *result = key;
+    else if (key)
+        RegCloseKey(key);
     return error;
 }
 
 LONG SetString(HKEY key, const char* name, const OleString& value) {
     const OleString wideName = name ? Wide(name) : OleString();
-    return RegSetValueExW(key, name ? wideName.c_str() : nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    return RegSetValueExW(key, name ? wideName.c_str() : nullptr, 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>((value.size() + 1) * sizeof(OLECHAR)));
 }
 
@@ -182,8 +185,10 @@ TEST(RegistryLocation, DefaultsToTheUsersDataFolder) {
     setenv("XDG_DATA_HOME", scratch.Folder().c_str(), 1);
     EXPECT_EQ(CreateKey("Located"), ERROR_SUCCESS);
     EXPECT_TRUE(fs::exists(scratch.Folder() / "vemra" / "registry.reg"));
-    if (oldData) setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (oldData)
+        setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

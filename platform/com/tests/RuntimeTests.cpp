@@ -114,9 +114,13 @@ TEST(Automation, TextConvertsToDoubleOrFailsClearly) {
         HRESULT Result;
         double Value;
     };
-    const Conversion conversions[] = {{"5", S_OK, 5.0},          {" 102.8 ", S_OK, 102.8}, {"+1e3", S_OK, 1000.0},
-                                      {"-inf", S_OK, -INFINITY}, {"five", DISP_E_TYPEMISMATCH, 0},
-                                      {"", DISP_E_TYPEMISMATCH, 0}, {"5x", DISP_E_TYPEMISMATCH, 0},
+    const Conversion conversions[] = {{"5", S_OK, 5.0},
+                                      {" 102.8 ", S_OK, 102.8},
+                                      {"+1e3", S_OK, 1000.0},
+                                      {"-inf", S_OK, -INFINITY},
+                                      {"five", DISP_E_TYPEMISMATCH, 0},
+                                      {"", DISP_E_TYPEMISMATCH, 0},
+                                      {"5x", DISP_E_TYPEMISMATCH, 0},
                                       {"1e999", DISP_E_OVERFLOW, 0}};
     for (const auto& c : conversions) {
         VARIANT source, target;

@@ -20,24 +20,23 @@ namespace {
 // configuration folder for names without a directory.
 class PrivateProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/profile-test-XXXXXX";
         folder_ = mkdtemp(pattern);
         oldXdg_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         file_ = (folder_ / "test.ini").string();
     }
-    void TearDown() override
-    {
-        if (oldXdg_.empty()) unsetenv("XDG_CONFIG_HOME");
-        else setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+    void TearDown() override {
+        if (oldXdg_.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
         fs::remove_all(folder_);
     }
 
     void WriteFile(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
-    std::string ReadFile(const std::string& path) const
-    {
+    std::string ReadFile(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -46,8 +45,7 @@ protected:
     std::string ReadFile() const { return ReadFile(file_); }
 
     std::string Get(const char* section, const char* key, const char* fallback = "", DWORD size = 100,
-                    DWORD* copied = nullptr) const
-    {
+                    DWORD* copied = nullptr) const {
         std::vector<char> buffer(size + 1, 'X');
         const DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, file_.c_str());
         if (copied) *copied = n;
@@ -59,9 +57,9 @@ protected:
     std::string file_;
 };
 
-TEST_F(PrivateProfileTest, ReadsValuesWhateverTheLetterCaseOfNames)
-{
-    WriteFile("; comment\r\n[Other]\r\nHormone=9\r\n[SETTINGS]\r\n  SICpeptide = False  \r\nQuoted=\" 7 \"\r\nEmpty=\r\n");
+TEST_F(PrivateProfileTest, ReadsValuesWhateverTheLetterCaseOfNames) {
+    WriteFile(
+        "; comment\r\n[Other]\r\nHormone=9\r\n[SETTINGS]\r\n  SICpeptide = False  \r\nQuoted=\" 7 \"\r\nEmpty=\r\n");
     EXPECT_EQ(Get("Settings", "SICPeptide"), "False");
     EXPECT_EQ(Get("settings", "quoted"), " 7 ");
     EXPECT_EQ(Get("Settings", "Empty", "dflt"), "");
@@ -69,15 +67,13 @@ TEST_F(PrivateProfileTest, ReadsValuesWhateverTheLetterCaseOfNames)
     EXPECT_EQ(Get("Missing", "Hormone", "  dflt  "), "dflt");
 }
 
-TEST_F(PrivateProfileTest, MissingFileGivesTheDefault)
-{
+TEST_F(PrivateProfileTest, MissingFileGivesTheDefault) {
     EXPECT_EQ(Get("Settings", "Hormone", ""), "");
     EXPECT_EQ(Get("Settings", "Hormone", "3"), "3");
     EXPECT_FALSE(fs::exists(file_));
 }
 
-TEST_F(PrivateProfileTest, LongValuesAreCutToTheBuffer)
-{
+TEST_F(PrivateProfileTest, LongValuesAreCutToTheBuffer) {
     const std::string value(150, '7');
     WriteFile("[Settings]\nInsConv=" + value + "\n");
     DWORD copied = 0;
@@ -88,8 +84,7 @@ TEST_F(PrivateProfileTest, LongValuesAreCutToTheBuffer)
     EXPECT_EQ(one[0], '\0');
 }
 
-TEST_F(PrivateProfileTest, ListsSectionsAndKeys)
-{
+TEST_F(PrivateProfileTest, ListsSectionsAndKeys) {
     WriteFile("[A]\nx=1\ny=2\n[B]\nz=3\n");
     EXPECT_EQ(Get(nullptr, nullptr), std::string("A\0B\0", 4));
     EXPECT_EQ(Get("a", nullptr), std::string("x\0y\0", 4));
@@ -97,34 +92,31 @@ TEST_F(PrivateProfileTest, ListsSectionsAndKeys)
     EXPECT_EQ(Get("A", nullptr, "", 3, &copied), std::string("x", 1));
 }
 
-TEST_F(PrivateProfileTest, WritesNewFileSectionAndKeysInOrder)
-{
+TEST_F(PrivateProfileTest, WritesNewFileSectionAndKeysInOrder) {
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "0", file_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "InsConv", " 6.945", file_.c_str()));
     EXPECT_EQ(ReadFile(), "[Settings]\nHormone=0\nInsConv= 6.945\n");
     EXPECT_EQ(Get("Settings", "InsConv"), "6.945");
 }
 
-TEST_F(PrivateProfileTest, UpdatesInPlaceAndKeepsEverythingElse)
-{
+TEST_F(PrivateProfileTest, UpdatesInPlaceAndKeepsEverythingElse) {
     WriteFile("; kept\r\n[Settings]\r\nSICPeptide=True\r\nUnknown=x\r\n\r\n; next\r\n[Other]\r\nKey=1\r\n");
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "SICpeptide", "False", file_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "2", file_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("Third", "K", "v", file_.c_str()));
-    EXPECT_EQ(ReadFile(), "; kept\r\n[Settings]\r\nSICpeptide=False\r\nUnknown=x\r\nHormone=2\r\n\r\n; next\r\n"
-                          "[Other]\r\nKey=1\r\n[Third]\r\nK=v\r\n");
+    EXPECT_EQ(ReadFile(),
+              "; kept\r\n[Settings]\r\nSICpeptide=False\r\nUnknown=x\r\nHormone=2\r\n\r\n; next\r\n"
+              "[Other]\r\nKey=1\r\n[Third]\r\nK=v\r\n");
 }
 
-TEST_F(PrivateProfileTest, DeletesKeysAndSections)
-{
+TEST_F(PrivateProfileTest, DeletesKeysAndSections) {
     WriteFile("[A]\nx=1\ny=2\n[B]\nz=3\n");
     EXPECT_TRUE(WritePrivateProfileStringA("A", "x", nullptr, file_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("B", nullptr, nullptr, file_.c_str()));
     EXPECT_EQ(ReadFile(), "[A]\ny=2\n");
 }
 
-TEST_F(PrivateProfileTest, RefusesTextThatWouldBreakTheFile)
-{
+TEST_F(PrivateProfileTest, RefusesTextThatWouldBreakTheFile) {
     WriteFile("[A]\nx=1\n");
     EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "1\n[B]\ny=2", file_.c_str()));
     EXPECT_FALSE(WritePrivateProfileStringA("A", "k=v", "1", file_.c_str()));
@@ -132,8 +124,7 @@ TEST_F(PrivateProfileTest, RefusesTextThatWouldBreakTheFile)
     EXPECT_EQ(ReadFile(), "[A]\nx=1\n");
 }
 
-TEST_F(PrivateProfileTest, NameWithoutDirectoryLivesInTheConfigFolder)
-{
+TEST_F(PrivateProfileTest, NameWithoutDirectoryLivesInTheConfigFolder) {
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "1", "Name.ini"));
     EXPECT_EQ(ReadFile((folder_ / "config" / "Name.ini").string()), "[Settings]\nHormone=1\n");
     char buffer[10];
@@ -141,8 +132,7 @@ TEST_F(PrivateProfileTest, NameWithoutDirectoryLivesInTheConfigFolder)
     EXPECT_STREQ(buffer, "1");
 }
 
-TEST_F(PrivateProfileTest, WritesThroughASymbolicLink)
-{
+TEST_F(PrivateProfileTest, WritesThroughASymbolicLink) {
     const std::string link = (folder_ / "link.ini").string();
     WriteFile("[Settings]\nHormone=1\n");
     fs::create_symlink(file_, link);
@@ -151,8 +141,7 @@ TEST_F(PrivateProfileTest, WritesThroughASymbolicLink)
     EXPECT_EQ(ReadFile(), "[Settings]\nHormone=2\n");
 }
 
-TEST_F(PrivateProfileTest, WriteCutShortByAFullDiskLeavesTheOldFile)
-{
+TEST_F(PrivateProfileTest, WriteCutShortByAFullDiskLeavesTheOldFile) {
     // A file-size limit makes the write fail part-way, as a full disk does.
     WriteFile("[Settings]\nHormone=1\n");
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -168,8 +157,7 @@ TEST_F(PrivateProfileTest, WriteCutShortByAFullDiskLeavesTheOldFile)
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(), "[Settings]\nHormone=1\n");
-    for (const auto& entry : fs::directory_iterator(folder_))
-        EXPECT_EQ(entry.path(), file_) << "left behind";
+    for (const auto& entry : fs::directory_iterator(folder_)) EXPECT_EQ(entry.path(), file_) << "left behind";
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST_F(AutomateTest, PutsAndGetsInOrderAndGoesOnAfterErrors) {
     const Case cases[] = {
         {"VEMRACore.VEMRA Glucose=5 Insulin=60 PercentB PercentS", "PercentB=102.8\nPercentS=89.2\n", 0},
         {"VEMRACore.VEMRA PercentB",
-         "error 380 (VEMRACore.VEMRA.2): A value must be speficied for either Insulin, Specific Insulin or C-Peptide\n", 1},
+         "error 380 (VEMRACore.VEMRA.2): A value must be speficied for either Insulin, Specific Insulin or C-Peptide\n",
+         1},
         {"'{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}' PercentB=100 PercentS=100 Glucose CPeptide",
          "Glucose=4.9\nCPeptide=0.46\n", 0},
         {"VEMRACore.VEMRA.2 Insulin=60 PercentS Glucose=5 percents",
@@ -43,7 +44,8 @@ TEST_F(AutomateTest, PutsAndGetsInOrderAndGoesOnAfterErrors) {
         {"VEMRACore.VEMRA Glucose=30 Insulin=60 PercentB", "PercentB=-1\n", 0},
         {"VEMRACore.VEMRA Glucose=nan Glucose Weight Glucose=five Glucose=1e999 Glucose",
          "Glucose=nan\nerror 6 (automate): Unknown name.\nerror 5 (automate): Type mismatch.\n"
-         "error 10 (automate): Out of present range.\nGlucose=nan\n", 1},
+         "error 10 (automate): Out of present range.\nGlucose=nan\n",
+         1},
     };
     for (const Case& c : cases) {
         int status = -1;
@@ -77,8 +79,9 @@ TEST_F(AutomateTest, ClassProblemsAreReported) {
     std::fputs("Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\VEMRACore.VEMRA\n", file);
     std::fclose(file);
     EXPECT_EQ(RunCommand("VEMRACore.VEMRA Glucose", &status),
-              "registry file " + registry_.File() + " is damaged: line 3: a key line does not end in ']'\n"
-              "automate: cannot find the class VEMRACore.VEMRA: The registry file is damaged.\n");
+              "registry file " + registry_.File() +
+                  " is damaged: line 3: a key line does not end in ']'\n"
+                  "automate: cannot find the class VEMRACore.VEMRA: The registry file is damaged.\n");
     EXPECT_EQ(status, 1);
 }
 

@@ -53,9 +53,9 @@ TEST(Regsvr, FailuresAreExplainedWithANonZeroExit) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Output.find("registry file " + registry.File() + " is damaged: line 1"), std::string::npos)
         << run.Output;
-    EXPECT_NE(run.Output.find("DllRegisterServer in " SERVER_PATH
-                              " failed with 0x800703F7: The registry file is damaged.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Output.find("DllRegisterServer in " SERVER_PATH " failed with 0x800703F7: The registry file is damaged.\n"),
+        std::string::npos)
         << run.Output;
 
     run = RunCommand(Regsvr);

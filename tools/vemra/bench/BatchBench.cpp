@@ -85,8 +85,8 @@ RunFigures RunBatch(const std::string& input, const char* hormone, int cores) {
         std::fprintf(stderr, "vemra batch failed (status %d)\n", status);
         std::exit(1);
     }
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
-                       usage.ru_stime.tv_usec * 1e-6;
+    const double cpu =
+        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
     return {seconds, cpu, usage.ru_maxrss};
 }
 
@@ -97,9 +97,12 @@ int main(int argc, char** argv) {
     bool distinct = false;
     std::string keep;
     for (int k = 1; k < argc; ++k) {
-        if (!std::strcmp(argv[k], "--rows") && k + 1 < argc) rows = std::atol(argv[++k]);
-        else if (!std::strcmp(argv[k], "--distinct")) distinct = true;
-        else if (!std::strcmp(argv[k], "--keep") && k + 1 < argc) keep = argv[++k];
+        if (!std::strcmp(argv[k], "--rows") && k + 1 < argc)
+            rows = std::atol(argv[++k]);
+        else if (!std::strcmp(argv[k], "--distinct"))
+            distinct = true;
+        else if (!std::strcmp(argv[k], "--keep") && k + 1 < argc)
+            keep = argv[++k];
         else {
             std::fprintf(stderr, "usage: %s [--rows N] [--distinct] [--keep DIR]\n", argv[0]);
             return 2;
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%-18s %14.0f %14.0f %9.2f %14.1f %14.2f\n", "all three", 3 * rows / total1, 3 * rows / total2,
                 total1 / total2, peak / 1024.0, cpu / (3 * rows) * 1e6);
-    std::printf("(CPU us/row: user and system time of the one-core run; the machine's other load does not change it)\n");
+    std::printf(
+        "(CPU us/row: user and system time of the one-core run; the machine's other load does not change it)\n");
     if (keep.empty()) {
         std::remove(input.c_str());
         rmdir(folder.c_str());

@@ -54,8 +54,8 @@ protected:
     ToolRun Vemra(const std::string& args, const std::string& input = "") {
         const fs::path in = Path("stdin.txt"), out = Path("stdout.txt"), err = Path("stderr.txt");
         WriteFile(in, input);
-        const std::string command = "cd '" + dir_.string() + "' && " + VEMRA_BINARY + " " + args + " <'" +
-                                    in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string command = "cd '" + dir_.string() + "' && " + VEMRA_BINARY + " " + args + " <'" + in.string() +
+                                    "' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
     }
@@ -176,7 +176,8 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
          "names a unit that is not one of C-peptide"},
         {"batch in.csv -o out.csv --hormone-column glucose", "glucose,insulin\n5,60\n", "cannot be the same column"},
         {"batch in.csv -o out.csv --hormone glucagon", "glucose,insulin\n5,60\n", "unknown hormone"},
-        {"batch in.csv -o out.csv --insulin-conv 0", "glucose,insulin\n5,60\n", "--insulin-conv must be a positive number"},
+        {"batch in.csv -o out.csv --insulin-conv 0", "glucose,insulin\n5,60\n",
+         "--insulin-conv must be a positive number"},
         {"batch in.csv -o out.csv --plot cohort.pdf", "glucose,insulin\n5,60\n", ".svg or .png"},
         {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit pmol/l", "glucose,C-peptide\n5,0.5\n",
          "not a unit of C-peptide"},

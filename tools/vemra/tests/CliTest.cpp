@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"--json forward 5.0 60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
         Case{"--json forward 8.6 79.3 --hormone specific-insulin", 0,
              "{\"code\":0,\"percentB\":50.2,\"percentS\":50}\n"},
-        Case{"--json forward 4.9 0.46 --hormone=c-peptide", 0,
-             "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4}\n"},
+        Case{"--json forward 4.9 0.46 --hormone=c-peptide", 0, "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4}\n"},
         Case{"--json forward 25.2 60", 1, "{\"code\":-7,\"percentB\":0,\"percentS\":-999}\n"},
         Case{"reverse 100 100", 0,
              "Result code 0: success\nGlucose           4.9 mmol/l\nInsulin           53.8 pmol/l\n"
@@ -62,10 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
              "Result code -6: an input is zero, negative or not a number\n%B  no value\n%S  no value\n"},
         Case{"--help", 0, nullptr},
         // Usage errors.
-        Case{"", 2, ""}, Case{"sideways 1 2", 2, ""}, Case{"reverse 100", 2, ""},
-        Case{"reverse 100 abc", 2, ""}, Case{"reverse 100 100 7", 2, ""},
-        Case{"forward 5 60 --hormone glucagon", 2, ""}, Case{"forward 5 60 --hormone", 2, ""},
-        Case{"forward 5 60x", 2, ""}, Case{"forward 5 60 --fast", 2, ""}));
+        Case{"", 2, ""}, Case{"sideways 1 2", 2, ""}, Case{"reverse 100", 2, ""}, Case{"reverse 100 abc", 2, ""},
+        Case{"reverse 100 100 7", 2, ""}, Case{"forward 5 60 --hormone glucagon", 2, ""},
+        Case{"forward 5 60 --hormone", 2, ""}, Case{"forward 5 60x", 2, ""}, Case{"forward 5 60 --fast", 2, ""}));
 
 TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
     const std::string command = std::string(VEMRA_BINARY) + " reverse 100 2>&1 >/dev/null";

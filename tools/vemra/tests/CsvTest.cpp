@@ -44,7 +44,8 @@ Parsed Parse(const std::string& text, char delimiter = 0) {
     std::string scratch;
     for (std::size_t r = 0; r < block.records.size(); ++r) {
         parsed.rows.emplace_back();
-        for (std::size_t f = 0; f < block.FieldCount(r); ++f) parsed.rows.back().emplace_back(block.Field(r, f, scratch));
+        for (std::size_t f = 0; f < block.FieldCount(r); ++f)
+            parsed.rows.back().emplace_back(block.Field(r, f, scratch));
         parsed.raw.emplace_back(block.RawRecord(r));
     }
     parsed.delimiter = reader.Delimiter();
@@ -66,8 +67,11 @@ TEST(CsvReader, ReadsWhatSpreadsheetsWrite) {
     const Case cases[] = {
         {"plain LF", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, ',', "\n"},
         {"CRLF, no final line end", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, ',', "\r\n"},
-        {"quoted delimiter, quote and line break", "a,b\n\"x, \"\"y\"\"\r\nz\",2\n",
-         {{"a", "b"}, {"x, \"y\"\r\nz", "2"}}, ',', "\n"},
+        {"quoted delimiter, quote and line break",
+         "a,b\n\"x, \"\"y\"\"\r\nz\",2\n",
+         {{"a", "b"}, {"x, \"y\"\r\nz", "2"}},
+         ',',
+         "\n"},
         {"semicolons with decimal commas", "id;glucose\n1;5,2\n", {{"id", "glucose"}, {"1", "5,2"}}, ';', "\n"},
         {"tab", "a\tb\n1\t2\n", {{"a", "b"}, {"1", "2"}}, '\t', "\n"},
         {"empty cells and a short row", "a,b,c\n,,\n1\n", {{"a", "b", "c"}, {"", "", ""}, {"1"}}, ',', "\n"},
