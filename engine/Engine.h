@@ -18,12 +18,13 @@ enum class HormoneKind : std::int32_t { Insulin = -1, SpecificInsulin = 0, CPept
 
 // Result codes of the entry points. Codes not named here are composed:
 // -(i + t), with i the solver's stop reason (2, 3, 4) or a failed steady state
-// (11, 12), and t the solve status (0 or 21).
+// (11, 12), and t the solve status (0 or 21). No code reports success unless
+// every output is a finite number.
 inline constexpr int ResultOk = 0;
 inline constexpr int ResultResidualTooLarge = -5;     // forward: converged, residual above 0.05
 inline constexpr int ResultInvalidInput = -6;         // negative, zero (forward) or not a number
 inline constexpr int ResultGlucoseTooHigh = -7;       // forward: glucose at or above 25.2 mmol/l
-inline constexpr int ResultNonPositiveSolution = -8;  // forward: converged to %B or %S <= 0
+inline constexpr int ResultNonPositiveSolution = -8;  // forward: converged to %B or %S <= 0 or not finite
 inline constexpr int ResultIterationLimit = -21;      // steady state stopped at its trial limit
 
 // Diagnostics only: counts that benchmarks read. Nothing in the model reads them.

@@ -22,6 +22,11 @@ void SetAll(double value, double& a, double& b, double& c, double& d) {
     a = b = c = d = value;
 }
 
+// Rounding can still overflow a value the steady state gave.
+bool AllFinite(double a, double b, double c, double d) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
 }  // namespace
 
 EngineState& ProcessEngineState() {
@@ -66,6 +71,10 @@ int CalcReverse(EngineState& state, double percentB, double percentS, double& gl
     insulin = RoundTo(state.ModelInsulin, ConcentrationDecimals);
     specificInsulin = RoundTo(state.ModelSpecificInsulin, ConcentrationDecimals);
     cPeptide = RoundTo(state.ModelCPeptide, CPeptideDecimals);
+    if (!AllFinite(glucose, insulin, specificInsulin, cPeptide)) {
+        SetAll(EngineNoValue, glucose, insulin, specificInsulin, cPeptide);
+        return -SteadyNoSignChange;
+    }
     return rc == SteadyIterationLimit ? ResultIterationLimit : ResultOk;
 }
 

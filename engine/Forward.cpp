@@ -86,9 +86,11 @@ struct PassOutcome {
 PassOutcome Classify(const SolverRun& run) {
     if (run.info != SolverConverged) return {-(std::abs(run.info) + run.solveStatus), 0, 0};
     if (run.solveStatus == -SteadyIterationLimit) return {ResultIterationLimit, 0, 0};
-    if (std::fabs(run.glucoseResidual) > ResidualLimit || std::fabs(run.hormoneResidual) > ResidualLimit)
+    // Written so that a residual or a solution that is not a finite number fails too.
+    if (!(std::fabs(run.glucoseResidual) <= ResidualLimit) || !(std::fabs(run.hormoneResidual) <= ResidualLimit))
         return {ResultResidualTooLarge, 0, 0};
-    if (!(run.b > 0) || !(run.s > 0)) return {ResultNonPositiveSolution, 0, 0};
+    if (!(run.b > 0) || !(run.s > 0) || !std::isfinite(run.b) || !std::isfinite(run.s))
+        return {ResultNonPositiveSolution, 0, 0};
     return {ResultOk, FractionToPercent * run.b, FractionToPercent * run.s};
 }
 
@@ -196,7 +198,9 @@ int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind 
     if (direct.code == ResultOk) {
         percentB = RoundTo(direct.percentB, OutputDecimals);
         percentS = RoundTo(direct.percentS, OutputDecimals);
-        return ResultOk;
+        if (std::isfinite(percentB) && std::isfinite(percentS)) return ResultOk;
+        percentB = percentS = EngineNoValue;
+        return ResultNonPositiveSolution;
     }
 
     ++state.Counters.CornerFallbacks;

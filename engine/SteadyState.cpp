@@ -44,6 +44,11 @@ double FirstTrial(SearchMethod method, double R0, double R80) {
     return R0 * (-BracketHigh) / (R80 - R0);
 }
 
+bool HasFiniteValues(const SteadyOutputs& out) {
+    return std::isfinite(out.glucose) && std::isfinite(out.specificInsulin) && std::isfinite(out.cPeptide) &&
+           std::isfinite(out.insulinExcess) && std::isfinite(out.specificInsulin + out.insulinExcess);
+}
+
 void FormOutputs(const EngineState& state, double G, const TrialEvaluation& last, SteadyOutputs& out) {
     out.cPeptide = last.Y * CPeptidePerSecretion * CPeptideScale;
     out.glucose = G;
@@ -89,6 +94,8 @@ int SearchPass(EngineState& state, SearchMethod method, double alpha, double bet
     for (int counter = 1; counter <= TrialLimit; ++counter) {
         ++state.Counters.SearchTrials;
         if (!EvaluateTrialGlucose(state, G, alpha, beta, S, K1, K2, trial)) return SteadyInsulinNotSolved;
+        // A balance that is not a number has no sign: no steady state, as at the bracket ends.
+        if (std::isnan(trial.R)) return SteadyNoSignChange;
         if (!(std::fabs(trial.R) >= ResidualTolerance)) {
             FormOutputs(state, G, trial, out);
             return SteadyConverged;
@@ -136,6 +143,7 @@ int SolveSteadyState(EngineState& state, int /*rangeSelector*/, double b, double
     SteadyOutputs out;
     const int code = SearchSteadyGlucose(state, alpha, beta, s, k1, k2, out);
     if (code >= 1) return code;
+    if (!HasFiniteValues(out)) return SteadyNoSignChange;
 
     state.ModelGlucose = out.glucose;
     state.ModelSpecificInsulin = out.specificInsulin;

@@ -38,7 +38,8 @@ int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S,
                         SteadyOutputs& out);
 
 // Resets the four model outputs of `state` to EngineNoValue, solves, and writes
-// them for a code of 0 or below. b and s are fractions (1.0 = 100 %).
+// them for a code of 0 or below. A state whose values are not all finite
+// numbers is no steady state (SteadyNoSignChange). b and s are fractions (1.0 = 100 %).
 int SolveSteadyState(EngineState& state, int rangeSelector, double b, double s, double k1, double k2);
 
 }  // namespace vemra

@@ -37,6 +37,31 @@ TEST(CApi, FailuresReturnTheirCodeAndNoValue) {
     EXPECT_EQ(g, VEMRA_NO_VALUE);
 }
 
+// Inputs whose steady state is not a finite number fail; no output holds a
+// number that is not one.
+struct NonFiniteCase {
+    const char* name;
+    double percentB, percentS;
+};
+class CApiNonFinite : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(CApiNonFinite, ReverseFailsWithNoValue) {
+    double g = 0, ins = 0, specIns = 0, cpep = 0;
+    EXPECT_NE(vemra_reverse(GetParam().percentB, GetParam().percentS, &g, &ins, &specIns, &cpep), VEMRA_OK);
+    for (const double output : {g, ins, specIns, cpep}) EXPECT_EQ(output, VEMRA_NO_VALUE);
+
+    const int n = 1;
+    int code = VEMRA_OK;
+    vemra_reverse_n(&n, &GetParam().percentB, &GetParam().percentS, &g, &ins, &specIns, &cpep, &code);
+    EXPECT_NE(code, VEMRA_OK);
+    EXPECT_EQ(g, VEMRA_NO_VALUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CApiNonFinite,
+                         testing::Values(NonFiniteCase{"HugeBetaCellFunction", 1e200, 100},
+                                         NonFiniteCase{"LargestSensitivity", 100, 1e308}),
+                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+
 TEST(CApi, VectorFormsMatchOneByOne) {
     const std::vector<double> glucose = {5.0, 8.6, 0, 12.3};
     const std::vector<double> hormone = {60, 79.3, 60, 140};

@@ -88,7 +88,10 @@ TEST_P(SteadyStateFailures, LeaveEveryOutputWithoutValueEvenAfterAnEarlierResult
 INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateFailures,
                          testing::Values(FailureCase{1.0, Inf, SteadyNoSignChange},
                                          FailureCase{Inf, 1.0, SteadyNoSignChange},
-                                         FailureCase{1e12, 1.0, SteadyInsulinNotSolved}));
+                                         FailureCase{1e12, 1.0, SteadyInsulinNotSolved},
+                                         // so large that the balance inside the bracket is not a number
+                                         FailureCase{1e198, 1.0, SteadyNoSignChange},
+                                         FailureCase{1.0, 1e306, SteadyNoSignChange}));
 
 // ---- CalcReverse ---------------------------------------------------------
 
@@ -121,6 +124,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalcReverseTest,
                                          // an extreme sensitivity: both passes run out of trials, and the
                                          // outputs are still written, rounded, from the last state
                                          ReverseCase{0.0049153047653741058, 86859993.300048023, -21, 8.6, 0, 0, 0}));
+
+// Inputs for which the model's state is not a finite number: a failure with
+// no value in every output, never success with a number that is not one.
+struct NonFiniteCase {
+    const char* name;
+    double percentB, percentS;
+};
+class CalcReverseNonFinite : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(CalcReverseNonFinite, FailsAsNoSteadyState) {
+    double g = 1, i = 1, si = 1, cp = 1;
+    EXPECT_EQ(CalcReverse(GetParam().percentB, GetParam().percentS, g, i, si, cp), -SteadyNoSignChange);
+    for (const double output : {g, i, si, cp}) EXPECT_EQ(output, EngineNoValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalcReverseNonFinite,
+                         testing::Values(NonFiniteCase{"HugeBetaCellFunction", 1e200, 100},
+                                         NonFiniteCase{"HugerBetaCellFunction", 1e250, 100},
+                                         NonFiniteCase{"LargestSensitivity", 100, 1e308},
+                                         NonFiniteCase{"BothHuge", 1e308, 1e308}),
+                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
 
 TEST(CalcReverseIterationLimit, ComesAfterTheBisectionPass) {
     double g, i, si, cp;

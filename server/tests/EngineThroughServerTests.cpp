@@ -77,5 +77,32 @@ TEST_F(EngineThroughServerTest, ForwardEngineFailureReadsAsNoValue) {
     EXPECT_EQ(record.Source, "VEMRACore.VEMRA.2");
 }
 
+// %B and %S for which the model's state is not a finite number: every
+// concentration get fails with the engine failure's text, never S_OK with NaN.
+struct NonFiniteCase {
+    const char* name;
+    double percentB, percentS;
+};
+class EngineThroughServerNonFinite : public EngineThroughServerTest,
+                                     public ::testing::WithParamInterface<NonFiniteCase> {};
+
+TEST_P(EngineThroughServerNonFinite, ReverseFailsWithTheErrorText) {
+    object_->put_PercentB(GetParam().percentB);
+    object_->put_PercentS(GetParam().percentS);
+    using Getter = HRESULT (STDMETHODCALLTYPE IVEMRA::*)(double*);
+    for (const Getter get :
+         {&IVEMRA::get_Glucose, &IVEMRA::get_Insulin, &IVEMRA::get_SpecificInsulin, &IVEMRA::get_CPeptide}) {
+        double value = 12345;
+        EXPECT_EQ((object_->*get)(&value), static_cast<HRESULT>(0x800A017C));
+        EXPECT_EQ(value, 12345);
+        EXPECT_EQ(TakeErrorRecord().Description, "Error");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineThroughServerNonFinite,
+                         ::testing::Values(NonFiniteCase{"HugeBetaCellFunction", 1e200, 100},
+                                           NonFiniteCase{"LargestSensitivity", 100, 1e308}),
+                         [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vemra::test

@@ -1,5 +1,4 @@
 // `vemra reverse` and `vemra forward`: one calculation, printed for a person or as JSON.
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -37,9 +36,11 @@ const std::map<std::string_view, HormoneOption> Hormones = {
 }  // namespace
 
 int RunReverse(const CommandLine& line) {
-    RequireCount(line.args, 2, "vemra reverse PERCENT_B PERCENT_S");
-    const double percentB = ParseNumber(line.args[0], "PERCENT_B");
-    const double percentS = ParseNumber(line.args[1], "PERCENT_S");
+    constexpr std::string_view Usage = "vemra reverse PERCENT_B PERCENT_S";
+    const std::vector<std::string_view> operands = OperandsOnly(line.args, Usage);
+    RequireCount(operands, 2, Usage);
+    const double percentB = ParseNumber(operands[0], "PERCENT_B");
+    const double percentS = ParseNumber(operands[1], "PERCENT_S");
 
     double glucose, insulin, specificInsulin, cPeptide;
     const int code = CalcReverse(percentB, percentS, glucose, insulin, specificInsulin, cPeptide);
@@ -61,18 +62,20 @@ int RunForward(const CommandLine& line) {
     constexpr std::string_view Usage = "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]";
     std::vector<std::string_view> positional;
     std::string_view hormoneName = "insulin";
+    bool optionsEnded = false;
     for (size_t k = 0; k < line.args.size(); ++k) {
         const std::string_view arg = line.args[k];
-        if (arg == "--hormone") {
+        if (optionsEnded || IsOperand(arg)) {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--hormone") {
             if (++k == line.args.size()) throw UsageError("--hormone needs a value; usage: " + std::string(Usage));
             hormoneName = line.args[k];
         } else if (arg.starts_with("--hormone=")) {
             hormoneName = arg.substr(sizeof "--hormone=" - 1);
-        } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])) &&
-                   arg[1] != '.') {
-            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
         } else {
-            positional.push_back(arg);
+            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
         }
     }
     const auto hormone = Hormones.find(hormoneName);

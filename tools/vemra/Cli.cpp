@@ -7,13 +7,37 @@
 
 namespace vemra::cli {
 
-double ParseNumber(std::string_view text, std::string_view what) {
+std::optional<double> ToNumber(std::string_view text) {
+    // from_chars takes a minus sign only; a plus sign is as good.
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        throw UsageError(std::string(what) + " must be a number, not '" + std::string(text) + "'");
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
     return value;
+}
+
+double ParseNumber(std::string_view text, std::string_view what) {
+    if (const auto value = ToNumber(text)) return *value;
+    throw UsageError(std::string(what) + " must be a number, not '" + std::string(text) + "'");
+}
+
+bool IsOperand(std::string_view arg) {
+    return !arg.starts_with('-') || arg == "-" || ToNumber(arg).has_value();
+}
+
+std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage) {
+    std::vector<std::string_view> operands;
+    bool optionsEnded = false;
+    for (const std::string_view arg : args) {
+        if (!optionsEnded && arg == "--")
+            optionsEnded = true;
+        else if (optionsEnded || IsOperand(arg))
+            operands.push_back(arg);
+        else
+            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(usage));
+    }
+    return operands;
 }
 
 std::string JsonNumber(double value) {

@@ -30,8 +30,20 @@ struct CommandLine {
     bool json = false;
 };
 
+// The whole text as a number: decimal or exponent form with an optional sign,
+// "inf", "nan"; nothing when it is not one.
+std::optional<double> ToNumber(std::string_view text);
+
 // The whole argument text must be a number; otherwise UsageError naming `what`.
 double ParseNumber(std::string_view text, std::string_view what);
+
+// Whether a command argument is an operand rather than an option: anything
+// that is a number (so "-5", "-inf" and "-nan" are operands), "-", or any text
+// not starting with '-'.
+bool IsOperand(std::string_view arg);
+
+// The operands of a command that takes no options; "--" ends the options.
+std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage);
 
 // The shortest text that reads back as the same double; JSON null when not finite.
 std::string JsonNumber(double value);

@@ -65,6 +65,52 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"reverse 100 100 7", 2, ""}, Case{"forward 5 60 --hormone glucagon", 2, ""},
         Case{"forward 5 60 --hormone", 2, ""}, Case{"forward 5 60x", 2, ""}, Case{"forward 5 60 --fast", 2, ""}));
 
+// Arguments that are numbers are operands wherever they stand, signs and
+// infinities included; the engine's own checks then give the code.
+struct NamedCase {
+    const char* name;
+    const char* args;
+    int status;
+    const char* out;  // exact standard output, or nullptr to skip
+};
+class VemraOperands : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(VemraOperands, PrintsAndExitsAsDocumented) {
+    const NamedCase& c = GetParam();
+    const ToolRun run = RunVemra(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    if (c.out) {
+        EXPECT_EQ(run.out, c.out) << c.args;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, VemraOperands,
+    testing::Values(
+        NamedCase{"MinusInfinityGlucose", "--json forward -inf 60", 1,
+                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999}\n"},
+        NamedCase{"MinusNotANumber", "--json forward 5 -nan", 1, "{\"code\":-6,\"percentB\":-999,\"percentS\":-999}\n"},
+        NamedCase{"NotANumberAfterOption", "--json forward --hormone c-peptide nan 0.5", 1,
+                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999}\n"},
+        NamedCase{"PlusSigns", "--json forward +5.0 +60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+        NamedCase{"PlusExponent", "--json forward +5e0 6e+1", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+        NamedCase{"NegativeReverse", "--json reverse -0.1 -inf", 1,
+                  "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
+        NamedCase{"DoubleDashEndsOptions", "--json forward -- 5 60", 0,
+                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+        NamedCase{"DoubleDashReverse", "--json reverse -- 100 100", 0,
+                  "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
+        // No success with an output that is not a number.
+        NamedCase{"HugeBetaCellFunction", "--json reverse 1e200 100", 1,
+                  "{\"code\":-11,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
+        NamedCase{"LargestSensitivity", "reverse 100 1e308", 1, nullptr},
+        // Still refused.
+        NamedCase{"DoublePlus", "forward ++5 60", 2, ""}, NamedCase{"PlusMinus", "forward +-5 60", 2, ""},
+        NamedCase{"UnknownOptionBeforeNumbers", "forward --fast 5 60", 2, ""},
+        NamedCase{"WordAfterDoubleDash", "forward -- 5 --fast", 2, ""},
+        NamedCase{"OptionInReverse", "reverse --fast 100 100", 2, ""}),
+    [](const testing::TestParamInfo<NamedCase>& info) { return info.param.name; });
+
 TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
     const std::string command = std::string(VEMRA_BINARY) + " reverse 100 2>&1 >/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
