@@ -1,5 +1,6 @@
 // Registration of the class VEMRA under HKEY_CLASSES_ROOT and of the type
 // library VEMRACORELib.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,27 @@ HRESULT RegisterOwnTypeLib(const OleString& modulePath) {
     return hr;
 }
 
+// Windows' bound on the length of a key name.
+constexpr DWORD MaxKeyNameLength = 255;
+
+bool SameText(const OleString& a, const OleString& b) {
+    const auto fold = [](OLECHAR c) { return c >= 'A' && c <= 'Z' ? OLECHAR(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](OLECHAR x, OLECHAR y) { return fold(x) == fold(y); });
+}
+
+// Whether `name` is one of the class key's subkeys in the table.
+bool IsClassSubkey(const OleString& name) {
+    const std::string prefix = VEMRA_CLSID_KEY "\\";
+    for (const RegistryEntry& entry : ClassEntries) {
+        const std::string key = entry.Key;
+        if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+            SameText(Widen(key.substr(prefix.size()).c_str()), name))
+            return true;
+    }
+    return false;
+}
+
 void UnregisterOwnTypeLib(const OleString& modulePath) {
     ITypeLib* library = nullptr;
     OleString loadedFrom;
@@ -135,22 +157,57 @@ void UnregisterOwnTypeLib(const OleString& modulePath) {
     library->Release();
 }
 
+// Removes the subkeys of the class key that the table does not write (left by
+// an older registration). The table is written first and nothing of it is
+// ever deleted, so a registration running at the same time in another process
+// and a client reading the class never find it half gone.
+LONG RemoveStaleClassSubkeys() {
+    HKEY classKey = nullptr;
+    LONG error = RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(VEMRA_CLSID_KEY).c_str(), 0, KEY_READ, &classKey);
+    if (error != ERROR_SUCCESS) return error;
+    std::vector<OleString> stale;
+    for (DWORD index = 0;; ++index) {
+        OLECHAR name[MaxKeyNameLength + 1];
+        DWORD length = MaxKeyNameLength + 1;
+        error = RegEnumKeyExW(classKey, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (error == ERROR_NO_MORE_ITEMS) break;
+        if (error != ERROR_SUCCESS) {
+            RegCloseKey(classKey);
+            return error;
+        }
+        if (!IsClassSubkey(OleString(name, length))) stale.emplace_back(name, length);
+    }
+    error = ERROR_SUCCESS;
+    for (const OleString& name : stale) {
+        const LONG removed = RegDeleteTreeW(classKey, name.c_str());
+        if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) error = removed;
+    }
+    RegCloseKey(classKey);
+    return error;
+}
+
 }  // namespace
 
 HRESULT RegisterServer() {
     OleString modulePath;
     HRESULT hr = ModulePath(modulePath);
     if (FAILED(hr)) return hr;
-    const LONG removed = RegDeleteTreeW(HKEY_CLASSES_ROOT, Widen(VEMRA_CLSID_KEY).c_str());
-    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(removed);
     for (const RegistryEntry& entry : ClassEntries) {
         if (const LONG error = WriteEntry(entry, modulePath); error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
     }
+    if (const LONG error = RemoveStaleClassSubkeys(); error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
     return RegisterOwnTypeLib(modulePath);
 }
 
+// Entries that are already absent are no failure; a registry that cannot be
+// read or written is, so that nobody is told the server is gone while it is not.
 HRESULT UnregisterServer() {
-    for (const char* tree : ClassTrees) RegDeleteTreeW(HKEY_CLASSES_ROOT, Widen(tree).c_str());
+    LONG failure = ERROR_SUCCESS;
+    for (const char* tree : ClassTrees) {
+        const LONG error = RegDeleteTreeW(HKEY_CLASSES_ROOT, Widen(tree).c_str());
+        if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && failure == ERROR_SUCCESS) failure = error;
+    }
+    if (failure != ERROR_SUCCESS) return HRESULT_FROM_WIN32(failure);
     OleString modulePath;
     if (SUCCEEDED(ModulePath(modulePath))) UnregisterOwnTypeLib(modulePath);
     return S_OK;

@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 
 namespace vemra::files {
 namespace {
+
+// Link chains longer than this are loops (the system's own bound).
+constexpr int MaxLinksFollowed = 40;
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -37,21 +41,58 @@ std::string ParentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string FinalLinkTarget(const std::string& path) {
+    std::string current = path;
+    for (int followed = 0; followed < MaxLinksFollowed; ++followed) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+        target.resize(static_cast<std::size_t>(length));
+        current = target.front() == '/' ? target : ParentFolder(current) + "/" + target;
+    }
+    return current;
+}
+
 int ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t mode) {
-    std::string temporary = path + ".XXXXXX";
+    const std::string target = FinalLinkTarget(path);
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     int error = 0;
     errno = 0;
     if (!WriteAll(fd, text) || fchmod(fd, mode) != 0 || fsync(fd) != 0) error = errno ? errno : EIO;
     if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
         return error;
     }
-    SyncFolder(path);
+    SyncFolder(target);
     return 0;
+}
+
+FileLock::FileLock(const std::string& file) {
+    const std::string lockPath = FinalLinkTarget(file) + ".lock";
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ < 0) return;
+    flock(fd_, LOCK_UN);
+    close(fd_);
 }
 
 }  // namespace vemra::files

@@ -13,9 +13,32 @@ namespace vemra::files {
 // The folder part of a path: "." without one, "/" for a file at the root.
 std::string ParentFolder(const std::string& path);
 
-// Replaces `path` with `text`, the new file getting `mode`. Returns 0, or the
-// errno of the step that failed; the old file is then left as it was and no
-// temporary file remains.
+// The file a path finally names after following symbolic links in its last
+// component (a dangling link gives the file it would create); the path itself
+// when it is no link.
+std::string FinalLinkTarget(const std::string& path);
+
+// Replaces `path` with `text`, the new file getting `mode`. A symbolic link
+// stays a link: the file it names is replaced. Returns 0, or the errno of the
+// step that failed; the old file is then left as it was and no temporary file
+// remains.
 int ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t mode);
+
+// An exclusive lock on "<file>.lock" beside a file (after following links),
+// held while the object lives, so that processes changing one file take turns.
+class FileLock {
+public:
+    explicit FileLock(const std::string& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // 0 when the lock is held, else the errno of the failure.
+    int Error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 }  // namespace vemra::files

@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ComTestSupport.h"
 #include "VEMRACore_i.h"
@@ -31,7 +35,6 @@ std::string RegistryValue(const std::string& key, const char* name = nullptr) {
 std::string ExpectedRegistration(const std::string& library, const std::string& typeLibFile) {
     const std::string folder = fs::path(typeLibFile).parent_path().string();
     return "Windows Registry Editor Version 5.00\n\n"
-           "[HKEY_CLASSES_ROOT\\CLSID]\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}]\n@=\"VEMRA Class\"\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\\InprocServer32]\n"
            "@=\"" +
@@ -43,7 +46,6 @@ std::string ExpectedRegistration(const std::string& library, const std::string& 
            "@=\"{0D071355-A55A-422E-B1E8-3C5069F12E41}\"\n\n"
            "[HKEY_CLASSES_ROOT\\CLSID\\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}\\VersionIndependentProgID]\n"
            "@=\"VEMRACore.VEMRA\"\n\n"
-           "[HKEY_CLASSES_ROOT\\Interface]\n\n"
            "[HKEY_CLASSES_ROOT\\Interface\\{9E533CFE-A962-45F7-AABF-CF2378EC8958}]\n@=\"IVEMRA\"\n\n"
            "[HKEY_CLASSES_ROOT\\Interface\\{9E533CFE-A962-45F7-AABF-CF2378EC8958}\\ProxyStubClsid]\n"
            "@=\"{00020424-0000-0000-C000-000000000046}\"\n\n"
@@ -51,11 +53,8 @@ std::string ExpectedRegistration(const std::string& library, const std::string& 
            "@=\"{00020424-0000-0000-C000-000000000046}\"\n\n"
            "[HKEY_CLASSES_ROOT\\Interface\\{9E533CFE-A962-45F7-AABF-CF2378EC8958}\\TypeLib]\n"
            "@=\"{0D071355-A55A-422E-B1E8-3C5069F12E41}\"\n\"Version\"=\"2.1\"\n\n"
-           "[HKEY_CLASSES_ROOT\\TypeLib]\n\n"
-           "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}]\n\n"
            "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1]\n"
            "@=\"VEMRACore 2.1 Type Library\"\n\n"
-           "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1\\0]\n\n"
            "[HKEY_CLASSES_ROOT\\TypeLib\\{0D071355-A55A-422E-B1E8-3C5069F12E41}\\2.1\\0\\win32]\n"
            "@=\"" +
            typeLibFile +
@@ -114,7 +113,6 @@ TEST_F(RegistrationTest, UnregistrationRemovesTheEntriesAndKeepsOthers) {
               "Windows Registry Editor Version 5.00\n\n"
               "[HKEY_CLASSES_ROOT\\CLSID]\n\n"
               "[HKEY_CLASSES_ROOT\\Interface]\n\n"
-              "[HKEY_CLASSES_ROOT\\Other.Class]\n\n"
               "[HKEY_CLASSES_ROOT\\Other.Class\\CLSID]\n\n"
               "[HKEY_CLASSES_ROOT\\TypeLib]\n\n");
 }
@@ -172,7 +170,8 @@ TEST_F(RegistrationTest, DamagedRegistryFileIsReportedAndLeftAlone) {
     const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\X]\n@=\"unterminated\n";
     WriteText(registry_.File(), damaged);
     EXPECT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT));
-    EXPECT_EQ(CallServerExport(SERVER_PATH, "DllUnregisterServer"), S_OK);
+    EXPECT_EQ(CallServerExport(SERVER_PATH, "DllUnregisterServer"), HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT))
+        << "entries that may still be there are not reported removed";
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_VEMRA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
               HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT));
@@ -184,7 +183,43 @@ TEST_F(RegistrationTest, RefusedRegistryWriteStopsRegistration) {
     WriteText(blocker, "a file where the registry's folder should be\n");
     setenv("VEMRA_REGISTRY", (blocker / "registry.reg").c_str(), 1);
     EXPECT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), HRESULT_FROM_WIN32(ERROR_CANTWRITE));
-    EXPECT_EQ(CallServerExport(SERVER_PATH, "DllUnregisterServer"), S_OK);
+    EXPECT_EQ(CallServerExport(SERVER_PATH, "DllUnregisterServer"), HRESULT_FROM_WIN32(ERROR_CANTWRITE));
+}
+
+// Several processes register the server at once while another keeps reading
+// the class: every registration succeeds and every read finds it whole.
+TEST_F(RegistrationTest, ConcurrentRegistrationsAndReadersAllSucceed) {
+    ASSERT_EQ(CallServerExport(SERVER_PATH, "DllRegisterServer"), S_OK);
+    constexpr int registrars = 3;
+    constexpr int registrationsEach = 10;
+    constexpr int reads = 300;
+    std::vector<pid_t> children;
+    for (int p = 0; p < registrars + 1; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            if (p < registrars) {
+                for (int r = 0; r < registrationsEach; ++r)
+                    failures += CallServerExport(SERVER_PATH, "DllRegisterServer") != S_OK;
+            } else {
+                for (int r = 0; r < reads; ++r) {
+                    CLSID clsid{};
+                    failures += CLSIDFromProgID(Wide("VEMRACore.VEMRA").c_str(), &clsid) != S_OK;
+                    failures += RegistryValue("CLSID\\" VEMRA_CLASS_CLSID "\\InprocServer32") != SERVER_PATH;
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (std::size_t c = 0; c < children.size(); ++c) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[c], &status, 0), children[c]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (c < registrars ? "registering process " : "reading process ") << c;
+    }
+    EXPECT_EQ(ReadText(registry_.File()), ExpectedRegistration(SERVER_PATH, SERVER_PATH));
 }
 
 TEST(ServerLibrary, ExportsExactlyTheFourServerEntries) {

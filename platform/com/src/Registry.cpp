@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,23 @@ bool ValidKeyPath(std::string_view path) {
     return path.find("\\\\") == std::string_view::npos;
 }
 
+// Characters as Windows counts them: UTF-16 code units of UTF-8 text.
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // a lead byte or ASCII
+        if (byte >= 0xF0) ++units;           // beyond the basic plane: a surrogate pair
+    }
+    return units;
+}
+
+bool IsSelfOrDescendant(std::string_view key, std::string_view path) {
+    if (path.empty()) return true;
+    if (key.size() < path.size() || (key.size() > path.size() && key[path.size()] != '\\')) return false;
+    return !KeyPathLess{}(key.substr(0, path.size()), path) && !KeyPathLess{}(path, key.substr(0, path.size()));
+}
+
 std::string Escape(std::string_view s) {
     std::string out;
     for (const char c : s) {
@@ -101,29 +119,6 @@ LONG Win32ErrorFromErrno(int error) {
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, int& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return true;
-}
-
 // One report per damaged file state, so a client that retries does not flood stderr.
 void ReportDamage(const std::string& path, const std::string& problem) {
     static std::mutex mutex;
@@ -135,24 +130,110 @@ void ReportDamage(const std::string& path, const std::string& problem) {
     std::fprintf(stderr, "%s\n", report.c_str());
 }
 
-LONG LoadFile(const std::string& path, RegistryStore& store) {
-    std::string text;
-    int error = 0;
-    if (!ReadWholeFile(path, text, error)) {
-        if (error == ENOENT) {
-            store.clear();
+// The last file parsed. Its descriptor stays open so that its inode cannot be
+// reused by another file while the cache names it: the same device, inode,
+// size and times then mean the same, unchanged file (every change replaces the
+// file by rename; an edit in place changes its times).
+struct ParsedFile {
+    std::string Path;
+    int Fd = -1;
+    struct stat Identity {};
+    std::shared_ptr<const RegistryStore> Store;
+};
+
+std::mutex& CacheMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+ParsedFile& Cache() {
+    static ParsedFile cache;
+    return cache;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Makes `fd` (open on `path`, described by `identity`) the cached file.
+void Remember(const std::string& path, int fd, const struct stat& identity,
+              std::shared_ptr<const RegistryStore> store) {
+    ParsedFile& cache = Cache();
+    if (cache.Fd >= 0) close(cache.Fd);
+    cache = ParsedFile{path, fd, identity, std::move(store)};
+}
+
+bool ReadAll(int fd, std::string& text, int& error) {
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::shared_ptr<const RegistryStore> EmptyStore() {
+    static const auto empty = std::make_shared<const RegistryStore>();
+    return empty;
+}
+
+LONG LoadFile(const std::string& path, std::shared_ptr<const RegistryStore>& store) {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            store = EmptyStore();
             return ERROR_SUCCESS;
         }
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
+    }
+    struct stat identity {};
+    if (fstat(fd, &identity) != 0) {
+        close(fd);
+        return ERROR_CANTREAD;
+    }
+    const ParsedFile& cache = Cache();
+    if (cache.Store && cache.Path == path && SameFile(cache.Identity, identity)) {
+        close(fd);
+        store = cache.Store;
+        return ERROR_SUCCESS;
+    }
+    std::string text;
+    int error = 0;
+    if (!ReadAll(fd, text, error)) {
+        close(fd);
         return error == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
     }
     std::string problem;
     auto parsed = ParseRegistryText(text, problem);
     if (!parsed) {
+        close(fd);
         ReportDamage(path, problem);
         return ERROR_REGISTRY_CORRUPT;
     }
-    store = std::move(*parsed);
+    store = std::make_shared<const RegistryStore>(std::move(*parsed));
+    Remember(path, fd, identity, store);
     return ERROR_SUCCESS;
+}
+
+// After a write under the lock: the file just written is the store in hand.
+void RememberWritten(const std::string& path, RegistryStore&& written) {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat identity {};
+    if (fstat(fd, &identity) != 0) {
+        close(fd);
+        return;
+    }
+    Remember(path, fd, identity, std::make_shared<const RegistryStore>(std::move(written)));
 }
 
 }  // namespace
@@ -167,6 +248,21 @@ bool NameLess::operator()(std::string_view a, std::string_view b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
     });
+}
+
+std::size_t KeyDepth(std::string_view path) {
+    if (path.empty()) return 0;
+    return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) + 1;
+}
+
+bool KeyPathWithinBounds(std::string_view path) {
+    if (KeyDepth(path) > MaxKeyDepth) return false;
+    while (!path.empty()) {
+        const auto end = path.find('\\');
+        if (Utf16Length(path.substr(0, end)) > MaxKeyNameLength) return false;
+        path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+    }
+    return true;
 }
 
 std::string RegistryFilePath() {
@@ -213,6 +309,8 @@ std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::strin
                 return fail("the key is not below HKEY_CLASSES_ROOT");
             const std::string_view path = name.substr(RootName.size() + 1);
             if (!ValidKeyPath(path)) return fail("the key name is not valid");
+            if (!KeyPathWithinBounds(path))
+                return fail("a key name is longer than 255 characters or more than 512 levels deep");
             CreateKeyWithParents(store, path);
             current = &store.find(path)->second;
             continue;
@@ -244,44 +342,54 @@ std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::strin
 std::string FormatRegistryText(const RegistryStore& store) {
     std::string text(FileHeader);
     text += "\n\n";
-    for (const auto& [path, key] : store) {
-        text += "[" + std::string(RootName) + "\\" + key.Path + "]\n";
+    for (auto it = store.begin(); it != store.end(); ++it) {
+        const RegistryKey& key = it->second;
+        const auto next = std::next(it);
+        const bool impliedBySubkey = next != store.end() && IsSelfOrDescendant(next->first, key.Path);
+        if (key.Values.empty() && impliedBySubkey) continue;
+        text += "[";
+        text += RootName;
+        text += "\\";
+        text += key.Path;
+        text += "]\n";
         for (const auto& [name, data] : key.Values) {
-            text += name.empty() ? std::string("@") : "\"" + Escape(name) + "\"";
-            text += "=\"" + Escape(data) + "\"\n";
+            if (name.empty()) {
+                text += '@';
+            } else {
+                text += '"';
+                text += Escape(name);
+                text += '"';
+            }
+            text += "=\"";
+            text += Escape(data);
+            text += "\"\n";
         }
         text += "\n";
     }
     return text;
 }
 
-LONG ReadRegistry(RegistryStore& store) {
+LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store) {
     return LoadFile(RegistryFilePath(), store);
 }
 
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
-    const std::string path = RegistryFilePath();
+    // A registry file that is a symbolic link stays one: its target is read and replaced.
+    const std::string path = files::FinalLinkTarget(RegistryFilePath());
     if (!MakeFolders(files::ParentFolder(path))) return Win32ErrorFromErrno(errno);
-    const std::string lockPath = path + ".lock";
-    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0) return Win32ErrorFromErrno(errno);
-    while (flock(lockFd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const LONG error = Win32ErrorFromErrno(errno);
-            close(lockFd);
-            return error;
-        }
-    }
-    RegistryStore store;
-    LONG result = LoadFile(path, store);
-    if (result == ERROR_SUCCESS) result = change(store);
-    if (result == ERROR_SUCCESS) {
-        const int error = files::ReplaceFileAtomically(path, FormatRegistryText(store), RegistryFileMode);
-        if (error != 0) result = Win32ErrorFromErrno(error);
-    }
-    flock(lockFd, LOCK_UN);
-    close(lockFd);
-    return result;
+    const files::FileLock lock(path);
+    if (lock.Error() != 0) return Win32ErrorFromErrno(lock.Error());
+    std::shared_ptr<const RegistryStore> current;
+    LONG result = LoadFile(path, current);
+    if (result != ERROR_SUCCESS) return result;
+    RegistryStore store = *current;
+    current.reset();
+    result = change(store);
+    if (result != ERROR_SUCCESS) return result;
+    if (const int error = files::ReplaceFileAtomically(path, FormatRegistryText(store), RegistryFileMode); error != 0)
+        return Win32ErrorFromErrno(error);
+    RememberWritten(path, std::move(store));
+    return ERROR_SUCCESS;
 }
 
 std::string JoinKeyPath(std::string_view parent, std::string_view child) {
@@ -303,21 +411,17 @@ void CreateKeyWithParents(RegistryStore& store, std::string_view path) {
 }
 
 void DeleteKeyTree(RegistryStore& store, std::string_view path, bool keepKeyItself) {
-    const std::string childPrefix = std::string(path) + "\\";
-    for (auto it = store.begin(); it != store.end();) {
-        const std::string& key = it->first;
-        const bool isChild = path.empty() || (key.size() > childPrefix.size() &&
-                                              !KeyPathLess{}(key.substr(0, childPrefix.size()), childPrefix) &&
-                                              !KeyPathLess{}(childPrefix, key.substr(0, childPrefix.size())));
-        const bool isSelf = !KeyPathLess{}(key, path) && !KeyPathLess{}(path, key);
-        if (isChild || (isSelf && !keepKeyItself))
-            it = store.erase(it);
-        else
-            ++it;
+    // A key's subkeys follow it directly in the store's order.
+    auto first = path.empty() ? store.begin() : store.lower_bound(path);
+    auto last = first;
+    while (last != store.end() && IsSelfOrDescendant(last->first, path)) ++last;
+    const bool selfPresent = !path.empty() && first != store.end() && first->first.size() == path.size() &&
+                             IsSelfOrDescendant(first->first, path);
+    if (keepKeyItself && selfPresent) {
+        first->second.Values.clear();
+        ++first;
     }
-    if (keepKeyItself) {
-        if (auto self = store.find(path); self != store.end()) self->second.Values.clear();
-    }
+    store.erase(first, last);
 }
 
 bool HasSubkeys(const RegistryStore& store, std::string_view path) {
@@ -339,11 +443,11 @@ std::optional<std::string> QueryValue(const RegistryStore& store, std::string_vi
 }
 
 std::optional<std::string> ReadRegistryValue(std::string_view path, std::string_view name, LONG* error) {
-    RegistryStore store;
+    std::shared_ptr<const RegistryStore> store;
     const LONG result = ReadRegistry(store);
     if (error) *error = result;
     if (result != ERROR_SUCCESS) return std::nullopt;
-    auto value = QueryValue(store, path, name);
+    auto value = QueryValue(*store, path, name);
     if (!value && error) *error = ERROR_FILE_NOT_FOUND;
     return value;
 }

@@ -11,11 +11,17 @@
 // Every change reads the current file under an exclusive lock on a lock file
 // beside it, applies itself, writes a temporary file and renames it over the
 // old one; so a crash leaves the old or the new file, and two processes that
-// change the store at once lose nothing. Reads need no lock.
+// change the store at once lose nothing. Reads need no lock. A file is parsed
+// once: while it stays the same file, every read shares the parsed store.
+//
+// A key without values that has subkeys is implied by them and not written,
+// so the file grows only by what was written.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +49,18 @@ struct RegistryKey {
 // All keys below HKEY_CLASSES_ROOT by path; parents are present for every key.
 using RegistryStore = std::map<std::string, RegistryKey, KeyPathLess>;
 
+// Windows' bounds on key names: 255 characters a component, 512 levels below
+// the root, and at most 32 new levels made by one create call.
+inline constexpr std::size_t MaxKeyNameLength = 255;
+inline constexpr std::size_t MaxKeyDepth = 512;
+inline constexpr std::size_t MaxLevelsPerCreate = 32;
+
+// Whether every component of a path is within MaxKeyNameLength characters and
+// the path within MaxKeyDepth levels.
+bool KeyPathWithinBounds(std::string_view path);
+// The number of components of a path ("" has none).
+std::size_t KeyDepth(std::string_view path);
+
 // The file's path: $VEMRA_REGISTRY, else $XDG_DATA_HOME/vemra/registry.reg,
 // else ~/.local/share/vemra/registry.reg.
 std::string RegistryFilePath();
@@ -52,7 +70,7 @@ std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::strin
 std::string FormatRegistryText(const RegistryStore& store);
 
 // Reads the store (an absent file is an empty store). Result: a Win32 error code.
-LONG ReadRegistry(RegistryStore& store);
+LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store);
 // Runs `change` on the current store under the lock and writes the result
 // back when `change` returns ERROR_SUCCESS.
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change);

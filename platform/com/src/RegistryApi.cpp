@@ -65,6 +65,17 @@ bool SameKey(std::string_view a, std::string_view b) {
     return !KeyPathLess{}(a, b) && !KeyPathLess{}(b, a);
 }
 
+// How many levels creating `path` would add below its deepest existing ancestor.
+std::size_t NewLevels(const RegistryStore& store, std::string_view path) {
+    std::size_t levels = 0;
+    while (!path.empty() && !KeyExists(store, path)) {
+        ++levels;
+        const auto separator = path.rfind('\\');
+        path = separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
+    }
+    return levels;
+}
+
 }  // namespace
 }  // namespace vemra::platform
 
@@ -76,10 +87,12 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, R
     *result = nullptr;
     const auto path = SubPath(key, subKey);
     if (!path) return key && PathOf(key) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
+    if (!KeyPathWithinBounds(*path)) return ERROR_INVALID_PARAMETER;
     bool existed = false;
     const LONG status = UpdateRegistry([&](RegistryStore& store) -> LONG {
         if (!KeyExists(store, PathOf(key).value_or(""))) return ERROR_KEY_DELETED;
         existed = KeyExists(store, *path);
+        if (!existed && NewLevels(store, *path) > MaxLevelsPerCreate) return ERROR_INVALID_PARAMETER;
         CreateKeyWithParents(store, *path);
         return ERROR_SUCCESS;
     });
@@ -94,9 +107,9 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY resu
     *result = nullptr;
     const auto path = SubPath(key, subKey);
     if (!path) return PathOf(key) ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_HANDLE;
-    RegistryStore store;
+    std::shared_ptr<const RegistryStore> store;
     if (const LONG status = ReadRegistry(store); status != ERROR_SUCCESS) return status;
-    if (!KeyExists(store, *path)) return ERROR_FILE_NOT_FOUND;
+    if (!KeyExists(*store, *path)) return ERROR_FILE_NOT_FOUND;
     *result = NewHandle(*path);
     return ERROR_SUCCESS;
 }
@@ -136,10 +149,10 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD ty
     const auto path = PathOf(key);
     if (!path) return ERROR_INVALID_HANDLE;
     if (data && !size) return ERROR_INVALID_PARAMETER;
-    RegistryStore store;
+    std::shared_ptr<const RegistryStore> store;
     if (const LONG status = ReadRegistry(store); status != ERROR_SUCCESS) return status;
-    if (!KeyExists(store, *path)) return ERROR_KEY_DELETED;
-    const auto value = QueryValue(store, *path, ValueName(valueName));
+    if (!KeyExists(*store, *path)) return ERROR_KEY_DELETED;
+    const auto value = QueryValue(*store, *path, ValueName(valueName));
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (type) *type = REG_SZ;
     const std::u16string text = ToUtf16(*value);
@@ -196,16 +209,18 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSiz
     const auto path = PathOf(key);
     if (!path) return ERROR_INVALID_HANDLE;
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-    RegistryStore store;
+    std::shared_ptr<const RegistryStore> store;
     if (const LONG status = ReadRegistry(store); status != ERROR_SUCCESS) return status;
-    if (!KeyExists(store, *path)) return ERROR_KEY_DELETED;
+    if (!KeyExists(*store, *path)) return ERROR_KEY_DELETED;
     const std::size_t prefixLength = path->empty() ? 0 : path->size() + 1;
     DWORD found = 0;
-    for (const auto& [keyPath, entry] : store) {
-        if (keyPath.size() <= prefixLength) continue;
-        if (prefixLength && !SameKey(std::string_view(keyPath).substr(0, path->size()), *path)) continue;
-        if (prefixLength && keyPath[path->size()] != '\\') continue;
-        const std::string_view rest = std::string_view(entry.Path).substr(prefixLength);
+    // The key's subkeys follow it directly in the store's order.
+    for (auto it = path->empty() ? store->begin() : store->upper_bound(*path); it != store->end(); ++it) {
+        const std::string& keyPath = it->first;
+        if (prefixLength && (keyPath.size() <= prefixLength || keyPath[path->size()] != '\\' ||
+                             !SameKey(std::string_view(keyPath).substr(0, path->size()), *path)))
+            break;
+        const std::string_view rest = std::string_view(it->second.Path).substr(prefixLength);
         if (rest.find('\\') != std::string_view::npos) continue;
         if (found++ != index) continue;
         const std::u16string child = ToUtf16(rest);

@@ -433,12 +433,12 @@ HRESULT STDAPICALLTYPE LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib) {
 HRESULT STDAPICALLTYPE QueryPathOfRegTypeLib(REFGUID libId, USHORT major, USHORT minor, LCID lcid, BSTR* path) {
     if (!path) return E_INVALIDARG;
     *path = nullptr;
-    RegistryStore store;
+    std::shared_ptr<const RegistryStore> store;
     if (const LONG error = ReadRegistry(store); error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
     const std::string versionKey = VersionKey(libId, major, minor);
     for (const LCID candidate : {lcid, LCID(0)}) {
         const auto file =
-            QueryValue(store, versionKey + "\\" + LcidText(candidate) + "\\" + SysKindName(SYS_WIN32), "");
+            QueryValue(*store, versionKey + "\\" + LcidText(candidate) + "\\" + SysKindName(SYS_WIN32), "");
         if (file) {
             *path = NewBstr(ToUtf16(*file));
             return *path ? S_OK : E_OUTOFMEMORY;

@@ -59,7 +59,6 @@ TEST_F(RegistryTest, FileReadsAsARegistryExport) {
     ASSERT_EQ(CreateKey("Sample.Class\\Empty"), ERROR_SUCCESS);
     EXPECT_EQ(ReadText(registry_.File()),
               "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_CLASSES_ROOT\\Sample.Class]\n\n"
               "[HKEY_CLASSES_ROOT\\Sample.Class\\CLSID]\n"
               "@=\"{00000000-0000-0000-0000-000000000001}\"\n"
               "\"Quoted\"=\"say \\\"C:\\\\dir\\\\it's\\\"\"\n\n"
@@ -67,6 +66,10 @@ TEST_F(RegistryTest, FileReadsAsARegistryExport) {
     OleString value;
     ASSERT_EQ(QueryString("sample.class\\clsid", "quoted", value), ERROR_SUCCESS) << "names ignore case";
     EXPECT_EQ(Narrow(value.c_str()), "say \"C:\\dir\\it's\"");
+    HKEY parent = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, Wide("Sample.Class").c_str(), 0, KEY_READ, &parent), ERROR_SUCCESS)
+        << "a parent without values is implied by its subkeys";
+    RegCloseKey(parent);
 }
 
 TEST_F(RegistryTest, NonAsciiTextSurvives) {
@@ -110,6 +113,114 @@ TEST_F(RegistryTest, KeysAreDeletedSinglyOrAsTrees) {
     EXPECT_EQ(ReadText(registry_.File()), "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\TreeHouse]\n\n");
 }
 
+// "k\k\...\k", `levels` deep.
+std::string DeepPath(int levels) {
+    std::string path = "k";
+    for (int level = 1; level < levels; ++level) path += "\\k";
+    return path;
+}
+
+struct BoundCase {
+    const char* Name;
+    std::string ExistingKey;  // made first, in steps the create call allows
+    std::string NewKey;
+    LONG Expected;
+};
+
+std::string RepeatText(const char* piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+class KeyBounds : public ::testing::TestWithParam<BoundCase> {
+protected:
+    TemporaryRegistry registry_;
+};
+
+TEST_P(KeyBounds, CreateKeepsWindowsBoundsOnNamesAndDepth) {
+    const BoundCase& bound = GetParam();
+    const std::string& existing = bound.ExistingKey;
+    for (std::size_t end = 0; end < existing.size();) {
+        // 32 levels a call, as Windows allows.
+        std::size_t next = end;
+        for (int level = 0; level < 32 && next != std::string::npos; ++level) next = existing.find('\\', next + 1);
+        end = next == std::string::npos ? existing.size() : next;
+        ASSERT_EQ(CreateKey(existing.substr(0, end)), ERROR_SUCCESS);
+    }
+    const std::string key = existing.empty() ? bound.NewKey : existing + "\\" + bound.NewKey;
+    const std::string before = ReadText(registry_.File());
+    EXPECT_EQ(CreateKey(key), bound.Expected);
+    if (bound.Expected != ERROR_SUCCESS) {
+        EXPECT_EQ(ReadText(registry_.File()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, KeyBounds,
+    ::testing::Values(BoundCase{"Name255", "", std::string(255, 'n'), ERROR_SUCCESS},
+                      BoundCase{"Name256", "", std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+                      BoundCase{"LongNameDeepInPath", "Outer", std::string(256, 'n') + "\\Leaf",
+                                ERROR_INVALID_PARAMETER},
+                      BoundCase{"Name255NonAscii", "", RepeatText("\xE9", 255), ERROR_SUCCESS},
+                      BoundCase{"Name256NonAscii", "", RepeatText("\xE9", 256), ERROR_INVALID_PARAMETER},
+                      BoundCase{"Depth512", DeepPath(511), "k", ERROR_SUCCESS},
+                      BoundCase{"Depth513", DeepPath(512), "k", ERROR_INVALID_PARAMETER},
+                      BoundCase{"ThirtyTwoNewLevels", "", DeepPath(32), ERROR_SUCCESS},
+                      BoundCase{"ThirtyThreeNewLevels", "", DeepPath(33), ERROR_INVALID_PARAMETER},
+                      BoundCase{"ThirtyThreeLevelsMostExisting", DeepPath(30), DeepPath(3), ERROR_SUCCESS}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(RegistryTest, FileGrowsOnlyByWhatWasWritten) {
+    const std::string header = "Windows Registry Editor Version 5.00\n\n";
+    const std::string deep = "[HKEY_CLASSES_ROOT\\" + DeepPath(512) + "]\n@=\"deep\"\n\n";
+    std::ofstream(registry_.File(), std::ios::binary) << header << deep;
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Written", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, nullptr, Wide("value")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadText(registry_.File()), header + deep + "[HKEY_CLASSES_ROOT\\Written]\n@=\"value\"\n\n");
+    OleString value;
+    EXPECT_EQ(QueryString(DeepPath(512), nullptr, value), ERROR_SUCCESS);
+    EXPECT_EQ(Narrow(value.c_str()), "deep");
+}
+
+// Reads share the parsed file while it is unchanged; every kind of change is seen.
+TEST_F(RegistryTest, ReadsSeeEveryChangeOfTheFile) {
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Seen", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, nullptr, Wide("first")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    OleString value;
+    ASSERT_EQ(QueryString("Seen", nullptr, value), ERROR_SUCCESS);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY other = nullptr;
+        const bool written =
+            CreateKey("Seen", &other) == ERROR_SUCCESS && SetString(other, nullptr, Wide("second")) == ERROR_SUCCESS;
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(QueryString("Seen", nullptr, value), ERROR_SUCCESS);
+    EXPECT_EQ(Narrow(value.c_str()), "second") << "a write by another process";
+
+    {
+        // An edit in place keeps the file's inode.
+        std::fstream file(registry_.File(), std::ios::in | std::ios::out | std::ios::binary);
+        const std::string text = ReadText(registry_.File());
+        const auto at = text.find("second");
+        ASSERT_NE(at, std::string::npos);
+        file.seekp(static_cast<std::streamoff>(at));
+        file << "edited";
+    }
+    ASSERT_EQ(QueryString("Seen", nullptr, value), ERROR_SUCCESS);
+    EXPECT_EQ(Narrow(value.c_str()), "edited") << "an edit in place";
+}
+
 constexpr char ZeroByteText[] = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\K\0ey]\n";
 
 TEST_F(RegistryTest, DamagedFileGivesAClearErrorAndIsNeverOverwritten) {
@@ -125,6 +236,8 @@ TEST_F(RegistryTest, DamagedFileGivesAClearErrorAndIsNeverOverwritten) {
         "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key]\n@=\"a\" trailing\n",
         "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key\\\\Empty]\n",
         WithZeroByte,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\" + std::string(256, 'n') + "]\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\" + DeepPath(513) + "]\n",
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
@@ -175,6 +288,17 @@ TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "registry.reg" || name == "registry.reg.lock") << "left behind: " << name;
     }
+}
+
+TEST_F(RegistryTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+    const fs::path target = registry_.Folder() / "elsewhere" / "real.reg";
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Old]\n\n";
+    fs::create_symlink("elsewhere/real.reg", registry_.File());
+    ASSERT_EQ(CreateKey("New"), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_symlink(registry_.File()));
+    EXPECT_EQ(ReadText(target),
+              "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\New]\n\n[HKEY_CLASSES_ROOT\\Old]\n\n");
 }
 
 TEST(RegistryLocation, DefaultsToTheUsersDataFolder) {

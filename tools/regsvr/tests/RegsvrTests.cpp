@@ -58,6 +58,11 @@ TEST(Regsvr, FailuresAreExplainedWithANonZeroExit) {
         std::string::npos)
         << run.Output;
 
+    run = RunCommand(Regsvr + " -u '" SERVER_PATH "'");
+    EXPECT_EQ(run.Status, 1) << "nothing could be removed from a damaged file";
+    EXPECT_NE(run.Output.find("DllUnregisterServer in " SERVER_PATH " failed with 0x800703F7"), std::string::npos)
+        << run.Output;
+
     run = RunCommand(Regsvr);
     EXPECT_EQ(run.Status, 2);
 }
