@@ -6,6 +6,7 @@
 #include "app/PrintPicture.h"
 #include "app/Prefs.h"
 #include "app/Quantities.h"
+#include "app/RunError.h"
 #include "app/TwipLayout.h"
 
 #include <QComboBox>
@@ -169,9 +170,7 @@ void FrmVemra::CreateControls() {
 }
 
 void FrmVemra::Load() {
-    if (const auto error = LoadSettings(settings_))
-        Say(ErrorReport(QStringLiteral("An error has occured while attempting load defaults"), *error),
-            MessageButtons::Ok, MessageIcon::Exclamation, QString::fromLatin1(kWindowCaption));
+    LoadSettings(settings_);
     decimalSeparator_ = LocaleDecimalSeparator();
 
     Hormone->clear();

@@ -65,21 +65,21 @@ std::optional<double> LocaleNumber(const QString& text) {
 
 }  // namespace
 
-std::int16_t SettingToInteger(const QString& text) {
+std::optional<std::int16_t> SettingToInteger(const QString& text) {
     const auto number = LocaleNumber(text);
-    if (!number) throw TypeMismatch();
+    if (!number) return std::nullopt;
     const double rounded = std::nearbyint(*number);  // halves to even
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
-        throw Overflow();
+        return std::nullopt;
     return static_cast<std::int16_t>(rounded);
 }
 
-bool SettingToBoolean(const QString& text) {
+std::optional<bool> SettingToBoolean(const QString& text) {
     const QString word = text.trimmed();
     if (word.compare(u"True", Qt::CaseInsensitive) == 0) return true;
     if (word.compare(u"False", Qt::CaseInsensitive) == 0) return false;
     const auto number = LocaleNumber(word);
-    if (!number) throw TypeMismatch();
+    if (!number) return std::nullopt;
     return *number != 0.0;
 }
 
@@ -87,23 +87,18 @@ QString BooleanSetting(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-std::optional<RunError> LoadSettings(Settings& settings) {
+void LoadSettings(Settings& settings) {
     settings.GlucoseConv = kGlucoseConv;
-    try {
-        const QString hormone = ReadEntry(kHormoneKey);
-        settings.Hormone = hormone.isEmpty() ? std::int16_t{HormoneInsulin} : SettingToInteger(hormone);
-        for (const auto& flag : kFlagKeys) {
-            const QString text = ReadEntry(flag.readKey);
-            settings.*flag.field = text.isEmpty() ? true : SettingToBoolean(text);
-        }
-        for (const auto& factor : kFactorKeys) {
-            const QString text = ReadEntry(factor.key);
-            settings.*factor.field = text.isEmpty() ? factor.defaultValue : ReadLeadingPlainNumber(text);
-        }
-    } catch (const RunError& error) {
-        return error;
+    // Each entry stands alone: one that cannot be read takes its default
+    // and leaves the others as they are written.
+    settings.Hormone = SettingToInteger(ReadEntry(kHormoneKey)).value_or(std::int16_t{HormoneInsulin});
+    for (const auto& flag : kFlagKeys) settings.*flag.field = SettingToBoolean(ReadEntry(flag.readKey)).value_or(true);
+    for (const auto& factor : kFactorKeys) {
+        // Every factor divides in the unit conversions: only a number above
+        // zero is usable.
+        const double value = ReadLeadingPlainNumber(ReadEntry(factor.key));
+        settings.*factor.field = value > 0.0 ? value : factor.defaultValue;
     }
-    return std::nullopt;
 }
 
 void SaveSettings(const Settings& settings) {

@@ -2,8 +2,7 @@
 // kept in the initialization file "VEMRACalculator.ini", section "Settings".
 #pragma once
 
-#include "app/RunError.h"
-
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -33,19 +32,20 @@ struct Settings {
     double GlucoseConv = 0.0;
 };
 
-// Fills the record from the settings file. Missing or empty entries take
-// their defaults. A "Hormone" entry that is not a number or does not fit 16
-// bits, or a flag entry that is neither a Boolean word nor a number, stops
-// the load there: the error is returned and the later fields keep what they
-// held.
-std::optional<RunError> LoadSettings(Settings& settings);
+// Fills the record from the settings file. A missing or empty entry takes
+// its default, and so does a damaged one: a "Hormone" entry that is not a
+// number or does not fit 16 bits, a flag entry that is neither a Boolean
+// word nor a number, a factor that is not a number above zero. Every other
+// entry is read as it stands.
+void LoadSettings(Settings& settings);
 
 // Writes all eight keys. A file that cannot be written is not reported.
 void SaveSettings(const Settings& settings);
 
-// The texts and conversions of the settings file, one per kind of field.
-std::int16_t SettingToInteger(const QString& text);  // throws RunError
-bool SettingToBoolean(const QString& text);          // throws RunError
-QString BooleanSetting(bool value);                  // "True" or "False"
+// The texts and conversions of the settings file, one per kind of field;
+// nothing when the text is not of that kind.
+std::optional<std::int16_t> SettingToInteger(const QString& text);
+std::optional<bool> SettingToBoolean(const QString& text);
+QString BooleanSetting(bool value);  // "True" or "False"
 
 }  // namespace vemra::app

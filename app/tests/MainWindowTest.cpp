@@ -203,15 +203,6 @@ TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint) {
     EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
 }
 
-TEST_F(MainWindowTest, ZeroFactorEmptiesTheBoxInsteadOfShowingNoNumber) {
-    WriteSettingsFile("[Settings]\nInsConv=0\n");
-    const auto window = OpenWindow();
-    const MainControls ui(*window);
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    ui.HormoneUnits[1]->click();
-    EXPECT_TRUE(ui.HormoneValue->text().isEmpty());
-}
-
 TEST_F(MainWindowTest, ExitClosesTheWindowAndReleasesTheObject) {
     const auto window = OpenWindow();
     const MainControls ui(*window);

@@ -2,6 +2,7 @@
 #include "app/NumberText.h"
 #include "app/Settings.h"
 
+#include <QTest>
 #include <cmath>
 
 namespace vemra::app::fakes {
@@ -14,7 +15,7 @@ constexpr char kAllKeysDefault[] =
     "InsConv= 6.945\nSpecInsConv= 6.85\nCPepConv= 0.333\n";
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
-    EXPECT_EQ(LoadSettings(settings_), std::nullopt);
+    LoadSettings(settings_);
     EXPECT_EQ(settings_.Hormone, 0);
     EXPECT_TRUE(settings_.SIGlucose && settings_.SIInsulin && settings_.SISpecificInsulin && settings_.SICPeptide);
     EXPECT_EQ(settings_.InsConv, 6.945);
@@ -24,14 +25,14 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
 }
 
 TEST_F(SettingsFileTest, SaveWritesAllEightKeysInTheirWrittenForms) {
-    ASSERT_EQ(LoadSettings(settings_), std::nullopt);
+    LoadSettings(settings_);
     SaveSettings(settings_);
     EXPECT_EQ(ReadSettingsFile(), QByteArray(kAllKeysDefault));
 }
 
 TEST_F(SettingsFileTest, SaveKeepsOtherSectionsAndKeysAndUpdatesInPlace) {
     WriteSettingsFile("[Window]\r\nLeft=10\r\n[settings]\r\nCPepConv=.5\r\nNote=mine\r\nsicpeptide=false\r\n");
-    ASSERT_EQ(LoadSettings(settings_), std::nullopt);
+    LoadSettings(settings_);
     EXPECT_FALSE(settings_.SICPeptide);
     EXPECT_EQ(settings_.CPepConv, 0.5);
     settings_.Hormone = 2;
@@ -52,16 +53,16 @@ struct EntryCase {
 TEST_F(SettingsFileTest, HandWrittenEntriesReadAsTheRuntimeConvertsThem) {
     const EntryCase cases[] = {
         {"[Settings]\nHormone=\nSIGlucose=\nInsConv=\n", 0, true, true, 6.945},  // empty: defaults
-        {"[Settings]\nHormone=1.5\nSIGlucose=false\nInsConv=abc\n", 2, false, true, 0.0},
+        {"[Settings]\nHormone=1.5\nSIGlucose=false\nInsConv=abc\n", 2, false, true, 6.945},
         {"[Settings]\nHormone=2.5\nSIGlucose=0\nInsConv= 7.1xyz\n", 2, false, true, 7.1},
         {"[Settings]\nHormone=7\nSIGlucose=-1\nSICpeptide=FALSE\nInsConv=1e1\n", 7, true, false, 10.0},
-        {"[Settings]\nHormone= 1 \nSIGlucose=TRUE\nSICPeptide=0.0\nInsConv=-2\n", 1, true, false, -2.0},
+        {"[Settings]\nHormone= 1 \nSIGlucose=TRUE\nSICPeptide=0.0\nInsConv=-2\n", 1, true, false, 6.945},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         WriteSettingsFile(c.file);
         settings_ = Settings{};
-        EXPECT_EQ(LoadSettings(settings_), std::nullopt);
+        LoadSettings(settings_);
         EXPECT_EQ(settings_.Hormone, c.hormone);
         EXPECT_EQ(settings_.SIGlucose, c.siGlucose);
         EXPECT_EQ(settings_.SICPeptide, c.siCPeptide);
@@ -72,38 +73,70 @@ TEST_F(SettingsFileTest, HandWrittenEntriesReadAsTheRuntimeConvertsThem) {
 TEST_F(SettingsFileTest, EntriesAreReadThroughAHundredCharacterBuffer) {
     const std::string ninetyNineOnes(99, '1');
     WriteSettingsFile(QByteArray("[Settings]\nInsConv=") + QByteArray::fromStdString(ninetyNineOnes) + "5\n");
-    ASSERT_EQ(LoadSettings(settings_), std::nullopt);
+    LoadSettings(settings_);
     EXPECT_EQ(settings_.InsConv, std::stod(ninetyNineOnes));
 }
 
-TEST_F(SettingsFileTest, BadEntryStopsTheLoadAndLeavesLaterFieldsUnread) {
-    WriteSettingsFile("[Settings]\nHormone=1\nSIGlucose=maybe\nSIInsulin=False\nInsConv=5\n");
-    const auto error = LoadSettings(settings_);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->number, 13);
-    EXPECT_EQ(settings_.Hormone, 1);
-    EXPECT_FALSE(settings_.SIGlucose);  // still zero: unread
-    EXPECT_EQ(settings_.InsConv, 0.0);
-    EXPECT_EQ(settings_.GlucoseConv, 0.0555);
+struct DamagedCase {
+    const char* name;
+    const char* file;
+    std::int16_t hormone;
+    bool siGlucose;
+    bool siInsulin;
+    double insConv;
+    double cPepConv;
+};
 
-    WriteSettingsFile("[Settings]\nHormone=40000\n");
-    EXPECT_EQ(LoadSettings(settings_)->number, 6);
-    WriteSettingsFile("[Settings]\nHormone=two\n");
-    EXPECT_EQ(LoadSettings(settings_)->number, 13);
+// One damaged entry takes its own default; the entries around it are read
+// as they stand, before and after it.
+TEST_F(SettingsFileTest, DamagedEntryTakesItsDefaultAndLeavesTheOthersAsRead) {
+    const DamagedCase cases[] = {
+        {"HormoneNotANumber", "Hormone=abc\nSIGlucose=False\nInsConv=5\n", 0, false, true, 5.0, 0.333},
+        {"HormoneTooLarge", "Hormone=40000\nSIInsulin=False\n", 0, true, false, 6.945, 0.333},
+        {"FlagNeitherWordNorNumber", "Hormone=1\nSIGlucose=maybe\nSIInsulin=False\nInsConv=5\n", 1, true, false, 5.0,
+         0.333},
+        {"FactorNotANumber", "Hormone=2\nInsConv=abc\nCPepConv=0.5\n", 2, true, true, 6.945, 0.5},
+        {"FactorZero", "SIGlucose=0\nInsConv=0\nCPepConv=0.5\n", 0, false, true, 6.945, 0.5},
+        {"FactorNegative", "InsConv=7\nCPepConv=-0.333\n", 0, true, true, 7.0, 0.333},
+        {"FactorTooLargeForADouble", "InsConv=1e999\nCPepConv=1e-3\n", 0, true, true, 6.945, 0.001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingsFile(QByteArray("[Settings]\n") + c.file);
+        settings_ = Settings{};
+        LoadSettings(settings_);
+        EXPECT_EQ(settings_.Hormone, c.hormone);
+        EXPECT_EQ(settings_.SIGlucose, c.siGlucose);
+        EXPECT_EQ(settings_.SIInsulin, c.siInsulin);
+        EXPECT_TRUE(settings_.SISpecificInsulin);
+        EXPECT_TRUE(settings_.SICPeptide);
+        EXPECT_EQ(settings_.InsConv, c.insConv);
+        EXPECT_EQ(settings_.SpecInsConv, 6.85);
+        EXPECT_EQ(settings_.CPepConv, c.cPepConv);
+        EXPECT_EQ(settings_.GlucoseConv, 0.0555);
+    }
 }
 
-TEST_F(SettingsFileTest, LoadErrorIsShownWithTheLoadMessageAndTheWindowStillStarts) {
-    WriteSettingsFile("[Settings]\nSIGlucose=maybe\n");
+TEST_F(SettingsFileTest, DamagedEntriesOpenAUsableWindowAndAreWrittenBackAsDefaults) {
+    WriteSettingsFile("[Settings]\nHormone=abc\nSIGlucose=maybe\nSIInsulin=False\nInsConv=abc\nSpecInsConv=0\n");
     const auto window = OpenWindow();
-    ASSERT_EQ(messages_.shown.size(), 1u);
-    const Message& shown = messages_.shown.front();
-    EXPECT_EQ(shown.text, QStringLiteral("An error has occured while attempting load defaults\r\n"
-                                         "Please report the following code to vemra-support@example.org\r\n"
-                                         "Code : 13 Type mismatch"));
-    EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
-    EXPECT_EQ(shown.buttons, MessageButtons::Ok);
-    EXPECT_EQ(shown.title, QStringLiteral("VEMRA2 Calculator"));
-    EXPECT_TRUE(window->isVisible());
+    const MainControls ui(*window);
+    EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
+    EXPECT_TRUE(ui.GlucoseUnits[0]->isChecked());
+    EXPECT_EQ(ui.Hormone->currentIndex(), 0);
+    EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());  // insulin in µU/ml, as the file says
+    const QByteArray file = ReadSettingsFile();
+    for (const char* entry :
+         {"Hormone=0\n", "SIGlucose=True\n", "SIInsulin=False\n", "InsConv= 6.945\n", "SpecInsConv= 6.85\n"})
+        EXPECT_TRUE(file.contains(entry)) << entry << "\n" << file.toStdString();
+
+    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
+    MainControls::Retype(ui.HormoneValue, QStringLiteral("8.6"));
+    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
+    EXPECT_EQ(ui.PercentB->text(), QStringLiteral("102.8"));
+    ASSERT_EQ(script_.calls.size(), 4u);
+    EXPECT_EQ(script_.calls[1], QStringLiteral("Insulin=") + QString::number(8.6 * 6.945, 'g', 17));
 }
 
 TEST(NumberTextTest, PlainNumberFormWritesAPointAndABlankForNonNegatives) {
