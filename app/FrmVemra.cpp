@@ -2,6 +2,7 @@
 
 #include "app/AppConfig.h"
 #include "app/FrmAbout.h"
+#include "app/InputBox.h"
 #include "app/NumberText.h"
 #include "app/PrintPicture.h"
 #include "app/Prefs.h"
@@ -28,8 +29,6 @@ namespace {
 // Typed characters that the input boxes admit besides digits and the
 // decimal separator.
 constexpr char16_t kBackspace = 8;
-// Input boxes take at most this many typed characters.
-constexpr int kInputMaxLength = 5;
 
 const QSize kClientTwips(5025, 2565);
 
@@ -172,6 +171,7 @@ void FrmVemra::CreateControls() {
 void FrmVemra::Load() {
     LoadSettings(settings_);
     decimalSeparator_ = LocaleDecimalSeparator();
+    for (QLineEdit* box : {Glucose, HormoneValue}) box->setValidator(new InputValidator(decimalSeparator_, box));
 
     Hormone->clear();
     for (const auto& hormone : kHormones) Hormone->addItem(Text(hormone.listEntry));
@@ -209,13 +209,11 @@ void FrmVemra::GlucoseUnitsClick(int index) {
     const bool hasText = !Glucose->text().isEmpty();
     if (index == 1) {
         if (settings_.SIGlucose && hasText)
-            Glucose->setText(FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) / settings_.GlucoseConv,
-                                         0, decimalSeparator_));
+            ShowConverted(Glucose, ReadLeadingDecimal(Glucose->text(), decimalSeparator_) / settings_.GlucoseConv, 0);
         settings_.SIGlucose = false;
     } else {
         if (!settings_.SIGlucose && hasText)
-            Glucose->setText(FormatFixed(ReadLeadingDecimal(Glucose->text(), decimalSeparator_) * settings_.GlucoseConv,
-                                         1, decimalSeparator_));
+            ShowConverted(Glucose, ReadLeadingDecimal(Glucose->text(), decimalSeparator_) * settings_.GlucoseConv, 1);
         settings_.SIGlucose = true;
     }
     Save();
@@ -230,17 +228,23 @@ void FrmVemra::HormoneUnitsClick(int index) {
         const double factor = settings_.*quantity.factor;
         const bool hasText = !HormoneValue->text().isEmpty();
         const double value = ReadLeadingDecimal(HormoneValue->text(), decimalSeparator_);
-        // A factor of zero gives no number to show; the box is then emptied
-        // rather than left holding a value in the wrong unit.
         if (index == 1) {
-            if (firstUnit && hasText) HormoneValue->setText(FormatFixed(value / factor, 1, decimalSeparator_));
+            if (firstUnit && hasText) ShowConverted(HormoneValue, value / factor, 1);
             firstUnit = false;
         } else {
-            if (!firstUnit && hasText) HormoneValue->setText(FormatFixed(value * factor, 1, decimalSeparator_));
+            if (!firstUnit && hasText) ShowConverted(HormoneValue, value * factor, 1);
             firstUnit = true;
         }
     }
     Save();
+}
+
+void FrmVemra::ShowConverted(QLineEdit* box, double value, int decimals) {
+    // A value whose text does not fit the box is far outside every accepted
+    // range; the box is emptied rather than left holding more than it takes,
+    // or a number cut short, in the new unit.
+    const QString text = FormatFixed(value, decimals, decimalSeparator_);
+    box->setText(IsEnterableText(text, decimalSeparator_) ? text : QString());
 }
 
 void FrmVemra::HormoneClick(int index) {
@@ -289,7 +293,7 @@ bool FrmVemra::FilterTypedCharacter(QLineEdit* box, QKeyEvent* event) {
     const QChar c = text.at(0);
     if (c.unicode() < 32 && c.unicode() != kBackspace) return false;  // Enter, Tab, Esc reach the window
     if (c.unicode() == 127) return false;                             // forward delete
-    const bool admitted = (c >= u'0' && c <= u'9') || c == decimalSeparator_ || c.unicode() == kBackspace;
+    const bool admitted = IsAdmittedCharacter(c, decimalSeparator_) || c.unicode() == kBackspace;
     if (!admitted) return true;
     if (c == decimalSeparator_ && box->text().contains(decimalSeparator_)) return true;
     ClearOutputs();

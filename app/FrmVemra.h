@@ -65,6 +65,7 @@ private:
     void HormoneUnitsClick(int index);
     void HormoneClick(int index);
     void SelectHormoneUnits(int index);
+    void ShowConverted(QLineEdit* box, double value, int decimals);
     bool FilterTypedCharacter(QLineEdit* box, QKeyEvent* event);
     void Save();
 

@@ -203,6 +203,37 @@ TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint) {
     EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
 }
 
+struct OverflowCase {
+    const char* name;
+    int hormone;  // -1: the glucose box
+    const char* typed;
+    int unit;  // the radio button clicked
+    const char* shown;
+};
+
+// A converted value whose text is longer than the box takes is far outside
+// every accepted range: the box is emptied, not overfilled or cut short.
+TEST_F(MainWindowTest, ConvertedValueThatDoesNotFitTheBoxEmptiesIt) {
+    WriteSettingsFile("[Settings]\nInsConv=0.001\nSICpeptide=False\n");
+    const OverflowCase cases[] = {
+        {"GlucoseToMgPerDl", -1, "99999", 1, ""},    // 1801784
+        {"InsulinWithATinyFactor", 0, "60", 1, ""},  // 60000.0
+        {"CPeptideToNmolPerL", 2, "99999", 0, ""},   // 33299.7
+        {"SpecificInsulinThatFits", 1, "999", 1, "145.8"},
+    };
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool glucose = c.hormone < 0;
+        if (!glucose) ui.ChooseHormone(c.hormone);
+        QLineEdit* box = glucose ? ui.Glucose : ui.HormoneValue;
+        MainControls::Retype(box, QString::fromLatin1(c.typed));
+        (glucose ? ui.GlucoseUnits : ui.HormoneUnits)[c.unit]->click();
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(MainWindowTest, ExitClosesTheWindowAndReleasesTheObject) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
