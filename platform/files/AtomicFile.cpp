@@ -73,9 +73,10 @@ int ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t
     return 0;
 }
 
-FileLock::FileLock(const std::string& file) {
-    const std::string lockPath = FinalLinkTarget(file) + ".lock";
-    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+FileLock::FileLock(const std::string& file, Place place) {
+    const std::string target = FinalLinkTarget(file);
+    fd_ = place == Place::Folder ? open(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                 : open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         error_ = errno;
         return;

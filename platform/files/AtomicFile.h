@@ -24,11 +24,13 @@ std::string FinalLinkTarget(const std::string& path);
 // remains.
 int ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t mode);
 
-// An exclusive lock on "<file>.lock" beside a file (after following links),
-// held while the object lives, so that processes changing one file take turns.
+// An exclusive advisory lock held while the object lives, so that processes
+// changing one file take turns: either on "<file>.lock" beside the file (after
+// following links), or on the file's folder, which leaves nothing behind.
 class FileLock {
 public:
-    explicit FileLock(const std::string& file);
+    enum class Place { LockFileBeside, Folder };
+    FileLock(const std::string& file, Place place);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

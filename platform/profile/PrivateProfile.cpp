@@ -22,8 +22,11 @@ namespace {
 
 struct IniFile {
     std::vector<std::string> lines;
-    bool crlf = false;  // keep the line ends the file already uses
+    bool crlf = false;       // keep the line ends the file already uses
+    bool byteOrder = false;  // and a UTF-8 byte-order mark it starts with
 };
+
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -115,6 +118,10 @@ std::optional<IniFile> ReadIni(const std::string& path) {
     close(fd);
 
     std::size_t start = 0;
+    if (std::string_view(text).substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) {
+        ini.byteOrder = true;
+        start = Utf8ByteOrderMark.size();
+    }
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -131,7 +138,7 @@ std::optional<IniFile> ReadIni(const std::string& path) {
 
 // Replaces the file whole, so that readers see either the old or the new file, never a part.
 bool WriteIniAtomically(const std::string& path, const IniFile& ini) {
-    std::string text;
+    std::string text(ini.byteOrder ? Utf8ByteOrderMark : std::string_view());
     const char* eol = ini.crlf ? "\r\n" : "\n";
     for (const auto& line : ini.lines) text += line + eol;
 
@@ -248,6 +255,10 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
     if (std::strpbrk(lpAppName, "]\r\n") || (lpKeyName && std::strpbrk(lpKeyName, "=[\r\n"))) return FALSE;
     const std::string path = ResolvePath(lpFileName);
     if (!HasDirectory(lpFileName) && !MakeFolders(ConfigFolder())) return FALSE;
+    // Writers take turns, so that each reads the file the last one wrote and
+    // no change is lost.
+    const vemra::files::FileLock lock(path, vemra::files::FileLock::Place::Folder);
+    if (lock.Error() != 0) return FALSE;
     auto ini = ReadIni(path);
     if (!ini) return FALSE;
 

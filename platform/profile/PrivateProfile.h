@@ -5,7 +5,10 @@
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), which stands in
 // for the Windows directory. Section and key names compare without regard to
 // ASCII letter case. Writes replace the file atomically: a failed or
-// interrupted write leaves the previous file as it was.
+// interrupted write leaves the previous file as it was. Writers in several
+// processes take turns through a lock on the file's folder. A
+// UTF-8 byte-order mark at the start of the file is kept and is no part of
+// its first line.
 #pragma once
 
 #ifdef _WIN32

@@ -377,7 +377,7 @@ LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     // A registry file that is a symbolic link stays one: its target is read and replaced.
     const std::string path = files::FinalLinkTarget(RegistryFilePath());
     if (!MakeFolders(files::ParentFolder(path))) return Win32ErrorFromErrno(errno);
-    const files::FileLock lock(path);
+    const files::FileLock lock(path, files::FileLock::Place::LockFileBeside);
     if (lock.Error() != 0) return Win32ErrorFromErrno(lock.Error());
     std::shared_ptr<const RegistryStore> current;
     LONG result = LoadFile(path, current);

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -139,6 +141,45 @@ TEST_F(PrivateProfileTest, WritesThroughASymbolicLink) {
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "2", link.c_str()));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(), "[Settings]\nHormone=2\n");
+}
+
+TEST_F(PrivateProfileTest, AByteOrderMarkHidesNothingAndStays) {
+    WriteFile("\xEF\xBB\xBF[Settings]\r\nHormone=2\r\n");
+    EXPECT_EQ(Get("Settings", "Hormone", "0"), "2");
+    EXPECT_TRUE(WritePrivateProfileStringA("Settings", "InsConv", "6.945", file_.c_str()));
+    EXPECT_EQ(ReadFile(), "\xEF\xBB\xBF[Settings]\r\nHormone=2\r\nInsConv=6.945\r\n");
+}
+
+// Processes that write different keys at once each see the others' keys.
+TEST_F(PrivateProfileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
+    constexpr int processes = 4;
+    constexpr int keysEach = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int k = 0; k < keysEach; ++k) {
+                const std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
+                failures += !WritePrivateProfileStringA("Settings", key.c_str(), key.c_str(), file_.c_str());
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int lost = 0;
+    for (int p = 0; p < processes; ++p)
+        for (int k = 0; k < keysEach; ++k) {
+            const std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
+            lost += Get("Settings", key.c_str(), "lost") != key;
+        }
+    EXPECT_EQ(lost, 0) << "of " << processes * keysEach << " keys";
 }
 
 TEST_F(PrivateProfileTest, WriteCutShortByAFullDiskLeavesTheOldFile) {
