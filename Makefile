@@ -29,6 +29,14 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The Python wheel into $(BUILD)/python/dist; the R source package into $(BUILD)/r.
+.PHONY: python r
+python: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vemra_python_wheel
+
+r: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vemra_r_package
+
 run: build
 	$(BUILD)/tools/regsvr/regsvr $(BUILD)/server/libVEMRACore.so
 	$(BUILD)/app/vemra2-calculator

@@ -1,0 +1,239 @@
+#include "Columns.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "platform/format/FormatNumber.h"
+
+namespace vemra::columns {
+namespace {
+
+using batch::Quantity;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double PercentScale = 100.0;  // IR = 100 / %S
+constexpr int ShownDecimals = 1;
+constexpr int ReverseDecimals[4] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
+constexpr const char* ReverseNames[2] = {"%B", "%S"};
+constexpr std::size_t CellDigits = 64;  // the longest cell that vemra batch reads as a number
+
+// Rows are handed out in chunks; a chunk is small enough to balance rows that
+// cost more (failed direct attempts) and large enough to keep the counter cold.
+constexpr std::size_t ChunkRows = 512;
+// Below this many rows one thread does it all, and no result cache is made.
+constexpr std::size_t RowsPerExtraThread = 2048;
+constexpr std::size_t RowsForCache = 4096;
+
+constexpr Quantity Hormones[] = {Quantity::Insulin, Quantity::SpecificInsulin, Quantity::CPeptide};
+
+// A row's problem as one status text, filed after the threads have finished.
+struct RowProblem {
+    std::size_t row;
+    std::int32_t code;
+    std::string text;
+};
+
+int ThreadCount(int requested, std::size_t rows) {
+    const int cores = requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto useful = static_cast<int>(std::min<std::size_t>(1 + rows / RowsPerExtraThread, 1024));
+    return std::max(1, std::min(cores, useful));
+}
+
+// Runs work(first, last, problems) over [0, n) on `threads` threads and files
+// every problem in the status table, in row order.
+template <class Work>
+void RunRows(std::size_t n, int threads, std::int32_t* codes, std::int32_t* status, StatusTable& statuses, Work work) {
+    std::vector<std::vector<RowProblem>> problems(static_cast<std::size_t>(threads));
+    std::atomic<std::size_t> next{0};
+    auto worker = [&](std::size_t k) {
+        for (;;) {
+            const std::size_t first = next.fetch_add(ChunkRows);
+            if (first >= n) return;
+            work(first, std::min(n, first + ChunkRows), problems[k]);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; ++k) pool.emplace_back(worker, static_cast<std::size_t>(k));
+    worker(0);
+    for (std::thread& t : pool) t.join();
+
+    std::fill(status, status + n, 0);
+    for (const auto& list : problems)
+        for (const RowProblem& p : list) {
+            codes[p.row] = p.code;
+            status[p.row] = statuses.Index(p.text);
+        }
+}
+
+// The shortest plain decimal text that reads back as exactly this value, so
+// that a number goes through the same cell check as a CSV field; blank for
+// NaN. A value too long to write that way reads as no number, as its text
+// would in a CSV file.
+std::string CellText(double value) {
+    if (std::isnan(value)) return {};
+    char buffer[CellDigits];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc() || !std::isfinite(value)) return "-";
+    return std::string(buffer, end);
+}
+
+std::int32_t ProblemCode(const std::string& cell) {
+    if (cell.empty()) return InputMissing;
+    if (!batch::ParseCell(cell, '.')) return InputNotANumber;
+    return InputOutOfRange;
+}
+
+double Shown(double value, int decimals) {
+    const std::string text = format::FormatFixed(value, decimals);
+    return text.empty() ? NaN : std::strtod(text.c_str(), nullptr);
+}
+
+batch::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
+    if (unit != 0 && unit != 1) throw ArgumentError("a unit is 0 (first) or 1 (second)");
+    const batch::QuantityRule& rule = batch::RuleFor(quantity);
+    if (factor == 0) factor = rule.defaultFactor;
+    if (!(factor > 0) || !std::isfinite(factor))
+        throw ArgumentError("the " + std::string(rule.name) + " conversion factor must be a positive number");
+    return {&rule, unit, factor};
+}
+
+}  // namespace
+
+StatusTable::StatusTable() {
+    Index(std::string(batch::StatusOk));
+}
+
+int StatusTable::Index(const std::string& text) {
+    const auto [it, added] = index_.emplace(text, static_cast<int>(texts_.size()));
+    if (added) texts_.push_back(text);
+    return it->second;
+}
+
+void Forward(const ForwardSetup& setup, const double* glucose, const double* hormone, std::size_t n,
+             const ForwardRows& out, StatusTable& statuses) {
+    const batch::ColumnUnit glucoseColumn =
+        ColumnFor(Quantity::Glucose, setup.glucoseUnit, batch::RuleFor(Quantity::Glucose).defaultFactor);
+    if (setup.hormone == Quantity::Glucose) throw ArgumentError("glucose is not a hormone");
+    const batch::ColumnUnit hormoneColumn = ColumnFor(setup.hormone, setup.hormoneUnit, setup.hormoneFactor);
+    const HormoneKind kind = batch::KindOf(setup.hormone);
+    std::unique_ptr<batch::ForwardCache> cache;
+    if (n >= RowsForCache) cache = std::make_unique<batch::ForwardCache>();
+
+    auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems) {
+        EngineState state{};
+        for (std::size_t r = first; r < last; ++r) {
+            out.percentB[r] = out.percentS[r] = out.ir[r] = NaN;
+            out.code[r] = 0;
+            const std::string glucoseCell = CellText(glucose[r]);
+            const batch::CellCheck g = batch::CheckCell(glucoseCell, glucoseColumn, '.', setup.checkRanges);
+            if (!g.firstUnitValue) {
+                problems.push_back({r, ProblemCode(glucoseCell), g.problem});
+                continue;
+            }
+            const std::string hormoneCell = CellText(hormone[r]);
+            const batch::CellCheck h = batch::CheckCell(hormoneCell, hormoneColumn, '.', setup.checkRanges);
+            if (!h.firstUnitValue) {
+                problems.push_back({r, ProblemCode(hormoneCell), h.problem});
+                continue;
+            }
+            batch::ForwardOutcome outcome{};
+            if (cache) {
+                outcome = cache->Calculate(state, *g.firstUnitValue, *h.firstUnitValue, kind);
+            } else {
+                outcome.code =
+                    CalcForward(state, *g.firstUnitValue, *h.firstUnitValue, kind, outcome.percentB, outcome.percentS);
+            }
+            if (outcome.code != ResultOk) {
+                problems.push_back({r, outcome.code, batch::NoSolutionStatus(outcome.code)});
+                continue;
+            }
+            out.percentB[r] = outcome.percentB;
+            out.percentS[r] = outcome.percentS;
+            if (outcome.percentS != 0) {
+                const double ir = PercentScale / outcome.percentS;
+                out.ir[r] = setup.rounded ? Shown(ir, ShownDecimals) : ir;
+            }
+        }
+    };
+    RunRows(n, ThreadCount(setup.threads, n), out.code, out.status, statuses, work);
+}
+
+void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,
+             StatusTable& statuses) {
+    auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems) {
+        EngineState state{};
+        for (std::size_t r = first; r < last; ++r) {
+            double* const outputs[4] = {&out.glucose[r], &out.insulin[r], &out.specificInsulin[r], &out.cPeptide[r]};
+            for (double* o : outputs) *o = NaN;
+            out.code[r] = 0;
+            const double percent[2] = {percentB[r], percentS[r]};
+            bool usable = true;
+            for (int k = 0; k < 2 && usable; ++k) {
+                if (std::isnan(percent[k])) {
+                    problems.push_back({r, InputMissing, std::string(ReverseNames[k]) + " missing"});
+                    usable = false;
+                } else if (std::isinf(percent[k])) {
+                    problems.push_back({r, InputNotANumber, std::string(ReverseNames[k]) + " not a number"});
+                    usable = false;
+                }
+            }
+            if (!usable) continue;
+            double values[4];
+            const int code = CalcReverse(state, percent[0], percent[1], values[0], values[1], values[2], values[3]);
+            if (code != ResultOk) {
+                problems.push_back({r, code, batch::NoSolutionStatus(code)});
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) *outputs[k] = Shown(values[k], ReverseDecimals[k]);
+        }
+    };
+    RunRows(n, ThreadCount(threads, n), out.code, out.status, statuses, work);
+}
+
+std::optional<Quantity> HormoneNamed(std::string_view name) {
+    return batch::HormoneNamed(name);
+}
+
+std::string HormoneNames() {
+    std::string names;
+    for (Quantity q : Hormones) {
+        if (!names.empty()) names += q == Hormones[std::size(Hormones) - 1] ? " or " : ", ";
+        names += '"' + std::string(batch::RuleFor(q).optionName) + '"';
+    }
+    return names;
+}
+
+int UnitNamed(Quantity quantity, std::string_view unit) {
+    const batch::QuantityRule& rule = batch::RuleFor(quantity);
+    const std::optional<int> index = batch::UnitIndex(rule, unit);
+    if (!index)
+        throw ArgumentError("unknown " + std::string(rule.name) + " unit '" + std::string(unit) + "'; use \"" +
+                            std::string(rule.firstUnit) + "\" or \"" + std::string(rule.secondUnit) + "\"");
+    return *index;
+}
+
+std::optional<int> UnitInHeader(Quantity quantity, std::string_view header) {
+    const batch::QuantityRule& rule = batch::RuleFor(quantity);
+    const std::optional<int> unit = batch::UnitInHeader(rule, header);
+    if (unit == batch::ForeignUnit)
+        throw ArgumentError("the column '" + std::string(header) + "' names a unit that is not one of " +
+                            std::string(rule.name) + " (" + std::string(rule.firstUnit) + " or " +
+                            std::string(rule.secondUnit) + ")");
+    return unit;
+}
+
+double ReadCell(std::string_view cell) {
+    if (cell.find_first_not_of(" \t") == std::string_view::npos) return NaN;
+    const std::optional<double> value = batch::ParseCell(cell, '.');
+    return value ? *value : Infinity;
+}
+
+}  // namespace vemra::columns

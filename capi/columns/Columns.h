@@ -1,0 +1,95 @@
+// Whole columns through the engine, for the Python and R packages: every row
+// is read, checked and calculated exactly as `vemra batch` does it (units,
+// factors, accepted ranges, status texts, the digits shown), and the rows are
+// shared out over every core. Each row is independent of the others, so the
+// results do not depend on how many threads ran.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "BatchRules.h"
+
+namespace vemra::columns {
+
+// Row codes beyond the engine's: the row's input could not be used.
+inline constexpr int InputMissing = -101;     // NaN or NA
+inline constexpr int InputOutOfRange = -102;  // outside the accepted range
+inline constexpr int InputNotANumber = -6;    // infinite, or a text that is no number
+
+// A caller's mistake that concerns the whole call (unknown unit, bad factor).
+class ArgumentError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// The distinct status texts of one call; a row holds the index of its text.
+// Index 0 is "ok".
+class StatusTable {
+public:
+    StatusTable();
+    int Index(const std::string& text);
+    const std::vector<std::string>& Texts() const { return texts_; }
+
+private:
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string, int> index_;
+};
+
+// How the two values of every row are read.
+struct ForwardSetup {
+    batch::Quantity hormone = batch::Quantity::Insulin;
+    int glucoseUnit = 0;  // 0 first unit, 1 second unit
+    int hormoneUnit = 0;
+    double hormoneFactor = 0;  // 0: the hormone's default factor
+    bool checkRanges = true;
+    bool rounded = true;  // IR to one decimal, as shown; else 100 / %S
+    int threads = 0;      // 0: every core this process may use
+};
+
+// Outputs, one element per row. NaN where the row has no result.
+struct ForwardRows {
+    double* percentB;
+    double* percentS;
+    double* ir;
+    std::int32_t* code;
+    std::int32_t* status;
+};
+
+struct ReverseRows {
+    double* glucose;
+    double* insulin;
+    double* specificInsulin;
+    double* cPeptide;
+    std::int32_t* code;
+    std::int32_t* status;
+};
+
+// Throws ArgumentError for a unit or factor it cannot use.
+void Forward(const ForwardSetup& setup, const double* glucose, const double* hormone, std::size_t n,
+             const ForwardRows& out, StatusTable& statuses);
+void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,
+             StatusTable& statuses);
+
+// The hormone that a name as `vemra batch --hormone` takes names ("insulin",
+// "specific-insulin", "c-peptide"); nothing for another name.
+std::optional<batch::Quantity> HormoneNamed(std::string_view name);
+// The valid hormone names, for messages.
+std::string HormoneNames();
+// 0 or 1 for a unit of the quantity (any usual spelling); ArgumentError otherwise.
+int UnitNamed(batch::Quantity quantity, std::string_view unit);
+// The unit a column header names ("Glucose (mg/dl)"): 0, 1, or nothing.
+// ArgumentError when it names only a unit of another quantity.
+std::optional<int> UnitInHeader(batch::Quantity quantity, std::string_view header);
+// A text cell as vemra batch reads it, with '.' as decimal separator: the
+// number, NaN for a blank cell, +infinity for a text that is no number.
+double ReadCell(std::string_view cell);
+
+}  // namespace vemra::columns

@@ -1,0 +1,35 @@
+"""Stages the package beside the extension that CMake built, copies in the
+shared libraries the extension needs that a plain system may lack, and builds
+the wheel with pip, offline and without build isolation.
+
+    build_wheel.py SOURCE_DIR STAGE_DIR EXTENSION VERSION DIST_DIR LIBRARY...
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+
+
+def main(source, stage, extension, version, dist, libraries):
+    package = os.path.join(stage, "vemra")
+    shutil.rmtree(stage, ignore_errors=True)
+    os.makedirs(package)
+    for name in glob.glob(os.path.join(source, "vemra", "*.py")):
+        shutil.copy2(name, package)
+    shutil.copy2(os.path.join(source, "setup.py"), stage)
+    with open(os.path.join(package, "_version.py"), "w") as f:
+        f.write(f'__version__ = "{version}"\n')
+    shutil.copy2(extension, package)
+    for library in libraries:  # copied under the name the extension asks for
+        shutil.copy2(os.path.realpath(library), os.path.join(package, os.path.basename(library)))
+    os.makedirs(dist, exist_ok=True)
+    for old in glob.glob(os.path.join(dist, "vemra-*.whl")):
+        os.remove(old)
+    env = dict(os.environ, VEMRA_VERSION=version, PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
+    subprocess.run([sys.executable, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--no-index",
+                    "-q", "-w", dist, stage], check=True, env=env, cwd=stage)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:6], sys.argv[6:])

@@ -1,0 +1,258 @@
+// vemra._vemra: the native half of the Python package. The Python half turns
+// whatever came in into contiguous arrays and allocates the outputs; this half
+// checks and calculates every row with the interpreter lock released.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Columns.h"
+
+namespace {
+
+using vemra::columns::StatusTable;
+
+// A contiguous buffer of doubles ("d") or 32-bit integers ("i"), released on scope exit.
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() {
+        if (held_) PyBuffer_Release(&view_);
+    }
+    bool Get(PyObject* object, char format, bool writable, const char* what) {
+        const int flags = PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | (writable ? PyBUF_WRITABLE : 0);
+        if (PyObject_GetBuffer(object, &view_, flags) != 0) return false;
+        held_ = true;
+        const std::size_t size = format == 'd' ? sizeof(double) : sizeof(std::int32_t);
+        const char* f = view_.format ? view_.format : "B";
+        if (f[0] == '<' || f[0] == '=' || f[0] == '@') ++f;
+        if (f[0] != format || f[1] != '\0' || static_cast<std::size_t>(view_.itemsize) != size) {
+            PyErr_Format(PyExc_TypeError, "%s: expected a contiguous array of '%c'", what, format);
+            return false;
+        }
+        return true;
+    }
+    std::size_t Count() const { return static_cast<std::size_t>(view_.len / view_.itemsize); }
+    double* Doubles() const { return static_cast<double*>(view_.buf); }
+    std::int32_t* Ints() const { return static_cast<std::int32_t*>(view_.buf); }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+};
+
+bool SameCount(const std::vector<const Buffer*>& buffers) {
+    for (const Buffer* b : buffers)
+        if (b->Count() != buffers.front()->Count()) {
+            PyErr_SetString(PyExc_ValueError, "all arrays must have the same length");
+            return false;
+        }
+    return true;
+}
+
+PyObject* TextList(const StatusTable& statuses) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(statuses.Texts().size()));
+    if (!list) return nullptr;
+    Py_ssize_t k = 0;
+    for (const std::string& text : statuses.Texts()) {
+        PyObject* item = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+        if (!item) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, k++, item);
+    }
+    return list;
+}
+
+// Runs `call` without the interpreter lock; a caller's mistake becomes ValueError.
+template <class Call>
+bool RunUnlocked(Call call) {
+    std::string error;
+    bool failed = false;
+    Py_BEGIN_ALLOW_THREADS;
+    try {
+        call();
+    } catch (const std::exception& e) {
+        error = e.what();
+        failed = true;
+    }
+    Py_END_ALLOW_THREADS;
+    if (failed) PyErr_SetString(PyExc_ValueError, error.c_str());
+    return !failed;
+}
+
+PyObject* Forward(PyObject*, PyObject* args) {
+    PyObject *glucoseObject, *hormoneObject, *outObjects[5];
+    int quantity, glucoseUnit, hormoneUnit, checkRanges, rounded, threads;
+    double factor;
+    if (!PyArg_ParseTuple(args, "OOiiidppiOOOOO", &glucoseObject, &hormoneObject, &quantity, &glucoseUnit, &hormoneUnit,
+                          &factor, &checkRanges, &rounded, &threads, &outObjects[0], &outObjects[1], &outObjects[2],
+                          &outObjects[3], &outObjects[4]))
+        return nullptr;
+    Buffer glucose, hormone, out[5];
+    if (!glucose.Get(glucoseObject, 'd', false, "glucose") || !hormone.Get(hormoneObject, 'd', false, "hormone"))
+        return nullptr;
+    const char* names[5] = {"percent_b", "percent_s", "ir", "code", "status"};
+    for (int k = 0; k < 5; ++k)
+        if (!out[k].Get(outObjects[k], k < 3 ? 'd' : 'i', true, names[k])) return nullptr;
+    if (!SameCount({&glucose, &hormone, &out[0], &out[1], &out[2], &out[3], &out[4]})) return nullptr;
+    if (quantity < 1 || quantity > 3) {
+        PyErr_SetString(PyExc_ValueError, "unknown hormone");
+        return nullptr;
+    }
+
+    vemra::columns::ForwardSetup setup;
+    setup.hormone = static_cast<vemra::batch::Quantity>(quantity);
+    setup.glucoseUnit = glucoseUnit;
+    setup.hormoneUnit = hormoneUnit;
+    setup.hormoneFactor = factor;
+    setup.checkRanges = checkRanges != 0;
+    setup.rounded = rounded != 0;
+    setup.threads = threads;
+    const vemra::columns::ForwardRows rows{out[0].Doubles(), out[1].Doubles(), out[2].Doubles(), out[3].Ints(),
+                                           out[4].Ints()};
+    StatusTable statuses;
+    if (!RunUnlocked([&] {
+            vemra::columns::Forward(setup, glucose.Doubles(), hormone.Doubles(), glucose.Count(), rows, statuses);
+        }))
+        return nullptr;
+    return TextList(statuses);
+}
+
+PyObject* Reverse(PyObject*, PyObject* args) {
+    PyObject *bObject, *sObject, *outObjects[6];
+    int threads;
+    if (!PyArg_ParseTuple(args, "OOiOOOOOO", &bObject, &sObject, &threads, &outObjects[0], &outObjects[1],
+                          &outObjects[2], &outObjects[3], &outObjects[4], &outObjects[5]))
+        return nullptr;
+    Buffer percentB, percentS, out[6];
+    if (!percentB.Get(bObject, 'd', false, "percent_b") || !percentS.Get(sObject, 'd', false, "percent_s"))
+        return nullptr;
+    const char* names[6] = {"glucose", "insulin", "specific_insulin", "c_peptide", "code", "status"};
+    for (int k = 0; k < 6; ++k)
+        if (!out[k].Get(outObjects[k], k < 4 ? 'd' : 'i', true, names[k])) return nullptr;
+    if (!SameCount({&percentB, &percentS, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]})) return nullptr;
+    const vemra::columns::ReverseRows rows{out[0].Doubles(), out[1].Doubles(), out[2].Doubles(),
+                                           out[3].Doubles(), out[4].Ints(),    out[5].Ints()};
+    StatusTable statuses;
+    if (!RunUnlocked([&] {
+            vemra::columns::Reverse(percentB.Doubles(), percentS.Doubles(), percentB.Count(), threads, rows, statuses);
+        }))
+        return nullptr;
+    return TextList(statuses);
+}
+
+PyObject* HormoneNamed(PyObject*, PyObject* args) {
+    const char* name;
+    if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+    const auto quantity = vemra::columns::HormoneNamed(name);
+    if (!quantity) {
+        PyErr_Format(PyExc_ValueError, "unknown hormone kind '%s'; use %s", name,
+                     vemra::columns::HormoneNames().c_str());
+        return nullptr;
+    }
+    return PyLong_FromLong(static_cast<long>(*quantity));
+}
+
+PyObject* UnitNamed(PyObject*, PyObject* args) {
+    int quantity;
+    const char* unit;
+    if (!PyArg_ParseTuple(args, "is", &quantity, &unit)) return nullptr;
+    try {
+        return PyLong_FromLong(vemra::columns::UnitNamed(static_cast<vemra::batch::Quantity>(quantity), unit));
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        return nullptr;
+    }
+}
+
+PyObject* UnitInHeader(PyObject*, PyObject* args) {
+    int quantity;
+    const char* header;
+    if (!PyArg_ParseTuple(args, "is", &quantity, &header)) return nullptr;
+    try {
+        const auto unit = vemra::columns::UnitInHeader(static_cast<vemra::batch::Quantity>(quantity), header);
+        if (!unit) Py_RETURN_NONE;
+        return PyLong_FromLong(*unit);
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        return nullptr;
+    }
+}
+
+// Cells of a column that holds text (a CSV read as text, mixed columns):
+// numbers stay, blanks and None are missing, a text is read as vemra batch
+// reads a field.
+PyObject* ReadCells(PyObject*, PyObject* args) {
+    PyObject *cellsObject, *outObject;
+    if (!PyArg_ParseTuple(args, "OO", &cellsObject, &outObject)) return nullptr;
+    Buffer out;
+    if (!out.Get(outObject, 'd', true, "out")) return nullptr;
+    PyObject* cells = PySequence_Fast(cellsObject, "cells must be a sequence");
+    if (!cells) return nullptr;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(cells);
+    if (static_cast<std::size_t>(n) != out.Count()) {
+        Py_DECREF(cells);
+        PyErr_SetString(PyExc_ValueError, "all arrays must have the same length");
+        return nullptr;
+    }
+    PyObject** items = PySequence_Fast_ITEMS(cells);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        PyObject* item = items[k];
+        double value;
+        if (PyUnicode_Check(item)) {
+            Py_ssize_t size;
+            const char* text = PyUnicode_AsUTF8AndSize(item, &size);
+            if (!text) {
+                Py_DECREF(cells);
+                return nullptr;
+            }
+            value = vemra::columns::ReadCell(std::string_view(text, static_cast<std::size_t>(size)));
+        } else if (item == Py_None) {
+            value = vemra::columns::ReadCell("");
+        } else {
+            value = PyFloat_AsDouble(item);
+            if (value == -1.0 && PyErr_Occurred()) {
+                PyErr_Clear();
+                value = vemra::columns::ReadCell("?");
+            }
+        }
+        out.Doubles()[k] = value;
+    }
+    Py_DECREF(cells);
+    Py_RETURN_NONE;
+}
+
+PyMethodDef Methods[] = {
+    {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
+    {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
+    {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
+    {"unit_named", UnitNamed, METH_VARARGS, "0 or 1 for a unit of a quantity."},
+    {"unit_in_header", UnitInHeader, METH_VARARGS, "The unit a column header names, or None."},
+    {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef Module = {
+    PyModuleDef_HEAD_INIT,
+    "_vemra",
+    "Native core of the vemra package.",
+    -1,
+    Methods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__vemra(void) {
+    return PyModule_Create(&Module);
+}

@@ -1,0 +1,265 @@
+"""%B, %S and IR for whole cohorts: the steady-state model of glucose-insulin
+regulation, with the calculator's units, accepted ranges and rounding.
+
+    >>> import vemra
+    >>> r = vemra.forward(5.0, 60.0)
+    >>> r.percent_b, r.percent_s, r.ir, r.status
+    (102.8, 89.2, 1.1, 'ok')
+
+Every row is calculated exactly as ``vemra batch`` calculates a row of a CSV
+file. A row that cannot be used (missing, out of range, no solution) gets NaN
+results, its code and its status text; it never raises. Large inputs run on
+every core with the interpreter lock released.
+"""
+
+from typing import NamedTuple, Any
+
+import numpy as np
+
+from . import _vemra
+from ._version import __version__
+
+__all__ = ["forward", "reverse", "calculate", "ForwardResult", "ReverseResult", "CODE_OK",
+           "CODE_INPUT_MISSING", "CODE_INPUT_OUT_OF_RANGE", "__version__"]
+
+CODE_OK = 0
+CODE_INPUT_MISSING = -101
+CODE_INPUT_OUT_OF_RANGE = -102
+
+_GLUCOSE = 0
+_BATCH_COLUMNS = ["%B", "%S", "IR", "status"]
+
+
+class ForwardResult(NamedTuple):
+    """%B and %S (percent of the healthy reference), IR = 100 / %S, the code
+    (0 success; the engine's code, or -101 missing / -102 out of range / -6 not
+    a number for an input) and the status text (``"ok"`` or why there is no
+    result, as ``vemra batch`` writes it). Scalars for scalar input, else
+    numpy arrays."""
+    percent_b: Any
+    percent_s: Any
+    ir: Any
+    code: Any
+    status: Any
+
+
+class ReverseResult(NamedTuple):
+    """Steady-state glucose (mmol/l), insulin and specific insulin (pmol/l) and
+    C-peptide (nmol/l), with the code and status text of each row."""
+    glucose: Any
+    insulin: Any
+    specific_insulin: Any
+    c_peptide: Any
+    code: Any
+    status: Any
+
+
+def _pandas():
+    try:
+        import pandas
+        return pandas
+    except ImportError:  # pandas is optional; without it nothing can be a Series
+        return None
+
+
+def _is_series(value):
+    pd = _pandas()
+    return pd is not None and isinstance(value, pd.Series)
+
+
+def _column(values):
+    """Values as a contiguous float64 array: numbers as they are, None and NaN
+    missing, a text read as vemra batch reads a CSV field."""
+    array = np.asarray(values.to_numpy() if _is_series(values) else values)
+    if array.dtype.kind in "fiub":
+        return np.asarray(array, dtype=np.float64)
+    flat = array.ravel()
+    out = np.empty(flat.shape[0], dtype=np.float64)
+    _vemra.read_cells(flat.tolist(), out)
+    return out.reshape(array.shape)
+
+
+def _rows(*columns):
+    """The columns broadcast to one shape, then flattened."""
+    arrays = np.broadcast_arrays(*[_column(c) for c in columns])
+    shape = arrays[0].shape
+    return shape, [np.ascontiguousarray(a.ravel()) for a in arrays]
+
+
+def _threads(threads):
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
+        raise ValueError("threads must be a positive whole number or None (every core)")
+    return int(threads)
+
+
+def _statuses(index, texts, shape):
+    return np.asarray(texts, dtype=object)[index].reshape(shape)
+
+
+def _hormone_factor(kind, factors):
+    if factors is None:
+        return 0.0
+    if isinstance(factors, (int, float, np.floating, np.integer)) and not isinstance(factors, bool):
+        value = float(factors)
+    elif isinstance(factors, dict):
+        unknown = [k for k in factors if not isinstance(k, str)]
+        for name in factors:
+            if isinstance(name, str):
+                _vemra.hormone_named(name)  # refuses names that are no hormone
+        if unknown:
+            raise ValueError("factors are keyed by hormone kind")
+        if kind not in factors:
+            return 0.0
+        value = factors[kind]
+    else:
+        raise ValueError("factors is a number (the hormone's) or a dict of hormone kind to factor")
+    try:
+        value = float(value)
+    except (TypeError, ValueError):
+        raise ValueError("a conversion factor must be a positive number") from None
+    if not value > 0 or not np.isfinite(value):
+        raise ValueError("a conversion factor must be a positive number")
+    return value
+
+
+def _units(quantity, glucose_unit, hormone_unit):
+    if not isinstance(glucose_unit, str):
+        raise ValueError("glucose_unit is a unit name such as \"mmol/l\" or \"mg/dl\"")
+    g = _vemra.unit_named(_GLUCOSE, glucose_unit)
+    if hormone_unit is None:
+        h = 0
+    elif not isinstance(hormone_unit, str):
+        raise ValueError("hormone_unit is a unit name, or None for the hormone's first unit")
+    else:
+        h = _vemra.unit_named(quantity, hormone_unit)
+    return g, h
+
+
+def _quantity(kind):
+    if not isinstance(kind, str):
+        raise ValueError("kind is \"insulin\", \"specific-insulin\" or \"c-peptide\"")
+    return _vemra.hormone_named(kind)
+
+
+def _forward_arrays(glucose, hormone, kind, g_unit, h_unit, factors, check_ranges, rounded, threads):
+    quantity = _quantity(kind)
+    factor = _hormone_factor(kind, factors)
+    shape, (g, h) = _rows(glucose, hormone)
+    n = g.shape[0]
+    percent_b, percent_s, ir = (np.empty(n) for _ in range(3))
+    code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
+    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, bool(check_ranges), bool(rounded),
+                           _threads(threads), percent_b, percent_s, ir, code, status)
+    return shape, percent_b, percent_s, ir, code, _statuses(status, texts, (n,))
+
+
+def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_unit=None, factors=None,
+            check_ranges=True, rounded=True, threads=None):
+    """%B, %S and IR from fasting glucose and one fasting hormone.
+
+    glucose, hormone: scalars, lists, numpy arrays or pandas Series (broadcast
+        against each other). NaN or None is a missing value; a text is read as
+        vemra batch reads a CSV field.
+    kind: "insulin", "specific-insulin" or "c-peptide".
+    glucose_unit: "mmol/l" or "mg/dl". hormone_unit: "pmol/l" or "µU/ml"
+        (insulin, specific insulin), "nmol/l" or "ng/ml" (C-peptide); None is
+        the first unit.
+    factors: the conversion factor of the hormone's second unit (first unit per
+        second unit), as a number or a dict such as {"insulin": 6.945}; None
+        or a missing key is the calculator's default. Glucose uses the fixed
+        factor of the calculator.
+    check_ranges: False hands every value to the model, without the
+        calculator's accepted ranges.
+    rounded: IR to one decimal as the calculator shows it (default), or
+        100 / %S unrounded. %B and %S come from the model to one decimal.
+    threads: how many threads (None: every core). Results do not depend on it.
+
+    Returns a ForwardResult (scalars for scalar input, arrays otherwise), or a
+    pandas DataFrame with columns percent_b, percent_s, ir, code and status
+    when a Series came in. A bad element gets NaN, its code and its status; a
+    bad argument raises ValueError.
+    """
+    series = next((v for v in (glucose, hormone) if _is_series(v)), None)
+    g_unit, h_unit = _units(_quantity(kind), glucose_unit, hormone_unit)
+    shape, percent_b, percent_s, ir, code, status = _forward_arrays(
+        glucose, hormone, kind, g_unit, h_unit, factors, check_ranges, rounded, threads)
+    if series is not None and len(shape) == 1:
+        pd = _pandas()
+        return pd.DataFrame({"percent_b": percent_b, "percent_s": percent_s, "ir": ir, "code": code,
+                             "status": status}, index=series.index)
+    return ForwardResult(*_shaped(shape, percent_b, percent_s, ir, code, status))
+
+
+def _shaped(shape, *arrays):
+    if shape == ():
+        return [a[0].item() if a.dtype != object else a[0] for a in arrays]
+    return [a.reshape(shape) for a in arrays]
+
+
+def reverse(percent_b, percent_s, *, threads=None):
+    """Steady-state glucose, insulin, specific insulin and C-peptide for %B and
+    %S (percent), rounded as vemra batch --reverse shows them (0.1; C-peptide
+    0.01).
+
+    percent_b, percent_s: scalars, lists, numpy arrays or pandas Series.
+    Returns a ReverseResult, or a DataFrame (glucose, insulin,
+    specific_insulin, c_peptide, code, status) when a Series came in. A bad
+    element gets NaN, its code and its status.
+    """
+    series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
+    shape, (b, s) = _rows(percent_b, percent_s)
+    n = b.shape[0]
+    outputs = [np.empty(n) for _ in range(4)]
+    code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
+    texts = _vemra.reverse(b, s, _threads(threads), *outputs, code, status)
+    statuses = _statuses(status, texts, (n,))
+    if series is not None and len(shape) == 1:
+        pd = _pandas()
+        names = ["glucose", "insulin", "specific_insulin", "c_peptide"]
+        frame = dict(zip(names, outputs))
+        frame.update(code=code, status=statuses)
+        return pd.DataFrame(frame, index=series.index)
+    return ReverseResult(*_shaped(shape, *outputs, code, statuses))
+
+
+def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, glucose_unit=None, hormone_unit=None,
+              factors=None, check_ranges=True, threads=None):
+    """The frame with the columns "%B", "%S", "IR" and "status" appended, as
+    vemra batch appends them to a CSV file: one decimal, NaN where a row has
+    no result, and the same status texts.
+
+    glucose, hormone: the column names. glucose_unit, hormone_unit: as in
+    forward; None takes the unit written in the column's name ("Glucose
+    (mg/dl)"), else the first unit. The input frame is not changed.
+    """
+    pd = _pandas()
+    if pd is None or not isinstance(df, pd.DataFrame):
+        raise ValueError("calculate takes a pandas DataFrame")
+    for name in (glucose, hormone):
+        if name not in df.columns:
+            raise ValueError(f"no column {name!r} in the frame")
+    quantity = _quantity(kind)
+    glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit)
+    hormone_unit = _unit_of_column(quantity, hormone, hormone_unit)
+    _, percent_b, percent_s, ir, _, status = _forward_arrays(
+        df[glucose], df[hormone], kind, glucose_unit, hormone_unit, factors, check_ranges, True, threads)
+    out = df.copy()
+    for name, values in zip(_BATCH_COLUMNS, (percent_b, percent_s, ir, status)):
+        out[name] = values
+    return out
+
+
+def _unit_of_column(quantity, column, unit):
+    """The unit named by the argument or, failing that, by the column's header;
+    the two must not disagree."""
+    in_header = _vemra.unit_in_header(quantity, str(column))
+    if unit is None:
+        return in_header or 0
+    if not isinstance(unit, str):
+        raise ValueError("a unit is given by its name, such as \"mmol/l\"")
+    chosen = _vemra.unit_named(quantity, unit)
+    if in_header is not None and in_header != chosen:
+        raise ValueError(f"the column {column!r} names another unit than {unit!r}")
+    return chosen

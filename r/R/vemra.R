@@ -1,0 +1,50 @@
+# Columns as the native core takes them: numbers stay numbers, factors become
+# their labels (read as vemra batch reads a CSV field).
+as_column <- function(x) {
+    if (is.factor(x)) as.character(x) else x
+}
+
+as_frame <- function(columns) {
+    as.data.frame(columns, stringsAsFactors = FALSE, optional = TRUE)
+}
+
+vemra_forward <- function(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
+                          glucose_unit = NULL, hormone_unit = NULL, factor = NULL, check_ranges = TRUE,
+                          rounded = TRUE, threads = NULL) {
+    kind <- kind[1]
+    as_frame(.Call(vemra_forward_call, as_column(glucose), as_column(hormone), kind, glucose_unit, hormone_unit,
+                   factor, isTRUE(check_ranges), isTRUE(rounded), threads))
+}
+
+vemra_reverse <- function(percentB, percentS, threads = NULL) {
+    as_frame(.Call(vemra_reverse_call, as_column(percentB), as_column(percentS), threads))
+}
+
+# The unit of a column: the argument's, else the one its name gives, else the
+# first; the argument and the name must not disagree. `kind` NULL is glucose.
+column_unit <- function(kind, column, unit) {
+    in_header <- .Call(vemra_unit_in_header_call, kind, column)
+    if (is.null(unit)) return(if (is.na(in_header)) 0L else in_header)
+    given <- .Call(vemra_unit_index_call, kind, unit)
+    if (!is.na(in_header) && given != in_header)
+        stop(sprintf("the column '%s' names another unit than '%s'", column, unit))
+    given
+}
+
+vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
+                            kind = c("insulin", "specific-insulin", "c-peptide"), glucose_unit = NULL,
+                            hormone_unit = NULL, factor = NULL, check_ranges = TRUE, threads = NULL) {
+    if (!is.data.frame(data)) stop("vemra_calculate takes a data.frame")
+    for (column in c(glucose, hormone))
+        if (!column %in% names(data)) stop(sprintf("no column '%s' in the data", column))
+    kind <- kind[1]
+    result <- vemra_forward(data[[glucose]], data[[hormone]], kind,
+                            glucose_unit = column_unit(NULL, glucose, glucose_unit),
+                            hormone_unit = column_unit(kind, hormone, hormone_unit), factor = factor,
+                            check_ranges = check_ranges, threads = threads)
+    data[["%B"]] <- result$percentB
+    data[["%S"]] <- result$percentS
+    data[["IR"]] <- result$IR
+    data[["status"]] <- result$status
+    data
+}

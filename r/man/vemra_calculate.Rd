@@ -1,0 +1,27 @@
+\name{vemra_calculate}
+\alias{vemra_calculate}
+\title{A cohort's data.frame with \%B, \%S, IR and a status appended}
+\description{
+Appends the columns \code{"\%B"}, \code{"\%S"}, \code{"IR"} and \code{"status"}
+to a data.frame, as \command{vemra batch} appends them to a CSV file: one
+decimal, \code{NA} where a row has no result, the same status texts.
+}
+\usage{
+vemra_calculate(data, glucose = "Glucose", hormone = "Insulin",
+                kind = c("insulin", "specific-insulin", "c-peptide"),
+                glucose_unit = NULL, hormone_unit = NULL, factor = NULL,
+                check_ranges = TRUE, threads = NULL)
+}
+\arguments{
+  \item{data}{a data.frame with one row per person.}
+  \item{glucose, hormone}{the names of the glucose and hormone columns.}
+  \item{kind, factor, check_ranges, threads}{as for \code{\link{vemra_forward}}.}
+  \item{glucose_unit, hormone_unit}{as for \code{\link{vemra_forward}}; \code{NULL}
+    takes the unit written in the column's name (\code{"Glucose (mg/dl)"}),
+    else the first unit. A unit given here must agree with the column's name.}
+}
+\value{\code{data} with the four columns appended.}
+\examples{
+cohort <- data.frame(id = 1:3, Glucose = c(5.0, 8.6, 2.0), Insulin = c(60, 95, 60))
+vemra_calculate(cohort)
+}

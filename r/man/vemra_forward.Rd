@@ -1,0 +1,50 @@
+\name{vemra_forward}
+\alias{vemra_forward}
+\title{Beta-cell function, insulin sensitivity and insulin resistance from fasting values}
+\description{
+Estimates \%B and \%S (percent of the healthy reference, 100) and IR = 100 / \%S
+from fasting plasma glucose and one fasting hormone with the steady-state
+model, for whole columns at once and on every core. Each row is read,
+checked and calculated as \command{vemra batch} does it: the calculator's
+units, conversion factors, accepted ranges and rounding, and the batch's
+status texts.
+}
+\usage{
+vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
+              glucose_unit = NULL, hormone_unit = NULL, factor = NULL,
+              check_ranges = TRUE, rounded = TRUE, threads = NULL)
+}
+\arguments{
+  \item{glucose}{fasting plasma glucose: a numeric vector, or a character
+    vector read as CSV fields are read. \code{NA} is a missing value.}
+  \item{hormone}{the fasting hormone, of the same length (or length 1).}
+  \item{kind}{the hormone measured: \code{"insulin"}, \code{"specific-insulin"}
+    or \code{"c-peptide"}.}
+  \item{glucose_unit}{\code{"mmol/l"} or \code{"mg/dl"}; \code{NULL} is mmol/l.}
+  \item{hormone_unit}{\code{"pmol/l"} or \code{"µU/ml"} for insulin and specific
+    insulin, \code{"nmol/l"} or \code{"ng/ml"} for C-peptide; \code{NULL} is the
+    first of the two.}
+  \item{factor}{the conversion factor of the hormone's second unit (first unit
+    per second unit); \code{NULL} is the calculator's default.}
+  \item{check_ranges}{\code{FALSE} hands every value to the model without the
+    calculator's accepted ranges.}
+  \item{rounded}{\code{TRUE}: IR to one decimal, as the calculator shows it;
+    \code{FALSE}: 100 / \%S unrounded. \%B and \%S come from the model with one
+    decimal.}
+  \item{threads}{how many threads to use; \code{NULL} is every core. The
+    results do not depend on it.}
+}
+\value{
+A data.frame with one row per input row and the columns \code{percentB},
+\code{percentS}, \code{IR} (\code{NA} where the row has no result),
+\code{code} (0 for a result; the model's code, or -101 for a missing value,
+-102 for a value out of range, -6 for a value that is not a number) and
+\code{status} (\code{"ok"}, or why the row has no result, for example
+\code{"glucose missing"} or \code{"insulin out of range 20-400 pmol/l"}).
+A bad row never stops the call; a bad argument does, with an error.
+}
+\examples{
+vemra_forward(5.0, 60)
+vemra_forward(c(5.0, 8.6, NA), c(60, 95, 60))
+vemra_forward(90, 8.6, glucose_unit = "mg/dl", hormone_unit = "\u00b5U/ml")
+}

@@ -1,0 +1,24 @@
+\name{vemra_reverse}
+\alias{vemra_reverse}
+\title{Steady-state concentrations for given beta-cell function and insulin sensitivity}
+\description{
+The model's steady-state fasting glucose, insulin, specific insulin and
+C-peptide for \%B and \%S, for whole columns at once, rounded as
+\command{vemra batch --reverse} shows them.
+}
+\usage{
+vemra_reverse(percentB, percentS, threads = NULL)
+}
+\arguments{
+  \item{percentB, percentS}{\%B and \%S in percent; vectors of the same length
+    (or length 1). \code{NA} is a missing value.}
+  \item{threads}{how many threads to use; \code{NULL} is every core.}
+}
+\value{
+A data.frame with the columns \code{glucose} (mmol/l), \code{insulin} and
+\code{specificInsulin} (pmol/l, one decimal), \code{cPeptide} (nmol/l, two
+decimals), \code{code} and \code{status}, as for \code{\link{vemra_forward}}.
+}
+\examples{
+vemra_reverse(100, 100)
+}

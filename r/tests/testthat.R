@@ -1,0 +1,3 @@
+library(testthat)
+library(vemra)
+test_check("vemra")
