@@ -77,7 +77,10 @@ for name in $imports; do
         *) fail "VEMRACore.dll imports $name (imports: $imports)" ;;
     esac
 done
-echo "VEMRACore.dll for $triplet: exports $exports; imports $imports"
+# Shipped stripped: no debug sections.
+debug=$("$triplet-objdump" -h "$dll" | grep -oE '\.debug_[A-Za-z_]+' | sort -u | paste -sd' ')
+[ -z "$debug" ] || fail "VEMRACore.dll carries debug sections: $debug"
+echo "VEMRACore.dll for $triplet: exports $exports; imports $imports; no debug sections"
 [ "$mode" = build ] && exit 0
 
 # ---- The script client under Wine -------------------------------------------------
