@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run clean windows
 
 all: build
 
@@ -40,6 +40,10 @@ r: configure
 run: build
 	$(BUILD)/tools/regsvr/regsvr $(BUILD)/server/libVEMRACore.so
 	$(BUILD)/app/vemra2-calculator
+
+# VEMRACore.dll for x86-64 and i686 and the setup program that installs both, in $(BUILD)/windows.
+windows: configure
+	cmake --build $(BUILD) --target windows-setup
 
 clean:
 	rm -rf $(BUILD)

@@ -5,44 +5,13 @@
 #include <vector>
 
 #include "Module.h"
+#include "VEMRACoreRegistry.h"
 #include "VEMRACore_i.h"
 
 namespace vemra::server {
 namespace {
 
 using OleString = std::basic_string<OLECHAR>;
-
-#define VEMRA_PROGID "VEMRACore.VEMRA.2"
-#define VEMRA_VERSION_INDEPENDENT_PROGID "VEMRACore.VEMRA"
-#define VEMRA_CLSID_KEY "CLSID\\" VEMRA_CLASS_CLSID
-
-// Stands for the full path of the library file.
-constexpr const char* ModulePathMarker = "%MODULE%";
-
-struct RegistryEntry {
-    const char* Key;        // below HKEY_CLASSES_ROOT
-    const char* ValueName;  // nullptr: the default value
-    const char* Data;       // nullptr: the key has no value
-};
-
-// Everything registration writes; all values are strings.
-constexpr RegistryEntry ClassEntries[] = {
-    {VEMRA_PROGID, nullptr, VEMRA_CLASS_HELPSTRING},
-    {VEMRA_PROGID "\\CLSID", nullptr, VEMRA_CLASS_CLSID},
-    {VEMRA_VERSION_INDEPENDENT_PROGID, nullptr, VEMRA_CLASS_HELPSTRING},
-    {VEMRA_VERSION_INDEPENDENT_PROGID "\\CLSID", nullptr, VEMRA_CLASS_CLSID},
-    {VEMRA_VERSION_INDEPENDENT_PROGID "\\CurVer", nullptr, VEMRA_PROGID},
-    {VEMRA_CLSID_KEY, nullptr, VEMRA_CLASS_HELPSTRING},
-    {VEMRA_CLSID_KEY "\\ProgID", nullptr, VEMRA_PROGID},
-    {VEMRA_CLSID_KEY "\\VersionIndependentProgID", nullptr, VEMRA_VERSION_INDEPENDENT_PROGID},
-    {VEMRA_CLSID_KEY "\\Programmable", nullptr, nullptr},
-    {VEMRA_CLSID_KEY "\\InprocServer32", nullptr, ModulePathMarker},
-    {VEMRA_CLSID_KEY "\\InprocServer32", "ThreadingModel", "Apartment"},
-    {VEMRA_CLSID_KEY "\\TypeLib", nullptr, VEMRACORELIB_LIBID},
-};
-
-// The trees unregistration removes; the CLSID key itself stays.
-constexpr const char* ClassTrees[] = {VEMRA_PROGID, VEMRA_VERSION_INDEPENDENT_PROGID, VEMRA_CLSID_KEY};
 
 OleString Widen(const char* text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The setup program under Wine64, run by CTest:
+#   run-installer-test.sh WORKDIR IDL TYPELIB REGISTRY_NSH VERSION PUBLISHER [--skip REASON]
+# Builds both libraries and the setup program (as `make windows` does), then in
+# one throwaway prefix in WORKDIR: a silent install; the installed-programs
+# entry; the VBScript client through the installed 64-bit library; the 32-bit
+# library and its entries in the 32-bit registry view (present, not called);
+# a silent uninstall that leaves no file and no key of ours.
+# Exit status 77, with the reason, where MinGW, NSIS or Wine is missing.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+client=$here/../client
+work=$1 version=$5 publisher=$6
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+[ "${7:-}" = --skip ] && skip "$8"
+set -- "${@:1:6}"
+
+made=$("$here/make-setup.sh" "$@")
+status=$?
+echo "$made"
+[ "$status" = 0 ] || exit "$status"
+setup=$(tail -n1 <<<"$made")
+
+# VEMRA_WINE names another Wine loader.
+wine=${VEMRA_WINE-$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)}
+[ -n "$wine" ] && [ -x "$wine" ] || skip "Wine not found${wine:+ at $wine} (Debian package wine64)"
+wineserver=$(command -v wineserver || ls /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver 2>/dev/null | head -n1)
+
+prefix=$work/installer-prefix
+rm -rf "$prefix"
+cleanup() {
+    [ -n "$wineserver" ] && WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 DISPLAY=
+unset WINEARCH
+
+# Wine's own programs, with the console's line ends made Unix ones.
+run_wine() { timeout 300 "$wine" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# Waits for every program of the prefix, the uninstaller's copy of itself too.
+settle() { [ -z "$wineserver" ] || timeout 300 "$wineserver" -w; }
+
+run_wine cmd /c ver >/dev/null || skip "Wine cannot start here: $wine cmd /c ver failed"
+echo "Wine prefix ready in $prefix"
+
+folder64='C:\Program Files\VEMRACore'
+folder32='C:\Program Files (x86)\VEMRACore'
+unix64="$prefix/drive_c/Program Files/VEMRACore"
+unix32="$prefix/drive_c/Program Files (x86)/VEMRACore"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRACore'
+class_keys=('HKCR\VEMRACore.VEMRA.2' 'HKCR\VEMRACore.VEMRA' 'HKCR\CLSID\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}')
+typelib_key='HKCR\TypeLib\{0D071355-A55A-422E-B1E8-3C5069F12E41}'
+interface_key='HKCR\Interface\{9E533CFE-A962-45F7-AABF-CF2378EC8958}'
+
+cp "$setup" "$prefix/drive_c/setup.exe" || fail "cannot copy the setup program"
+run_wine 'C:\setup.exe' /S || fail "the silent install failed (exit $?)"
+settle
+for file in "$unix64/VEMRACore.dll" "$unix64/Uninstall VEMRACore.exe" "$unix32/VEMRACore.dll"; do
+    [ -f "$file" ] || fail "${file#"$prefix/"} not installed"
+done
+cmp -s "$unix32/VEMRACore.dll" "$work/i686/VEMRACore.dll" || fail "the 32-bit folder does not hold the i686 library"
+echo "Silent install: both libraries and the uninstaller in place"
+
+# The installed-programs entry.
+entry=$(run_wine reg query "$uninstall_key") || fail "no installed-programs entry $uninstall_key"
+for expected in "DisplayName    REG_SZ    VEMRACore $version" "DisplayVersion    REG_SZ    $version" \
+                 "Publisher    REG_SZ    $publisher" \
+                 "UninstallString    REG_SZ    \"$folder64\\Uninstall VEMRACore.exe\""; do
+    grep -qF -- "$expected" <<<"$entry" || { echo "$entry"; fail "the installed-programs entry lacks '$expected'"; }
+done
+echo "Installed-programs entry: version $version, publisher and uninstaller"
+
+# A 64-bit script client through the installed library.
+cp "$client/VEMRAClient.vbs" "$prefix/drive_c/VEMRAClient.vbs"
+output=$(run_wine 'C:\windows\system32\cscript.exe' //nologo 'C:\VEMRAClient.vbs') ||
+    { echo "$output"; fail "cscript failed"; }
+diff -u "$client/VEMRAClient.expected" <(echo "$output") ||
+    fail "the script client's output differs from client/VEMRAClient.expected"
+echo "Script client: output as expected"
+
+# Where a 32-bit client looks: the 32-bit registry view.
+query32() { for key in "$@"; do run_wine reg query "$key" /s /reg:32; done | grep -v '^$'; }
+registry32=$(query32 "${class_keys[@]}" | sed -e "s|REG_SZ    ${folder32//\\/\\\\}\\\\VEMRACore.dll\$|REG_SZ    %MODULE%|")
+diff -u "$client/registry.expected" <(echo "$registry32") ||
+    fail "the 32-bit registry view differs from client/registry.expected"
+win32=$(run_wine reg query "$typelib_key\\2.1\\0\\win32" /ve /reg:32) || fail "no win32 type library entry"
+grep -qF "$folder32\\VEMRACore.dll" <<<"$win32" || { echo "$win32"; fail "the win32 type library entry names another file"; }
+run_wine reg query "$interface_key\\TypeLib" /reg:32 >/dev/null || fail "no 32-bit entry of interface IVEMRA"
+echo "32-bit view: class, type library and interface entries name the 32-bit library"
+
+# The uninstaller, silently; it runs from a copy of itself, so wait for it.
+run_wine "$folder64\\Uninstall VEMRACore.exe" /S || fail "the silent uninstall failed (exit $?)"
+settle
+for path in "$unix64" "$unix32"; do
+    [ ! -e "$path" ] || fail "${path#"$prefix/"} is still there: $(ls -A "$path")"
+done
+for view in 64 32; do
+    for key in "${class_keys[@]}" "$typelib_key" "$interface_key" "$uninstall_key"; do
+        if run_wine reg query "$key" /reg:$view >/dev/null; then fail "$key (view $view) is still there"; fi
+    done
+done
+echo "Silent uninstall: no file and no key left"
+echo "PASSED: $(basename "$setup") installs, serves the script client and uninstalls under Wine"
