@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 
-.PHONY: all deps configure build test run clean windows
+.PHONY: all deps configure build test run clean windows package
 
 all: build
 
@@ -44,6 +44,10 @@ run: build
 # VEMRACore.dll for x86-64 and i686 and the setup program that installs both, in $(BUILD)/windows.
 windows: configure
 	cmake --build $(BUILD) --target windows-setup
+
+# Debian packages of this build in $(BUILD)/packages/.
+package: build
+	cmake --build $(BUILD) --target deb-packages
 
 clean:
 	rm -rf $(BUILD)

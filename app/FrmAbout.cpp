@@ -33,11 +33,7 @@ void MakeBlack(QLabel* label) {
 
 }  // namespace
 
-QPixmap AboutIcon(qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(kIconWidth, kIconHeight) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+void PaintAboutIcon(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
 
     // A drop of blood over a small curve of measurements.
@@ -61,7 +57,35 @@ QPixmap AboutIcon(qreal devicePixelRatio) {
     painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(curve);
+}
+
+QPixmap AboutIcon(qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(kIconWidth, kIconHeight) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    PaintAboutIcon(painter);
     return pixmap;
+}
+
+QImage SquareIcon(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PaintSquareIcon(painter, side);
+    return image;
+}
+
+void PaintSquareIcon(QPainter& painter, int side) {
+    painter.scale(qreal(side) / kIconHeight, qreal(side) / kIconHeight);
+    painter.translate((kIconHeight - kIconWidth) / 2.0, 0);
+    PaintAboutIcon(painter);
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(SquareIcon(side)));
+    return icon;
 }
 
 FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {

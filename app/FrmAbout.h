@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 
+class QPainter;
 class QLabel;
 class QPushButton;
 
@@ -28,5 +31,13 @@ private:
 
 // The program's icon as shown in the About window, 60 x 72 pixels.
 QPixmap AboutIcon(qreal devicePixelRatio);
+// Paints that picture at its own size, 60 x 72 units.
+void PaintAboutIcon(QPainter& painter);
+// The same picture centred on a square of side x side units, for the window
+// icon and the desktop's icon theme.
+void PaintSquareIcon(QPainter& painter, int side);
+QImage SquareIcon(int side);
+// The window icon, in the sizes a desktop asks for.
+QIcon ProgramIcon();
 
 }  // namespace vemra::app
