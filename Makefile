@@ -49,5 +49,10 @@ windows: configure
 package: build
 	cmake --build $(BUILD) --target deb-packages
 
+# The calculator as a static web page, in $(BUILD)/web.
+.PHONY: web
+web: configure
+	cmake --build $(BUILD) --target web -j $(JOBS)
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,15 @@
+# Unpacks the upstream tarball that fetch-cminpack-source.sh placed (and
+# checked) in TARBALL_DIR into DEST, without its top folder, then touches STAMP.
+file(GLOB tarballs ${TARBALL_DIR}/cminpack_*.orig.tar.*)
+list(LENGTH tarballs count)
+if(NOT count EQUAL 1)
+    message(FATAL_ERROR "Expected one cminpack tarball in ${TARBALL_DIR}, found ${count}")
+endif()
+set(unpacked ${DEST}/.unpacked)
+file(REMOVE_RECURSE ${unpacked})
+file(ARCHIVE_EXTRACT INPUT ${tarballs} DESTINATION ${unpacked})
+file(GLOB top LIST_DIRECTORIES true ${unpacked}/cminpack-*)
+file(GLOB sources ${top}/*.c ${top}/*.h)
+file(COPY ${sources} DESTINATION ${DEST})
+file(REMOVE_RECURSE ${unpacked})
+file(TOUCH ${STAMP})

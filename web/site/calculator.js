@@ -1,0 +1,653 @@
+'use strict';
+// The VEMRA2 Calculator as a web page. Units, conversion factors, accepted
+// ranges, input messages, result texts and the digits shown all come from the
+// C library inside the WebAssembly module (vemra.h); this script wires them
+// to the page, keeps the preferences in the browser and draws the plot.
+(() => {
+    // vemra.h: VEMRA_QUANTITY_*, VEMRA_INPUT_*, hormone kinds.
+    const Quantity = {GLUCOSE: 0, INSULIN: 1, SPECIFIC_INSULIN: 2, C_PEPTIDE: 3};
+    const Check = {OK: 0, MISSING: -101, OUT_OF_RANGE: -102};
+    const FIRST_UNIT = 0;
+    const SECOND_UNIT = 1;
+
+    const APP_TITLE = 'VEMRA Calculator';
+    const SETTINGS_KEY = 'VEMRACalculator';
+    const RESULT_DECIMALS = 1;
+    const FACTOR_DECIMALS = 3;
+    // Reverse results: the decimals to which the library rounds each quantity.
+    const REVERSE_DECIMALS = {glucose: 1, insulin: 1, specificInsulin: 1, cPeptide: 2};
+
+    // The glucose row and the three hormones of the list, by list index.
+    const GLUCOSE = {
+        quantity: Quantity.GLUCOSE,
+        linkKey: 'glucose',
+    };
+    const HORMONES = [
+        {quantity: Quantity.INSULIN, kind: -1, linkKey: 'insulin', flag: 'SIInsulin',
+         factor: 'InsConv', factorName: 'insulin', factorBox: 'factorInsulin'},
+        {quantity: Quantity.SPECIFIC_INSULIN, kind: 0, linkKey: 'specific-insulin',
+         flag: 'SISpecificInsulin', factor: 'SpecInsConv', factorName: 'specific insulin',
+         factorBox: 'factorSpecificInsulin'},
+        {quantity: Quantity.C_PEPTIDE, kind: 1, linkKey: 'c-peptide', flag: 'SICPeptide',
+         factor: 'CPepConv', factorName: 'C-Peptide', factorBox: 'factorCPeptide'},
+    ];
+
+    // A failure inside a command, shown as the desktop shows it: number and description.
+    class RunError extends Error {
+        constructor(number, description) {
+            super(description);
+            this.number = number;
+            this.description = description;
+        }
+    }
+    const typeMismatch = () => new RunError(13, 'Type mismatch');
+    const divisionByZero = () => new RunError(11, 'Division by zero');
+
+    // ---- The C library --------------------------------------------------------------
+    class Library {
+        constructor(module) {
+            this.m = module;
+            this.textBuffer = module._malloc(64);
+            this.doubles = module._malloc(4 * 8);
+        }
+        string(pointer) {
+            return pointer ? this.m.UTF8ToString(pointer) : '';
+        }
+        double(index) {
+            return this.m.getValue(this.doubles + 8 * index, 'double');
+        }
+        unitText(quantity, unit) {
+            return this.string(this.m._vemra_unit_text(quantity, unit));
+        }
+        defaultFactor(quantity) {
+            return this.m._vemra_default_factor(quantity);
+        }
+        resultText(code) {
+            return this.string(this.m._vemra_result_text(code));
+        }
+        formatFixed(value, decimals) {
+            const length = this.m._vemra_format_fixed(value, decimals, this.textBuffer, 64);
+            return length < 0 ? '' : this.m.UTF8ToString(this.textBuffer, length);
+        }
+        checkInput(quantity, unit, value, factor) {
+            const code = this.m._vemra_check_input(quantity, unit, value, factor, this.doubles);
+            return {code, firstUnitValue: this.double(0)};
+        }
+        // The empty-value message, or the range message in the unit in use.
+        inputMessage(quantity, unit, factor, check, separator) {
+            if (check !== Check.OUT_OF_RANGE) return this.string(this.m._vemra_input_message(quantity, check));
+            this.m.stringToUTF8(separator, this.textBuffer, 8);
+            return this.string(this.m._vemra_page_range_message(quantity, unit, factor, this.textBuffer));
+        }
+        copyLabel(quantity) {
+            return this.string(this.m._vemra_page_copy_label(quantity));
+        }
+        listEntry(quantity) {
+            return this.string(this.m._vemra_page_list_entry(quantity));
+        }
+        forward(glucose, hormone, kind) {
+            const code = this.m._vemra_forward(glucose, hormone, kind, this.doubles, this.doubles + 8);
+            return {code, percentB: this.double(0), percentS: this.double(1)};
+        }
+        reverse(percentB, percentS) {
+            const d = this.doubles;
+            const code = this.m._vemra_reverse(percentB, percentS, d, d + 8, d + 16, d + 24);
+            return {
+                code,
+                glucose: this.double(0),
+                insulin: this.double(1),
+                specificInsulin: this.double(2),
+                cPeptide: this.double(3),
+            };
+        }
+    }
+
+    // ---- Numbers as the user writes them ------------------------------------------------
+    // The character the user's locale puts between integer and fraction digits.
+    const decimalSeparator = (() => {
+        const written = (1.1).toLocaleString(navigator.language || undefined);
+        return written.length >= 2 && /[^0-9]/.test(written[1]) ? written[1] : '.';
+    })();
+    const isDigit = (c) => c >= '0' && c <= '9';
+
+    // A whole text as a decimal number: digits with at most one separator and
+    // at least one digit, blanks around it allowed; null when it is not one.
+    function parseDecimal(text) {
+        let plain = '';
+        let seenSeparator = false;
+        let seenDigit = false;
+        for (const c of text.trim()) {
+            if (isDigit(c)) {
+                plain += c;
+                seenDigit = true;
+            } else if (c === decimalSeparator && !seenSeparator) {
+                plain += '.';
+                seenSeparator = true;
+            } else {
+                return null;
+            }
+        }
+        return seenDigit ? Number(plain) : null;
+    }
+
+    // The longest leading decimal number of the text; 0 when there is none.
+    function readLeadingDecimal(text) {
+        let plain = '';
+        let seenSeparator = false;
+        for (const c of text) {
+            if (isDigit(c)) {
+                plain += c;
+            } else if (c === decimalSeparator && !seenSeparator) {
+                plain += '.';
+                seenSeparator = true;
+            } else {
+                break;
+            }
+        }
+        return /[0-9]/.test(plain) ? Number(plain) : 0;
+    }
+
+    // Text the input boxes may hold: digits and at most one separator.
+    function admissible(text) {
+        let separators = 0;
+        for (const c of text) {
+            if (c === decimalSeparator) ++separators;
+            else if (!isDigit(c)) return false;
+        }
+        return separators <= 1;
+    }
+
+    // ---- Preferences, kept in the browser -------------------------------------------------
+    function defaultSettings(lib) {
+        return {
+            Hormone: 0,
+            SIGlucose: true,
+            SIInsulin: true,
+            SISpecificInsulin: true,
+            SICPeptide: true,
+            InsConv: lib.defaultFactor(Quantity.INSULIN),
+            SpecInsConv: lib.defaultFactor(Quantity.SPECIFIC_INSULIN),
+            CPepConv: lib.defaultFactor(Quantity.C_PEPTIDE),
+            GlucoseConv: lib.defaultFactor(Quantity.GLUCOSE),
+        };
+    }
+
+    // Stored values of the wrong type, a hormone the list cannot show or a
+    // factor that is not a positive number give way to the defaults.
+    function loadSettings(lib) {
+        const settings = defaultSettings(lib);
+        let stored = null;
+        try {
+            stored = JSON.parse(localStorage.getItem(SETTINGS_KEY) || 'null');
+        } catch (e) {
+            stored = null;
+        }
+        if (!stored || typeof stored !== 'object') return settings;
+        if (Number.isInteger(stored.Hormone) && stored.Hormone >= 0 && stored.Hormone < HORMONES.length)
+            settings.Hormone = stored.Hormone;
+        for (const flag of ['SIGlucose', 'SIInsulin', 'SISpecificInsulin', 'SICPeptide'])
+            if (typeof stored[flag] === 'boolean') settings[flag] = stored[flag];
+        for (const factor of ['InsConv', 'SpecInsConv', 'CPepConv'])
+            if (typeof stored[factor] === 'number' && Number.isFinite(stored[factor]) && stored[factor] > 0)
+                settings[factor] = stored[factor];
+        return settings;
+    }
+
+    function saveSettings(settings) {
+        const {GlucoseConv, ...stored} = settings;
+        try {
+            localStorage.setItem(SETTINGS_KEY, JSON.stringify(stored));
+        } catch (e) {
+            // Storage refused (private window, quota): the page works on without it.
+        }
+    }
+
+    // ---- The page --------------------------------------------------------------------------
+    class Calculator {
+        constructor(lib) {
+            this.lib = lib;
+            this.settings = loadSettings(lib);
+            this.supportEmail = document.body.dataset.supportEmail;
+            this.el = (id) => document.getElementById(id);
+            this.preferencesShown = false;
+        }
+
+        start() {
+            this.fillUnitCaptions();
+            this.wireInputs();
+            this.wireButtons();
+            this.wireTabs();
+            this.wireReverse();
+            this.el('hormone').value = String(this.settings.Hormone);
+            this.hormoneClick();
+            this.el(this.settings.SIGlucose ? 'glucoseUnit0' : 'glucoseUnit1').checked = true;
+            this.glucoseUnitClick(this.settings.SIGlucose ? FIRST_UNIT : SECOND_UNIT);
+            window.VemraPlot.draw(this.el('plot'), null);
+            this.el('calculate').disabled = false;
+            this.el('reverseCalculate').disabled = false;
+            window.addEventListener('hashchange', () => this.applyLink(location.hash));
+            if (location.hash.length > 1) this.applyLink(location.hash);
+            document.documentElement.dataset.ready = 'true';
+        }
+
+        // -- units -----------------------------------------------------------------------
+        fillUnitCaptions() {
+            const lib = this.lib;
+            HORMONES.forEach((hormone, index) => {
+                this.el('hormone').options[index].textContent = lib.listEntry(hormone.quantity);
+            });
+            for (const unit of [FIRST_UNIT, SECOND_UNIT])
+                this.el(`glucoseUnit${unit}`).nextElementSibling.textContent = lib.unitText(Quantity.GLUCOSE, unit);
+            for (const hormone of HORMONES) {
+                const caption = `* ${lib.unitText(hormone.quantity, FIRST_UNIT)} = ${
+                    lib.unitText(hormone.quantity, SECOND_UNIT)}`;
+                this.el(hormone.factorBox).nextElementSibling.textContent = caption;
+            }
+            const reverseUnits = {
+                reverseGlucoseUnit: Quantity.GLUCOSE,
+                reverseInsulinUnit: Quantity.INSULIN,
+                reverseSpecificInsulinUnit: Quantity.SPECIFIC_INSULIN,
+                reverseCPeptideUnit: Quantity.C_PEPTIDE,
+            };
+            for (const [id, quantity] of Object.entries(reverseUnits))
+                this.el(id).textContent = lib.unitText(quantity, FIRST_UNIT);
+        }
+
+        hormone() {
+            return HORMONES[Number(this.el('hormone').value)];
+        }
+        glucoseUnit() {
+            return this.el('glucoseUnit0').checked ? FIRST_UNIT : SECOND_UNIT;
+        }
+        hormoneUnit() {
+            return this.el('hormoneUnit0').checked ? FIRST_UNIT : SECOND_UNIT;
+        }
+        format(value, decimals) {
+            return this.lib.formatFixed(value, decimals).replace('.', decimalSeparator);
+        }
+
+        clearOutputs() {
+            for (const id of ['percentB', 'percentS', 'ir']) this.el(id).textContent = '';
+            this.el('copy').disabled = true;
+            this.el('print').disabled = true;
+            this.el('message').textContent = '';
+            window.VemraPlot.draw(this.el('plot'), null);
+        }
+
+        // The flag, not the radio button, decides whether to convert.
+        glucoseUnitClick(unit) {
+            this.clearOutputs();
+            const box = this.el('glucose');
+            const factor = this.settings.GlucoseConv;
+            if (unit === SECOND_UNIT) {
+                if (this.settings.SIGlucose && box.value !== '')
+                    box.value = this.format(readLeadingDecimal(box.value) / factor, 0);
+                this.settings.SIGlucose = false;
+            } else {
+                if (!this.settings.SIGlucose && box.value !== '')
+                    box.value = this.format(readLeadingDecimal(box.value) * factor, 1);
+                this.settings.SIGlucose = true;
+            }
+            saveSettings(this.settings);
+        }
+
+        hormoneUnitClick(unit) {
+            this.clearOutputs();
+            const hormone = this.hormone();
+            const box = this.el('hormoneValue');
+            const factor = this.settings[hormone.factor];
+            if (unit === SECOND_UNIT) {
+                if (this.settings[hormone.flag] && box.value !== '')
+                    box.value = this.format(readLeadingDecimal(box.value) / factor, 1);
+                this.settings[hormone.flag] = false;
+            } else {
+                if (!this.settings[hormone.flag] && box.value !== '')
+                    box.value = this.format(readLeadingDecimal(box.value) * factor, 1);
+                this.settings[hormone.flag] = true;
+            }
+            saveSettings(this.settings);
+        }
+
+        // Each hormone keeps its own unit; the entered value is not kept.
+        hormoneClick() {
+            this.clearOutputs();
+            const hormone = this.hormone();
+            this.settings.Hormone = Number(this.el('hormone').value);
+            this.el('hormoneValue').value = '';
+            for (const unit of [FIRST_UNIT, SECOND_UNIT])
+                this.el(`hormoneUnit${unit}`).nextElementSibling.textContent =
+                    this.lib.unitText(hormone.quantity, unit);
+            const unit = this.settings[hormone.flag] ? FIRST_UNIT : SECOND_UNIT;
+            this.el(`hormoneUnit${unit}`).checked = true;
+            this.hormoneUnitClick(unit);
+        }
+
+        // -- typing ----------------------------------------------------------------------
+        // Digits and one decimal separator; any accepted change clears the results.
+        filterBox(box, onChange) {
+            box.addEventListener('beforeinput', (event) => {
+                if (event.data == null || !event.inputType.startsWith('insert')) return;
+                const {selectionStart: start, selectionEnd: end, value} = box;
+                const typed = event.data;
+                const separatorTyped = typed.includes(decimalSeparator);
+                // As on the desktop, a second separator is refused even when the
+                // selection it would replace holds the first.
+                if (!admissible(typed) || (separatorTyped && value.includes(decimalSeparator)) ||
+                    !admissible(value.slice(0, start) + typed + value.slice(end)))
+                    event.preventDefault();
+            });
+            box.addEventListener('input', onChange);
+            box.addEventListener('focus', () => box.select());
+        }
+
+        wireInputs() {
+            const clear = () => this.clearOutputs();
+            this.filterBox(this.el('glucose'), clear);
+            this.filterBox(this.el('hormoneValue'), clear);
+            for (const unit of [FIRST_UNIT, SECOND_UNIT]) {
+                this.el(`glucoseUnit${unit}`).addEventListener('click', () => this.glucoseUnitClick(unit));
+                this.el(`hormoneUnit${unit}`).addEventListener('click', () => this.hormoneUnitClick(unit));
+            }
+            this.el('hormone').addEventListener('change', () => this.hormoneClick());
+        }
+
+        wireButtons() {
+            this.el('forwardForm').addEventListener('submit', (event) => {
+                event.preventDefault();
+                this.calculateCommand();
+            });
+            this.el('copy').addEventListener('click', () => this.copyCommand());
+            this.el('print').addEventListener('click', () => window.print());
+            this.el('about').addEventListener('click', () => this.el('aboutDialog').showModal());
+            this.el('preferences').addEventListener('click', () => this.showPreferences());
+            this.el('preferencesDefaults').addEventListener('click', () => this.preferencesDefaults());
+            this.el('preferencesCancel').addEventListener('click', () => this.el('preferencesDialog').close());
+            this.el('preferencesForm').addEventListener('submit', (event) => {
+                if (!this.preferencesOk()) event.preventDefault();
+            });
+        }
+
+        // -- calculate -------------------------------------------------------------------
+        say(text, focus) {
+            this.el('message').textContent = text;
+            if (focus) focus.focus();
+        }
+
+        errorReport(attempted, error) {
+            const number = error.number < 0 ? String(error.number) : ` ${error.number}`;
+            return `${attempted}\r\nPlease report the following code to ${this.supportEmail}\r\nCode :${number} ${
+                error.description}`;
+        }
+
+        calculateCommand() {
+            try {
+                this.runCalculate();
+            } catch (error) {
+                if (!(error instanceof RunError)) throw error;
+                this.say(this.errorReport('An error has occured while attempting to calculate the results', error));
+                this.el('calculate').disabled = false;
+            }
+        }
+
+        // The value of one box in the first unit, or the message that refuses it.
+        checkBox(quantity, box, unit, factor) {
+            const text = box.value;
+            const number = text === '' ? NaN : parseDecimal(text);
+            if (number === null) throw typeMismatch();
+            const {code, firstUnitValue} = this.lib.checkInput(quantity, unit, number, factor);
+            if (code === Check.OK) return {value: firstUnitValue};
+            const message = this.lib.inputMessage(quantity, unit, factor, code, decimalSeparator);
+            if (code === Check.MISSING || code === Check.OUT_OF_RANGE) return {message};
+            throw new RunError(code, this.lib.resultText(code));
+        }
+
+        runCalculate() {
+            this.el('message').textContent = '';
+            const glucoseBox = this.el('glucose');
+            const hormoneBox = this.el('hormoneValue');
+            const glucose = this.checkBox(Quantity.GLUCOSE, glucoseBox, this.glucoseUnit(), this.settings.GlucoseConv);
+            if (glucose.message !== undefined) return this.say(glucose.message, glucoseBox);
+            const hormone = this.hormone();
+            const measured =
+                this.checkBox(hormone.quantity, hormoneBox, this.hormoneUnit(), this.settings[hormone.factor]);
+            if (measured.message !== undefined) return this.say(measured.message, hormoneBox);
+
+            const calculate = this.el('calculate');
+            calculate.disabled = true;
+            this.el('copy').disabled = true;
+            this.el('print').disabled = true;
+            for (const id of ['percentB', 'percentS', 'ir']) this.el(id).textContent = '';
+
+            const result = this.lib.forward(glucose.value, measured.value, hormone.kind);
+            const {percentB, percentS} = result;
+            if (result.code === 0 && Number.isFinite(percentB) && Number.isFinite(percentS)) {
+                this.el('percentB').textContent = this.format(percentB, RESULT_DECIMALS);
+                this.el('percentS').textContent = this.format(percentS, RESULT_DECIMALS);
+                if (percentS === 0) throw divisionByZero();
+                this.el('ir').textContent = this.format(100 / percentS, RESULT_DECIMALS);
+                window.VemraPlot.draw(this.el('plot'), {percentB, percentS});
+            } else {
+                this.say(`Unable to calculate using these input parameters\r\nPlease report the values to ${
+                    this.supportEmail}`);
+            }
+            this.el('copy').disabled = false;
+            this.el('print').disabled = false;
+            calculate.disabled = false;
+            this.writeLink();
+        }
+
+        // -- copy ------------------------------------------------------------------------
+        resultsText() {
+            const hormone = this.hormone();
+            const glucoseUnit = this.lib.unitText(Quantity.GLUCOSE, this.glucoseUnit());
+            const hormoneUnit = this.lib.unitText(hormone.quantity, this.hormoneUnit());
+            const lines = [
+                [this.lib.copyLabel(Quantity.GLUCOSE), this.el('glucose').value, glucoseUnit],
+                [this.lib.copyLabel(hormone.quantity), this.el('hormoneValue').value, hormoneUnit],
+                ['VEMRA %B', this.el('percentB').textContent],
+                ['VEMRA %S', this.el('percentS').textContent],
+                ['VEMRA IR', this.el('ir').textContent],
+            ];
+            return lines.map((fields) => fields.join('\t') + '\r\n').join('');
+        }
+
+        async copyCommand() {
+            const text = this.resultsText();
+            try {
+                await navigator.clipboard.writeText(text);
+            } catch (e) {
+                if (!this.copyThroughSelection(text))
+                    this.say('The results could not be copied to the clipboard. Please try again.');
+            }
+        }
+
+        // Where the clipboard interface is refused, the older copy command.
+        copyThroughSelection(text) {
+            const area = document.createElement('textarea');
+            area.value = text;
+            area.setAttribute('readonly', '');
+            area.className = 'offscreen';
+            document.body.append(area);
+            area.select();
+            let copied = false;
+            try {
+                copied = document.execCommand('copy');
+            } catch (e) {
+                copied = false;
+            }
+            area.remove();
+            this.el('copy').focus();
+            return copied;
+        }
+
+        // -- preferences -----------------------------------------------------------------
+        // The boxes are filled at the first showing only; later showings show
+        // what they held when the dialog was last closed.
+        showPreferences() {
+            if (!this.preferencesShown) {
+                for (const hormone of HORMONES)
+                    this.el(hormone.factorBox).value = this.format(this.settings[hormone.factor], FACTOR_DECIMALS);
+                this.preferencesShown = true;
+            }
+            this.el('preferencesMessage').textContent = '';
+            this.el('preferencesDialog').showModal();
+        }
+
+        preferencesDefaults() {
+            for (const hormone of HORMONES)
+                this.el(hormone.factorBox).value =
+                    this.format(this.lib.defaultFactor(hormone.quantity), FACTOR_DECIMALS);
+        }
+
+        // Every factor divides in the unit conversions: only numbers above zero
+        // are taken, and nothing changes until all three are good.
+        preferencesOk() {
+            const values = [];
+            for (const hormone of HORMONES) {
+                const box = this.el(hormone.factorBox);
+                const value = parseDecimal(box.value);
+                if (value === null || !(value > 0) || !Number.isFinite(value)) {
+                    this.el('preferencesMessage').textContent =
+                        `The conversion factor for ${hormone.factorName} must be a number greater than 0`;
+                    box.focus();
+                    box.select();
+                    return false;
+                }
+                values.push(value);
+            }
+            HORMONES.forEach((hormone, i) => {
+                this.settings[hormone.factor] = values[i];
+            });
+            saveSettings(this.settings);
+            return true;
+        }
+
+        // -- the link in the address bar ------------------------------------------------
+        // #glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l
+        writeLink() {
+            const hormone = this.hormone();
+            const pairs = [
+                [GLUCOSE.linkKey, this.el('glucose').value.replace(decimalSeparator, '.')],
+                ['glucose-unit', this.lib.unitText(Quantity.GLUCOSE, this.glucoseUnit())],
+                [hormone.linkKey, this.el('hormoneValue').value.replace(decimalSeparator, '.')],
+                ['hormone-unit', this.lib.unitText(hormone.quantity, this.hormoneUnit())],
+            ];
+            const encode = (text) => encodeURIComponent(text).replace(/%2F/g, '/');
+            const fragment = pairs.map(([key, value]) => `${key}=${encode(value)}`).join('&');
+            history.replaceState(null, '', `#${fragment}`);
+        }
+
+        static readLink(hash) {
+            const values = new Map();
+            for (const pair of hash.replace(/^#/, '').split('&')) {
+                const equals = pair.indexOf('=');
+                if (equals < 0) continue;
+                try {
+                    values.set(decodeURIComponent(pair.slice(0, equals)), decodeURIComponent(pair.slice(equals + 1)));
+                } catch (e) {
+                    return null;
+                }
+            }
+            return values;
+        }
+
+        // A unit given by name, or the first unit when the link names none;
+        // null for a name that is not one of the quantity's units.
+        unitFromLink(quantity, name) {
+            if (name === undefined) return FIRST_UNIT;
+            for (const unit of [FIRST_UNIT, SECOND_UNIT])
+                if (this.lib.unitText(quantity, unit) === name) return unit;
+            return null;
+        }
+
+        // Fills the form from the link and calculates. A link with a value or
+        // unit the form cannot take leaves the form as it is.
+        applyLink(hash) {
+            const values = Calculator.readLink(hash);
+            if (!values || !values.has(GLUCOSE.linkKey)) return;
+            const index = HORMONES.findIndex((hormone) => values.has(hormone.linkKey));
+            if (index < 0) return;
+            const hormone = HORMONES[index];
+            const glucoseUnit = this.unitFromLink(Quantity.GLUCOSE, values.get('glucose-unit'));
+            const hormoneUnit = this.unitFromLink(hormone.quantity, values.get('hormone-unit'));
+            const toBox = (text) => text.replace('.', decimalSeparator);
+            const glucoseText = toBox(values.get(GLUCOSE.linkKey));
+            const hormoneText = toBox(values.get(hormone.linkKey));
+            const fits = (text) => admissible(text) && text.length <= 5;
+            if (glucoseUnit === null || hormoneUnit === null || !fits(glucoseText) || !fits(hormoneText)) return;
+
+            this.el('hormone').value = String(index);
+            this.hormoneClick();
+            const glucoseBox = this.el('glucose');
+            glucoseBox.value = '';
+            this.el(`glucoseUnit${glucoseUnit}`).checked = true;
+            this.glucoseUnitClick(glucoseUnit);
+            this.el(`hormoneUnit${hormoneUnit}`).checked = true;
+            this.hormoneUnitClick(hormoneUnit);
+            glucoseBox.value = glucoseText;
+            this.el('hormoneValue').value = hormoneText;
+            this.selectTab('tabForward');
+            this.calculateCommand();
+        }
+
+        // -- tabs --------------------------------------------------------------------------
+        selectTab(id) {
+            for (const tab of document.querySelectorAll('[role="tab"]')) {
+                const selected = tab.id === id;
+                tab.setAttribute('aria-selected', String(selected));
+                tab.tabIndex = selected ? 0 : -1;
+                this.el(tab.getAttribute('aria-controls')).hidden = !selected;
+            }
+        }
+
+        wireTabs() {
+            const tabs = [...document.querySelectorAll('[role="tab"]')];
+            tabs.forEach((tab, i) => {
+                tab.addEventListener('click', () => this.selectTab(tab.id));
+                tab.addEventListener('keydown', (event) => {
+                    const step = {ArrowRight: 1, ArrowLeft: -1}[event.key];
+                    if (!step) return;
+                    const next = tabs[(i + step + tabs.length) % tabs.length];
+                    this.selectTab(next.id);
+                    next.focus();
+                    event.preventDefault();
+                });
+            });
+        }
+
+        // -- reverse -----------------------------------------------------------------------
+        wireReverse() {
+            const outputs = ['reverseGlucose', 'reverseInsulin', 'reverseSpecificInsulin', 'reverseCPeptide'];
+            const clear = () => {
+                for (const id of outputs) this.el(id).textContent = '';
+                this.el('reverseMessage').textContent = '';
+            };
+            this.filterBox(this.el('reverseB'), clear);
+            this.filterBox(this.el('reverseS'), clear);
+            this.el('reverseForm').addEventListener('submit', (event) => {
+                event.preventDefault();
+                clear();
+                const b = parseDecimal(this.el('reverseB').value);
+                const s = parseDecimal(this.el('reverseS').value);
+                // An empty or unreadable box goes to the library as no number,
+                // which it refuses with its own text.
+                const result = this.lib.reverse(b === null ? NaN : b, s === null ? NaN : s);
+                if (result.code !== 0) {
+                    this.el('reverseMessage').textContent = this.lib.resultText(result.code);
+                    return;
+                }
+                this.el('reverseGlucose').textContent = this.format(result.glucose, REVERSE_DECIMALS.glucose);
+                this.el('reverseInsulin').textContent = this.format(result.insulin, REVERSE_DECIMALS.insulin);
+                this.el('reverseSpecificInsulin').textContent =
+                    this.format(result.specificInsulin, REVERSE_DECIMALS.specificInsulin);
+                this.el('reverseCPeptide').textContent = this.format(result.cPeptide, REVERSE_DECIMALS.cPeptide);
+            });
+        }
+    }
+
+    window.createVemraModule().then((module) => {
+        const calculator = new Calculator(new Library(module));
+        window.vemraCalculator = calculator;
+        calculator.start();
+    });
+})();

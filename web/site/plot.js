@@ -1,0 +1,162 @@
+'use strict';
+// The patient's point on the %B–%S plane, drawn as `vemra batch --plot` draws
+// a cohort: log scales of at least 10 % to 1000 % on both axes, widened to
+// take the point, the healthy reference 100/100 and straight lines of
+// constant %B × %S at ¼, ½, 1, 2 and 4 times 100 × 100.
+window.VemraPlot = (() => {
+    const SVG = 'http://www.w3.org/2000/svg';
+    const WIDTH = 480;
+    const HEIGHT = 400;
+    const MARGIN = {left: 62, right: 16, top: 14, bottom: 72};
+    const REFERENCE = 100;
+    const PRODUCT_MULTIPLES = [0.25, 0.5, 1, 2, 4];
+    const PRODUCT_LABELS = ['×¼', '×½', '×1', '×2', '×4'];
+    const LEAST_LOW_DECADE = 1;
+    const LEAST_HIGH_DECADE = 3;
+    const MINOR_TICKS = [2, 3, 4, 5, 6, 7, 8, 9];
+    const LABELLED_MINOR_TICKS = [2, 5];
+
+    function element(name, attributes, text) {
+        const node = document.createElementNS(SVG, name);
+        for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
+        if (text !== undefined) node.textContent = text;
+        return node;
+    }
+
+    // The decades that cover the point, and never fewer than 10 % to 1000 %.
+    function decades(value) {
+        const range = {low: LEAST_LOW_DECADE, high: LEAST_HIGH_DECADE};
+        if (value > 0 && Number.isFinite(value)) {
+            const log = Math.log10(value);
+            range.low = Math.min(range.low, Math.floor(log));
+            range.high = Math.max(range.high, Math.ceil(log));
+        }
+        return range;
+    }
+
+    function frame(sRange, bRange) {
+        const area = {
+            left: MARGIN.left,
+            top: MARGIN.top,
+            width: WIDTH - MARGIN.left - MARGIN.right,
+            height: HEIGHT - MARGIN.top - MARGIN.bottom,
+        };
+        area.right = area.left + area.width;
+        area.bottom = area.top + area.height;
+        return {
+            area,
+            s: sRange,
+            b: bRange,
+            x: (s) => area.left + (Math.log10(s) - sRange.low) / (sRange.high - sRange.low) * area.width,
+            y: (b) => area.bottom - (Math.log10(b) - bRange.low) / (bRange.high - bRange.low) * area.height,
+        };
+    }
+
+    const tickLabel = (value) => String(Number(value.toPrecision(6)));
+
+    function grid(svg, f) {
+        const group = element('g', {class: 'grid'});
+        const axis = (range, horizontal) => {
+            const count = range.high - range.low;
+            for (let d = range.low; d <= range.high; ++d) {
+                for (let m = 1; m <= 9; ++m) {
+                    if (d === range.high && m > 1) break;
+                    const decade = m === 1;
+                    if (!decade && !MINOR_TICKS.includes(m)) continue;
+                    const value = m * Math.pow(10, d);
+                    const labelled = decade || (count <= 3 && LABELLED_MINOR_TICKS.includes(m));
+                    const cls = decade ? 'decade' : 'minor';
+                    if (horizontal) {
+                        const y = f.y(value);
+                        group.append(element('line', {x1: f.area.left, x2: f.area.right, y1: y, y2: y, class: cls}));
+                        if (labelled)
+                            group.append(element('text', {x: f.area.left - 6, y: y + 4, class: 'tick',
+                                                          'text-anchor': 'end'}, tickLabel(value)));
+                    } else {
+                        const x = f.x(value);
+                        group.append(element('line', {x1: x, x2: x, y1: f.area.top, y2: f.area.bottom, class: cls}));
+                        if (labelled)
+                            group.append(element('text', {x, y: f.area.bottom + 16, class: 'tick',
+                                                          'text-anchor': 'middle'}, tickLabel(value)));
+                    }
+                }
+            }
+        };
+        axis(f.b, true);
+        axis(f.s, false);
+        svg.append(group);
+    }
+
+    // %B × %S = multiple × 100 × 100 is a straight line of slope -1 on log scales.
+    function productCurves(svg, f) {
+        const group = element('g', {class: 'products', 'clip-path': 'url(#plotArea)'});
+        const sLow = Math.pow(10, f.s.low);
+        const sHigh = Math.pow(10, f.s.high);
+        const bHigh = Math.pow(10, f.b.high);
+        PRODUCT_MULTIPLES.forEach((multiple, k) => {
+            const product = multiple * REFERENCE * REFERENCE;
+            group.append(element('line', {
+                x1: f.x(sLow), y1: f.y(product / sLow), x2: f.x(sHigh), y2: f.y(product / sHigh),
+                class: multiple === 1 ? 'product reference' : 'product',
+            }));
+            // The label where the line leaves the area, on the right or at the top.
+            const bAtRight = product / sHigh;
+            const at = bAtRight <= bHigh ? {x: f.area.right - 24, y: f.y(bAtRight) - 5}
+                                         : {x: f.x(product / bHigh) + 4, y: f.area.top + 14};
+            group.append(element('text', {x: at.x, y: at.y, class: 'product-label'}, PRODUCT_LABELS[k]));
+        });
+        svg.append(group);
+    }
+
+    function referencePoint(svg, f) {
+        const x = f.x(REFERENCE);
+        const y = f.y(REFERENCE);
+        const group = element('g', {class: 'reference-point'});
+        group.append(element('circle', {cx: x, cy: y, r: 6}));
+        group.append(element('line', {x1: x - 9, x2: x + 9, y1: y, y2: y}));
+        group.append(element('line', {x1: x, x2: x, y1: y - 9, y2: y + 9}));
+        group.append(element('text', {x: x + 12, y: y - 10}, 'reference 100/100'));
+        svg.append(group);
+    }
+
+    function patientPoint(svg, f, point) {
+        const x = f.x(point.percentS);
+        const y = f.y(point.percentB);
+        const group = element('g', {class: 'patient-point', id: 'plotPoint'});
+        group.append(element('title', {}, 'This calculation'));
+        group.append(element('circle', {cx: x, cy: y, r: 5.5}));
+        svg.append(group);
+    }
+
+    function labels(svg, f) {
+        const {area} = f;
+        svg.append(element('rect', {x: area.left, y: area.top, width: area.width, height: area.height,
+                                    class: 'frame'}));
+        svg.append(element('text', {x: area.left + area.width / 2, y: area.bottom + 36, class: 'axis',
+                                    'text-anchor': 'middle'}, '%S, insulin sensitivity (% of reference, log scale)'));
+        const cy = area.top + area.height / 2;
+        svg.append(element('text', {x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
+                                    transform: `translate(16 ${cy}) rotate(-90)`},
+                           '%B, beta-cell function (% of reference, log scale)'));
+        svg.append(element('text', {x: area.left + area.width / 2, y: area.bottom + 56, class: 'note',
+                                    'text-anchor': 'middle'},
+                           'Lines: %B × %S constant at ¼, ½, 1, 2 and 4 times 100 × 100'));
+    }
+
+    // point: {percentB, percentS}, or null for the plane alone.
+    function draw(svg, point) {
+        const shown = point && point.percentB > 0 && point.percentS > 0 ? point : null;
+        const f = frame(decades(shown ? shown.percentS : NaN), decades(shown ? shown.percentB : NaN));
+        svg.replaceChildren();
+        const clip = element('clipPath', {id: 'plotArea'});
+        clip.append(element('rect', {x: f.area.left, y: f.area.top, width: f.area.width, height: f.area.height}));
+        svg.append(clip);
+        grid(svg, f);
+        productCurves(svg, f);
+        referencePoint(svg, f);
+        if (shown) patientPoint(svg, f, shown);
+        labels(svg, f);
+    }
+
+    return {draw};
+})();

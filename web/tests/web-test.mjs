@@ -1,0 +1,375 @@
+// The calculator page in a real browser, one scenario per run:
+//   node web-test.mjs SITE_DIR VEMRA_TOOL SCENARIO
+// Exit status 0 when the scenario holds, 1 when it fails, 77 (skipped) when
+// the browser is missing. Every scenario also checks that no request left the
+// local server.
+import {execFileSync} from 'node:child_process';
+import {existsSync} from 'node:fs';
+import assert from 'node:assert/strict';
+
+import {Browser, CHROMIUM, startServer} from './browser.mjs';
+
+const [site, vemraTool, scenarioName] = process.argv.slice(2);
+const SUPPORT = 'vemra-support@example.org';
+
+const text = (id) => `document.getElementById(${JSON.stringify(id)}).textContent`;
+const value = (id) => `document.getElementById(${JSON.stringify(id)}).value`;
+const results = `[${text('percentB')}, ${text('percentS')}, ${text('ir')}]`;
+
+async function readResults(browser) {
+    return browser.evaluate(results);
+}
+
+// Sets up the form through the page's own controls, without typing.
+function fillForm({hormone = 0, glucoseUnit = 0, hormoneUnit = 0, glucose = '', hormoneValue = ''}) {
+    return `(() => {
+        const el = (id) => document.getElementById(id);
+        if (el('hormone').value !== '${hormone}') {
+            el('hormone').value = '${hormone}';
+            el('hormone').dispatchEvent(new Event('change'));
+        }
+        el('glucoseUnit${glucoseUnit}').click();
+        el('hormoneUnit${hormoneUnit}').click();
+        el('glucose').value = ${JSON.stringify(glucose)};
+        el('hormoneValue').value = ${JSON.stringify(hormoneValue)};
+        el('calculate').click();
+        return [el('percentB').textContent, el('percentS').textContent, el('ir').textContent,
+                el('message').textContent, document.activeElement.id];
+    })()`;
+}
+
+// ---- Scenarios ------------------------------------------------------------------------
+
+const scenarios = {
+    // 5.0 mmol/l and 60 pmol/l typed from the keyboard, Enter to calculate.
+    async reference(browser, origin) {
+        await browser.open(`${origin}/`);
+        await browser.click('glucose');
+        await browser.type('5.0');
+        await browser.press('Tab');
+        await browser.press('Tab');
+        await browser.press('Tab');
+        assert.equal(await browser.evaluate('document.activeElement.id'), 'hormoneValue');
+        await browser.type('60');
+        await browser.press('Enter');
+        assert.deepEqual(await readResults(browser), ['102.8', '89.2', '1.1']);
+        assert.equal(await browser.evaluate(text('message')), '');
+        assert.ok(await browser.evaluate(`!!document.getElementById('plotPoint')`), 'the point is drawn');
+        assert.equal(await browser.evaluate('document.getElementById("copy").disabled'), false);
+        // Any typed change clears the results again.
+        await browser.press('Backspace');
+        assert.deepEqual(await readResults(browser), ['', '', '']);
+        assert.equal(await browser.evaluate('document.getElementById("copy").disabled'), true);
+    },
+
+    // A few hundred inputs of all three hormones, in both units, against the
+    // native engine: vemra forward for %B and %S, vemra batch for IR.
+    async 'forward-table'(browser, origin) {
+        const rows = forwardRows();
+        const expected = nativeResults(rows);
+        await browser.open(`${origin}/`);
+        const actual = [];
+        for (const row of rows) actual.push(await browser.evaluate(fillForm(row)));
+        let mismatches = 0;
+        rows.forEach((row, i) => {
+            const [b, s, ir, message] = actual[i];
+            const want = expected[i];
+            const got = want.ok ? [b, s, ir] : [message.split('\r\n')[0]];
+            const wanted = want.ok ? [want.b, want.s, want.ir] : ['Unable to calculate using these input parameters'];
+            if (JSON.stringify(got) !== JSON.stringify(wanted)) {
+                if (++mismatches <= 10) console.log(`row ${JSON.stringify(row)}: page ${got}, native ${wanted}`);
+            }
+        });
+        console.log(`${rows.length} rows, ${expected.filter((e) => e.ok).length} with results, ${mismatches} differ`);
+        assert.equal(mismatches, 0);
+    },
+
+    // The messages for empty and refused values, one case per row.
+    async messages(browser, origin) {
+        await browser.open(`${origin}/`);
+        const cases = [
+            {name: 'glucose empty', form: {hormoneValue: '60'},
+             message: 'A value for glucose must be specified', focus: 'glucose'},
+            {name: 'glucose below the range', form: {glucose: '2.9', hormoneValue: '60'},
+             message: 'Glucose must be between 3 and 25 mmol/l', focus: 'glucose'},
+            {name: 'glucose above the range', form: {glucose: '25.1', hormoneValue: '60'},
+             message: 'Glucose must be between 3 and 25 mmol/l', focus: 'glucose'},
+            {name: 'glucose bound shown in mg/dl but refused', form: {glucoseUnit: 1, glucose: '450.5', hormoneValue: '60'},
+             message: 'Glucose must be between 54.1 and 450.5 mg/dl', focus: 'glucose'},
+            {name: 'insulin empty', form: {glucose: '5'},
+             message: 'A value for Insulin must be specified', focus: 'hormoneValue'},
+            {name: 'insulin in µU/ml above the range', form: {glucose: '5', hormoneUnit: 1, hormoneValue: '57.6'},
+             message: 'Insulin must be between 2.9 and 57.6 µU/ml', focus: 'hormoneValue'},
+            {name: 'specific insulin empty', form: {hormone: 1, glucose: '5'},
+             message: 'A value for specific insulin must be specified', focus: 'hormoneValue'},
+            {name: 'specific insulin in µU/ml below the range', form: {hormone: 1, glucose: '5', hormoneUnit: 1,
+                                                                      hormoneValue: '2.9'},
+             message: 'Specific insulin must be between 2.9 and 43.8 µU/ml', focus: 'hormoneValue'},
+            {name: 'C-peptide empty', form: {hormone: 2, glucose: '5'},
+             message: 'A value for C-Peptide must be specified', focus: 'hormoneValue'},
+            {name: 'C-peptide above the range', form: {hormone: 2, glucose: '5', hormoneValue: '3.51'},
+             message: 'C-Peptide must be between 0.2 and 3.5 nmol/l', focus: 'hormoneValue'},
+            {name: 'C-peptide in ng/ml below the range', form: {hormone: 2, glucose: '5', hormoneUnit: 1,
+                                                               hormoneValue: '0.6'},
+             message: 'C-Peptide must be between 0.6 and 10.5 ng/ml', focus: 'hormoneValue'},
+            {name: 'a lone decimal point', form: {glucose: '5', hormoneValue: '.'},
+             message: 'An error has occured while attempting to calculate the results\r\n' +
+                      `Please report the following code to ${SUPPORT}\r\nCode : 13 Type mismatch`},
+            {name: 'glucose 54.1 mg/dl accepted', form: {glucoseUnit: 1, glucose: '54.1', hormoneValue: '60'},
+             message: ''},
+            {name: 'C-peptide bounds accepted', form: {hormone: 2, glucose: '25', hormoneValue: '0.2'}, message: ''},
+        ];
+        for (const c of cases) {
+            const [, , , message, focus] = await browser.evaluate(fillForm(c.form));
+            assert.equal(message, c.message, c.name);
+            if (c.focus) assert.equal(focus, c.focus, `${c.name}: focus`);
+        }
+    },
+
+    // The key filter and the unit toggles, as the desktop converts the text shown.
+    async units(browser, origin) {
+        await browser.open(`${origin}/`);
+        await browser.click('glucose');
+        await browser.type('5a-+ e.5.');
+        assert.equal(await browser.evaluate(value('glucose')), '5.5', 'only digits and one point are typed');
+        await browser.click('glucoseUnit1');
+        assert.equal(await browser.evaluate(value('glucose')), '99');
+        await browser.click('glucoseUnit0');
+        assert.equal(await browser.evaluate(value('glucose')), '5.5');
+        await browser.click('hormoneValue');
+        await browser.type('60');
+        await browser.click('hormoneUnit1');
+        assert.equal(await browser.evaluate(value('hormoneValue')), '8.6');
+        await browser.click('hormoneUnit0');
+        assert.equal(await browser.evaluate(value('hormoneValue')), '59.7');
+        // Each hormone keeps its unit; selecting one empties the box.
+        await browser.click('hormoneUnit1');
+        const select = (index) => browser.evaluate(`(() => {
+            const list = document.getElementById('hormone');
+            list.value = '${index}';
+            list.dispatchEvent(new Event('change'));
+            const checked = document.querySelector('input[name=hormoneUnit]:checked');
+            return [checked.value, checked.nextElementSibling.textContent, ${value('hormoneValue')}];
+        })()`);
+        assert.deepEqual(await select(2), ['0', 'nmol/l', '']);
+        assert.deepEqual(await select(0), ['1', 'µU/ml', '']);
+        // The result boxes take no typing.
+        assert.equal(await browser.evaluate(`document.getElementById('percentB').tagName`), 'OUTPUT');
+    },
+
+    // A link fills the form and calculates; every calculation writes the link.
+    async link(browser, origin) {
+        await browser.open(`${origin}/#glucose=5.0&insulin=60`);
+        assert.deepEqual(await readResults(browser), ['102.8', '89.2', '1.1']);
+        assert.equal(await browser.evaluate('location.hash'),
+                     '#glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l');
+        await browser.open(`${origin}/#glucose=90&glucose-unit=mg/dl&c-peptide=0.46&hormone-unit=nmol/l`);
+        const native = execFileSync(vemraTool, ['forward', String(90 * 0.0555), '0.46', '--hormone', 'c-peptide'],
+                                    {encoding: 'utf8'});
+        const [b, s] = [...native.matchAll(/^%[BS]\s+(\S+)$/gm)].map((m) => m[1]);
+        const [shownB, shownS] = await readResults(browser);
+        assert.deepEqual([shownB, shownS], [b, s]);
+        assert.equal(await browser.evaluate(`document.getElementById('glucoseUnit1').checked`), true);
+        // Typed anew and calculated: the address follows.
+        await browser.evaluate(fillForm({hormone: 1, glucose: '6.1', hormoneValue: '45.5', hormoneUnit: 1}));
+        assert.equal(await browser.evaluate('location.hash'),
+                     '#glucose=6.1&glucose-unit=mmol/l&specific-insulin=45.5&hormone-unit=%C2%B5U/ml');
+        // That link, opened afresh, shows the same results.
+        const shown = await readResults(browser);
+        const link = await browser.evaluate('location.href');
+        await browser.open('about:blank').catch(() => {});
+        await browser.page('Page.navigate', {url: link});
+        await browser.waitFor(`document.documentElement.dataset.ready === 'true'`, 'the shared link');
+        assert.deepEqual(await readResults(browser), shown);
+        // A unit that is not one of the quantity's leaves the form alone.
+        await browser.open(`${origin}/#glucose=5.0&insulin=60&hormone-unit=mg/dl`);
+        assert.deepEqual(await readResults(browser), ['', '', '']);
+    },
+
+    // Factors and units survive a reload; factors that do not divide are refused.
+    async preferences(browser, origin) {
+        await browser.open(`${origin}/`);
+        await browser.click('preferences');
+        assert.equal(await browser.evaluate(value('factorInsulin')), '6.945');
+        assert.equal(await browser.evaluate(value('factorSpecificInsulin')), '6.850');
+        assert.equal(await browser.evaluate(value('factorCPeptide')), '0.333');
+        await browser.evaluate(`document.getElementById('factorInsulin').value = '0'`);
+        await browser.click('preferencesOk');
+        assert.equal(await browser.evaluate(text('preferencesMessage')),
+                     'The conversion factor for insulin must be a number greater than 0');
+        assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), true);
+        await browser.evaluate(`document.getElementById('factorInsulin').value = '6.000'`);
+        await browser.click('preferencesOk');
+        assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), false);
+        await browser.click('glucoseUnit1');
+        await browser.click('hormoneUnit1');
+        await browser.reload();
+        assert.equal(await browser.evaluate(`document.getElementById('glucoseUnit1').checked`), true);
+        assert.equal(await browser.evaluate(`document.getElementById('hormoneUnit1').checked`), true);
+        await browser.click('preferences');
+        assert.equal(await browser.evaluate(value('factorInsulin')), '6.000');
+        // Defaults then Cancel changes nothing.
+        await browser.click('preferencesDefaults');
+        assert.equal(await browser.evaluate(value('factorInsulin')), '6.945');
+        await browser.press('Escape');
+        assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), false);
+        await browser.evaluate(`document.getElementById('hormoneUnit0').click()`);
+        await browser.evaluate(`(() => {
+            const box = document.getElementById('hormoneValue');
+            box.value = '60';
+            document.getElementById('hormoneUnit1').click();
+        })()`);
+        assert.equal(await browser.evaluate(value('hormoneValue')), '10.0', '60 pmol/l / 6.000');
+    },
+
+    // Copy puts the desktop's five lines on the clipboard.
+    async copy(browser, origin) {
+        await browser.send('Browser.grantPermissions', {
+            origin,
+            permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'],
+        });
+        await browser.open(`${origin}/`);
+        await browser.evaluate(fillForm({glucose: '5.0', hormoneValue: '8.6', hormoneUnit: 1}));
+        await browser.click('copy');
+        const copied = await browser.evaluate('navigator.clipboard.readText()');
+        const [b, s, ir] = await readResults(browser);
+        assert.equal(copied, `Plasma glucose\t5.0\tmmol/l\r\nInsulin\t8.6\tµU/ml\r\nVEMRA %B\t${b}\r\n` +
+                             `VEMRA %S\t${s}\r\nVEMRA IR\t${ir}\r\n`);
+        await browser.evaluate(fillForm({hormone: 2, glucose: '5.0', hormoneValue: '0.46'}));
+        await browser.click('copy');
+        const lines = (await browser.evaluate('navigator.clipboard.readText()')).split('\r\n');
+        assert.equal(lines[1], 'C-peptide\t0.46\tnmol/l');
+    },
+
+    // The reverse tab against vemra reverse, reached from the keyboard.
+    async reverse(browser, origin) {
+        await browser.open(`${origin}/`);
+        await browser.evaluate(`document.getElementById('tabForward').focus()`);
+        await browser.press('ArrowRight');
+        assert.equal(await browser.evaluate(`document.getElementById('reversePanel').hidden`), false);
+        await browser.click('reverseB');
+        await browser.type('100');
+        await browser.press('Tab');
+        await browser.type('100');
+        await browser.press('Enter');
+        const shown = await browser.evaluate(`['reverseGlucose', 'reverseInsulin', 'reverseSpecificInsulin',
+                                                'reverseCPeptide'].map((id) => document.getElementById(id).textContent)`);
+        const native = execFileSync(vemraTool, ['reverse', '100', '100'], {encoding: 'utf8'});
+        const expected = [...native.matchAll(/^(?:Glucose|Insulin|Specific insulin|C-peptide)\s+(\S+)/gm)].map((m) => m[1]);
+        assert.deepEqual(shown, expected);
+        assert.deepEqual(shown, ['4.9', '53.8', '46.9', '0.46']);
+    },
+};
+
+// ---- The table for the forward comparison -------------------------------------------
+
+// A fixed pseudo-random sequence, so every run compares the same rows.
+function random(seed) {
+    let state = seed >>> 0;
+    return () => {
+        state = (state + 0x6d2b79f5) >>> 0;
+        let t = state;
+        t = Math.imul(t ^ (t >>> 15), t | 1);
+        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+}
+
+const GLUCOSE_FACTOR = 0.0555;
+const HORMONE_ROWS = [
+    {option: 'insulin', factor: 6.945, low: 20, high: 400, decimals: 1},
+    {option: 'specific-insulin', factor: 6.85, low: 20, high: 300, decimals: 1},
+    {option: 'c-peptide', factor: 0.333, low: 0.2, high: 3.5, decimals: 2},
+];
+
+// 100 rows per hormone; every fourth row in the second units.
+function forwardRows() {
+    const next = random(20261216);
+    const rows = [];
+    HORMONE_ROWS.forEach((hormone, index) => {
+        for (let k = 0; k < 100; ++k) {
+            const second = k % 4 === 3;
+            const glucoseMmol = 3 + next() * 22;
+            const level = hormone.low + next() * (hormone.high - hormone.low);
+            const glucose = second ? String(Math.round(glucoseMmol / GLUCOSE_FACTOR)) : glucoseMmol.toFixed(1);
+            const hormoneValue = second ? (level / hormone.factor).toFixed(hormone.decimals)
+                                        : level.toFixed(hormone.decimals);
+            rows.push({hormone: index, glucoseUnit: second ? 1 : 0, hormoneUnit: second ? 1 : 0, glucose,
+                       hormoneValue});
+        }
+    });
+    // Only rows inside the accepted ranges: the others never reach the engine.
+    return rows.filter((row) => {
+        const hormone = HORMONE_ROWS[row.hormone];
+        const g = Number(row.glucose) * (row.glucoseUnit ? GLUCOSE_FACTOR : 1);
+        const h = Number(row.hormoneValue) * (row.hormoneUnit ? hormone.factor : 1);
+        return g >= 3 && g <= 25 && h >= hormone.low && h <= hormone.high;
+    });
+}
+
+function nativeResults(rows) {
+    const forward = rows.map((row) => {
+        const hormone = HORMONE_ROWS[row.hormone];
+        const g = row.glucoseUnit ? Number(row.glucose) * GLUCOSE_FACTOR : Number(row.glucose);
+        const h = row.hormoneUnit ? Number(row.hormoneValue) * hormone.factor : Number(row.hormoneValue);
+        let output;
+        try {
+            output = execFileSync(vemraTool, ['forward', String(g), String(h), '--hormone', hormone.option],
+                                  {encoding: 'utf8'});
+        } catch (e) {
+            return {ok: false};
+        }
+        const [b, s] = [...output.matchAll(/^%[BS]\s+(\S+)$/gm)].map((m) => m[1]);
+        return {ok: true, b, s};
+    });
+    // IR as the batch writes it, hormone by hormone in the first units.
+    HORMONE_ROWS.forEach((hormone, index) => {
+        const mine = rows.map((row, i) => ({row, i})).filter(({row}) => row.hormone === index);
+        const csv = 'glucose,hormone\n' + mine.map(({row}) => {
+            const g = row.glucoseUnit ? Number(row.glucose) * GLUCOSE_FACTOR : Number(row.glucose);
+            const h = row.hormoneUnit ? Number(row.hormoneValue) * hormone.factor : Number(row.hormoneValue);
+            return `${g},${h}`;
+        }).join('\n') + '\n';
+        const output = execFileSync(vemraTool, ['batch', '--hormone', hormone.option, '--hormone-column', 'hormone',
+                                                '--no-progress', '--any-range'],
+                                    {input: csv, encoding: 'utf8', stdio: ['pipe', 'pipe', 'ignore']});
+        const lines = output.trim().split('\n').slice(1);
+        mine.forEach(({i}, k) => {
+            const [, , b, s, ir] = lines[k].split(',');
+            if (forward[i].ok) {
+                assert.deepEqual([b, s], [forward[i].b, forward[i].s], `vemra batch and vemra forward, row ${i}`);
+                forward[i].ir = ir;
+            }
+        });
+    });
+    return forward;
+}
+
+// ---- Running one scenario -------------------------------------------------------------
+
+async function main() {
+    if (!existsSync(CHROMIUM)) {
+        console.log(`SKIPPED: ${CHROMIUM} not found (Debian package chromium)`);
+        process.exit(77);
+    }
+    const scenario = scenarios[scenarioName];
+    if (!scenario) throw new Error(`no scenario ${scenarioName}; known: ${Object.keys(scenarios).join(', ')}`);
+    const server = await startServer(site);
+    const browser = await Browser.launch();
+    try {
+        await scenario(browser, server.origin);
+        const foreign = browser.requestedUrls().filter((url) => !url.startsWith(`${server.origin}/`) &&
+                                                                !url.startsWith('data:') && url !== 'about:blank');
+        assert.deepEqual(foreign, [], 'requests that left the local server');
+        assert.ok(server.requests.length > 0, 'the page came from the local server');
+    } finally {
+        await browser.close();
+        await server.close();
+    }
+    console.log(`${scenarioName}: passed`);
+}
+
+main().catch((error) => {
+    console.error(error.stack || String(error));
+    process.exit(1);
+});

@@ -1,0 +1,46 @@
+// What the page takes from the calculator's rules beyond the C library's
+// functions: the out-of-range message in either unit (the C library gives it
+// in the first unit only) and the texts that name a quantity on the page.
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/Quantities.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+namespace {
+
+using vemra::rules::Quantity;
+
+const vemra::rules::QuantityRule* RuleOf(int quantity) {
+    return vemra::rules::IsQuantity(quantity) ? &vemra::rules::RuleFor(static_cast<Quantity>(quantity)) : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+// "<name> must be between <lower> and <upper> <unit>" with the bounds in the
+// given unit, written with `separator`; "" where there is no such message.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_range_message(int quantity, int unit, double factor,
+                                                          const char* separator) {
+    static std::string message;
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    if (!rule || !separator) return "";
+    message = vemra::rules::RangeMessage(rule->quantity, unit, factor, separator).value_or("");
+    return message.c_str();
+}
+
+// The label of the quantity's line in the copied results.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_copy_label(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? rule->copyLabel.data() : "";
+}
+
+// The hormone's entry in the hormone list; "" for glucose.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_list_entry(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? rule->listEntry.data() : "";
+}
+
+}  // extern "C"
