@@ -105,7 +105,7 @@
     // ---- Numbers as the user writes them ------------------------------------------------
     // The character the user's locale puts between integer and fraction digits.
     const decimalSeparator = (() => {
-        const written = (1.1).toLocaleString(navigator.language || undefined);
+        const written = new Intl.NumberFormat().format(1.1);
         return written.length >= 2 && /[^0-9]/.test(written[1]) ? written[1] : '.';
     })();
     const isDigit = (c) => c >= '0' && c <= '9';
@@ -228,6 +228,7 @@
             window.addEventListener('hashchange', () => this.applyLink(location.hash));
             if (location.hash.length > 1) this.applyLink(location.hash);
             document.documentElement.dataset.ready = 'true';
+            performance.mark('vemra-ready');
         }
 
         // -- units -----------------------------------------------------------------------

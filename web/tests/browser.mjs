@@ -40,17 +40,18 @@ export const CHROMIUM = process.env.VEMRA_CHROMIUM || '/usr/bin/chromium';
 
 // One browser with one page; `events` holds every protocol event of the page.
 export class Browser {
-    static async launch() {
+    static async launch(locale = 'en-US') {
         const profile = mkdtempSync(path.join(tmpdir(), 'vemra-chromium-'));
         const args = [
             '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync',
-            '--disable-default-apps', '--disable-extensions', '--mute-audio', '--lang=en-US',
+            '--disable-default-apps', '--disable-extensions', '--mute-audio', `--lang=${locale}`,
             `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
         ];
         const child = spawn(CHROMIUM, args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
         const browser = new Browser(child, profile);
         await browser.openPage();
+        await browser.page('Emulation.setLocaleOverride', {locale});
         return browser;
     }
 
@@ -135,7 +136,8 @@ export class Browser {
     async waitFor(expression, what, timeoutMs = 15000) {
         const until = Date.now() + timeoutMs;
         while (Date.now() < until) {
-            if (await this.evaluate(expression)) return;
+            // While a navigation replaces the document, the expression may fail.
+            if (await this.evaluate(expression).catch(() => false)) return;
             await new Promise((resolve) => setTimeout(resolve, 20));
         }
         throw new Error(`timed out waiting for ${what}`);

@@ -171,15 +171,13 @@ const scenarios = {
         assert.deepEqual([shownB, shownS], [b, s]);
         assert.equal(await browser.evaluate(`document.getElementById('glucoseUnit1').checked`), true);
         // Typed anew and calculated: the address follows.
-        await browser.evaluate(fillForm({hormone: 1, glucose: '6.1', hormoneValue: '45.5', hormoneUnit: 1}));
+        await browser.evaluate(fillForm({hormone: 1, glucose: '6.1', hormoneValue: '40.5', hormoneUnit: 1}));
         assert.equal(await browser.evaluate('location.hash'),
-                     '#glucose=6.1&glucose-unit=mmol/l&specific-insulin=45.5&hormone-unit=%C2%B5U/ml');
+                     '#glucose=6.1&glucose-unit=mmol/l&specific-insulin=40.5&hormone-unit=%C2%B5U/ml');
         // That link, opened afresh, shows the same results.
         const shown = await readResults(browser);
-        const link = await browser.evaluate('location.href');
-        await browser.open('about:blank').catch(() => {});
-        await browser.page('Page.navigate', {url: link});
-        await browser.waitFor(`document.documentElement.dataset.ready === 'true'`, 'the shared link');
+        const hash = await browser.evaluate('location.hash');
+        await browser.open(`${origin}/index.html${hash}`);
         assert.deepEqual(await readResults(browser), shown);
         // A unit that is not one of the quantity's leaves the form alone.
         await browser.open(`${origin}/#glucose=5.0&insulin=60&hormone-unit=mg/dl`);
@@ -241,6 +239,39 @@ const scenarios = {
         assert.equal(lines[1], 'C-peptide\t0.46\tnmol/l');
     },
 
+    // Where the user's decimal separator is a comma, the comma is typed and shown.
+    async comma(browser, origin) {
+        await browser.open(`${origin}/`);
+        await browser.click('glucose');
+        await browser.type('5.,5,');
+        assert.equal(await browser.evaluate(value('glucose')), '5,5');
+        await browser.click('glucoseUnit1');
+        assert.equal(await browser.evaluate(value('glucose')), '99');
+        await browser.click('glucoseUnit0');
+        await browser.click('hormoneValue');
+        await browser.type('60');
+        await browser.press('Enter');
+        assert.deepEqual(await readResults(browser), ['85,1', '87,1', '1,1']);
+        const [, , , message] = await browser.evaluate(fillForm({glucoseUnit: 1, glucose: '30', hormoneValue: '60'}));
+        assert.equal(message, 'Glucose must be between 54,1 and 450,5 mg/dl');
+    },
+
+    // One printed page; a phone-wide screen needs no sideways scrolling.
+    async layout(browser, origin) {
+        await browser.open(`${origin}/`);
+        await browser.evaluate(fillForm({glucose: '5.0', hormoneValue: '60'}));
+        const {data} = await browser.page('Page.printToPDF', {paperWidth: 8.27, paperHeight: 11.69});
+        const pdf = Buffer.from(data, 'base64').toString('latin1');
+        assert.equal(pdf.match(/\/Type\s*\/Page[^s]/g).length, 1, 'printed pages');
+        await browser.page('Emulation.setDeviceMetricsOverride', {width: 360, height: 740, deviceScaleFactor: 2,
+                                                                 mobile: true});
+        await browser.reload();
+        assert.ok(await browser.evaluate('document.documentElement.scrollWidth <= 360'), 'fits 360 px');
+        for (const id of ['glucose', 'hormoneValue', 'calculate', 'percentB', 'ir', 'plot'])
+            assert.ok(await browser.evaluate(`document.getElementById('${id}').getBoundingClientRect().right <= 360`),
+                      `${id} within the screen`);
+    },
+
     // The reverse tab against vemra reverse, reached from the keyboard.
     async reverse(browser, origin) {
         await browser.open(`${origin}/`);
@@ -260,6 +291,9 @@ const scenarios = {
         assert.deepEqual(shown, ['4.9', '53.8', '46.9', '0.46']);
     },
 };
+
+// Scenarios that need a browser in another language.
+const LANGUAGES = {comma: 'de-DE'};
 
 // ---- The table for the forward comparison -------------------------------------------
 
@@ -355,7 +389,7 @@ async function main() {
     const scenario = scenarios[scenarioName];
     if (!scenario) throw new Error(`no scenario ${scenarioName}; known: ${Object.keys(scenarios).join(', ')}`);
     const server = await startServer(site);
-    const browser = await Browser.launch();
+    const browser = await Browser.launch(LANGUAGES[scenarioName]);
     try {
         await scenario(browser, server.origin);
         const foreign = browser.requestedUrls().filter((url) => !url.startsWith(`${server.origin}/`) &&

@@ -1,0 +1,94 @@
+// The web page's benchmark (figures, not a test):
+//   node web/bench/web-bench.mjs SITE_DIR NATIVE_CALLS_PROGRAM
+// - forward calculations per second in the browser's WebAssembly module and
+//   natively through libvemra, on the same rows;
+// - the time from navigation to a usable page, from a local server;
+// - the total size of the site.
+import {execFileSync} from 'node:child_process';
+import {readdirSync, statSync} from 'node:fs';
+import path from 'node:path';
+
+import {Browser, startServer} from '../tests/browser.mjs';
+
+const [site, nativeProgram] = process.argv.slice(2);
+const NAVIGATIONS = 15;
+
+// Glucose 3 to 25 mmol/l against each hormone across its range.
+function rows() {
+    const hormones = [
+        {kind: -1, low: 20, high: 400},
+        {kind: 0, low: 20, high: 300},
+        {kind: 1, low: 0.2, high: 3.5},
+    ];
+    const list = [];
+    for (const {kind, low, high} of hormones)
+        for (let i = 0; i < 10; ++i)
+            for (let j = 0; j < 10; ++j)
+                list.push([3 + 22 * i / 9, Number((low + (high - low) * j / 9).toFixed(2)), kind]);
+    return list;
+}
+
+function siteSize(folder) {
+    let total = 0;
+    const files = [];
+    for (const name of readdirSync(folder)) {
+        const size = statSync(path.join(folder, name)).size;
+        files.push(`${name} ${size}`);
+        total += size;
+    }
+    return {total, files};
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function main() {
+    const inputs = rows();
+    const server = await startServer(path.resolve(site));
+    const browser = await Browser.launch();
+    try {
+        const ready = [];
+        for (let k = 0; k < NAVIGATIONS; ++k) {
+            await browser.open(`${server.origin}/?run=${k}`);
+            ready.push(await browser.evaluate(`performance.getEntriesByName('vemra-ready')[0].startTime`));
+        }
+        const browserCalls = await browser.evaluate(`(() => {
+            const lib = window.vemraCalculator.lib;
+            const rows = ${JSON.stringify(inputs)};
+            for (const [g, h, kind] of rows) lib.forward(g, h, kind);
+            let calls = 0;
+            let checksum = 0;
+            const start = performance.now();
+            let elapsed = 0;
+            do {
+                for (const [g, h, kind] of rows) {
+                    const r = lib.forward(g, h, kind);
+                    checksum += r.percentB + r.percentS;
+                }
+                calls += rows.length;
+                elapsed = performance.now() - start;
+            } while (elapsed < 1000);
+            return {perSecond: calls / elapsed * 1000, checksum};
+        })()`);
+        const native = execFileSync(nativeProgram, {input: inputs.map((r) => r.join(' ')).join('\n') + '\n',
+                                                    encoding: 'utf8'});
+        const nativePerSecond = Number(native.split(' ')[0]);
+        const size = siteSize(site);
+
+        console.log(`engine calls/s, browser (WebAssembly): ${browserCalls.perSecond.toFixed(0)}`);
+        console.log(`engine calls/s, native (libvemra):     ${nativePerSecond.toFixed(0)}`);
+        console.log(`browser time per call / native:        ${(nativePerSecond / browserCalls.perSecond).toFixed(2)}` +
+                    ' (target at most 2)');
+        console.log(`navigation to usable page, median of ${NAVIGATIONS}: ${median(ready).toFixed(0)} ms` +
+                    ` (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)}; target < 300 ms)`);
+        console.log(`site size: ${size.total} bytes = ${(size.total / 1024).toFixed(1)} KiB (target < 400 KB)`);
+        console.log(`  ${size.files.join(', ')}`);
+    } finally {
+        await browser.close();
+        await server.close();
+    }
+}
+
+main().catch((error) => {
+    console.error(error.stack || String(error));
+    process.exit(1);
+});
