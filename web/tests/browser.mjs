@@ -117,6 +117,7 @@ export class Browser {
         await this.page('Page.enable');
         await this.page('Runtime.enable');
         await this.page('Network.enable');
+        await this.page('Log.enable');
         // The page's own focus, as in a window in front: needed for the clipboard.
         await this.page('Emulation.setFocusEmulationEnabled', {enabled: true});
     }
@@ -190,6 +191,21 @@ export class Browser {
     // Every URL the page asked for.
     requestedUrls() {
         return this.events.filter((e) => e.method === 'Network.requestWillBeSent').map((e) => e.params.request.url);
+    }
+
+    // Uncaught exceptions, console errors and the browser's own error
+    // reports (a refused request, a security policy violation) of the page.
+    pageErrors() {
+        const errors = [];
+        for (const {method, params} of this.events) {
+            if (method === 'Runtime.exceptionThrown')
+                errors.push(params.exceptionDetails.exception?.description || params.exceptionDetails.text);
+            else if (method === 'Runtime.consoleAPICalled' && params.type === 'error')
+                errors.push(params.args.map((a) => a.value ?? a.description).join(' '));
+            else if (method === 'Log.entryAdded' && params.entry.level === 'error')
+                errors.push(`${params.entry.text} ${params.entry.url || ''}`);
+        }
+        return errors;
     }
 
     async close() {

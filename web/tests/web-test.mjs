@@ -395,6 +395,7 @@ async function main() {
         const foreign = browser.requestedUrls().filter((url) => !url.startsWith(`${server.origin}/`) &&
                                                                 !url.startsWith('data:') && url !== 'about:blank');
         assert.deepEqual(foreign, [], 'requests that left the local server');
+        assert.deepEqual(browser.pageErrors(), [], 'errors in the page');
         assert.ok(server.requests.length > 0, 'the page came from the local server');
     } finally {
         await browser.close();
