@@ -210,6 +210,7 @@
             this.supportEmail = document.body.dataset.supportEmail;
             this.el = (id) => document.getElementById(id);
             this.preferencesShown = false;
+            this.plotted = false;
         }
 
         start() {
@@ -222,7 +223,7 @@
             this.hormoneClick();
             this.el(this.settings.SIGlucose ? 'glucoseUnit0' : 'glucoseUnit1').checked = true;
             this.glucoseUnitClick(this.settings.SIGlucose ? FIRST_UNIT : SECOND_UNIT);
-            window.VemraPlot.draw(this.el('plot'), null);
+            this.plot(null);
             this.el('calculate').disabled = false;
             this.el('reverseCalculate').disabled = false;
             window.addEventListener('hashchange', () => this.applyLink(location.hash));
@@ -272,7 +273,13 @@
             this.el('copy').disabled = true;
             this.el('print').disabled = true;
             this.el('message').textContent = '';
-            window.VemraPlot.draw(this.el('plot'), null);
+            if (this.plotted) this.plot(null);
+        }
+
+        // The plane, with the point of the last result or without one.
+        plot(point) {
+            window.VemraPlot.draw(this.el('plot'), point);
+            this.plotted = point !== null;
         }
 
         // The flag, not the radio button, decides whether to convert.
@@ -327,9 +334,10 @@
         // Digits and one decimal separator; any accepted change clears the results.
         filterBox(box, onChange) {
             box.addEventListener('beforeinput', (event) => {
-                if (event.data == null || !event.inputType.startsWith('insert')) return;
+                if (!event.inputType.startsWith('insert')) return;
+                // Typed text comes as data, pasted or dropped text may come as a transfer.
+                const typed = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
                 const {selectionStart: start, selectionEnd: end, value} = box;
-                const typed = event.data;
                 const separatorTyped = typed.includes(decimalSeparator);
                 // As on the desktop, a second separator is refused even when the
                 // selection it would replace holds the first.
@@ -426,7 +434,7 @@
                 this.el('percentS').textContent = this.format(percentS, RESULT_DECIMALS);
                 if (percentS === 0) throw divisionByZero();
                 this.el('ir').textContent = this.format(100 / percentS, RESULT_DECIMALS);
-                window.VemraPlot.draw(this.el('plot'), {percentB, percentS});
+                this.plot({percentB, percentS});
             } else {
                 this.say(`Unable to calculate using these input parameters\r\nPlease report the values to ${
                     this.supportEmail}`);

@@ -289,6 +289,12 @@ const scenarios = {
         const expected = [...native.matchAll(/^(?:Glucose|Insulin|Specific insulin|C-peptide)\s+(\S+)/gm)].map((m) => m[1]);
         assert.deepEqual(shown, expected);
         assert.deepEqual(shown, ['4.9', '53.8', '46.9', '0.46']);
+        // An empty box reaches the library as no number, which it refuses.
+        await browser.click('reverseS');
+        await browser.press('Backspace');
+        await browser.press('Enter');
+        assert.notEqual(await browser.evaluate(text('reverseMessage')), '');
+        assert.equal(await browser.evaluate(text('reverseGlucose')), '');
     },
 };
 
