@@ -64,6 +64,12 @@ QString RangeMessage(const QString& name, const QString& lower, const QString& u
            unit;
 }
 
+// Tab stops at the selected button of a unit pair, whichever it is; the
+// arrow keys move within the pair.
+void TabStopOnChecked(const std::array<QRadioButton*, 2>& pair) {
+    for (QRadioButton* button : pair) button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 QString SupportEmail() {
     return QString::fromUtf8(kSupportEmail);
 }
@@ -147,8 +153,8 @@ void FrmVemra::CreateControls() {
     BtnCalcFwd->setDefault(true);
     BtnCopy->setEnabled(false);
     BtnPrint->setEnabled(false);
-    SetTabChain({Glucose, GlucoseUnits[0], Hormone, HormoneValue, HormoneUnits[0], BtnCalcFwd, BtnCopy, BtnPrint,
-                 BtnAbout, BtnOptions, BtnExit});
+    SetTabChain({Glucose, GlucoseUnits[0], GlucoseUnits[1], Hormone, HormoneValue, HormoneUnits[0], HormoneUnits[1],
+                 BtnCalcFwd, BtnCopy, BtnPrint, BtnAbout, BtnOptions, BtnExit});
 
     for (QLineEdit* box : {Glucose, HormoneValue, PercentB, PercentS, VEMRAIR}) box->installEventFilter(this);
     // Edits that arrive without a typed character (paste, delete) clear the
@@ -158,6 +164,11 @@ void FrmVemra::CreateControls() {
     for (int i = 0; i < 2; ++i) {
         connect(GlucoseUnits[i], &QRadioButton::clicked, this, [this, i] { GlucoseUnitsClick(i); });
         connect(HormoneUnits[i], &QRadioButton::clicked, this, [this, i] { HormoneUnitsClick(i); });
+    }
+    for (const auto& pair : {GlucoseUnits, HormoneUnits}) {
+        for (QRadioButton* button : pair)
+            connect(button, &QRadioButton::toggled, this, [pair] { TabStopOnChecked(pair); });
+        TabStopOnChecked(pair);
     }
     connect(Hormone, &QComboBox::activated, this, &FrmVemra::HormoneClick);
     connect(BtnCalcFwd, &QPushButton::clicked, this, &FrmVemra::CalculateCommand);
@@ -338,7 +349,24 @@ void FrmVemra::CalculateCommand() {
         Say(ErrorReport(QStringLiteral("An error has occured while attempting to calculate the results"), error),
             MessageButtons::Ok, MessageIcon::Exclamation, QString::fromLatin1(kWindowCaption));
         BtnCalcFwd->setEnabled(true);
+        EndBusy();
     }
+}
+
+void FrmVemra::BeginBusy() {
+    focusBeforeBusy_ = focusWidget();
+    BtnCalcFwd->setEnabled(false);
+    BtnCopy->setEnabled(false);
+    BtnPrint->setEnabled(false);
+}
+
+// Disabling Calculate, Copy and Print while the command works passes the
+// focus, and with it the default button, on to About. Both come back, so
+// that the next Enter calculates again.
+void FrmVemra::EndBusy() {
+    if (focusBeforeBusy_) focusBeforeBusy_->setFocus(Qt::OtherFocusReason);
+    focusBeforeBusy_.clear();
+    BtnCalcFwd->setDefault(true);
 }
 
 void FrmVemra::RunCalculate() {
@@ -392,9 +420,7 @@ void FrmVemra::RunCalculate() {
         }
     }
 
-    BtnCalcFwd->setEnabled(false);
-    BtnCopy->setEnabled(false);
-    BtnPrint->setEnabled(false);
+    BeginBusy();
     PercentB->clear();
     PercentS->clear();
     VEMRAIR->clear();
@@ -430,6 +456,7 @@ void FrmVemra::RunCalculate() {
     BtnCopy->setEnabled(true);
     BtnPrint->setEnabled(true);
     BtnCalcFwd->setEnabled(true);
+    EndBusy();
 }
 
 QString FrmVemra::ResultsText() const {

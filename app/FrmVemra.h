@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <memory>
 
@@ -70,6 +71,8 @@ private:
     void Save();
 
     void RunCalculate();
+    void BeginBusy();
+    void EndBusy();
     double ReadNumber(const QLineEdit* box) const;
     void ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus);
     void Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title);
@@ -78,6 +81,7 @@ private:
     WindowServices services_;
     QChar decimalSeparator_ = u'.';
     std::unique_ptr<CalculationObject> calculation_;
+    QPointer<QWidget> focusBeforeBusy_;  // while Calculate works
     Prefs* prefs_ = nullptr;
     FrmAbout* about_ = nullptr;
 

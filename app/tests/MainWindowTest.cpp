@@ -1,9 +1,12 @@
 #include "AppTestSupport.h"
 #include "app/TwipLayout.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
+
+#include <algorithm>
 
 namespace vemra::app::fakes {
 namespace {
@@ -231,6 +234,90 @@ TEST_F(MainWindowTest, ConvertedValueThatDoesNotFitTheBoxEmptiesIt) {
         MainControls::Retype(box, QString::fromLatin1(c.typed));
         (glucose ? ui.GlucoseUnits : ui.HormoneUnits)[c.unit]->click();
         EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+    }
+}
+
+struct FocusCase {
+    const char* name;
+    bool byEnter;  // Enter in the hormone box; else a click on Calculate
+    const char* hormoneValue;
+    double percentB;
+    bool objectFails;
+    const char* focusAfter;
+};
+
+// Calculate, Copy and Print are disabled while the command works; the focus
+// and the default-button frame come back where they were, so the next Enter
+// calculates again. A check message moves the focus to its box on purpose.
+TEST_F(MainWindowTest, FocusAndTheDefaultButtonComeBackAfterCalculate) {
+    const FocusCase cases[] = {
+        {"ClickWithResults", false, "60", 102.8, false, "BtnCalcFwd"},
+        {"EnterWithResults", true, "60", 102.8, false, "HormoneValue"},
+        {"ClickWithNoSolution", false, "60", -1.0, false, "BtnCalcFwd"},
+        {"ClickWithAnObjectError", false, "60", 102.8, true, "BtnCalcFwd"},
+        {"EnterWithAnObjectError", true, "60", 102.8, true, "HormoneValue"},
+        {"ClickWithARangeMessage", false, "6", 102.8, false, "HormoneValue"},
+    };
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_.percentB = c.percentB;
+        script_.failOnPercentB =
+            c.objectFails ? std::optional(RunError{380, QStringLiteral("Invalid property value")}) : std::nullopt;
+        MainControls::Retype(ui.HormoneValue, QString::fromLatin1(c.hormoneValue));
+        const size_t reads = std::count(script_.calls.begin(), script_.calls.end(), QStringLiteral("PercentB"));
+        if (c.byEnter)
+            QTest::keyClick(ui.HormoneValue, Qt::Key_Return);
+        else
+            QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.focusAfter);
+        EXPECT_TRUE(ui.BtnCalcFwd->isDefault());
+        EXPECT_FALSE(ui.BtnAbout->isDefault());
+        EXPECT_TRUE(ui.BtnCalcFwd->isEnabled());
+        const bool reachedObject = std::string(c.hormoneValue) == "60";
+        EXPECT_EQ(std::count(script_.calls.begin(), script_.calls.end(), QStringLiteral("PercentB")),
+                  reads + (reachedObject ? 1 : 0));
+    }
+}
+
+struct TabCase {
+    const char* name;
+    const char* file;
+    bool clickSecondUnits;  // with the mouse, before walking
+    const char* walk;
+};
+
+// Tab stops at the selected button of each unit pair, whichever it is.
+TEST_F(MainWindowTest, TabReachesTheSelectedUnitButtons) {
+    const TabCase cases[] = {
+        {"FirstUnits", "[Settings]\n", false,
+         "Glucose GlucoseUnits0 Hormone HormoneValue HormoneUnits0 BtnCalcFwd BtnAbout BtnOptions BtnExit"},
+        {"SecondUnitsFromTheFile", "[Settings]\nSIGlucose=False\nSIInsulin=False\n", false,
+         "Glucose GlucoseUnits1 Hormone HormoneValue HormoneUnits1 BtnCalcFwd BtnAbout BtnOptions BtnExit"},
+        {"SecondUnitsClicked", "[Settings]\n", true,
+         "Glucose GlucoseUnits1 Hormone HormoneValue HormoneUnits1 BtnCalcFwd BtnAbout BtnOptions BtnExit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingsFile(c.file);
+        const auto window = OpenWindow();
+        const MainControls ui(*window);
+        if (c.clickSecondUnits) {
+            QTest::mouseClick(ui.GlucoseUnits[1], Qt::LeftButton);
+            QTest::mouseClick(ui.HormoneUnits[1], Qt::LeftButton);
+        }
+        ui.Glucose->setFocus();
+        QStringList walk;
+        for (int i = 0; i < 9; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            walk << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        EXPECT_EQ(walk.join(u' ').toStdString(), c.walk);
     }
 }
 
