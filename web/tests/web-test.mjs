@@ -290,7 +290,7 @@ const scenarios = {
         assert.deepEqual(shown, expected);
         assert.deepEqual(shown, ['4.9', '53.8', '46.9', '0.46']);
         // An empty box reaches the library as no number, which it refuses.
-        await browser.click('reverseS');
+        await browser.evaluate(`document.getElementById('reverseS').select()`);
         await browser.press('Backspace');
         await browser.press('Enter');
         assert.notEqual(await browser.evaluate(text('reverseMessage')), '');
