@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace vemra::batch {
 namespace {
 
 constexpr mode_t NewFileMode = 0666;
+constexpr mode_t PrivateMode = 0600;
+constexpr const char* PartialSuffix = ".partial-";
+constexpr int NameAttempts = 100;
 
 // The partial file's name, for the signal handler: an interrupted run leaves
 // no half-written file behind.
@@ -56,13 +60,28 @@ bool IsSpecialFile(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RandomLetters(std::random_device& entropy) {
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string letters(6, 'x');
+    for (char& c : letters) c = Letters[entropy() % (sizeof Letters - 1)];
+    return letters;
+}
+
 }  // namespace
 
-OutputTarget::OutputTarget(const std::string& path) : path_(path) {
+OutputTarget::OutputTarget(const std::string& path, std::string_view what)
+    : what_(what), shownName_(path.empty() || path == "-" ? "standard output" : path), path_(path) {
     if (path.empty() || path == "-") return;
     if (IsSpecialFile(path)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) throw SystemError("cannot open the output", path);
+        if (fd_ < 0) throw SystemError("cannot open " + what_, path);
         return;
     }
     // A link is followed, so that the file it names is the one replaced; an
@@ -71,42 +90,82 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path) {
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && ::realpath(path.c_str(), resolved)) path_ = resolved;
-    temporary_ = path_ + ".partial-XXXXXX";
-    fd_ = ::mkstemp(temporary_.data());
-    if (fd_ < 0) throw SystemError("cannot create the output file beside", path);
-    SetPending(temporary_);
+    toFile_ = true;
+    // An unnamed file vanishes with the process however it ends, even by
+    // SIGKILL; file systems without unnamed files get a named one.
+    fd_ = ::open(FolderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, PrivateMode);
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_) {
+        temporary_ = path_ + PartialSuffix + "XXXXXX";
+        fd_ = ::mkstemp(temporary_.data());
+        if (fd_ < 0) {
+            temporary_.clear();
+            throw SystemError("cannot create " + what_ + " beside", path);
+        }
+        SetPending(temporary_);
+    }
     ::fchmod(fd_, exists ? existing.st_mode & 07777 : NewFileMode & ~CurrentUmask());
 }
 
 OutputTarget::~OutputTarget() {
-    if (temporary_.empty()) {
+    if (!toFile_) {
         if (fd_ > 2) ::close(fd_);
         return;
     }
     if (committed_) return;
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     ClearPending();
 }
 
 void OutputTarget::Write(std::string_view bytes) {
+    if (encoding_ == csv::Encoding::Utf8)
+        WriteBytes(bytes);
+    else
+        WriteBytes(csv::EncodeUtf16(bytes, encoding_));
+}
+
+void OutputTarget::WriteBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw SystemError("cannot write the output", temporary_.empty() ? "standard output" : path_);
+        if (n < 0) throw SystemError("cannot write " + what_, shownName_);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
+// Gives the unnamed file a partial name beside the target, from which it is
+// renamed over the target: a link cannot replace an existing file.
+void OutputTarget::NameTheFile() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    std::random_device entropy;
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        temporary_ = path_ + PartialSuffix + RandomLetters(entropy);
+        SetPending(temporary_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            unnamed_ = false;
+            return;
+        }
+        const int error = errno;
+        ClearPending();
+        temporary_.clear();
+        errno = error;
+        if (error != EEXIST) break;
+    }
+    throw SystemError("cannot put " + what_ + " in place as", shownName_);
+}
+
 void OutputTarget::Commit() {
-    if (temporary_.empty()) return;
-    if (::fsync(fd_) != 0) throw SystemError("cannot write the output", path_);
+    if (!toFile_) return;
+    if (::fsync(fd_) != 0) throw SystemError("cannot write " + what_, shownName_);
+    if (unnamed_) NameTheFile();
     if (::close(fd_) != 0) {
         fd_ = -1;
-        throw SystemError("cannot write the output", path_);
+        throw SystemError("cannot write " + what_, shownName_);
     }
     fd_ = -1;
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw SystemError("cannot put the output in place as", path_);
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+        throw SystemError("cannot put " + what_ + " in place as", shownName_);
     committed_ = true;
     ClearPending();
 }

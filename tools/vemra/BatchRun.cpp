@@ -182,7 +182,8 @@ private:
 
         results_.clear();
         std::string status;
-        if (fields > layout_.headerWidth && !ExtraFieldsEmpty(records, r))
+        const bool extraFields = fields > layout_.headerWidth;
+        if (extraFields && !ExtraFieldsEmpty(records, r))
             status = "row has " + std::to_string(fields) + " fields, the header " + std::to_string(layout_.headerWidth);
         else
             status = layout_.reverse ? Reverse(records, r, block) : Forward(records, r, block);
@@ -194,7 +195,8 @@ private:
         for (std::size_t k = results_.size(); k < ResultColumns(); ++k) block.out.push_back(layout_.delimiter);
         block.out.push_back(layout_.delimiter);
         csv::AppendField(block.out, status, layout_.delimiter);
-        if (fields > layout_.headerWidth && !ExtraFieldsEmpty(records, r)) {
+        // Fields past the header's width are kept after the status, empty ones too.
+        if (extraFields) {
             block.out.push_back(layout_.delimiter);
             block.out.append(records.RawFields(r, layout_.headerWidth, fields));
         }
@@ -567,6 +569,7 @@ int RunBatchCommand(const BatchOptions& options) {
     const Layout layout = MakeLayout(options, reader, header);
 
     OutputTarget output(options.output);
+    output.SetEncoding(reader.InputEncoding());
     output.Write(reader.HadByteOrderMark() ? "\xEF\xBB\xBF" + HeaderLine(header, layout) : HeaderLine(header, layout));
 
     RunTotals totals;
@@ -583,6 +586,13 @@ int RunBatchCommand(const BatchOptions& options) {
 }  // namespace vemra::batch
 
 namespace vemra::cli {
+namespace {
+
+std::string InputName(const batch::BatchOptions& options) {
+    return options.input.empty() || options.input == "-" ? "standard input" : options.input;
+}
+
+}  // namespace
 
 int RunBatch(const CommandLine& line) {
     if (line.json) throw UsageError("batch writes CSV; --json does not apply");
@@ -590,8 +600,9 @@ int RunBatch(const CommandLine& line) {
     try {
         return batch::RunBatchCommand(options);
     } catch (const csv::CsvError& error) {
-        const std::string where = options.input.empty() || options.input == "-" ? "standard input" : options.input;
-        throw UsageError(where + ", " + error.what());
+        throw UsageError(InputName(options) + ", " + error.what());
+    } catch (const csv::ReadError& error) {
+        throw UsageError(InputName(options) + ": " + error.what());
     }
 }
 

@@ -12,6 +12,8 @@ namespace {
 constexpr char Quote = '"';
 constexpr std::size_t ReadSize = 1 << 20;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
 constexpr char CandidateDelimiters[] = {',', ';', '\t'};
 
 std::string LineText(std::uint64_t line) {
@@ -77,32 +79,105 @@ char DetectDelimiter(std::string_view head) {
 
 Reader::Reader(int fd, char delimiter) : fd_(fd), delimiter_(delimiter) {}
 
-// Reads more input after what the buffer holds; false at the end of the input.
-bool Reader::Fill() {
-    if (eof_) return false;
-    if (pos_ == end_) pos_ = end_ = 0;
-    if (buffer_.size() < end_ + ReadSize) buffer_.resize(end_ + ReadSize);
+// Reads once into `into` after `end`; false at the end of the input.
+bool Reader::ReadRaw(std::string& into, std::size_t at, std::size_t& end) {
+    if (into.size() < at + ReadSize) into.resize(at + ReadSize);
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, ReadSize);
+        const ssize_t n = ::read(fd_, into.data() + at, ReadSize);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::runtime_error(std::string("cannot read the input: ") + std::strerror(errno));
-        if (n == 0) {
-            eof_ = true;
-            return false;
-        }
-        end_ += static_cast<std::size_t>(n);
+        if (n < 0) throw ReadError(std::string("cannot read the input: ") + std::strerror(errno));
+        if (n == 0) return false;
+        end = at + static_cast<std::size_t>(n);
         bytesRead_ += static_cast<std::uint64_t>(n);
         return true;
     }
 }
 
-// Takes off a byte-order mark and detects the delimiter from the first line.
+// Reads more input after what the buffer holds; false at the end of the input.
+bool Reader::Fill() {
+    if (eof_) return false;
+    if (pos_ == end_) pos_ = end_ = 0;
+    if (encoding_ == Encoding::Utf8) {
+        if (ReadRaw(buffer_, end_, end_)) return true;
+        eof_ = true;
+        return false;
+    }
+    for (;;) {
+        const bool more = ReadRaw(encoded_, encodedEnd_, encodedEnd_);
+        if (more && DecodeUtf16() > 0) return true;
+        if (more) continue;
+        eof_ = true;
+        if (encodedEnd_ % 2 != 0) throw CsvError(line_, "the UTF-16 text ends in the middle of a character");
+        return DecodeUtf16() > 0;
+    }
+}
+
+// Turns the whole UTF-16 units read so far into UTF-8 after the buffer's end;
+// returns the bytes added. A high surrogate waits for its partner unless the
+// input has ended; a surrogate without a partner is kept as its own three-byte
+// form, so that writing the text back as UTF-16 gives the same units.
+std::size_t Reader::DecodeUtf16() {
+    const bool little = encoding_ == Encoding::Utf16LittleEndian;
+    auto unit = [&](std::size_t k) {
+        const auto a = static_cast<unsigned char>(encoded_[k]), b = static_cast<unsigned char>(encoded_[k + 1]);
+        return little ? std::uint32_t(b) << 8 | a : std::uint32_t(a) << 8 | b;
+    };
+    const std::size_t before = end_;
+    if (buffer_.size() < end_ + encodedEnd_ / 2 * 3 + 4) buffer_.resize(end_ + encodedEnd_ / 2 * 3 + 4);
+    auto put = [&](std::uint32_t c) { buffer_[end_++] = static_cast<char>(c); };
+    std::size_t k = 0;
+    while (k + 2 <= encodedEnd_) {
+        std::uint32_t c = unit(k);
+        std::size_t used = 2;
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (k + 4 > encodedEnd_ && !eof_) break;
+            const std::uint32_t low = k + 4 <= encodedEnd_ ? unit(k + 2) : 0;
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                used = 4;
+            }
+        }
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | c >> 6);
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | c >> 12);
+            put(0x80 | (c >> 6 & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | c >> 18);
+            put(0x80 | (c >> 12 & 0x3F));
+            put(0x80 | (c >> 6 & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+        k += used;
+    }
+    encoded_.erase(0, k);
+    encodedEnd_ -= k;
+    return end_ - before;
+}
+
+// Takes off a byte-order mark (UTF-16 ones switch to decoding) and detects
+// the delimiter from the first line.
 void Reader::PrepareStart() {
     started_ = true;
     auto head = [this] { return std::string_view(buffer_).substr(pos_, end_ - pos_); };
+    while (head().size() < Utf16LittleEndianMark.size() && Fill()) {
+    }
+    const bool little = head().starts_with(Utf16LittleEndianMark);
+    if (little || head().starts_with(Utf16BigEndianMark)) {
+        encoding_ = little ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
+        bom_ = true;
+        encoded_.assign(head().substr(Utf16LittleEndianMark.size()));
+        encodedEnd_ = encoded_.size();
+        pos_ = end_ = 0;
+        DecodeUtf16();
+    }
     while (head().size() < ReadSize && head().find('\n') == std::string_view::npos && Fill()) {
     }
-    if (head().starts_with(ByteOrderMark)) {
+    if (encoding_ == Encoding::Utf8 && head().starts_with(ByteOrderMark)) {
         bom_ = true;
         pos_ += ByteOrderMark.size();
     }
@@ -117,6 +192,11 @@ char Reader::Delimiter() {
 bool Reader::HadByteOrderMark() {
     if (!started_) PrepareStart();
     return bom_;
+}
+
+Encoding Reader::InputEncoding() {
+    if (!started_) PrepareStart();
+    return encoding_;
 }
 
 bool Reader::Next(RecordBlock& block) {
@@ -206,6 +286,36 @@ void AppendField(std::string& out, std::string_view value, char delimiter) {
         if (c == Quote) out.push_back(Quote);
     }
     out.push_back(Quote);
+}
+
+}  // namespace vemra::csv
+
+namespace vemra::csv {
+
+std::string EncodeUtf16(std::string_view utf8, Encoding encoding) {
+    const bool little = encoding == Encoding::Utf16LittleEndian;
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    auto unit = [&](std::uint32_t u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out.push_back(little ? low : high);
+        out.push_back(little ? high : low);
+    };
+    for (std::size_t k = 0; k < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[k]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (std::size_t i = 1; i < length && k + i < utf8.size(); ++i)
+            c = c << 6 | (static_cast<unsigned char>(utf8[k + i]) & 0x3F);
+        k += length;
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
 }
 
 }  // namespace vemra::csv

@@ -4,7 +4,9 @@
 // its line end) and the raw span of each field, so that a record can be written
 // back exactly as it came and only the fields the caller needs are decoded.
 // Quoted fields may hold delimiters, doubled quotes and line breaks; a UTF-8
-// byte-order mark is taken off; CRLF, LF and lone CR all end a record.
+// byte-order mark is taken off; CRLF, LF and lone CR all end a record. Text
+// that starts with a UTF-16 byte-order mark (a spreadsheet's "Unicode text")
+// is read as UTF-16 and handed on as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,18 @@ struct CsvError : std::runtime_error {
     CsvError(std::uint64_t line, const std::string& message);
     std::uint64_t line;
 };
+
+// The input cannot be read (not a file, an I/O error).
+struct ReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How the input's text was stored.
+enum class Encoding { Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+// UTF-8 text (as the reader hands it on, unpaired surrogates included) as
+// UTF-16 in the given byte order.
+std::string EncodeUtf16(std::string_view utf8, Encoding encoding);
 
 // One field's bytes in its record's raw text, quotes included.
 struct FieldSpan {
@@ -67,18 +81,25 @@ public:
 
     // Appends the next record to `block`; false at the end of the input.
     // Throws CsvError for an unterminated quote or text after a closing quote,
-    // and std::runtime_error when the input cannot be read.
+    // and ReadError when the input cannot be read.
     bool Next(RecordBlock& block);
 
     char Delimiter();
     bool HadByteOrderMark();
+    Encoding InputEncoding();
     // The line end of the first record ("\r\n" or "\n"), "\n" when it had none.
     std::string_view LineEnd() const { return lineEnd_; }
-    // Bytes of the input taken up by the records returned so far.
-    std::uint64_t BytesConsumed() const { return bytesRead_ - (end_ - pos_); }
+    // Bytes of the input taken up by the records returned so far (for UTF-16
+    // input an estimate: decoded text waiting in the buffer counts as read).
+    std::uint64_t BytesConsumed() const {
+        const std::uint64_t waiting = (end_ - pos_) + encodedEnd_;
+        return bytesRead_ > waiting ? bytesRead_ - waiting : 0;
+    }
 
 private:
     bool Fill();
+    bool ReadRaw(std::string& into, std::size_t at, std::size_t& end);
+    std::size_t DecodeUtf16();
     void PrepareStart();
 
     int fd_;
@@ -86,6 +107,9 @@ private:
     bool started_ = false;
     bool bom_ = false;
     bool eof_ = false;
+    Encoding encoding_ = Encoding::Utf8;
+    std::string encoded_;  // UTF-16 bytes read but not yet decoded
+    std::size_t encodedEnd_ = 0;
     std::string buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

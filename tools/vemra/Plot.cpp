@@ -1,3 +1,5 @@
+// The painting half of the cohort plot, built as a module that `vemra` loads
+// only when a plot is asked for, so that no other run loads the toolkit.
 #include "Plot.h"
 
 #include <QFontMetricsF>
@@ -5,7 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -18,7 +21,7 @@ namespace vemra::plot {
 namespace {
 
 constexpr double ReferencePercent = 100.0;
-constexpr double BinWidth = (CohortDensity::LogMax - CohortDensity::LogMin) / CohortDensity::BinsPerAxis;
+constexpr double BinWidth = CohortDensity::BinWidth;
 // Curves of constant %B x %S, as multiples of the reference product 100 x 100.
 constexpr double ProductMultiples[] = {0.25, 0.5, 1.0, 2.0, 4.0};
 constexpr const char* ProductLabels[] = {"×¼", "×½", "×1", "×2", "×4"};
@@ -240,16 +243,6 @@ void Paint(QPainter& painter, const CohortDensity& density, std::uint64_t rows) 
     PaintLabels(painter, frame, density, rows);
 }
 
-bool EndsWith(std::string_view path, std::string_view suffix) {
-    if (path.size() < suffix.size()) return false;
-    for (std::size_t k = 0; k < suffix.size(); ++k) {
-        char c = path[path.size() - suffix.size() + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[k]) return false;
-    }
-    return true;
-}
-
 // Painting text needs the toolkit's font database, which lives in a GUI
 // application object; a command-line run makes one without a display.
 // Quiet while painting: the toolkit's notes about the missing display do not
@@ -267,43 +260,23 @@ std::unique_ptr<QGuiApplication> GuiForPainting() {
 
 }  // namespace
 
-CohortDensity::CohortDensity() : bins_(static_cast<std::size_t>(BinsPerAxis) * BinsPerAxis, 0) {}
-
-void CohortDensity::Add(double percentB, double percentS) {
-    const double logB = percentB > 0 ? std::log10(percentB) : LogMin - 1;
-    const double logS = percentS > 0 ? std::log10(percentS) : LogMin - 1;
-    if (!(logB >= LogMin && logB < LogMax && logS >= LogMin && logS < LogMax)) {
-        ++outside_;
-        return;
-    }
-    const int b = std::min(BinsPerAxis - 1, static_cast<int>((logB - LogMin) / BinWidth));
-    const int s = std::min(BinsPerAxis - 1, static_cast<int>((logS - LogMin) / BinWidth));
-    ++bins_[static_cast<std::size_t>(b) * BinsPerAxis + s];
-    ++points_;
-}
-
-double CohortDensity::BinCentre(int bin) {
-    return std::pow(10.0, LogMin + (bin + 0.5) * BinWidth);
-}
-
-bool IsPlotPath(std::string_view path) {
-    return EndsWith(path, ".svg") || EndsWith(path, ".png");
-}
-
-void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows) {
+// The picture as the bytes of an SVG or PNG file; false with `error` set when
+// the toolkit cannot paint it.
+bool PaintCohort(const CohortDensity& density, bool svgFormat, std::uint64_t rows, std::string& bytes,
+                 std::string& error) {
     const QtMessageHandler previous = qInstallMessageHandler(DropToolkitNotes);
     const std::unique_ptr<QGuiApplication> gui = GuiForPainting();
     struct RestoreHandler {
         QtMessageHandler handler;
         ~RestoreHandler() { qInstallMessageHandler(handler); }
     } restore{previous};
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the plot '" + path + "': " + file.errorString().toStdString());
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
     bool painted = false;
-    if (EndsWith(path, ".svg")) {
+    if (svgFormat) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(QSize(PlotWidth, PlotHeight));
         svg.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
         svg.setTitle(QStringLiteral("Cohort on the %B-%S plane"));
@@ -316,10 +289,19 @@ void WriteCohortPlot(const CohortDensity& density, const std::string& path, std:
         QPainter painter(&image);
         Paint(painter, density, rows);
         painter.end();
-        painted = image.save(&file, "PNG");
+        painted = image.save(&buffer, "PNG");
     }
-    if (!painted || !file.commit())
-        throw std::runtime_error("cannot write the plot '" + path + "': " + file.errorString().toStdString());
+    if (!painted) {
+        error = svgFormat ? "the SVG picture could not be painted" : "the PNG image could not be encoded";
+        return false;
+    }
+    bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    return true;
 }
 
 }  // namespace vemra::plot
+
+extern "C" bool vemra_paint_cohort(const vemra::plot::CohortDensity* density, bool svgFormat, std::uint64_t rows,
+                                   std::string* bytes, std::string* error) {
+    return vemra::plot::PaintCohort(*density, svgFormat, rows, *bytes, *error);
+}

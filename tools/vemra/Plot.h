@@ -3,6 +3,7 @@
 // SVG or PNG. This header carries no toolkit types.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ public:
     static constexpr double LogMin = -1.0;  // 0.1 %
     static constexpr double LogMax = 4.0;   // 10000 %
     static constexpr int BinsPerAxis = 1000;
+    static constexpr double BinWidth = (LogMax - LogMin) / BinsPerAxis;
 
     CohortDensity();
     // Points with %B or %S outside (0.1 %, 10000 %) are counted as outside.
@@ -25,7 +27,7 @@ public:
     std::uint64_t Outside() const { return outside_; }
     std::uint32_t Count(int sBin, int bBin) const { return bins_[static_cast<std::size_t>(bBin) * BinsPerAxis + sBin]; }
     // Centre of a bin, in percent.
-    static double BinCentre(int bin);
+    static double BinCentre(int bin) { return std::pow(10.0, LogMin + (bin + 0.5) * BinWidth); }
 
 private:
     std::vector<std::uint32_t> bins_;
@@ -40,9 +42,9 @@ inline constexpr int PlotHeight = 700;
 // True when the path ends in .svg or .png (any letter case).
 bool IsPlotPath(std::string_view path);
 
-// Paints the cohort to `path`, SVG or PNG by its extension. `rows` is the
-// number of data rows of the file, for the title. Throws std::runtime_error
-// when the file cannot be written.
+// Paints the cohort to `path`, SVG or PNG by its extension, loading the
+// painting module on first use. `rows` is the number of data rows of the file,
+// for the title. Throws std::runtime_error when the file cannot be written.
 void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows);
 
 }  // namespace vemra::plot

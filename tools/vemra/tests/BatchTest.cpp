@@ -115,7 +115,7 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
         "x,60,,,,glucose not a number",
         ",60,,,,glucose missing",
         "5.0,60,,,,\"row has 3 fields, the header 2\",extra",
-        "5.0,60,102.8,89.2,1.1,ok",  // empty cells past the header are not columns
+        "5.0,60,102.8,89.2,1.1,ok,,",  // empty fields past the header are kept too
     };
     EXPECT_EQ(Lines(run.out), expected);
 }
@@ -181,7 +181,9 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         {"batch in.csv -o out.csv --plot cohort.pdf", "glucose,insulin\n5,60\n", ".svg or .png"},
         {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit pmol/l", "glucose,C-peptide\n5,0.5\n",
          "not a unit of C-peptide"},
+        {"batch folder -o out.csv", nullptr, "folder: cannot read the input: Is a directory"},
     };
+    fs::create_directory(Path("folder"));
     for (const Case& c : cases) {
         fs::remove(Path("in.csv"));
         if (c.input) WriteFile(Path("in.csv"), c.input);
@@ -191,9 +193,9 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
         EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.args;
     }
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
-    EXPECT_LE(files, 4u) << "a partial output file was left behind";
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
+            << "a partial output file was left behind: " << entry.path();
 }
 
 // Many rows through several workers: the order holds and every result is the
@@ -279,6 +281,76 @@ TEST_F(Batch, OutputToAPipeKeepsThePipe) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
     EXPECT_EQ(ReadFile(Path("got.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
+}
+
+// UTF-16 text with its byte-order mark, as a spreadsheet saves "Unicode text".
+std::string Utf16(std::u16string_view text, bool littleEndian) {
+    std::string bytes;
+    for (const char16_t unit : u"\uFEFF" + std::u16string(text)) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+TEST_F(Batch, ReadsUnicodeTextInBothByteOrdersAndWritesItBack) {
+    // Tab-separated, CRLF, a unit with a non-ASCII letter and a name outside
+    // the basic plane (a surrogate pair).
+    const std::u16string input =
+        u"Name\tGlucose (mmol/l)\tInsulin (\u00b5U/ml)\r\n"
+        u"Zo\u00eb \U0001F600\t5.0\t8.639\r\n"
+        u"\u00c5sa\t\t8.6\r\n";
+    const std::u16string wanted =
+        u"Name\tGlucose (mmol/l)\tInsulin (\u00b5U/ml)\t%B\t%S\tIR\tstatus\r\n"
+        u"Zo\u00eb \U0001F600\t5.0\t8.639\t102.8\t89.3\t1.1\tok\r\n"
+        u"\u00c5sa\t\t8.6\t\t\t\tglucose missing\r\n";
+    for (const bool little : {true, false}) {
+        WriteFile(Path("in.txt"), Utf16(input, little));
+        const ToolRun run = Vemra("batch in.txt -o out.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little)) << (little ? "little" : "big") << " endian";
+    }
+    WriteFile(Path("in.txt"), Utf16(input, true) + "\n");
+    const ToolRun odd = Vemra("batch in.txt -o out.txt");
+    EXPECT_EQ(odd.status, 2);
+    EXPECT_NE(odd.err.find("in the middle of a character"), std::string::npos) << odd.err;
+}
+
+TEST_F(Batch, WriteFailuresNameTheFileAndSayWhy) {
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"full device", "batch in.csv -o /dev/full", "cannot write the output '/dev/full': No space left on device"},
+        {"plot in a missing folder", "batch in.csv -o out.csv --plot missing/cohort.svg",
+         "cannot create the plot beside 'missing/cohort.svg': No such file or directory"},
+        {"plot onto a folder", "batch in.csv -o out.csv --plot folder.png", "the plot 'folder.png': Is a directory"},
+    };
+    WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
+    fs::create_directory(Path("folder.png"));
+    for (const Case& c : cases) {
+        const ToolRun run = Vemra(c.args);
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find("Unknown error"), std::string::npos) << c.name << ": " << run.err;
+    }
+}
+
+// A run killed outright, while it waits for more rows, leaves neither the
+// output nor a partial file.
+TEST_F(Batch, KilledRunLeavesNothingBehind) {
+    ASSERT_EQ(mkfifo(Path("rows").c_str(), 0600), 0);
+    // Descriptor 4 is the output file, opened once the header is read.
+    const std::string command = "cd '" + dir_.string() + "' && { " + VEMRA_BINARY +
+                                " batch rows -o out.csv 2>/dev/null & pid=$!; exec 3>rows; "
+                                "printf 'glucose,insulin\\n5.0,60\\n' >&3; "
+                                "for i in $(seq 400); do [ -e /proc/$pid/fd/4 ] && break; sleep 0.05; done; "
+                                "kill -9 $pid; wait $pid; exec 3>&-; }";
+    std::system(command.c_str());
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename(), "rows") << "left behind: " << entry.path();
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {

@@ -122,4 +122,17 @@ TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
+// The plotting toolkit is a module loaded for --plot only: a calculation
+// loads none of its libraries.
+TEST(VemraTool, CalculationLoadsNoPlottingToolkit) {
+    const std::string command = "LD_DEBUG=files " + std::string(VEMRA_BINARY) + " forward 5 60 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string loaded;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) loaded.append(buffer, n);
+    pclose(pipe);
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "the loader's trace is missing: " << loaded;
+    EXPECT_EQ(loaded.find("libQt6"), std::string::npos) << loaded;
+}
+
 }  // namespace
