@@ -83,7 +83,10 @@ struct ForwardOutcome {
 
 // Engine results of exact inputs, shared by the workers: cohorts repeat the
 // same lab values many times, and each pair then costs one calculation.
-// Fixed size, so memory stays flat; safe to use from several threads.
+// Sized to hold every pair a cohort reported at the labs' finest precision can
+// hold (glucose by 0.1 mmol/l times insulin by 0.1 pmol/l: 221 x 3801 pairs),
+// 32 bytes a pair in memory that is touched only where pairs land; safe to use
+// from several threads.
 class ForwardCache {
 public:
     ForwardCache();
@@ -97,7 +100,10 @@ public:
 private:
     struct Entry;
     struct Stripe;
-    std::unique_ptr<Entry[]> entries_;
+    struct FreeEntries {
+        void operator()(Entry* entries) const;
+    };
+    std::unique_ptr<Entry[], FreeEntries> entries_;
     std::unique_ptr<Stripe[]> stripes_;
 };
 

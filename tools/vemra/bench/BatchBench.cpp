@@ -1,14 +1,16 @@
 // Benchmark of `vemra batch` end to end (reading, calculating, writing):
-// generates a cohort CSV spread over the accepted ranges, runs the tool on it
+// generates cohort CSVs spread over the accepted ranges, runs the tool on them
 // for each hormone kind on one core and on two, and prints rows per second,
 // the speed-up and the peak resident memory of the tool.
 //
-//   vemra_batch_bench [--rows N] [--distinct] [--keep DIR]
+//   vemra_batch_bench [--rows N] [--cohort tenth|whole|distinct]... [--hormone NAME]...
+//                     [--vemra PATH]... [--keep DIR]
 //
-// Values are written at lab precision (glucose 0.1 mmol/l, insulin and
-// specific insulin 1 pmol/l, C-peptide 0.01 nmol/l), so rows repeat values as
-// real cohorts do; --distinct writes full-precision values instead, so that
-// every row needs its own engine calculation.
+// Cohorts: "tenth" as labs report at their finest (glucose and insulin by 0.1,
+// C-peptide by 0.01), "whole" with insulin and specific insulin in whole
+// pmol/l, "distinct" with full-precision values, so that every row needs its
+// own engine calculation. Each --vemra names a build of the tool to measure
+// side by side with the others in the same run (default: this build's).
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,25 +25,43 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 struct Range {
-    double lower, upper, step;  // step 0: full precision
+    double lower, upper;
 };
-constexpr Range Glucose{3, 25, 0.1};
-constexpr Range Hormones[] = {{20, 400, 1}, {20, 300, 1}, {0.2, 3.5, 0.01}};
+constexpr Range Glucose{3, 25};
+constexpr Range Hormones[] = {{20, 400}, {20, 300}, {0.2, 3.5}};
 constexpr const char* HormoneOptions[] = {"insulin", "specific-insulin", "c-peptide"};
 
-double Draw(std::mt19937_64& rng, const Range& range, bool distinct) {
+// How a cohort writes its values: printf formats of glucose and the three hormones.
+struct Cohort {
+    const char* name;
+    const char* description;
+    const char* formats[4];
+};
+constexpr Cohort Cohorts[] = {
+    {"tenth", "lab precision: glucose, insulin by 0.1, C-peptide by 0.01", {"%.1f", "%.1f", "%.1f", "%.2f"}},
+    {"whole", "insulin in whole pmol/l: glucose by 0.1, C-peptide by 0.01", {"%.1f", "%.0f", "%.0f", "%.2f"}},
+    {"distinct", "full precision, all distinct", {"%.6f", "%.6f", "%.6f", "%.6f"}},
+};
+
+// A value drawn uniformly from the range and printed as the cohort prints it;
+// one that rounds outside the range is drawn again.
+std::string Draw(std::mt19937_64& rng, const Range& range, const char* format) {
     std::uniform_real_distribution<double> uniform(range.lower, range.upper);
-    const double value = uniform(rng);
-    if (distinct) return value;
-    return std::round(value / range.step) * range.step;
+    for (;;) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, uniform(rng));
+        const double value = std::strtod(text, nullptr);
+        if (value >= range.lower && value <= range.upper) return text;
+    }
 }
 
-void Generate(const std::string& path, long rows, bool distinct) {
+void Generate(const std::string& path, long rows, const Cohort& cohort) {
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         std::perror(path.c_str());
@@ -49,10 +69,13 @@ void Generate(const std::string& path, long rows, bool distinct) {
     }
     std::mt19937_64 rng(20261215);
     std::fprintf(file, "id,glucose,insulin,specific insulin,C-peptide\n");
-    const char* format = distinct ? "%ld,%.6f,%.6f,%.6f,%.6f\n" : "%ld,%.1f,%.0f,%.0f,%.2f\n";
-    for (long k = 1; k <= rows; ++k)
-        std::fprintf(file, format, k, Draw(rng, Glucose, distinct), Draw(rng, Hormones[0], distinct),
-                     Draw(rng, Hormones[1], distinct), Draw(rng, Hormones[2], distinct));
+    for (long k = 1; k <= rows; ++k) {
+        const std::string g = Draw(rng, Glucose, cohort.formats[0]);
+        const std::string i = Draw(rng, Hormones[0], cohort.formats[1]);
+        const std::string si = Draw(rng, Hormones[1], cohort.formats[2]);
+        const std::string c = Draw(rng, Hormones[2], cohort.formats[3]);
+        std::fprintf(file, "%ld,%s,%s,%s,%s\n", k, g.c_str(), i.c_str(), si.c_str(), c.c_str());
+    }
     std::fclose(file);
 }
 
@@ -63,7 +86,7 @@ struct RunFigures {
 };
 
 // Runs vemra batch pinned to the first `cores` CPUs, output to /dev/null.
-RunFigures RunBatch(const std::string& input, const char* hormone, int cores) {
+RunFigures RunBatch(const std::string& vemra, const std::string& input, const char* hormone, int cores) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -73,7 +96,7 @@ RunFigures RunBatch(const std::string& input, const char* hormone, int cores) {
         sched_setaffinity(0, sizeof set, &set);
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 2);
-        execl(VEMRA_BINARY, VEMRA_BINARY, "batch", input.c_str(), "-o", "/dev/null", "--hormone", hormone,
+        execl(vemra.c_str(), vemra.c_str(), "batch", input.c_str(), "-o", "/dev/null", "--hormone", hormone,
               "--no-progress", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -90,52 +113,71 @@ RunFigures RunBatch(const std::string& input, const char* hormone, int cores) {
     return {seconds, cpu, usage.ru_maxrss};
 }
 
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--rows N] [--cohort tenth|whole|distinct]... [--hormone NAME]... [--vemra PATH]... "
+                 "[--keep DIR]\n",
+                 program);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long rows = 1000000;
-    bool distinct = false;
+    std::vector<const Cohort*> cohorts;
+    std::vector<const char*> hormones;
+    std::vector<std::string> builds;
     std::string keep;
     for (int k = 1; k < argc; ++k) {
-        if (!std::strcmp(argv[k], "--rows") && k + 1 < argc)
+        const std::string_view arg = argv[k];
+        const bool valued = k + 1 < argc;
+        if (arg == "--rows" && valued) {
             rows = std::atol(argv[++k]);
-        else if (!std::strcmp(argv[k], "--distinct"))
-            distinct = true;
-        else if (!std::strcmp(argv[k], "--keep") && k + 1 < argc)
+        } else if (arg == "--cohort" && valued) {
+            const std::string_view name = argv[++k];
+            const auto* found =
+                std::find_if(std::begin(Cohorts), std::end(Cohorts), [&](const Cohort& c) { return c.name == name; });
+            if (found == std::end(Cohorts)) return Usage(argv[0]);
+            cohorts.push_back(found);
+        } else if (arg == "--hormone" && valued) {
+            hormones.push_back(argv[++k]);
+        } else if (arg == "--vemra" && valued) {
+            builds.push_back(argv[++k]);
+        } else if (arg == "--keep" && valued) {
             keep = argv[++k];
-        else {
-            std::fprintf(stderr, "usage: %s [--rows N] [--distinct] [--keep DIR]\n", argv[0]);
-            return 2;
+        } else {
+            return Usage(argv[0]);
         }
     }
+    if (cohorts.empty())
+        for (const Cohort& cohort : Cohorts) cohorts.push_back(&cohort);
+    if (hormones.empty()) hormones.assign(std::begin(HormoneOptions), std::end(HormoneOptions));
+    if (builds.empty()) builds.push_back(VEMRA_BINARY);
+
     char directory[] = "/tmp/vemra-bench-XXXXXX";
     const std::string folder = keep.empty() ? std::string(mkdtemp(directory)) : keep;
-    const std::string input = folder + "/cohort.csv";
-    Generate(input, rows, distinct);
-    std::printf("vemra batch on %ld rows (%s values), output to /dev/null\n", rows,
-                distinct ? "full-precision, all distinct" : "lab-precision");
-    std::printf("%-18s %14s %14s %9s %14s %14s\n", "hormone", "1 core rows/s", "2 cores rows/s", "speed-up",
-                "peak RSS (MB)", "CPU us/row");
-    double total1 = 0, total2 = 0, cpu = 0;
-    long peak = 0;
-    for (int h = 0; h < 3; ++h) {
-        const RunFigures one = RunBatch(input, HormoneOptions[h], 1);
-        const RunFigures two = RunBatch(input, HormoneOptions[h], 2);
-        total1 += one.seconds;
-        total2 += two.seconds;
-        cpu += one.cpuSeconds;
-        peak = std::max({peak, one.peakKilobytes, two.peakKilobytes});
-        std::printf("%-18s %14.0f %14.0f %9.2f %14.1f %14.2f\n", HormoneOptions[h], rows / one.seconds,
-                    rows / two.seconds, one.seconds / two.seconds,
-                    std::max(one.peakKilobytes, two.peakKilobytes) / 1024.0, one.cpuSeconds / rows * 1e6);
+    std::printf("vemra batch on %ld rows, output to /dev/null\n", rows);
+    for (std::size_t b = 0; b < builds.size(); ++b) std::printf("build %zu: %s\n", b + 1, builds[b].c_str());
+    std::printf("%-9s %-17s %5s %14s %14s %9s %14s %11s\n", "cohort", "hormone", "build", "1 core rows/s",
+                "2 cores rows/s", "speed-up", "peak RSS (MB)", "CPU us/row");
+    for (const Cohort* cohort : cohorts) {
+        const std::string input = folder + "/cohort-" + cohort->name + ".csv";
+        Generate(input, rows, *cohort);
+        for (const char* hormone : hormones)
+            for (std::size_t b = 0; b < builds.size(); ++b) {
+                const RunFigures one = RunBatch(builds[b], input, hormone, 1);
+                const RunFigures two = RunBatch(builds[b], input, hormone, 2);
+                std::printf("%-9s %-17s %5zu %14.0f %14.0f %9.2f %14.1f %11.2f\n", cohort->name, hormone, b + 1,
+                            rows / one.seconds, rows / two.seconds, one.seconds / two.seconds,
+                            std::max(one.peakKilobytes, two.peakKilobytes) / 1024.0, one.cpuSeconds / rows * 1e6);
+                std::fflush(stdout);
+            }
+        if (keep.empty()) std::remove(input.c_str());
     }
-    std::printf("%-18s %14.0f %14.0f %9.2f %14.1f %14.2f\n", "all three", 3 * rows / total1, 3 * rows / total2,
-                total1 / total2, peak / 1024.0, cpu / (3 * rows) * 1e6);
+    for (const Cohort* cohort : cohorts) std::printf("%-9s %s\n", cohort->name, cohort->description);
     std::printf(
         "(CPU us/row: user and system time of the one-core run; the machine's other load does not change it)\n");
-    if (keep.empty()) {
-        std::remove(input.c_str());
-        rmdir(folder.c_str());
-    }
+    if (keep.empty()) rmdir(folder.c_str());
     return 0;
 }
