@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vemra::app {
 
@@ -46,12 +47,6 @@ QString ReadEntry(const char* key) {
     char buffer[kReadBufferSize] = {};
     const DWORD copied = GetPrivateProfileStringA(kSettingsSection, key, "", buffer, kReadBufferSize, kSettingsFile);
     return QString::fromLatin1(buffer, static_cast<qsizetype>(copied));
-}
-
-void WriteEntry(const char* key, const QString& value) {
-    // The result is deliberately ignored: an unwritable file fails silently
-    // and the remaining keys are still attempted.
-    (void)WritePrivateProfileStringA(kSettingsSection, key, value.toLatin1().constData(), kSettingsFile);
 }
 
 // A number in the user's regional format, or in the neutral one.
@@ -102,9 +97,16 @@ void LoadSettings(Settings& settings) {
 }
 
 void SaveSettings(const Settings& settings) {
-    WriteEntry(kHormoneKey, QString::number(settings.Hormone));
-    for (const auto& flag : kFlagKeys) WriteEntry(flag.writeKey, BooleanSetting(settings.*flag.field));
-    for (const auto& factor : kFactorKeys) WriteEntry(factor.key, FormatPlainNumber(settings.*factor.field));
+    std::vector<ProfileEntry> entries;
+    auto add = [&entries](const char* key, const QString& value) {
+        entries.push_back({key, value.toLatin1().toStdString()});
+    };
+    add(kHormoneKey, QString::number(settings.Hormone));
+    for (const auto& flag : kFlagKeys) add(flag.writeKey, BooleanSetting(settings.*flag.field));
+    for (const auto& factor : kFactorKeys) add(factor.key, FormatPlainNumber(settings.*factor.field));
+    // One write for all keys, none when the file already says this. The result
+    // is deliberately ignored: an unwritable file fails silently.
+    (void)WritePrivateProfileEntries(kSettingsSection, entries, kSettingsFile);
 }
 
 }  // namespace vemra::app

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "AppTestSupport.h"
 #include "app/TwipLayout.h"
 
@@ -36,6 +38,19 @@ TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults) {
     // The file is written at every start.
     EXPECT_TRUE(ReadSettingsFile().contains("SICpeptide=True"));
     EXPECT_TRUE(messages_.shown.empty());
+}
+
+// The start saves its choices, but a file that already holds them is left
+// alone: same file, same time of change.
+TEST_F(MainWindowTest, StartRewritesTheSettingsFileOnlyWhenItsBytesChange) {
+    OpenWindow().reset();
+    struct stat first {};
+    ASSERT_EQ(stat(SettingsPath().toLocal8Bit().constData(), &first), 0);
+    OpenWindow().reset();
+    struct stat second {};
+    ASSERT_EQ(stat(SettingsPath().toLocal8Bit().constData(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
 }
 
 TEST_F(MainWindowTest, EveryControlHasRoomForItsText) {

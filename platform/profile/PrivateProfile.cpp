@@ -24,6 +24,8 @@ struct IniFile {
     std::vector<std::string> lines;
     bool crlf = false;       // keep the line ends the file already uses
     bool byteOrder = false;  // and a UTF-8 byte-order mark it starts with
+    bool exists = false;     // the file was there when read
+    std::string original;    // its bytes as read
 };
 
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -116,6 +118,8 @@ std::optional<IniFile> ReadIni(const std::string& path) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
+    ini.exists = true;
+    ini.original = text;
 
     std::size_t start = 0;
     if (std::string_view(text).substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) {
@@ -141,6 +145,7 @@ bool WriteIniAtomically(const std::string& path, const IniFile& ini) {
     std::string text(ini.byteOrder ? Utf8ByteOrderMark : std::string_view());
     const char* eol = ini.crlf ? "\r\n" : "\n";
     for (const auto& line : ini.lines) text += line + eol;
+    if (ini.exists && text == ini.original) return true;  // nothing would change
 
     // Write through a symbolic link rather than replace the link itself.
     std::string target = path;
@@ -249,6 +254,31 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
     return CopyValue(Trim(lpDefault ? lpDefault : ""), lpReturnedString, nSize);
 }
 
+namespace {
+
+// Sets `key` in `section` to `value`: an existing key in place, a new one after
+// its section's last entry, a new section at the end.
+void SetEntry(IniFile& ini, std::string_view sectionName, std::string_view key, std::string_view value) {
+    const auto section = FindSection(ini, sectionName);
+    auto& lines = ini.lines;
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    if (!section) {
+        lines.push_back("[" + std::string(sectionName) + "]");
+        lines.push_back(entry);
+    } else if (const auto line = FindKey(ini, *section, key)) {
+        lines[*line] = entry;
+    } else {
+        // After the section's last entry, so blank lines and comments that
+        // lead into the next section stay where they are.
+        std::size_t insert = section->header + 1;
+        for (std::size_t i = insert; i < section->end; ++i)
+            if (EntryOf(lines[i])) insert = i + 1;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), entry);
+    }
+}
+
+}  // namespace
+
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
     if (!lpAppName || !lpFileName) return FALSE;
     // Names that would break the file's structure are refused.
@@ -275,20 +305,26 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
         lines.erase(lines.begin() + at(*line));
     } else {
         if (std::strpbrk(lpString, "\r\n")) return FALSE;  // would break the file's lines
-        const std::string entry = std::string(lpKeyName) + "=" + lpString;
-        if (!section) {
-            lines.push_back("[" + std::string(lpAppName) + "]");
-            lines.push_back(entry);
-        } else if (const auto line = FindKey(*ini, *section, lpKeyName)) {
-            lines[*line] = entry;
-        } else {
-            // After the section's last entry, so blank lines and comments that
-            // lead into the next section stay where they are.
-            std::size_t insert = section->header + 1;
-            for (std::size_t i = insert; i < section->end; ++i)
-                if (EntryOf(lines[i])) insert = i + 1;
-            lines.insert(lines.begin() + at(insert), entry);
-        }
+        SetEntry(*ini, lpAppName, lpKeyName, lpString);
     }
     return WriteIniAtomically(path, *ini) ? TRUE : FALSE;
+}
+
+BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName) {
+    if (!section || !fileName || std::strpbrk(section, "]\r\n")) return FALSE;
+    const std::string path = ResolvePath(fileName);
+    if (!HasDirectory(fileName) && !MakeFolders(ConfigFolder())) return FALSE;
+    const vemra::files::FileLock lock(path, vemra::files::FileLock::Place::Folder);
+    if (lock.Error() != 0) return FALSE;
+    auto ini = ReadIni(path);
+    if (!ini) return FALSE;
+    BOOL all = TRUE;
+    for (const ProfileEntry& entry : entries) {
+        if (!entry.key || std::strpbrk(entry.key, "=[\r\n") || entry.value.find_first_of("\r\n") != std::string::npos) {
+            all = FALSE;
+            continue;
+        }
+        SetEntry(*ini, section, entry.key, entry.value);
+    }
+    return WriteIniAtomically(path, *ini) ? all : FALSE;
 }

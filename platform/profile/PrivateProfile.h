@@ -5,7 +5,8 @@
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), which stands in
 // for the Windows directory. Section and key names compare without regard to
 // ASCII letter case. Writes replace the file atomically: a failed or
-// interrupted write leaves the previous file as it was. Writers in several
+// interrupted write leaves the previous file as it was; a write that would
+// not change the file's bytes leaves the file untouched. Writers in several
 // processes take turns through a lock on the file's folder. A
 // UTF-8 byte-order mark at the start of the file is kept and is no part of
 // its first line.
@@ -35,4 +36,28 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 // Returns nonzero on success, zero when the file could not be written.
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 
+#endif
+
+#include <string>
+#include <vector>
+
+// One key and its value, for WritePrivateProfileEntries.
+struct ProfileEntry {
+    const char* key;
+    std::string value;
+};
+
+#ifdef _WIN32
+inline BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName) {
+    BOOL written = TRUE;
+    for (const ProfileEntry& entry : entries)
+        if (!WritePrivateProfileStringA(section, entry.key, entry.value.c_str(), fileName)) written = FALSE;
+    return written;
+}
+#else
+// Sets several keys of one section as WritePrivateProfileStringA sets one,
+// reading the file once and replacing it at most once: not at all when its
+// bytes would not change. Keys whose text would break the file are skipped
+// (and the result is zero); the others are still written.
+BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName);
 #endif

@@ -111,6 +111,33 @@ TEST_F(PrivateProfileTest, UpdatesInPlaceAndKeepsEverythingElse) {
               "[Other]\r\nKey=1\r\n[Third]\r\nK=v\r\n");
 }
 
+TEST_F(PrivateProfileTest, SeveralKeysInOneWriteAsSeparateWritesWouldSetThem) {
+    WriteFile("[Settings]\r\nSICPeptide=True\r\nUnknown=x\r\n[Other]\r\nKey=1\r\n");
+    const std::vector<ProfileEntry> entries = {
+        {"SICpeptide", "False"}, {"Hormone", "2"}, {"Bad=Key", "x"}, {"InsConv", "6.945"}};
+    EXPECT_FALSE(WritePrivateProfileEntries("Settings", entries, file_.c_str())) << "the key with '=' is refused";
+    EXPECT_EQ(ReadFile(),
+              "[Settings]\r\nSICpeptide=False\r\nUnknown=x\r\nHormone=2\r\nInsConv=6.945\r\n"
+              "[Other]\r\nKey=1\r\n");
+}
+
+// A write that would give the file the bytes it has leaves the file alone:
+// the same file (inode) and the same modification time afterwards.
+TEST_F(PrivateProfileTest, WriteThatChangesNothingLeavesTheFileUntouched) {
+    WriteFile("[Settings]\nHormone=0\nInsConv=6.945\n");
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "0", file_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileEntries("Settings", {{"InsConv", "6.945"}, {"Hormone", "0"}}, file_.c_str()));
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "1", file_.c_str()));
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a change replaces the file";
+}
+
 TEST_F(PrivateProfileTest, DeletesKeysAndSections) {
     WriteFile("[A]\nx=1\ny=2\n[B]\nz=3\n");
     EXPECT_TRUE(WritePrivateProfileStringA("A", "x", nullptr, file_.c_str()));
