@@ -91,16 +91,42 @@ wine=${VEMRA_WINE-$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || 
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/vemra-wine.XXXXXX")
 wineserver=$(command -v wineserver || ls /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver 2>/dev/null | head -n1)
+stop_wineserver() { [ -n "$wineserver" ] && WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1; }
 cleanup() {
-    [ -n "$wineserver" ] && WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1
+    stop_wineserver "$prefix"
     rm -rf "$prefix"
 }
 trap cleanup EXIT
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 DISPLAY=
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 DISPLAY=
 unset WINEARCH
 
 # Wine's own programs, with the console's line ends made Unix ones.
 run_wine() { timeout 300 "$wine" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+# Making a Wine prefix takes most of this test's time, so a fresh one is made
+# once per build folder and Wine version, kept in WORKDIR, and every run
+# works on a copy of it: each run still starts from an untouched prefix.
+template=$work/wine-prefix
+template_stamp=$template/.vemra-wine-version
+wine_version=$("$wine" --version 2>/dev/null)
+make_template() {
+    rm -rf "$template" && mkdir -p "$template" || return 1
+    WINEPREFIX=$template run_wine cmd /c ver >/dev/null || return 1
+    stop_wineserver "$template"
+    echo "$wine_version" >"$template_stamp"
+}
+{
+    flock 9
+    if [ -f "$template_stamp" ] && [ "$(cat "$template_stamp")" = "$wine_version" ] && [ -f "$template/system.reg" ]; then
+        echo "Wine prefix: a copy of $template ($wine_version)"
+    else
+        make_template || { rm -rf "$template"; skip "Wine cannot start here: $wine cmd /c ver failed"; }
+        echo "Wine prefix: made afresh in $template ($wine_version)"
+    fi
+    cp -a "$template/." "$prefix/" || fail "cannot copy the Wine prefix $template"
+} 9>"$work/wine-prefix.lock"
+rm -f "$prefix/.vemra-wine-version"
+export WINEPREFIX=$prefix
 
 version=$(run_wine cmd /c ver) || skip "Wine cannot start here: $wine cmd /c ver failed (exit $?)"
 echo "Wine prefix ready: ${version//$'\n'/ }"

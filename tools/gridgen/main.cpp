@@ -14,6 +14,8 @@
 // %B = %S = 100 %. Such nodes are counted on standard error.
 //
 // The output is deterministic: a second run gives the same bytes.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -111,8 +114,6 @@ BlockResult GenerateBlock(int rangeSet, int kindIndex) {
             result.s[at] = ToTenths(carried.s);
         }
     }
-    std::fprintf(stderr, "range set %d, %s: %d of %d nodes without a positive solution\n", rangeSet,
-                 KindNames[kindIndex], result.unsolved, N * N);
     return result;
 }
 
@@ -160,9 +161,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: gridgen [OUTPUT.cpp]   (standard output without a file)\n");
         return 2;
     }
-    std::vector<BlockResult> blocks;
-    for (int rangeSet = -1; rangeSet <= 1; ++rangeSet)
-        for (int kind = 0; kind < vemra::GridKinds; ++kind) blocks.push_back(GenerateBlock(rangeSet, kind));
+    // The blocks are independent: one per core at a time, each with its own
+    // engine work area, gathered in block order.
+    std::vector<BlockResult> blocks(vemra::GridBlocks);
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k)
+        workers.emplace_back([&] {
+            for (int block; (block = next++) < vemra::GridBlocks;)
+                blocks[block] = GenerateBlock(block / vemra::GridKinds - 1, block % vemra::GridKinds);
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (int block = 0; block < vemra::GridBlocks; ++block)
+        std::fprintf(stderr, "range set %d, %s: %d of %d nodes without a positive solution\n",
+                     block / vemra::GridKinds - 1, KindNames[block % vemra::GridKinds], blocks[block].unsolved,
+                     vemra::GridNodes * vemra::GridNodes);
 
     if (argc == 1) {
         WriteSource(std::cout, blocks);
