@@ -1,0 +1,95 @@
+// The column core on its own, so that the sanitizer build runs it: threads,
+// the shared result cache and the status table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Columns.h"
+
+namespace vemra::columns {
+namespace {
+
+struct Rows {
+    explicit Rows(std::size_t n) : percentB(n), percentS(n), ir(n), code(n), status(n) {}
+    ForwardRows Out() { return {percentB.data(), percentS.data(), ir.data(), code.data(), status.data()}; }
+    std::vector<double> percentB, percentS, ir;
+    std::vector<std::int32_t> code, status;
+    StatusTable statuses;
+};
+
+Rows Calculate(const std::vector<double>& glucose, const std::vector<double>& hormone, int threads) {
+    Rows rows(glucose.size());
+    ForwardSetup setup;
+    setup.threads = threads;
+    Forward(setup, glucose.data(), hormone.data(), glucose.size(), rows.Out(), rows.statuses);
+    return rows;
+}
+
+std::string StatusOf(const Rows& rows, std::size_t r) {
+    return rows.statuses.Texts()[static_cast<std::size_t>(rows.status[r])];
+}
+
+TEST(Columns, ManyRowsGiveTheSameResultsOnOneThreadAndOnSeveral) {
+    // Enough rows for threads and the result cache; values repeat as lab values do.
+    std::vector<double> glucose, insulin;
+    for (int k = 0; k < 6000; ++k) {
+        glucose.push_back(k % 13 == 0 ? NAN : 2.5 + (k % 230) / 10.0);
+        insulin.push_back(15 + (k * 7) % 400);
+    }
+    const Rows one = Calculate(glucose, insulin, 1);
+    const Rows four = Calculate(glucose, insulin, 4);
+    for (std::size_t r = 0; r < glucose.size(); ++r) {
+        ASSERT_EQ(one.code[r], four.code[r]) << r;
+        ASSERT_EQ(StatusOf(one, r), StatusOf(four, r)) << r;
+        if (one.code[r] == 0) {
+            ASSERT_EQ(one.percentB[r], four.percentB[r]) << r;
+            ASSERT_EQ(one.percentS[r], four.percentS[r]) << r;
+            ASSERT_EQ(one.ir[r], four.ir[r]) << r;
+        } else {
+            ASSERT_TRUE(std::isnan(four.percentB[r]) && std::isnan(four.ir[r])) << r;
+        }
+    }
+    EXPECT_EQ(StatusOf(one, 0), "glucose missing");
+    EXPECT_EQ(one.code[0], InputMissing);
+}
+
+TEST(Columns, ReferenceRowAmongProblems) {
+    const Rows rows = Calculate({5.0, 2.9, 5.0, INFINITY}, {60, 60, NAN, 60}, 0);
+    EXPECT_EQ(rows.percentB[0], 102.8);
+    EXPECT_EQ(rows.percentS[0], 89.2);
+    EXPECT_EQ(rows.ir[0], 1.1);
+    EXPECT_EQ(StatusOf(rows, 0), "ok");
+    EXPECT_EQ(StatusOf(rows, 1), "glucose out of range 3-25 mmol/l");
+    EXPECT_EQ(rows.code[1], InputOutOfRange);
+    EXPECT_EQ(StatusOf(rows, 2), "insulin missing");
+    EXPECT_EQ(StatusOf(rows, 3), "glucose not a number");
+    EXPECT_EQ(rows.code[3], InputNotANumber);
+}
+
+TEST(Columns, AFactorThatIsNotPositiveIsRefused) {
+    Rows rows(1);
+    const double glucose = 5, insulin = 60;
+    for (double factor : {-1.0, double(NAN), double(INFINITY)}) {
+        ForwardSetup setup;
+        setup.hormoneFactor = factor;
+        EXPECT_THROW(Forward(setup, &glucose, &insulin, 1, rows.Out(), rows.statuses), ArgumentError) << factor;
+    }
+}
+
+TEST(Columns, ReverseRowsWithAMissingValue) {
+    const std::vector<double> b = {100, NAN}, s = {100, 100};
+    std::vector<double> g(2), i(2), si(2), c(2);
+    std::vector<std::int32_t> code(2), status(2);
+    StatusTable statuses;
+    Reverse(b.data(), s.data(), 2, 0, {g.data(), i.data(), si.data(), c.data(), code.data(), status.data()}, statuses);
+    EXPECT_EQ(code[0], 0);
+    EXPECT_FALSE(std::isnan(g[0]));
+    EXPECT_EQ(code[1], InputMissing);
+    EXPECT_EQ(statuses.Texts()[static_cast<std::size_t>(status[1])], "%B missing");
+}
+
+}  // namespace
+}  // namespace vemra::columns
