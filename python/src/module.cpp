@@ -254,5 +254,13 @@ PyModuleDef Module = {
 }  // namespace
 
 PyMODINIT_FUNC PyInit__vemra(void) {
-    return PyModule_Create(&Module);
+    PyObject* module = PyModule_Create(&Module);
+    if (!module) return nullptr;
+    if (PyModule_AddIntConstant(module, "CODE_INPUT_MISSING", vemra::columns::InputMissing) != 0 ||
+        PyModule_AddIntConstant(module, "CODE_INPUT_OUT_OF_RANGE", vemra::columns::InputOutOfRange) != 0 ||
+        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::columns::InputNotANumber) != 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
 }

@@ -80,8 +80,8 @@ ROW_PROBLEMS = [
     ("glucose NaN", float("nan"), 60, "insulin", vemra.CODE_INPUT_MISSING, "glucose missing"),
     ("glucose None", None, 60, "insulin", vemra.CODE_INPUT_MISSING, "glucose missing"),
     ("hormone NaN", 5.0, float("nan"), "c-peptide", vemra.CODE_INPUT_MISSING, "C-peptide missing"),
-    ("glucose infinite", float("inf"), 60, "insulin", -6, "glucose not a number"),
-    ("hormone text", 5.0, "abc", "insulin", -6, "insulin not a number"),
+    ("glucose infinite", float("inf"), 60, "insulin", vemra.CODE_NOT_A_NUMBER, "glucose not a number"),
+    ("hormone text", 5.0, "abc", "insulin", vemra.CODE_NOT_A_NUMBER, "insulin not a number"),
     ("glucose low", 2.9, 60, "insulin", vemra.CODE_INPUT_OUT_OF_RANGE, "glucose out of range 3-25 mmol/l"),
     ("specific insulin high", 5.0, 300.1, "specific-insulin", vemra.CODE_INPUT_OUT_OF_RANGE,
      "specific insulin out of range 20-300 pmol/l"),
@@ -166,6 +166,12 @@ def test_shapes_follow_the_input():
 def test_unrounded_ir_on_request():
     r = vemra.forward(5.0, 60.0, rounded=False)
     assert r.ir == 100 / r.percent_s and r.ir != 1.1
+
+
+def test_missing_values_of_pandas_are_missing():
+    for column in [pd.Series([5.0, None], dtype="Float64"), pd.Series(["5.0", pd.NA], dtype=object)]:
+        r = vemra.forward(column, 60.0)
+        assert list(r["status"]) == ["ok", "glucose missing"]
 
 
 def test_series_in_frame_out():

@@ -19,12 +19,14 @@ import numpy as np
 from . import _vemra
 from ._version import __version__
 
-__all__ = ["forward", "reverse", "calculate", "ForwardResult", "ReverseResult", "CODE_OK",
-           "CODE_INPUT_MISSING", "CODE_INPUT_OUT_OF_RANGE", "__version__"]
+__all__ = ["forward", "reverse", "calculate", "ForwardResult", "ReverseResult", "CODE_OK", "CODE_INPUT_MISSING",
+           "CODE_INPUT_OUT_OF_RANGE", "CODE_NOT_A_NUMBER", "__version__"]
 
+# Row codes besides the engine's own: 0 is a result; the input could not be used.
 CODE_OK = 0
-CODE_INPUT_MISSING = -101
-CODE_INPUT_OUT_OF_RANGE = -102
+CODE_INPUT_MISSING = _vemra.CODE_INPUT_MISSING
+CODE_INPUT_OUT_OF_RANGE = _vemra.CODE_INPUT_OUT_OF_RANGE
+CODE_NOT_A_NUMBER = _vemra.CODE_NOT_A_NUMBER
 
 _GLUCOSE = 0
 _BATCH_COLUMNS = ["%B", "%S", "IR", "status"]
@@ -32,8 +34,8 @@ _BATCH_COLUMNS = ["%B", "%S", "IR", "status"]
 
 class ForwardResult(NamedTuple):
     """%B and %S (percent of the healthy reference), IR = 100 / %S, the code
-    (0 success; the engine's code, or -101 missing / -102 out of range / -6 not
-    a number for an input) and the status text (``"ok"`` or why there is no
+    (0 success; the engine's code, or CODE_INPUT_MISSING, CODE_INPUT_OUT_OF_RANGE
+    or CODE_NOT_A_NUMBER for an input that cannot be used) and the status text (``"ok"`` or why there is no
     result, as ``vemra batch`` writes it). Scalars for scalar input, else
     numpy arrays."""
     percent_b: Any
@@ -68,14 +70,21 @@ def _is_series(value):
 
 
 def _column(values):
-    """Values as a contiguous float64 array: numbers as they are, None and NaN
+    """Values as a float64 array: numbers as they are, None, NaN and NA
     missing, a text read as vemra batch reads a CSV field."""
-    array = np.asarray(values.to_numpy() if _is_series(values) else values)
+    if _is_series(values):
+        if values.dtype.kind in "fiub":  # also the nullable dtypes, whose NA becomes NaN
+            return values.to_numpy(dtype=np.float64, na_value=np.nan)
+        values = values.to_numpy()
+    array = np.asarray(values)
     if array.dtype.kind in "fiub":
         return np.asarray(array, dtype=np.float64)
-    flat = array.ravel()
-    out = np.empty(flat.shape[0], dtype=np.float64)
-    _vemra.read_cells(flat.tolist(), out)
+    flat = array.ravel().tolist()
+    pd = _pandas()
+    if pd is not None:
+        flat = [None if not isinstance(v, str) and pd.isna(v) is True else v for v in flat]
+    out = np.empty(len(flat), dtype=np.float64)
+    _vemra.read_cells(flat, out)
     return out.reshape(array.shape)
 
 
