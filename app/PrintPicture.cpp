@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -26,22 +27,42 @@ QSizeF FitToPrintable(QSizeF picture, QSizeF printable) {
 
 Picture GrabClientArea(QWidget* form) {
     // The client area is already measured in whole pixels.
-    return GrabWindowBitmap(form, 0, 0, form->width(), form->height());
+    return GrabWindowPicture(form, 0, 0, form->width(), form->height());
 }
 
-Picture GrabWindowBitmap(QWidget* window, int left, int top, int width, int height) {
-    const QImage bitmap = window->grab(QRect(left, top, width, height)).toImage();
+namespace {
+
+double ScreenDotsPerInch(const QWidget* window) {
     const QScreen* screen = window->screen();
-    return WrapBitmapAsPicture(bitmap, screen ? screen->logicalDotsPerInchX() : 96.0);
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+QSizeF HiMetric(QSizeF pixels, double dotsPerInch) {
+    return pixels / dotsPerInch * kHiMetricPerInch;
+}
+
+}  // namespace
+
+Picture GrabWindowPicture(QWidget* window, int left, int top, int width, int height) {
+    const QRect area(left, top, width, height);
+    const QPointer<QWidget> source(window);
+    // The window paints itself through the painter's scale: text, lines and
+    // frames come out at the device's own resolution.
+    const auto paint = [source, area](QPainter& painter) {
+        if (source)
+            source->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    };
+    return Picture{area.size(), HiMetric(area.size(), ScreenDotsPerInch(window)), paint};
 }
 
 Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch) {
     const QSizeF logical = bitmap.deviceIndependentSize();
-    return Picture{bitmap, logical / dotsPerInch * kHiMetricPerInch};
+    const auto paint = [bitmap, logical](QPainter& painter) { painter.drawImage(QRectF(QPointF(), logical), bitmap); };
+    return Picture{logical.toSize(), HiMetric(logical, dotsPerInch), paint};
 }
 
 bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
-    if (picture.image.isNull() || picture.sizeHiMetric.isEmpty()) return false;
+    if (!picture.paint || picture.pixels.isEmpty() || picture.sizeHiMetric.isEmpty()) return false;
     printer.setPageOrientation(OrientationFor(picture.sizeHiMetric) == PageOrientation::Portrait
                                    ? QPageLayout::Portrait
                                    : QPageLayout::Landscape);
@@ -52,13 +73,15 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
     // Painting coordinates start at the printable area's top left, in
     // device pixels; one scale for both axes keeps the picture's shape.
     const double pixelsPerHiMetric = printer.resolution() / kHiMetricPerInch;
+    const double scale = printed.width() * pixelsPerHiMetric / picture.pixels.width();
 
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::LosslessImageRendering);  // a picture of text: no JPEG blur
-    painter.drawImage(QRectF(0.0, 0.0, printed.width() * pixelsPerHiMetric, printed.height() * pixelsPerHiMetric),
-                      picture.image);
+    painter.scale(scale, scale);
+    painter.setClipRect(QRect(QPoint(), picture.pixels));
+    picture.paint(painter);
     return painter.end();
 }
 

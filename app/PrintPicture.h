@@ -29,8 +29,9 @@ inline constexpr double kHiMetricPerInch = 2540.0;
 
 // The form's whole client area as a picture.
 Picture GrabClientArea(QWidget* form);
-// A rectangle of a window's client area, in pixels.
-Picture GrabWindowBitmap(QWidget* window, int left, int top, int width, int height);
+// A rectangle of a window's client area, in pixels. The picture draws the
+// window as it stands when it is painted, at the painter's resolution.
+Picture GrabWindowPicture(QWidget* window, int left, int top, int width, int height);
 // The bitmap as a picture whose size is known in HiMetric units at the
 // given resolution of the display it came from.
 Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch);

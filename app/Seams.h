@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
+class QPainter;
 class QWidget;
 
 namespace vemra::app {
@@ -39,11 +42,15 @@ public:
     virtual bool SetPlainText(const QString& text) = 0;
 };
 
-// A captured picture of a window: its pixels and its size in HiMetric units
-// (hundredths of a millimetre).
+// A picture of a window: its size in the screen's pixels and in HiMetric
+// units (hundredths of a millimetre), and how to paint it. Painting draws
+// the picture afresh in its pixel coordinates from (0, 0) through the
+// painter's transformation, so a printer gets it at its own resolution
+// rather than a screen bitmap stretched to the page.
 struct Picture {
-    QImage image;
+    QSize pixels;
     QSizeF sizeHiMetric;
+    std::function<void(QPainter&)> paint;
 };
 
 class PagePrinter {

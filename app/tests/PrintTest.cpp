@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
@@ -48,6 +49,7 @@ TEST(PrintFittingTest, OrientationAndFitFollowThePictureShape) {
 TEST(PrintFittingTest, PictureSizeIsKnownInHiMetric) {
     QImage image(300, 150, QImage::Format_RGB32);
     const Picture picture = WrapBitmapAsPicture(image, 96.0);
+    EXPECT_EQ(picture.pixels, QSize(300, 150));
     EXPECT_DOUBLE_EQ(picture.sizeHiMetric.width(), 300 / 96.0 * 2540);  // 7937.5: 79.375 mm
     EXPECT_DOUBLE_EQ(picture.sizeHiMetric.height(), 150 / 96.0 * 2540);
 }
@@ -191,6 +193,14 @@ TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold) {
     EXPECT_GT(page.media.width(), page.media.height());
     EXPECT_NEAR(page.picture.width() / page.picture.height(), double(window->width()) / window->height(), 1e-3);
     EXPECT_FALSE(page.jpeg);
+    // Drawn at the printer's resolution: the texts are type on the page,
+    // not pixels of a screen bitmap stretched to it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.contains("/Font")) << path.toStdString();
+    const QRegularExpression screenBitmap(QStringLiteral(R"(/Width\s+%1\b)").arg(window->width()));
+    EXPECT_FALSE(screenBitmap.match(QString::fromLatin1(pdf)).hasMatch());
 }
 
 TEST_F(PrintToPdfTest, PageThatCannotBeSavedEitherIsReported) {
@@ -217,8 +227,12 @@ TEST_F(PrintToPdfTest, PrintButtonPrintsTheClientAreaAsItStands) {
     QTest::mouseClick(ui.BtnPrint, Qt::LeftButton);
     ASSERT_EQ(printer_.pages.size(), 1u);
     const Picture& picture = printer_.pages.front();
-    EXPECT_EQ(picture.image.deviceIndependentSize().toSize(), window->size());
-    EXPECT_EQ(picture.image, window->grab().toImage());
+    EXPECT_EQ(picture.pixels, window->size());
+    QImage painted(picture.pixels, QImage::Format_RGB32);
+    QPainter painter(&painted);
+    picture.paint(painter);
+    painter.end();
+    EXPECT_EQ(painted, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(OrientationFor(picture.sizeHiMetric), PageOrientation::Landscape);
 }
 
