@@ -14,14 +14,20 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         oldRegistry_ = qgetenv("VEMRA_REGISTRY");
+        oldMachineRegistry_ = qgetenv("VEMRA_MACHINE_REGISTRY");
         qputenv("VEMRA_REGISTRY", folder_.filePath(QStringLiteral("registry.reg")).toUtf8());
+        qputenv("VEMRA_MACHINE_REGISTRY", folder_.filePath(QStringLiteral("machine.reg")).toUtf8());
     }
     void TearDown() override {
-        if (oldRegistry_.isEmpty())
-            qunsetenv("VEMRA_REGISTRY");
-        else
-            qputenv("VEMRA_REGISTRY", oldRegistry_);
+        Restore("VEMRA_REGISTRY", oldRegistry_);
+        Restore("VEMRA_MACHINE_REGISTRY", oldMachineRegistry_);
         AppTest::TearDown();
+    }
+    static void Restore(const char* name, const QByteArray& value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     }
     static void Register() {
         QProcess regsvr;
@@ -31,6 +37,7 @@ protected:
     }
 
     QByteArray oldRegistry_;
+    QByteArray oldMachineRegistry_;
     RuntimeSession runtime_;
 };
 

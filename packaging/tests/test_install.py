@@ -1,1 +1,114 @@
+"""The packages installed into a throwaway root, used there by a user with an empty home, then removed.
+
+Nothing on the machine changes: the packages are unpacked with dpkg-deb into a temporary folder, the
+calculator package's maintainer scripts run with DPKG_ROOT pointing at it (so its registration goes to
+the machine-wide registry file below that root), and the programs run from there with HOME and the XDG
+folders in another temporary folder.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
 import unittest
+
+from packagetest import PACKAGES, contents, deb, multiarch
+
+MACHINE_REGISTRY = "/var/lib/vemra/registry.reg"
+
+
+class InstalledPackages(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.mkdtemp(prefix="vemra-install-")
+        self.addCleanup(shutil.rmtree, self.temp, True)
+        self.root = os.path.join(self.temp, "root")
+        self.scripts = os.path.join(self.temp, "scripts")
+        os.mkdir(self.root)
+        # The folders every Debian system has, which no package removes.
+        self.base_folders = ["var", "var/lib"]
+        os.makedirs(os.path.join(self.root, "var/lib"))
+        for package in PACKAGES:
+            subprocess.run(["dpkg-deb", "-x", deb(package), self.root], check=True)
+        subprocess.run(["dpkg-deb", "-e", deb("vemra-calculator"), self.scripts], check=True)
+        home = os.path.join(self.temp, "home")
+        os.mkdir(home)
+        self.home = home
+        self.user_env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": self.private_folder("runtime"),
+            "LANG": "C.UTF-8",
+            # The root stands for /: its machine-wide registry file is the one to read.
+            "VEMRA_MACHINE_REGISTRY": self.rooted(MACHINE_REGISTRY),
+        }
+
+    def private_folder(self, name):
+        folder = os.path.join(self.temp, name)
+        os.mkdir(folder, 0o700)
+        return folder
+
+    def rooted(self, path):
+        return self.root + path
+
+    def maintainer_script(self, name, *args):
+        result = subprocess.run([os.path.join(self.scripts, name), *args], capture_output=True, text=True,
+                                env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DPKG_ROOT": self.root})
+        self.assertEqual(result.returncode, 0, f"{name} {args}: {result.stdout}{result.stderr}")
+
+    def run_installed(self, program, *args, **extra_env):
+        return subprocess.run([self.rooted("/usr/bin/" + program), *args], capture_output=True, text=True,
+                              env={**self.user_env, **extra_env}, timeout=120)
+
+    def remove_files(self):
+        """What dpkg does on removal: each package's files go, then its folders that are left empty."""
+        folders = []
+        for package in PACKAGES:
+            for path in contents(package):
+                if path.endswith("/"):
+                    folders.append(path)
+                elif os.path.lexists(self.rooted(path)):
+                    os.remove(self.rooted(path))
+        for folder in sorted(set(folders), key=len, reverse=True):
+            try:
+                os.rmdir(self.rooted(folder))
+            except OSError:
+                pass
+
+    def left_in_root(self):
+        return sorted(os.path.relpath(os.path.join(folder, name), self.root)
+                      for folder, dirs, files in os.walk(self.root) for name in dirs + files)
+
+    def test_install_use_and_remove(self):
+        self.maintainer_script("postinst", "configure")
+        registry = self.rooted(MACHINE_REGISTRY)
+        with open(registry) as text:
+            self.assertIn(self.rooted(f"/usr/lib/{multiarch()}/vemra/libVEMRACore.so"), text.read())
+        self.assertEqual(os.stat(registry).st_mode & 0o777, 0o644)
+        self.assertEqual(os.stat(os.path.dirname(registry)).st_mode & 0o777, 0o755)
+
+        uses = [
+            ("vemra", ["forward", "5.0", "60"], {}, ["102.8", "89.2"]),
+            ("vemra-automate", ["VEMRACore.VEMRA", "Glucose=5", "Insulin=60", "PercentB", "PercentS"], {},
+             ["PercentB=102.8", "PercentS=89.2"]),
+            ("vemra2-calculator", [], {"QT_QPA_PLATFORM": "offscreen", "VEMRA_CALCULATOR_CHECK": "1"},
+             ["102.8 89.2 1.1"]),
+        ]
+        for program, args, extra_env, expected in uses:
+            with self.subTest(program=program):
+                result = self.run_installed(program, *args, **extra_env)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                for text in expected:
+                    self.assertIn(text, result.stdout)
+        # The user's registration was never needed.
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/vemra/registry.reg")))
+
+        self.maintainer_script("prerm", "remove")
+        self.remove_files()
+        self.maintainer_script("postrm", "remove")
+        self.assertEqual(self.left_in_root(), self.base_folders)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,12 +1,16 @@
 // regsvr: registers or unregisters an in-process server library by calling
 // its DllRegisterServer or DllUnregisterServer.
 //
-//   regsvr PATH       register
-//   regsvr -u PATH    unregister
+//   regsvr PATH              register for the user
+//   regsvr -u PATH           unregister for the user
+//   regsvr --machine [-u] PATH
+//                            the same in the machine-wide registry file,
+//                            which every user reads beneath their own
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <vemra_registry.h>
 #include <windows.h>
 
 namespace {
@@ -25,8 +29,9 @@ std::string ResultText(DWORD code) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: regsvr [-u] PATH\n"
-                 "  Registers the in-process server library PATH (with -u: unregisters it).\n");
+                 "usage: regsvr [-u] [--machine] PATH\n"
+                 "  Registers the in-process server library PATH (with -u: unregisters it),\n"
+                 "  for the user or, with --machine, for every user of the machine.\n");
     return ExitUsage;
 }
 
@@ -59,16 +64,22 @@ int CallServerEntry(const char* path, const char* entryName) {
 
 int main(int argc, char** argv) {
     bool unregister = false;
+    bool machine = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-u") == 0 || std::strcmp(argv[i], "/u") == 0)
             unregister = true;
+        else if (std::strcmp(argv[i], "--machine") == 0)
+            machine = true;
         else if (!path)
             path = argv[i];
         else
             return Usage();
     }
     if (!path) return Usage();
+    // The server writes HKEY_CLASSES_ROOT; in machine mode that is the
+    // machine-wide file alone.
+    if (machine) setenv("VEMRA_REGISTRY", vemra::platform::MachineRegistryFilePath().c_str(), 1);
     CoInitialize(nullptr);
     const int status = CallServerEntry(path, unregister ? "DllUnregisterServer" : "DllRegisterServer");
     CoUninitialize();

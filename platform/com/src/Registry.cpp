@@ -21,7 +21,11 @@ namespace vemra::platform {
 namespace {
 
 // The registry file is the user's own.
-constexpr mode_t RegistryFileMode = 0600;
+constexpr mode_t UserFileMode = 0600;
+constexpr mode_t UserFolderMode = 0700;
+// The machine-wide one is read by every user and written by root.
+constexpr mode_t MachineFileMode = 0644;
+constexpr mode_t MachineFolderMode = 0755;
 
 constexpr std::string_view FileHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view RootName = "HKEY_CLASSES_ROOT";
@@ -96,12 +100,12 @@ std::string Escape(std::string_view s) {
 
 // ---- The file -----------------------------------------------------------------
 
-bool MakeFolders(const std::string& folder) {
+bool MakeFolders(const std::string& folder, mode_t mode) {
     if (folder.empty() || folder == "/" || folder == ".") return true;
     struct stat st {};
     if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!MakeFolders(files::ParentFolder(folder))) return false;
-    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    if (!MakeFolders(files::ParentFolder(folder), mode)) return false;
+    return mkdir(folder.c_str(), mode) == 0 || errno == EEXIST;
 }
 
 LONG Win32ErrorFromErrno(int error) {
@@ -119,18 +123,51 @@ LONG Win32ErrorFromErrno(int error) {
     }
 }
 
-// One report per damaged file state, so a client that retries does not flood stderr.
-void ReportDamage(const std::string& path, const std::string& problem) {
+// One report per file state, so a client that retries does not flood stderr.
+void ReportOnce(const std::string& report) {
     static std::mutex mutex;
     static std::string lastReport;
-    const std::string report = "registry file " + path + " is damaged: " + problem;
     std::lock_guard<std::mutex> lock(mutex);
     if (report == lastReport) return;
     lastReport = report;
     std::fprintf(stderr, "%s\n", report.c_str());
 }
 
-// The last file parsed. Its descriptor stays open so that its inode cannot be
+void ReportDamage(const std::string& path, const std::string& problem) {
+    ReportOnce("registry file " + path + " is damaged: " + problem);
+}
+
+// What makes a file or folder untrustworthy as the source of library paths
+// that every client loads: an owner other than root or the user running the
+// program, or write permission for anyone but that owner. Empty: nothing.
+std::string Distrust(const struct stat& st, const std::string& what) {
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return what + " belongs to user " + std::to_string(st.st_uid) +
+               ", neither root nor the user running this program";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return what + " can be written by others than its owner (mode " + mode + ")";
+    }
+    return {};
+}
+
+// A registry file (described by `file`) is used only when nobody but its
+// owner can change it or its folder; any other is refused, with a message
+// that names it.
+LONG CheckTrust(const std::string& path, const struct stat& file) {
+    std::string problem = Distrust(file, "it");
+    const std::string folderPath = files::ParentFolder(path);
+    struct stat folder {};
+    if (problem.empty() && stat(folderPath.c_str(), &folder) == 0)
+        problem = Distrust(folder, "its folder " + folderPath);
+    if (problem.empty()) return ERROR_SUCCESS;
+    ReportOnce("registry file " + path + " refused: " + problem);
+    return ERROR_ACCESS_DENIED;
+}
+
+// The last file parsed, one for the user's registry and one for the
+// machine's. Its descriptor stays open so that its inode cannot be
 // reused by another file while the cache names it: the same device, inode,
 // size and times then mean the same, unchanged file (every change replaces the
 // file by rename; an edit in place changes its times).
@@ -145,9 +182,9 @@ std::mutex& CacheMutex() {
     static std::mutex mutex;
     return mutex;
 }
-ParsedFile& Cache() {
-    static ParsedFile cache;
-    return cache;
+ParsedFile& Cache(const std::string& path) {
+    static ParsedFile caches[2];
+    return caches[path == MachineRegistryFilePath() ? 1 : 0];
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -159,7 +196,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // Makes `fd` (open on `path`, described by `identity`) the cached file.
 void Remember(const std::string& path, int fd, const struct stat& identity,
               std::shared_ptr<const RegistryStore> store) {
-    ParsedFile& cache = Cache();
+    ParsedFile& cache = Cache(path);
     if (cache.Fd >= 0) close(cache.Fd);
     cache = ParsedFile{path, fd, identity, std::move(store)};
 }
@@ -199,7 +236,11 @@ LONG LoadFile(const std::string& path, std::shared_ptr<const RegistryStore>& sto
         close(fd);
         return ERROR_CANTREAD;
     }
-    const ParsedFile& cache = Cache();
+    if (const LONG distrust = CheckTrust(path, identity); distrust != ERROR_SUCCESS) {
+        close(fd);
+        return distrust;
+    }
+    const ParsedFile& cache = Cache(path);
     if (cache.Store && cache.Path == path && SameFile(cache.Identity, identity)) {
         close(fd);
         store = cache.Store;
@@ -234,6 +275,23 @@ void RememberWritten(const std::string& path, RegistryStore&& written) {
         return;
     }
     Remember(path, fd, identity, std::make_shared<const RegistryStore>(std::move(written)));
+}
+
+// The user's store over the machine's, made again only when either changed.
+std::shared_ptr<const RegistryStore> Layered(const std::shared_ptr<const RegistryStore>& user,
+                                             const std::shared_ptr<const RegistryStore>& machine) {
+    static std::mutex mutex;
+    static std::shared_ptr<const RegistryStore> lastUser, lastMachine, lastLayered;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (user != lastUser || machine != lastMachine) {
+        auto layered = std::make_shared<RegistryStore>(*user);
+        // A key the user has wins whole; the machine's other keys show beneath.
+        for (const auto& [path, key] : *machine) layered->try_emplace(path, key);
+        lastUser = user;
+        lastMachine = machine;
+        lastLayered = std::move(layered);
+    }
+    return lastLayered;
 }
 
 }  // namespace
@@ -271,6 +329,12 @@ std::string RegistryFilePath() {
         return std::string(dataHome) + "/vemra/registry.reg";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.local/share/vemra/registry.reg";
+}
+
+std::string MachineRegistryFilePath() {
+    if (const char* explicitPath = std::getenv("VEMRA_MACHINE_REGISTRY"); explicitPath && *explicitPath)
+        return explicitPath;
+    return VEMRA_MACHINE_REGISTRY_FILE;
 }
 
 std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem) {
@@ -370,13 +434,22 @@ std::string FormatRegistryText(const RegistryStore& store) {
 }
 
 LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store) {
-    return LoadFile(RegistryFilePath(), store);
+    const std::string userPath = RegistryFilePath();
+    const std::string machinePath = MachineRegistryFilePath();
+    if (const LONG error = LoadFile(userPath, store); error != ERROR_SUCCESS) return error;
+    if (machinePath == userPath) return ERROR_SUCCESS;
+    std::shared_ptr<const RegistryStore> machine;
+    if (const LONG error = LoadFile(machinePath, machine); error != ERROR_SUCCESS) return error;
+    if (!machine->empty()) store = Layered(store, machine);
+    return ERROR_SUCCESS;
 }
 
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     // A registry file that is a symbolic link stays one: its target is read and replaced.
     const std::string path = files::FinalLinkTarget(RegistryFilePath());
-    if (!MakeFolders(files::ParentFolder(path))) return Win32ErrorFromErrno(errno);
+    const bool machineWide = RegistryFilePath() == MachineRegistryFilePath();
+    if (!MakeFolders(files::ParentFolder(path), machineWide ? MachineFolderMode : UserFolderMode))
+        return Win32ErrorFromErrno(errno);
     const files::FileLock lock(path, files::FileLock::Place::LockFileBeside);
     if (lock.Error() != 0) return Win32ErrorFromErrno(lock.Error());
     std::shared_ptr<const RegistryStore> current;
@@ -386,7 +459,9 @@ LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     current.reset();
     result = change(store);
     if (result != ERROR_SUCCESS) return result;
-    if (const int error = files::ReplaceFileAtomically(path, FormatRegistryText(store), RegistryFileMode); error != 0)
+    if (const int error =
+            files::ReplaceFileAtomically(path, FormatRegistryText(store), machineWide ? MachineFileMode : UserFileMode);
+        error != 0)
         return Win32ErrorFromErrno(error);
     RememberWritten(path, std::move(store));
     return ERROR_SUCCESS;

@@ -1,4 +1,4 @@
-// The per-user store behind HKEY_CLASSES_ROOT.
+// The store behind HKEY_CLASSES_ROOT: the user's file over the machine's.
 //
 // The store is a text file in the registry editor's export format:
 //
@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include <vemra_registry.h>
 #include <windef.h>
 
 namespace vemra::platform {
@@ -61,17 +62,18 @@ bool KeyPathWithinBounds(std::string_view path);
 // The number of components of a path ("" has none).
 std::size_t KeyDepth(std::string_view path);
 
-// The file's path: $VEMRA_REGISTRY, else $XDG_DATA_HOME/vemra/registry.reg,
-// else ~/.local/share/vemra/registry.reg.
-std::string RegistryFilePath();
+// RegistryFilePath() and MachineRegistryFilePath() are in vemra_registry.h.
 
 // Parses the export format; on failure gives nothing and describes the fault.
 std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem);
 std::string FormatRegistryText(const RegistryStore& store);
 
-// Reads the store (an absent file is an empty store). Result: a Win32 error code.
+// Reads the store: the user's file over the machine-wide one (an absent file
+// is an empty store). A file that others than its owner could have written
+// is refused with ERROR_ACCESS_DENIED and a message on stderr. Result: a
+// Win32 error code.
 LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store);
-// Runs `change` on the current store under the lock and writes the result
+// Runs `change` on the user's current store under the lock and writes the result
 // back when `change` returns ERROR_SUCCESS.
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change);
 

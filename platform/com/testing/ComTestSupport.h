@@ -38,29 +38,39 @@ inline std::string Narrow(const OLECHAR* text) {
     return narrow;
 }
 
-// A fresh, empty registry file in a temporary folder for the test's lifetime.
+// Fresh, empty user and machine-wide registry files in a temporary folder
+// for the test's lifetime, so no test reads or writes the machine's own.
 class TemporaryRegistry {
 public:
     TemporaryRegistry() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vemra-test-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
         if (const char* old = std::getenv("VEMRA_REGISTRY")) previous_ = old;
+        if (const char* old = std::getenv("VEMRA_MACHINE_REGISTRY")) previousMachine_ = old;
         setenv("VEMRA_REGISTRY", File().c_str(), 1);
+        setenv("VEMRA_MACHINE_REGISTRY", MachineFile().c_str(), 1);
     }
     ~TemporaryRegistry() {
-        if (previous_)
-            setenv("VEMRA_REGISTRY", previous_->c_str(), 1);
-        else
-            unsetenv("VEMRA_REGISTRY");
+        Restore("VEMRA_REGISTRY", previous_);
+        Restore("VEMRA_MACHINE_REGISTRY", previousMachine_);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
     const std::filesystem::path& Folder() const { return folder_; }
     std::string File() const { return (folder_ / "registry.reg").string(); }
+    std::string MachineFile() const { return (folder_ / "machine.reg").string(); }
 
 private:
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
     std::filesystem::path folder_;
     std::optional<std::string> previous_;
+    std::optional<std::string> previousMachine_;
 };
 
 class ScopedCom {

@@ -36,6 +36,19 @@ TEST(Regsvr, RegistersAndUnregistersTheServer) {
     EXPECT_EQ(run.Output, "DllUnregisterServer in " SERVER_PATH " succeeded.\n");
 }
 
+TEST(Regsvr, MachineModeRegistersForEveryUserInTheMachineFile) {
+    TemporaryRegistry registry;
+    ToolRun run = RunCommand(Regsvr + " --machine '" SERVER_PATH "'");
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(ReadText(registry.MachineFile()).find("@=\"" SERVER_PATH "\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(registry.File()));
+    EXPECT_EQ(std::filesystem::status(registry.MachineFile()).permissions(), std::filesystem::perms(0644));
+
+    run = RunCommand(Regsvr + " --machine -u '" SERVER_PATH "'");
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(ReadText(registry.MachineFile()).find(SERVER_PATH), std::string::npos);
+}
+
 TEST(Regsvr, FailuresAreExplainedWithANonZeroExit) {
     TemporaryRegistry registry;
     const std::string missing = (registry.Folder() / "missing.so").string();
