@@ -1,5 +1,6 @@
 #include "Module.h"
 
+#include <iterator>
 #include <new>
 
 #include "VEMRA.h"
@@ -70,6 +71,65 @@ private:
     ULONG references_ = 0;
 };
 
+// The interface's own functions in slot order, as this library implements
+// them: each property's get, then its put.
+struct InterfaceFunction {
+    MEMBERID Id;
+    INVOKEKIND Kind;
+};
+
+constexpr InterfaceFunction IVEMRAFunctions[] = {
+#define IVEMRA_FUNCTIONS(Name, DispId, HelpString) {DispId, INVOKE_PROPERTYGET}, {DispId, INVOKE_PROPERTYPUT},
+    IVEMRA_PROPERTIES(IVEMRA_FUNCTIONS)
+#undef IVEMRA_FUNCTIONS
+};
+
+// Whether a function description names one of IVEMRA's functions in its own slot.
+bool IsIVEMRAFunction(const FUNCDESC& desc) {
+    for (std::size_t i = 0; i < std::size(IVEMRAFunctions); ++i) {
+        const int offset = (IVEMRA_FIRST_SLOT + static_cast<int>(i)) * static_cast<int>(sizeof(void*));
+        if (IVEMRAFunctions[i].Id == desc.memid && IVEMRAFunctions[i].Kind == desc.invkind && desc.oVft == offset)
+            return true;
+    }
+    return false;
+}
+
+// Late-bound calls go through the slots the type information names, so it
+// must describe exactly the interface this library implements: the same
+// DISPIDs, kinds and slots. Otherwise it is refused as an invalid type library.
+HRESULT CheckIVEMRALayout(ITypeInfo* dispatchInfo) {
+    // A dual interface's dispatch description may refer to its function-table half.
+    ITypeInfo* info = dispatchInfo;
+    HREFTYPE tableHalf = 0;
+    ITypeInfo* table = nullptr;
+    if (SUCCEEDED(dispatchInfo->GetRefTypeOfImplType(static_cast<UINT>(-1), &tableHalf)) &&
+        SUCCEEDED(dispatchInfo->GetRefTypeInfo(tableHalf, &table)))
+        info = table;
+    TYPEATTR* attributes = nullptr;
+    HRESULT hr = info->GetTypeAttr(&attributes);
+    if (SUCCEEDED(hr)) {
+        const UINT count = attributes->cFuncs;
+        info->ReleaseTypeAttr(attributes);
+        constexpr int inheritedBytes = IVEMRA_FIRST_SLOT * static_cast<int>(sizeof(void*));
+        std::size_t matched = 0;
+        for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
+            FUNCDESC* desc = nullptr;
+            hr = info->GetFuncDesc(i, &desc);
+            if (FAILED(hr)) break;
+            if (desc->oVft >= inheritedBytes) {
+                if (IsIVEMRAFunction(*desc))
+                    ++matched;
+                else
+                    hr = TYPE_E_INVDATAREAD;
+            }
+            info->ReleaseFuncDesc(desc);
+        }
+        if (SUCCEEDED(hr) && matched != std::size(IVEMRAFunctions)) hr = TYPE_E_INVDATAREAD;
+    }
+    if (table) table->Release();
+    return hr;
+}
+
 }  // namespace
 
 LONG ModuleLock() {
@@ -135,6 +195,10 @@ HRESULT GetIVEMRATypeInfo(LCID lcid, ITypeInfo** typeInfo) {
         if (SUCCEEDED(hr)) {
             hr = library->GetTypeInfoOfGuid(IID_IVEMRA, &cachedTypeInfo);
             library->Release();
+        }
+        if (SUCCEEDED(hr) && (hr = CheckIVEMRALayout(cachedTypeInfo), FAILED(hr))) {
+            cachedTypeInfo->Release();
+            cachedTypeInfo = nullptr;
         }
     }
     if (cachedTypeInfo) {

@@ -1,6 +1,8 @@
 // The calculation object as a client sees it: created through the runtime
 // from a temporary registry, on the test build of the server whose scripted
 // engine counts its calls (see FakeEngine.cpp for its results).
+#include <fstream>
+#include <cstring>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -591,6 +593,84 @@ TEST_F(ServerTest, DispatchIsDescribedByTheRegisteredTypeLibrary) {
     EXPECT_EQ(object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
     object->Release();
 }
+
+// ---- Type information that does not describe the object -------------------------
+
+constexpr char GenuineTypeLib[] =
+    "VEMRA-TYPELIB 1\n"
+    "library VEMRACORELib " VEMRACORELIB_LIBID
+    " 2.1 0 win32 \"VEMRACore 2.1 Type Library\"\n"
+    "coclass VEMRA " VEMRA_CLASS_CLSID
+    " \"VEMRA Class\" IVEMRA\n"
+    "interface IVEMRA " IVEMRA_IID
+    " dual IDispatch \"IVEMRA Interface\"\n"
+    "propget Glucose 1 7 double pVal \"\"\npropput Glucose 1 8 double pVal \"\"\n"
+    "propget Insulin 2 9 double pVal \"\"\npropput Insulin 2 10 double pVal \"\"\n"
+    "propget SpecificInsulin 3 11 double pVal \"\"\npropput SpecificInsulin 3 12 double pVal \"\"\n"
+    "propget CPeptide 4 13 double pVal \"\"\npropput CPeptide 4 14 double pVal \"\"\n"
+    "propget PercentB 5 15 double pVal \"\"\npropput PercentB 5 16 double pVal \"\"\n"
+    "propget PercentS 6 17 double pVal \"\"\npropput PercentS 6 18 double pVal \"\"\n";
+
+struct TamperedTypeLib {
+    const char* Name;
+    const char* Genuine;   // a part of the genuine text
+    const char* Tampered;  // what stands in its place
+};
+
+class MismatchedTypeLib : public ServerTest, public ::testing::WithParamInterface<TamperedTypeLib> {};
+
+// Late-bound calls never go through a slot the object does not have or that
+// holds another function: the type library is refused instead.
+TEST_P(MismatchedTypeLib, IsRefusedAndNoCallGoesThroughIt) {
+    std::string text = GenuineTypeLib;
+    const auto at = text.find(GetParam().Genuine);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(GetParam().Genuine), GetParam().Tampered);
+    const std::string file = (registry_.Folder() / "tampered.tlb").string();
+    std::ofstream(file, std::ios::binary) << text;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide("TypeLib\\" VEMRACORELIB_LIBID "\\2.1\\0\\win32").c_str(), 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const OleString path = Wide(file);
+    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                             static_cast<DWORD>((path.size() + 1) * sizeof(OLECHAR))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    IVEMRA* object = NewObject();
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->put_Glucose(5.0), S_OK);
+    OleString name = Wide("PercentB");
+    LPOLESTR names[] = {name.data()};
+    DISPID id = 0;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), TYPE_E_INVDATAREAD);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(object->Invoke(5, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+              TYPE_E_INVDATAREAD);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+    object->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, MismatchedTypeLib,
+    ::testing::Values(
+        TamperedTypeLib{"SlotFarOutside", "PercentB 5 15", "PercentB 5 100000"},
+        TamperedTypeLib{"SlotJustOutside", "PercentB 5 15", "PercentB 5 21"},
+        TamperedTypeLib{"LargestSlot", "PercentB 5 15", "PercentB 5 2147483647"},
+        TamperedTypeLib{"NegativeSlot", "PercentB 5 15", "PercentB 5 -1"},
+        TamperedTypeLib{"GetThroughThePutSlot", "propget PercentB 5 15", "propget PercentB 5 16"},
+        TamperedTypeLib{"GetAndPutSwapped", "propget PercentB 5 15 double pVal \"\"\npropput PercentB 5 16",
+                        "propput PercentB 5 15 double pVal \"\"\npropget PercentB 5 16"},
+        TamperedTypeLib{"PropertiesSwapped", "PercentB 5 15 double pVal \"\"\npropput PercentB 5 16",
+                        "PercentS 6 15 double pVal \"\"\npropput PercentS 6 16"},
+        TamperedTypeLib{"PropertyMissing",
+                        "propget PercentS 6 17 double pVal \"\"\npropput PercentS 6 18 double pVal \"\"\n", ""},
+        TamperedTypeLib{"ExtraMember", "propput PercentS 6 18 double pVal \"\"\n",
+                        "propput PercentS 6 18 double pVal \"\"\npropget Weight 7 19 double pVal \"\"\n"}),
+    [](const ::testing::TestParamInfo<TamperedTypeLib>& info) { return std::string(info.param.Name); });
 
 TEST_F(ServerTest, LateBoundPutConvertsTextAndRefusesNonNumbers) {
     IVEMRA* object = NewObject();

@@ -169,7 +169,22 @@ typedef struct tagTYPEATTR {
 
 struct ITypeLib;
 struct ITypeComp;
-struct tagFUNCDESC;
+typedef enum tagFUNCKIND {
+    FUNC_VIRTUAL = 0,
+    FUNC_PUREVIRTUAL = 1,
+    FUNC_NONVIRTUAL = 2,
+    FUNC_STATIC = 3,
+    FUNC_DISPATCH = 4
+} FUNCKIND;
+
+// The parts of a member description that this platform fills in.
+struct tagFUNCDESC {
+    MEMBERID memid;
+    FUNCKIND funckind;
+    INVOKEKIND invkind;
+    SHORT cParams;
+    SHORT oVft;  // byte offset of the member's slot in the interface's function table
+};
 struct tagVARDESC;
 typedef tagFUNCDESC FUNCDESC;
 typedef tagVARDESC VARDESC;

@@ -102,7 +102,7 @@ public:
 
     STDMETHODIMP GetTypeAttr(TYPEATTR** ppTypeAttr) override;
     STDMETHODIMP GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetFuncDesc(UINT, FUNCDESC**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) override;
     STDMETHODIMP GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
     STDMETHODIMP GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UINT* count) override;
     STDMETHODIMP GetRefTypeOfImplType(UINT index, HREFTYPE* refType) override;
@@ -119,7 +119,7 @@ public:
     STDMETHODIMP GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
     STDMETHODIMP GetContainingTypeLib(ITypeLib** library, UINT* index) override;
     STDMETHODIMP_(void) ReleaseTypeAttr(TYPEATTR* attr) override { delete attr; }
-    STDMETHODIMP_(void) ReleaseFuncDesc(FUNCDESC*) override {}
+    STDMETHODIMP_(void) ReleaseFuncDesc(FUNCDESC* desc) override { delete desc; }
     STDMETHODIMP_(void) ReleaseVarDesc(VARDESC*) override {}
 
 private:
@@ -251,6 +251,18 @@ HRESULT TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     attr->wMinorVerNum = library_->Description().MinorVersion;
     *ppTypeAttr = attr;
     return S_OK;
+}
+
+HRESULT TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
+    if (!ppFuncDesc) return E_INVALIDARG;
+    *ppFuncDesc = nullptr;
+    const auto& members = Type().Members;
+    if (index >= members.size()) return TYPE_E_ELEMENTNOTFOUND;
+    const TypeLibMember& member = members[index];
+    *ppFuncDesc = new (std::nothrow) FUNCDESC{member.Id, FUNC_PUREVIRTUAL, member.Kind,
+                                              static_cast<SHORT>(member.Kind == INVOKE_PROPERTYPUT ? 1 : 0),
+                                              static_cast<SHORT>(member.Slot * static_cast<int>(sizeof(void*)))};
+    return *ppFuncDesc ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT TypeInfo::GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UINT* count) {

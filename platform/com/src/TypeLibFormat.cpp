@@ -9,6 +9,9 @@ namespace vemra::platform {
 namespace {
 
 constexpr const char* SysKindNames[] = {"win16", "win32", "mac", "win64"};
+// IUnknown's three and IDispatch's four slots come before an interface's own.
+constexpr int FirstMemberSlot = 7;
+constexpr std::size_t MaxMembers = 1024;
 
 // Splits a line into words; a double-quoted word may hold blanks, \" and \\.
 bool SplitWords(std::string_view line, std::vector<std::string>& words) {
@@ -95,7 +98,7 @@ std::optional<TypeLibDescription> ParseTypeLib(std::string_view text, std::strin
             return std::nullopt;
         };
         if (!SplitWords(line, w)) return fail("unterminated string");
-        if (w.empty() || w[0].front() == '#') continue;
+        if (w.empty() || (!w[0].empty() && w[0].front() == '#')) continue;
         if (!sawMagic) {
             if (line.substr(0, TypeLibMagic.size()) != TypeLibMagic) return fail("not a type library");
             sawMagic = true;
@@ -133,13 +136,22 @@ std::optional<TypeLibDescription> ParseTypeLib(std::string_view text, std::strin
                 return fail("a member outside an interface");
             TypeLibMember member;
             member.Kind = keyword == "propget" ? INVOKE_PROPERTYGET : INVOKE_PROPERTYPUT;
-            if (w.size() != 7 || !ReadNumber(w[2], member.Id) || !ReadNumber(w[3], member.Slot) || member.Slot < 7 ||
+            if (w.size() != 7 || !ReadNumber(w[2], member.Id) || !ReadNumber(w[3], member.Slot) ||
                 !ReadType(w[4], member.Type))
                 return fail(keyword + " NAME DISPID SLOT double PARAMETER \"help\" expected");
+            auto& members = library.Types.back().Members;
+            // Members are listed in slot order after IUnknown's and IDispatch's
+            // slots, so every slot lies inside the interface's own table.
+            if (member.Slot != FirstMemberSlot + static_cast<int>(members.size()))
+                return fail("the slot is not the member's place in its interface (" +
+                            std::to_string(FirstMemberSlot + members.size()) + ")");
+            if (members.size() >= MaxMembers) return fail("too many members in one interface");
+            for (const auto& other : members)
+                if (other.Id == member.Id && other.Kind == member.Kind) return fail("a member is declared twice");
             member.Name = ToUtf16(w[1]);
             member.ParameterName = ToUtf16(w[5]);
             member.HelpString = ToUtf16(w[6]);
-            library.Types.back().Members.push_back(member);
+            members.push_back(member);
         } else {
             return fail("unknown keyword \"" + keyword + "\"");
         }

@@ -181,11 +181,32 @@ TEST(TypeLibraries, MissingOrDamagedFilesAreRefused) {
          TYPE_E_INVDATAREAD},
         {"VEMRA-TYPELIB 1\nlibrary X {0D071355-A55A-422E-B1E8-3C5069F12E41} 1.0 0 win32 \"unterminated\n",
          TYPE_E_INVDATAREAD},
+        {"\"\" starts with an empty word\n", TYPE_E_UNSUPFORMAT},
+        {"VEMRA-TYPELIB 1\n\"\"\n", TYPE_E_INVDATAREAD},
     };
     const std::string path = (registry.Folder() / "damaged.tlb").string();
     for (const auto& [text, result] : files) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         EXPECT_EQ(LoadTypeLib(Wide(path).c_str(), &library), result) << text;
+    }
+    // Members must sit in their own slots, in order after IDispatch's.
+    const std::string interfaceText =
+        "VEMRA-TYPELIB 1\nlibrary X {0D071355-A55A-422E-B1E8-3C5069F12E41} 1.0 0 win32 \"\"\n"
+        "interface I {9E533CFE-A962-45F7-AABF-CF2378EC8958} dual IDispatch \"\"\n"
+        "propget A 1 7 double pVal \"\"\n";
+    const std::pair<const char*, HRESULT> members[] = {
+        {"propput A 1 8 double pVal \"\"\n", S_OK},
+        {"propput A 1 100000 double pVal \"\"\n", TYPE_E_INVDATAREAD},
+        {"propput A 1 2147483647 double pVal \"\"\n", TYPE_E_INVDATAREAD},
+        {"propput A 1 7 double pVal \"\"\n", TYPE_E_INVDATAREAD},
+        {"propput A 1 6 double pVal \"\"\n", TYPE_E_INVDATAREAD},
+        {"propget A 1 8 double pVal \"\"\n", TYPE_E_INVDATAREAD},
+    };
+    for (const auto& [member, result] : members) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << interfaceText << member;
+        EXPECT_EQ(LoadTypeLib(Wide(path).c_str(), &library), result) << member;
+        if (library) library->Release();
+        library = nullptr;
     }
     const GUID libId = {0x0D071355, 0xA55A, 0x422E, {0xB1, 0xE8, 0x3C, 0x50, 0x69, 0xF1, 0x2E, 0x41}};
     EXPECT_EQ(LoadRegTypeLib(libId, 2, 1, 0, &library), TYPE_E_LIBNOTREGISTERED);
