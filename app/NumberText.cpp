@@ -1,6 +1,6 @@
 #include "app/NumberText.h"
 
-#include "platform/format/FormatNumber.h"
+#include "engine/rules/FormatNumber.h"
 
 #include <QLocale>
 #include <algorithm>

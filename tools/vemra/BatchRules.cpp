@@ -1,6 +1,6 @@
 #include "BatchRules.h"
 
-#include "platform/format/FormatNumber.h"
+#include "engine/rules/FormatNumber.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/format/FormatNumber.h"
+#include "engine/rules/FormatNumber.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/format/FormatNumber.h"
+#include "engine/rules/FormatNumber.h"
 
 #include <algorithm>
 #include <charconv>
