@@ -4,6 +4,14 @@
 #include "vemra.h"
 
 #include "engine/Engine.h"
+#include "engine/rules/FormatNumber.h"
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/ResultText.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
 
 #define VEMRA_STRINGIFY2(x) #x
 #define VEMRA_STRINGIFY(x) VEMRA_STRINGIFY2(x)
@@ -21,6 +29,13 @@ static_assert(VEMRA_INVALID_INPUT == vemra::ResultInvalidInput);
 static_assert(VEMRA_GLUCOSE_TOO_HIGH == vemra::ResultGlucoseTooHigh);
 static_assert(VEMRA_ITERATION_LIMIT == vemra::ResultIterationLimit);
 
+static_assert(VEMRA_QUANTITY_GLUCOSE == static_cast<int>(vemra::rules::Quantity::Glucose));
+static_assert(VEMRA_QUANTITY_INSULIN == static_cast<int>(vemra::rules::Quantity::Insulin));
+static_assert(VEMRA_QUANTITY_SPECIFIC_INSULIN == static_cast<int>(vemra::rules::Quantity::SpecificInsulin));
+static_assert(VEMRA_QUANTITY_C_PEPTIDE == static_cast<int>(vemra::rules::Quantity::CPeptide));
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 bool KnownKind(int kind) {
     return kind >= VEMRA_INSULIN && kind <= VEMRA_C_PEPTIDE;
 }
@@ -28,6 +43,28 @@ bool KnownKind(int kind) {
 void Fill(double value, double* a, double* b) {
     if (a) *a = value;
     if (b) *b = value;
+}
+
+bool KnownUnit(int unit) {
+    return unit == vemra::rules::kFirstUnit || unit == vemra::rules::kSecondUnit;
+}
+
+const vemra::rules::QuantityRule* RuleOf(int quantity) {
+    if (!vemra::rules::IsQuantity(quantity)) return nullptr;
+    return &vemra::rules::RuleFor(static_cast<vemra::rules::Quantity>(quantity));
+}
+
+// The four range messages in the first unit, made once and kept for callers
+// that hold on to the pointer.
+const std::string& FirstUnitRangeMessage(int quantity) {
+    static const std::array<std::string, vemra::rules::kQuantityCount> messages = [] {
+        std::array<std::string, vemra::rules::kQuantityCount> made;
+        for (int q = 0; q < vemra::rules::kQuantityCount; ++q)
+            made[q] =
+                *vemra::rules::RangeMessage(static_cast<vemra::rules::Quantity>(q), vemra::rules::kFirstUnit, 1.0);
+        return made;
+    }();
+    return messages[quantity];
 }
 
 }  // namespace
@@ -72,6 +109,64 @@ void vemra_reverse_n(const int* n, const double* percent_b, const double* percen
     for (int k = 0; k < *n; ++k)
         codes[k] =
             vemra_reverse(percent_b[k], percent_s[k], &glucose[k], &insulin[k], &specific_insulin[k], &c_peptide[k]);
+}
+
+const char* vemra_result_text(int code) {
+    return vemra::rules::ResultText(code).data();
+}
+
+const char* vemra_unit_text(int quantity, int unit) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    if (!rule || !KnownUnit(unit)) return nullptr;
+    return vemra::rules::UnitText(*rule, unit).data();
+}
+
+double vemra_default_factor(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? rule->defaultFactor : kNaN;
+}
+
+double vemra_lower_bound(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? rule->lower : kNaN;
+}
+
+double vemra_upper_bound(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? rule->upper : kNaN;
+}
+
+int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value) {
+    if (first_unit_value) *first_unit_value = kNaN;
+    if (!first_unit_value || !RuleOf(quantity) || !KnownUnit(unit)) return VEMRA_BAD_ARGUMENT;
+    const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), unit, value, factor);
+    *first_unit_value = checked.firstUnitValue;
+    switch (checked.status) {
+        case vemra::rules::InputStatus::Missing:
+            return VEMRA_INPUT_MISSING;
+        case vemra::rules::InputStatus::OutOfRange:
+            return VEMRA_INPUT_OUT_OF_RANGE;
+        default:
+            return VEMRA_OK;
+    }
+}
+
+const char* vemra_input_message(int quantity, int check) {
+    if (!RuleOf(quantity)) return nullptr;
+    if (check == VEMRA_INPUT_MISSING)
+        return vemra::rules::MissingMessage(static_cast<vemra::rules::Quantity>(quantity)).data();
+    if (check == VEMRA_INPUT_OUT_OF_RANGE) return FirstUnitRangeMessage(quantity).c_str();
+    return "";
+}
+
+int vemra_format_fixed(double value, int decimals, char* buffer, int size) {
+    // Every decimal takes a character, so a count the buffer cannot hold is
+    // refused before any digits are made.
+    if (!buffer || size <= 0 || decimals >= size) return -1;
+    const std::string text = vemra::format::FormatFixed(value, decimals);
+    if (text.size() >= static_cast<std::size_t>(size)) return -1;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
 }
 
 }  // extern "C"

@@ -29,10 +29,10 @@ extern "C" {
 #define VEMRA_SPECIFIC_INSULIN 0
 #define VEMRA_C_PEPTIDE 1
 
-/* Result codes. Codes not named here come from the solver:
- *   -2 limit of evaluations, -3 tolerance too small, -4 no progress,
- *   -11/-12 no steady state, and those with 21 subtracted when a steady state
- *   also stopped at its iteration limit. */
+/* Result codes; vemra_result_text says what each means. Codes not named
+ * here come from the solver: -2 limit of evaluations, -3 tolerance too small,
+ * -4 no progress, -11/-12 no steady state, and those with 21 subtracted when
+ * a steady state also stopped at its iteration limit. */
 #define VEMRA_OK 0
 #define VEMRA_RESIDUAL_TOO_LARGE (-5)
 #define VEMRA_INVALID_INPUT (-6)    /* zero, negative or not a number */
@@ -57,6 +57,51 @@ void vemra_forward_n(const int* n, const double* glucose, const double* hormone,
                      double* percent_s, int* codes);
 void vemra_reverse_n(const int* n, const double* percent_b, const double* percent_s, double* glucose, double* insulin,
                      double* specific_insulin, double* c_peptide, int* codes);
+
+/* The calculator's rules, so that every channel takes them from here.
+ * Quantities: */
+#define VEMRA_QUANTITY_GLUCOSE 0
+#define VEMRA_QUANTITY_INSULIN 1
+#define VEMRA_QUANTITY_SPECIFIC_INSULIN 2
+#define VEMRA_QUANTITY_C_PEPTIDE 3
+
+/* What a result code means, the same text `vemra forward` prints; never NULL. */
+const char* vemra_result_text(int code);
+
+/* A quantity's unit (UTF-8, static storage): unit 0 the first unit (the
+ * engine's), 1 the second; NULL when quantity or unit is out of range. */
+const char* vemra_unit_text(int quantity, int unit);
+
+/* The default factor: first unit per second unit; NaN for a bad quantity. */
+double vemra_default_factor(int quantity);
+
+/* The accepted range in the first unit, both ends included; NaN for a bad
+ * quantity. */
+double vemra_lower_bound(int quantity);
+double vemra_upper_bound(int quantity);
+
+/* The calculator's check of one entered value (NaN when nothing was
+ * entered) in the given unit, with `factor` converting the second unit into
+ * the first (ignored for the first unit). Returns 0 when the value is usable,
+ * with the value in the first unit in *first_unit_value; else
+ * VEMRA_INPUT_MISSING (*first_unit_value NaN) or VEMRA_INPUT_OUT_OF_RANGE
+ * (*first_unit_value the converted value), or VEMRA_BAD_ARGUMENT for a bad
+ * quantity, unit or pointer. */
+#define VEMRA_INPUT_MISSING (-101)
+#define VEMRA_INPUT_OUT_OF_RANGE (-102)
+int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value);
+
+/* The calculator's message for the result of that check (UTF-8, static
+ * storage): the empty-value message for VEMRA_INPUT_MISSING, the range
+ * message with the bounds in the first unit for VEMRA_INPUT_OUT_OF_RANGE,
+ * "" for 0 or any other code; NULL for a bad quantity. */
+const char* vemra_input_message(int quantity, int check);
+
+/* The digits the calculator shows: value rounded half away from zero to
+ * `decimals` decimals (a negative count is 0), '.' as separator, written into
+ * buffer with a terminating NUL. Returns the length without the NUL, or -1
+ * when buffer is NULL or size too small; a value that is not finite gives "". */
+int vemra_format_fixed(double value, int decimals, char* buffer, int size);
 
 #ifdef __cplusplus
 }

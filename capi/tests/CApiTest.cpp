@@ -2,6 +2,7 @@
 #include "vemra.h"
 
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,153 @@ TEST(CApi, ConcurrentCallsAgreeWithSerialOnes) {
 
 TEST(CApi, VersionMatchesTheHeader) {
     EXPECT_STREQ(vemra_version(), "1.0.0");
+}
+
+// ---- The calculator's rules -------------------------------------------------
+
+struct QuantityCase {
+    const char* name;
+    int quantity;
+    const char* firstUnit;
+    const char* secondUnit;
+    double factor;
+    double lower;
+    double upper;
+};
+
+class CApiQuantity : public testing::TestWithParam<QuantityCase> {};
+
+TEST_P(CApiQuantity, UnitsFactorAndRange) {
+    const QuantityCase& c = GetParam();
+    EXPECT_STREQ(vemra_unit_text(c.quantity, 0), c.firstUnit);
+    EXPECT_STREQ(vemra_unit_text(c.quantity, 1), c.secondUnit);
+    EXPECT_EQ(vemra_default_factor(c.quantity), c.factor);
+    EXPECT_EQ(vemra_lower_bound(c.quantity), c.lower);
+    EXPECT_EQ(vemra_upper_bound(c.quantity), c.upper);
+}
+
+const QuantityCase kQuantityCases[] = {
+    {"Glucose", VEMRA_QUANTITY_GLUCOSE, "mmol/l", "mg/dl", 0.0555, 3, 25},
+    {"Insulin", VEMRA_QUANTITY_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.945, 20, 400},
+    {"SpecificInsulin", VEMRA_QUANTITY_SPECIFIC_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.85, 20, 300},
+    {"CPeptide", VEMRA_QUANTITY_C_PEPTIDE, "nmol/l", "ng/ml", 0.333, 0.2, 3.5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, CApiQuantity, testing::ValuesIn(kQuantityCases),
+                         [](const testing::TestParamInfo<QuantityCase>& info) { return info.param.name; });
+
+TEST(CApi, BadQuantitiesAndUnitsGiveNoRule) {
+    for (int quantity : {-1, 4}) {
+        EXPECT_EQ(vemra_unit_text(quantity, 0), nullptr) << quantity;
+        EXPECT_TRUE(std::isnan(vemra_default_factor(quantity)));
+        EXPECT_TRUE(std::isnan(vemra_lower_bound(quantity)));
+        EXPECT_TRUE(std::isnan(vemra_upper_bound(quantity)));
+        EXPECT_EQ(vemra_input_message(quantity, VEMRA_INPUT_MISSING), nullptr);
+    }
+    EXPECT_EQ(vemra_unit_text(VEMRA_QUANTITY_GLUCOSE, 2), nullptr);
+    EXPECT_EQ(vemra_unit_text(VEMRA_QUANTITY_GLUCOSE, -1), nullptr);
+}
+
+struct CheckCase {
+    const char* name;
+    int quantity;
+    int unit;
+    double value;
+    double factor;
+    int check;
+    double firstUnitValue;  // NaN: none
+    const char* message;
+};
+
+class CApiCheckInput : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CApiCheckInput, CodeValueAndMessage) {
+    const CheckCase& c = GetParam();
+    double value = 12345;
+    const int check = vemra_check_input(c.quantity, c.unit, c.value, c.factor, &value);
+    EXPECT_EQ(check, c.check);
+    if (std::isnan(c.firstUnitValue)) {
+        EXPECT_TRUE(std::isnan(value)) << value;
+    } else {
+        EXPECT_EQ(value, c.firstUnitValue);
+    }
+    if (check != VEMRA_BAD_ARGUMENT) {
+        EXPECT_STREQ(vemra_input_message(c.quantity, check), c.message);
+    }
+}
+
+const CheckCase kCheckCases[] = {
+    {"GlucoseUsable", VEMRA_QUANTITY_GLUCOSE, 0, 5.0, 0.0555, VEMRA_OK, 5.0, ""},
+    {"GlucoseMgPerDl", VEMRA_QUANTITY_GLUCOSE, 1, 90, 0.0555, VEMRA_OK, 90 * 0.0555, ""},
+    {"GlucoseMissing", VEMRA_QUANTITY_GLUCOSE, 0, NAN, 0.0555, VEMRA_INPUT_MISSING, NAN,
+     "A value for glucose must be specified"},
+    {"GlucoseTooHigh", VEMRA_QUANTITY_GLUCOSE, 0, 25.2, 0.0555, VEMRA_INPUT_OUT_OF_RANGE, 25.2,
+     "Glucose must be between 3 and 25 mmol/l"},
+    {"InsulinMicroUnitsOutOfRange", VEMRA_QUANTITY_INSULIN, 1, 60, 6.945, VEMRA_INPUT_OUT_OF_RANGE, 60 * 6.945,
+     "Insulin must be between 20 and 400 pmol/l"},
+    {"SpecificInsulinMissing", VEMRA_QUANTITY_SPECIFIC_INSULIN, 1, NAN, 6.85, VEMRA_INPUT_MISSING, NAN,
+     "A value for specific insulin must be specified"},
+    {"CPeptideTooLow", VEMRA_QUANTITY_C_PEPTIDE, 0, 0.1, 0.333, VEMRA_INPUT_OUT_OF_RANGE, 0.1,
+     "C-Peptide must be between 0.2 and 3.5 nmol/l"},
+    {"CPeptideMissingMessage", VEMRA_QUANTITY_C_PEPTIDE, 0, NAN, 0.333, VEMRA_INPUT_MISSING, NAN,
+     "A value for C-Peptide must be specified"},
+    {"BadQuantity", 4, 0, 5.0, 1, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"BadUnit", VEMRA_QUANTITY_INSULIN, 2, 60, 6.945, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CApiCheckInput, testing::ValuesIn(kCheckCases),
+                         [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+TEST(CApi, CheckInputRefusesANullOutput) {
+    EXPECT_EQ(vemra_check_input(VEMRA_QUANTITY_GLUCOSE, 0, 5.0, 0.0555, nullptr), VEMRA_BAD_ARGUMENT);
+}
+
+TEST(CApi, ResultTextsNameEveryCode) {
+    EXPECT_STREQ(vemra_result_text(VEMRA_OK), "success");
+    EXPECT_STREQ(vemra_result_text(VEMRA_GLUCOSE_TOO_HIGH), "glucose is 25.2 mmol/l or more");
+    EXPECT_STREQ(vemra_result_text(-25),
+                 "the solver is not making progress, after a steady state stopped at its iteration limit");
+    EXPECT_STREQ(vemra_result_text(VEMRA_BAD_ARGUMENT), "unknown result");
+}
+
+struct FormatCase {
+    const char* name;
+    double value;
+    int decimals;
+    int size;
+    int length;  // -1: refused
+    const char* text;
+};
+
+class CApiFormatFixed : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(CApiFormatFixed, WritesTheDigitsOrRefuses) {
+    const FormatCase& c = GetParam();
+    char buffer[16] = "untouched";
+    ASSERT_LE(c.size, static_cast<int>(sizeof buffer));
+    EXPECT_EQ(vemra_format_fixed(c.value, c.decimals, buffer, c.size), c.length);
+    if (c.length >= 0) {
+        EXPECT_STREQ(buffer, c.text);
+    }
+}
+
+const FormatCase kFormatCases[] = {
+    {"OneDecimalHalfAwayFromZero", 1.25, 1, 16, 3, "1.3"},
+    {"NoDecimals", 99.5, 0, 16, 3, "100"},
+    {"NegativeDecimalsAreNone", 2.5, -1, 16, 1, "3"},
+    {"NegativeZeroIsZero", -0.04, 1, 16, 3, "0.0"},
+    {"ExactFit", 102.8, 1, 6, 5, "102.8"},
+    {"NoRoomForTheNul", 102.8, 1, 5, -1, ""},
+    {"MoreDecimalsThanRoom", 1.0, 1000000000, 16, -1, ""},
+    {"ZeroSize", 1.0, 1, 0, -1, ""},
+    {"NotFinite", NAN, 1, 16, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CApiFormatFixed, testing::ValuesIn(kFormatCases),
+                         [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+TEST(CApi, FormatFixedRefusesANullBuffer) {
+    EXPECT_EQ(vemra_format_fixed(1.0, 1, nullptr, 16), -1);
 }
 
 }  // namespace

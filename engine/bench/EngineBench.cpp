@@ -23,6 +23,7 @@
 #include "engine/Forward.h"
 #include "engine/ReferenceGrid.h"
 #include "engine/SteadyState.h"
+#include "engine/rules/Quantities.h"
 
 namespace {
 
@@ -59,18 +60,26 @@ BENCHMARK(BM_CalcForward)->DenseRange(-1, 1);
 
 // ---- Inputs ------------------------------------------------------------------
 
+// A quantity's accepted range (the calculator's) in whole steps.
 struct KindRange {
     HormoneKind kind;
-    const char* name;
-    int lo, hi;      // accepted range in steps of `step`
+    int lo, hi;      // accepted range in steps
     double perUnit;  // steps per unit: 10 for tenths, 100 for hundredths
 };
-constexpr KindRange Ranges[] = {
-    {HormoneKind::Insulin, "insulin", 200, 4000, 10},
-    {HormoneKind::SpecificInsulin, "specific insulin", 200, 3000, 10},
-    {HormoneKind::CPeptide, "C-peptide", 20, 350, 100},
+
+KindRange InSteps(vemra::rules::Quantity quantity, double perUnit) {
+    const vemra::rules::QuantityRule& rule = vemra::rules::RuleFor(quantity);
+    return {vemra::rules::KindOf(quantity), static_cast<int>(std::lround(rule.lower * perUnit)),
+            static_cast<int>(std::lround(rule.upper * perUnit)), perUnit};
+}
+
+const KindRange Ranges[] = {
+    InSteps(vemra::rules::Quantity::Insulin, 10),
+    InSteps(vemra::rules::Quantity::SpecificInsulin, 10),
+    InSteps(vemra::rules::Quantity::CPeptide, 100),
 };
-constexpr int GlucoseLo = 30, GlucoseHi = 250;  // tenths of mmol/l
+const KindRange GlucoseRange = InSteps(vemra::rules::Quantity::Glucose, 10);
+const int GlucoseLo = GlucoseRange.lo, GlucoseHi = GlucoseRange.hi;  // tenths of mmol/l
 
 struct Input {
     double glucose;

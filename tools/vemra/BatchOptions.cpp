@@ -108,7 +108,7 @@ const std::map<std::string_view, FlagSetter>& FlagOptions() {
 void CheckHormoneUnit(const BatchOptions& options, std::string_view text) {
     if (!options.hormoneUnit || options.reverse) return;
     if (!UnitIndex(RuleFor(options.hormone), text))
-        Fail("unit '" + std::string(text) + "' is not a unit of " + std::string(RuleFor(options.hormone).name));
+        Fail("unit '" + std::string(text) + "' is not a unit of " + std::string(RuleFor(options.hormone).batchName));
 }
 
 }  // namespace

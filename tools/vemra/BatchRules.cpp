@@ -1,6 +1,7 @@
 #include "BatchRules.h"
 
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/InputCheck.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,15 +13,6 @@
 
 namespace vemra::batch {
 namespace {
-
-// The calculator's accepted ranges (both ends included, in the first unit),
-// units and default conversion factors.
-constexpr QuantityRule Rules[] = {
-    {Quantity::Glucose, "glucose", "", "mmol/l", "mg/dl", 3, 25, 0.0555},
-    {Quantity::Insulin, "insulin", "insulin", "pmol/l", "µU/ml", 20, 400, 6.945},
-    {Quantity::SpecificInsulin, "specific insulin", "specific-insulin", "pmol/l", "µU/ml", 20, 300, 6.85},
-    {Quantity::CPeptide, "C-peptide", "c-peptide", "nmol/l", "ng/ml", 0.2, 3.5, 0.333},
-};
 
 // Further spellings of the units, all meaning the same unit.
 struct UnitSpelling {
@@ -63,15 +55,14 @@ std::string_view Trim(std::string_view text) {
 
 // The shortest text of a bound in the first unit: 3, 25, 0.2.
 void AppendBound(std::string& out, double bound, char decimalSeparator) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, bound).ptr;
-    std::replace(buffer, end, '.', decimalSeparator);
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    std::string text = rules::BoundText(bound);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    out += text;
 }
 
 std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     const QuantityRule& rule = *column.rule;
-    std::string text = std::string(rule.name) + " out of range ";
+    std::string text = std::string(rule.batchName) + " out of range ";
     if (column.unit == 0) {
         AppendBound(text, rule.lower, decimalSeparator);
         text += '-';
@@ -107,27 +98,6 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
-const QuantityRule& RuleFor(Quantity quantity) {
-    return Rules[static_cast<int>(quantity)];
-}
-
-HormoneKind KindOf(Quantity hormone) {
-    switch (hormone) {
-        case Quantity::SpecificInsulin:
-            return HormoneKind::SpecificInsulin;
-        case Quantity::CPeptide:
-            return HormoneKind::CPeptide;
-        default:
-            return HormoneKind::Insulin;
-    }
-}
-
-std::optional<Quantity> HormoneNamed(std::string_view optionName) {
-    for (const QuantityRule& rule : Rules)
-        if (!rule.optionName.empty() && rule.optionName == optionName) return rule.quantity;
-    return std::nullopt;
-}
-
 std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text) {
     const std::string lower = Lower(Trim(text));
     if (NamesUnit(rule.firstUnit, lower, true)) return 0;
@@ -141,17 +111,13 @@ std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view heade
     const bool second = NamesUnit(rule.secondUnit, lower, false);
     if (first != second) return first ? 0 : 1;
     if (first) return std::nullopt;
-    for (const QuantityRule& other : Rules) {
+    for (const QuantityRule& other : rules::kQuantityRules) {
         if (other.quantity == rule.quantity) continue;
         if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
             if (other.firstUnit != rule.firstUnit) return ForeignUnit;
         }
     }
     return std::nullopt;
-}
-
-std::string_view UnitText(const QuantityRule& rule, int unit) {
-    return unit == 0 ? rule.firstUnit : rule.secondUnit;
 }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
@@ -190,24 +156,20 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
 
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
     const QuantityRule& rule = *column.rule;
-    if (Trim(cell).empty()) return {std::nullopt, std::string(rule.name) + " missing"};
+    if (Trim(cell).empty()) return {std::nullopt, std::string(rule.batchName) + " missing"};
     const std::optional<double> number = ParseCell(cell, decimalSeparator);
     if (!number) {
         // A point in a decimal-comma file, or the other way round, says so.
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
         return {std::nullopt,
-                std::string(rule.name) + " not a number" +
+                std::string(rule.batchName) + " not a number" +
                     (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : "")};
     }
     const double value = column.ToFirstUnit(*number);
     if (checkRange && !(value >= rule.lower && value <= rule.upper))
         return {std::nullopt, RangeProblem(column, decimalSeparator)};
     return {value, {}};
-}
-
-std::string NoSolutionStatus(int code) {
-    return "no solution (code " + std::to_string(code) + ")";
 }
 
 // One remembered calculation. %B and %S are kept as whole tenths (the engine

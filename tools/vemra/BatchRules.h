@@ -1,6 +1,6 @@
-// The calculator's rules for one row of a cohort: accepted ranges, the two
-// units of each quantity with their conversion factors, how a cell reads as a
-// number and how results are shown.
+// How vemra batch applies the calculator's rules to one row of a cohort:
+// unit spellings, how a cell reads as a number, why a cell gives no value
+// and how results are shown.
 #pragma once
 
 #include <cstdint>
@@ -10,27 +10,20 @@
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/rules/Quantities.h"
+#include "engine/rules/ResultText.h"
 
 namespace vemra::batch {
 
-enum class Quantity { Glucose, Insulin, SpecificInsulin, CPeptide };
+// The quantities, their units, default factors and accepted ranges are the
+// calculator's own.
+using rules::HormoneNamed;
+using rules::KindOf;
+using rules::Quantity;
+using rules::QuantityRule;
+using rules::RuleFor;
+using rules::UnitText;
 
-// One measured quantity as the calculator accepts it; bounds in the first unit.
-struct QuantityRule {
-    Quantity quantity;
-    std::string_view name;        // as it appears in status texts
-    std::string_view optionName;  // as --hormone names it
-    std::string_view firstUnit;
-    std::string_view secondUnit;
-    double lower;
-    double upper;
-    double defaultFactor;  // first unit per second unit
-};
-
-const QuantityRule& RuleFor(Quantity quantity);
-HormoneKind KindOf(Quantity hormone);
-// The hormone that --hormone names, if any.
-std::optional<Quantity> HormoneNamed(std::string_view optionName);
 // 0 for the first unit, 1 for the second, nothing when the text names neither.
 // Accepts the usual spellings (µU/ml, uU/ml, mU/l; any letter case).
 std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text);
@@ -39,9 +32,6 @@ std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text);
 // pmol/l), nothing when it names none or both.
 inline constexpr int ForeignUnit = -1;
 std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header);
-// The unit's text: rule.firstUnit or rule.secondUnit.
-std::string_view UnitText(const QuantityRule& rule, int unit);
-
 // How one quantity's column is read: unit and factor.
 struct ColumnUnit {
     const QuantityRule* rule;
@@ -70,9 +60,9 @@ struct CellCheck {
 };
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
 
-// The status of a row the engine answered with a code other than 0.
-std::string NoSolutionStatus(int code);
-inline constexpr std::string_view StatusOk = "ok";
+// The status texts of a row.
+using rules::kStatusOk;
+using rules::NoSolutionStatus;
 
 // %B and %S of one forward calculation, or the engine's code.
 struct ForwardOutcome {

@@ -125,7 +125,7 @@ ColumnUnit UnitOfColumn(Quantity quantity, std::optional<int> option, std::strin
     const std::optional<int> fromHeader = UnitInHeader(rule, header);
     if (fromHeader == ForeignUnit)
         throw cli::UsageError("the column '" + std::string(header) + "' names a unit that is not one of " +
-                              std::string(rule.name) + " (" + std::string(rule.firstUnit) + " or " +
+                              std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
                               std::string(rule.secondUnit) + "); convert the column or rename its header");
     if (option && fromHeader && *option != *fromHeader)
         throw cli::UsageError("the column '" + std::string(header) + "' is in " +
@@ -151,11 +151,18 @@ struct Layout {
     bool collectPoints = false;
 };
 
+// How many rows got one status text, and the engine's code behind it (0 when
+// the engine did not fail).
+struct StatusTally {
+    std::uint64_t count = 0;
+    int code = ResultOk;
+};
+
 struct Block {
     std::uint64_t sequence = 0;
     RecordBlock records;
     std::string out;
-    std::map<std::string, std::uint64_t> statusCounts;
+    std::map<std::string, StatusTally> statusCounts;
     std::vector<std::pair<double, double>> points;  // (%B, %S) of rows with results
     std::uint64_t inputBytes = 0;
 };
@@ -181,6 +188,7 @@ private:
         block.out.append(layout_.headerWidth - kept, layout_.delimiter);
 
         results_.clear();
+        engineCode_ = ResultOk;
         std::string status;
         const bool extraFields = fields > layout_.headerWidth;
         if (extraFields && !ExtraFieldsEmpty(records, r))
@@ -201,7 +209,9 @@ private:
             block.out.append(records.RawFields(r, layout_.headerWidth, fields));
         }
         block.out.append(layout_.lineEnd);
-        ++block.statusCounts[status];
+        StatusTally& tally = block.statusCounts[status];
+        ++tally.count;
+        tally.code = engineCode_;
     }
 
     std::size_t ResultColumns() const { return layout_.reverse ? 4 : 3; }
@@ -222,12 +232,12 @@ private:
 
         const ForwardOutcome outcome = cache_.Calculate(state_, *glucose.firstUnitValue, *hormone.firstUnitValue,
                                                         KindOf(layout_.hormone.rule->quantity));
-        if (outcome.code != ResultOk) return NoSolutionStatus(outcome.code);
+        if (outcome.code != ResultOk) return NoSolution(outcome.code);
         AddResult(outcome.percentB, 1);
         AddResult(outcome.percentS, 1);
         if (outcome.percentS != 0) AddResult(PercentScale / outcome.percentS, 1);
         if (layout_.collectPoints) block.points.emplace_back(outcome.percentB, outcome.percentS);
-        return std::string(StatusOk);
+        return std::string(kStatusOk);
     }
 
     std::string Reverse(const RecordBlock& records, std::size_t r, Block& block) {
@@ -243,10 +253,15 @@ private:
         }
         double outputs[4];
         const int code = CalcReverse(state_, percent[0], percent[1], outputs[0], outputs[1], outputs[2], outputs[3]);
-        if (code != ResultOk) return NoSolutionStatus(code);
+        if (code != ResultOk) return NoSolution(code);
         for (int k = 0; k < 4; ++k) AddResult(outputs[k], ReverseDecimals[k]);
         if (layout_.collectPoints) block.points.emplace_back(percent[0], percent[1]);
-        return std::string(StatusOk);
+        return std::string(kStatusOk);
+    }
+
+    std::string NoSolution(int code) {
+        engineCode_ = code;
+        return NoSolutionStatus(code);
     }
 
     void AddResult(double value, int decimals) {
@@ -259,6 +274,7 @@ private:
     ForwardCache& cache_;
     std::string scratch_;
     std::vector<std::string> results_;
+    int engineCode_ = ResultOk;  // of the row in hand
 };
 
 // ---------------------------------------------------------------- pipeline
@@ -433,10 +449,10 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
     const QuantityRule& hormone = RuleFor(options.hormone);
     layout.firstColumn =
         FindColumn(names, {"glucose", "--glucose-column", options.glucoseColumn, UsualNames(Quantity::Glucose)}, line);
-    layout.secondColumn =
-        FindColumn(names, {hormone.name, "--hormone-column", options.hormoneColumn, UsualNames(options.hormone)}, line);
+    layout.secondColumn = FindColumn(
+        names, {hormone.batchName, "--hormone-column", options.hormoneColumn, UsualNames(options.hormone)}, line);
     if (layout.firstColumn == layout.secondColumn)
-        throw cli::UsageError("glucose and " + std::string(hormone.name) + " cannot be the same column ('" +
+        throw cli::UsageError("glucose and " + std::string(hormone.batchName) + " cannot be the same column ('" +
                               names[layout.firstColumn] + "')");
     layout.glucose = UnitOfColumn(Quantity::Glucose, options.glucoseUnit, names[layout.firstColumn],
                                   FactorFor(options, Quantity::Glucose));
@@ -459,23 +475,21 @@ std::string HeaderLine(const RecordBlock& header, const Layout& layout) {
 
 struct RunTotals {
     std::uint64_t rows = 0;
-    std::map<std::string, std::uint64_t> statusCounts;
+    std::map<std::string, StatusTally> statusCounts;
 };
 
 void PrintSummary(const RunTotals& totals, double seconds) {
     std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)\n",
                  static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0);
     std::vector<std::pair<std::uint64_t, std::string>> lines;
-    for (const auto& [status, count] : totals.statusCounts) lines.emplace_back(count, status);
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [count, status] : lines) {
+    for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;
-        if (status.starts_with("no solution (code ")) {
-            const int code = std::atoi(status.c_str() + std::strlen("no solution (code "));
-            text += ": " + cli::DescribeResult(code);
-        }
-        std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), text.c_str());
+        if (tally.code != ResultOk) text += ": " + std::string(rules::ResultText(tally.code));
+        lines.emplace_back(tally.count, text);
     }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [count, text] : lines)
+        std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), text.c_str());
 }
 
 // Reads blocks of records until the input ends or the pipeline stops.
@@ -528,7 +542,11 @@ void ProcessRows(const BatchOptions& options, const Layout& layout, csv::Reader&
                 if (!block) break;
                 output.Write(block->out);
                 totals.rows += block->records.records.size();
-                for (const auto& [status, count] : block->statusCounts) totals.statusCounts[status] += count;
+                for (const auto& [status, tally] : block->statusCounts) {
+                    StatusTally& total = totals.statusCounts[status];
+                    total.count += tally.count;
+                    total.code = tally.code;
+                }
                 if (density)
                     for (const auto& [b, s] : block->points) density->Add(b, s);
                 bytes += block->inputBytes;

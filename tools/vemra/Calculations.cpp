@@ -1,9 +1,10 @@
 // `vemra reverse` and `vemra forward`: one calculation, printed for a person or as JSON.
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "Cli.h"
+#include "engine/rules/Quantities.h"
+#include "engine/rules/ResultText.h"
 
 namespace vemra::cli {
 namespace {
@@ -19,19 +20,8 @@ int ExitFor(int code) {
 }
 
 void PrintCode(int code) {
-    std::printf("Result code %d: %s\n", code, DescribeResult(code).c_str());
+    std::printf("Result code %d: %s\n", code, rules::ResultText(code).data());
 }
-
-struct HormoneOption {
-    HormoneKind kind;
-    const char* label;
-    const char* unit;
-};
-const std::map<std::string_view, HormoneOption> Hormones = {
-    {"insulin", {HormoneKind::Insulin, "Insulin", "pmol/l"}},
-    {"specific-insulin", {HormoneKind::SpecificInsulin, "Specific insulin", "pmol/l"}},
-    {"c-peptide", {HormoneKind::CPeptide, "C-peptide", "nmol/l"}},
-};
 
 }  // namespace
 
@@ -78,8 +68,8 @@ int RunForward(const CommandLine& line) {
             throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
         }
     }
-    const auto hormone = Hormones.find(hormoneName);
-    if (hormone == Hormones.end())
+    const std::optional<rules::Quantity> hormone = rules::HormoneNamed(hormoneName);
+    if (!hormone)
         throw UsageError("unknown hormone '" + std::string(hormoneName) +
                          "'; use insulin, specific-insulin or c-peptide");
     RequireCount(positional, 2, Usage);
@@ -87,7 +77,7 @@ int RunForward(const CommandLine& line) {
     const double value = ParseNumber(positional[1], "HORMONE");
 
     double percentB, percentS;
-    const int code = CalcForward(glucose, value, hormone->second.kind, percentB, percentS);
+    const int code = CalcForward(glucose, value, rules::KindOf(*hormone), percentB, percentS);
     if (line.json) {
         std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s}\n", code, JsonNumber(percentB).c_str(),
                     JsonNumber(percentS).c_str());

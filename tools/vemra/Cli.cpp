@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 namespace vemra::cli {
 
@@ -52,27 +51,6 @@ std::string HumanValue(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
-}
-
-std::string DescribeResult(int code) {
-    static const std::map<int, std::string> Meaning = {
-        {ResultOk, "success"},
-        {-2, "the solver reached its limit of evaluations"},
-        {-3, "the solver's tolerance is too small for further progress"},
-        {-4, "the solver is not making progress"},
-        {ResultResidualTooLarge, "the solution misses a measurement by more than 0.05"},
-        {ResultInvalidInput, "an input is zero, negative or not a number"},
-        {ResultGlucoseTooHigh, "glucose is 25.2 mmol/l or more"},
-        {ResultNonPositiveSolution, "the solution has a %B or %S that is not positive"},
-        {-11, "no steady state: the glucose balance does not change sign"},
-        {-12, "no steady state: the insulin equation did not converge"},
-        {ResultIterationLimit, "the steady-state search stopped at its iteration limit"},
-    };
-    constexpr int IterationLimitStatus = -ResultIterationLimit;
-    if (const auto found = Meaning.find(code); found != Meaning.end()) return found->second;
-    if (const auto inner = Meaning.find(code + IterationLimitStatus); inner != Meaning.end())
-        return inner->second + ", after a steady state stopped at its iteration limit";
-    return "unknown result";
 }
 
 }  // namespace vemra::cli

@@ -1,5 +1,5 @@
 // Shared pieces of the vemra command-line tool: argument handling, number
-// formatting and the words for the engine's result codes.
+// formatting and the commands.
 #pragma once
 
 #include <optional>
@@ -50,9 +50,6 @@ std::string JsonNumber(double value);
 
 // The value as the engine left it, or "no value" for EngineNoValue.
 std::string HumanValue(double value, int decimals);
-
-// What a result code means, in words.
-std::string DescribeResult(int code);
 
 // One command: a name, its usage line and what it runs.
 struct Command {

@@ -1,0 +1,41 @@
+// The check the calculator makes on each entered value before it calculates:
+// is there a value, and does it, converted to the first unit, lie in the
+// accepted range? With the message the calculator shows for each failure.
+#pragma once
+
+#include "engine/rules/Quantities.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vemra::rules {
+
+enum class InputStatus { Usable, Missing, OutOfRange };
+
+struct CheckedInput {
+    InputStatus status;
+    double firstUnitValue;  // NaN when missing
+};
+
+// `value` is in `unit` (kFirstUnit or kSecondUnit), NaN when nothing was
+// entered; `factor` converts the second unit into the first and is not used
+// for the first unit. A value that is not a number after conversion (a NaN
+// factor) is out of range.
+CheckedInput CheckInput(Quantity quantity, int unit, double value, double factor);
+
+// "A value for ... must be specified".
+std::string_view MissingMessage(Quantity quantity);
+
+// "<name> must be between <lower> and <upper> <unit>". In the first unit the
+// bounds are written as the range states them (3, 25, 0.2); in the second
+// unit they are the bounds divided by the factor with one decimal and
+// `decimalSeparator`. Nothing for the second unit when the factor is zero:
+// the bounds have no value in that unit.
+std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor,
+                                        std::string_view decimalSeparator = ".");
+
+// The shortest text that reads back as the bound: 3, 25, 0.2, 3.5.
+std::string BoundText(double bound);
+
+}  // namespace vemra::rules

@@ -1,0 +1,79 @@
+// The four measured quantities as the calculator accepts them: their units,
+// the default factors between the units, the accepted ranges and the texts
+// that name them. One table, used by the calculator, the command line, the
+// batch, the benchmarks and the C library.
+#pragma once
+
+#include "engine/Engine.h"
+
+#include <optional>
+#include <string_view>
+
+namespace vemra::rules {
+
+// Numbered as the C library numbers them.
+enum class Quantity : int { Glucose = 0, Insulin = 1, SpecificInsulin = 2, CPeptide = 3 };
+inline constexpr int kQuantityCount = 4;
+
+// Which of a quantity's two units a value is in.
+inline constexpr int kFirstUnit = 0;
+inline constexpr int kSecondUnit = 1;
+
+struct QuantityRule {
+    Quantity quantity;
+    std::string_view firstUnit;   // the unit of the engine
+    std::string_view secondUnit;  // UTF-8
+    double defaultFactor;         // first unit per second unit
+    double lower;                 // accepted range in the first unit, both ends included
+    double upper;
+    // The calculator's texts.
+    std::string_view listEntry;     // entry of the hormone list; empty for glucose
+    std::string_view copyLabel;     // label of the line that Copy writes
+    std::string_view rangeName;     // subject of the out-of-range message
+    std::string_view emptyMessage;  // shown when no value is entered
+    // vemra batch's texts.
+    std::string_view batchName;   // in status texts and column names
+    std::string_view optionName;  // as --hormone names it; empty for glucose
+};
+
+inline constexpr QuantityRule kQuantityRules[kQuantityCount] = {
+    {Quantity::Glucose, "mmol/l", "mg/dl", 0.0555, 3.0, 25.0, "", "Plasma glucose", "Glucose",
+     "A value for glucose must be specified", "glucose", ""},
+    {Quantity::Insulin, "pmol/l", "\u00b5U/ml", 6.945, 20.0, 400.0, "Insulin", "Insulin", "Insulin",
+     "A value for Insulin must be specified", "insulin", "insulin"},
+    {Quantity::SpecificInsulin, "pmol/l", "\u00b5U/ml", 6.85, 20.0, 300.0, "Specific Insulin", "Specific insulin",
+     "Specific insulin", "A value for specific insulin must be specified", "specific insulin", "specific-insulin"},
+    {Quantity::CPeptide, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, "C-Peptide", "C-peptide", "C-Peptide",
+     "A value for C-Peptide must be specified", "C-peptide", "c-peptide"},
+};
+
+constexpr bool IsQuantity(int number) {
+    return number >= 0 && number < kQuantityCount;
+}
+
+constexpr const QuantityRule& RuleFor(Quantity quantity) {
+    return kQuantityRules[static_cast<int>(quantity)];
+}
+
+// rule.firstUnit for kFirstUnit, else rule.secondUnit.
+constexpr std::string_view UnitText(const QuantityRule& rule, int unit) {
+    return unit == kFirstUnit ? rule.firstUnit : rule.secondUnit;
+}
+
+// The engine's selector for a hormone; glucose is none and reads as insulin.
+constexpr HormoneKind KindOf(Quantity hormone) {
+    switch (hormone) {
+        case Quantity::SpecificInsulin:
+            return HormoneKind::SpecificInsulin;
+        case Quantity::CPeptide:
+            return HormoneKind::CPeptide;
+        default:
+            return HormoneKind::Insulin;
+    }
+}
+
+// The hormone that an option value ("insulin", "specific-insulin",
+// "c-peptide") names, if any.
+std::optional<Quantity> HormoneNamed(std::string_view optionName);
+
+}  // namespace vemra::rules

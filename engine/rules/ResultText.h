@@ -1,0 +1,43 @@
+// What the engine's result codes mean, in words, and the status texts that
+// vemra batch writes for a row.
+//
+//   code  text
+//      0  success
+//     -2  the solver reached its limit of evaluations
+//     -3  the solver's tolerance is too small for further progress
+//     -4  the solver is not making progress
+//     -5  the solution misses a measurement by more than 0.05
+//     -6  an input is zero, negative or not a number
+//     -7  glucose is 25.2 mmol/l or more
+//     -8  the solution has a %B or %S that is not positive
+//    -11  no steady state: the glucose balance does not change sign
+//    -12  no steady state: the insulin equation did not converge
+//    -21  the steady-state search stopped at its iteration limit
+//
+// A code 21 below one of these (-23, -25, -32, ...) is that code's text
+// followed by ", after a steady state stopped at its iteration limit". Any
+// other code is "unknown result".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vemra::rules {
+
+// The codes that the engine composes from the solver's stop reason and the
+// steady state's failures instead of naming them.
+inline constexpr int ResultEvaluationLimit = -2;
+inline constexpr int ResultToleranceTooSmall = -3;
+inline constexpr int ResultNoProgress = -4;
+inline constexpr int ResultNoSignChange = -11;
+inline constexpr int ResultInsulinNotConverged = -12;
+
+// The text for a code; static storage, NUL-terminated, never empty.
+std::string_view ResultText(int code);
+
+// vemra batch's status of a row with results, and of a row the engine
+// answered with a code other than 0: "no solution (code -7)".
+inline constexpr std::string_view kStatusOk = "ok";
+std::string NoSolutionStatus(int code);
+
+}  // namespace vemra::rules

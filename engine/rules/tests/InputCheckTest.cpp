@@ -1,0 +1,113 @@
+#include "engine/rules/InputCheck.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vemra::rules::InputStatus;
+using vemra::rules::kFirstUnit;
+using vemra::rules::kSecondUnit;
+using vemra::rules::Quantity;
+
+constexpr double kNothing = std::numeric_limits<double>::quiet_NaN();
+
+// One entered value and what the calculator makes of it. `message` is what
+// the calculator shows (empty when the value is usable). A bound shown in
+// the second unit is rounded, so the value at a rounded bound may still be
+// out of range once converted.
+struct InputCase {
+    const char* name;
+    Quantity quantity;
+    int unit;
+    double value;
+    double factor;
+    InputStatus status;
+    double firstUnitValue;
+    const char* message;
+};
+
+std::string Message(const InputCase& c) {
+    switch (vemra::rules::CheckInput(c.quantity, c.unit, c.value, c.factor).status) {
+        case InputStatus::Missing:
+            return std::string(vemra::rules::MissingMessage(c.quantity));
+        case InputStatus::OutOfRange:
+            return vemra::rules::RangeMessage(c.quantity, c.unit, c.factor).value_or("<none>");
+        default:
+            return {};
+    }
+}
+
+class InputCheckTest : public testing::TestWithParam<InputCase> {};
+
+TEST_P(InputCheckTest, StatusValueAndMessage) {
+    const InputCase& c = GetParam();
+    const auto checked = vemra::rules::CheckInput(c.quantity, c.unit, c.value, c.factor);
+    EXPECT_EQ(checked.status, c.status);
+    if (std::isnan(c.firstUnitValue)) {
+        EXPECT_TRUE(std::isnan(checked.firstUnitValue));
+    } else {
+        EXPECT_EQ(checked.firstUnitValue, c.firstUnitValue);
+    }
+    EXPECT_EQ(Message(c), c.message);
+}
+
+// clang-format off
+const InputCase kInputCases[] = {
+    {"GlucoseMissing", Quantity::Glucose, kFirstUnit, kNothing, 0.0555, InputStatus::Missing, kNothing,
+     "A value for glucose must be specified"},
+    {"GlucoseAtLowerBound", Quantity::Glucose, kFirstUnit, 3, 0.0555, InputStatus::Usable, 3, ""},
+    {"GlucoseAtUpperBound", Quantity::Glucose, kFirstUnit, 25, 0.0555, InputStatus::Usable, 25, ""},
+    {"GlucoseJustBelow", Quantity::Glucose, kFirstUnit, 2.9, 0.0555, InputStatus::OutOfRange, 2.9,
+     "Glucose must be between 3 and 25 mmol/l"},
+    {"GlucoseJustAbove", Quantity::Glucose, kFirstUnit, 25.1, 0.0555, InputStatus::OutOfRange, 25.1,
+     "Glucose must be between 3 and 25 mmol/l"},
+    {"GlucoseMgPerDlConverted", Quantity::Glucose, kSecondUnit, 90, 0.0555, InputStatus::Usable, 90 * 0.0555, ""},
+    {"GlucoseMgPerDlLowerBoundRounded", Quantity::Glucose, kSecondUnit, 54.1, 0.0555, InputStatus::Usable, 54.1 * 0.0555, ""},
+    {"GlucoseMgPerDlUpperBoundRounded", Quantity::Glucose, kSecondUnit, 450.5, 0.0555, InputStatus::OutOfRange, 450.5 * 0.0555,
+     "Glucose must be between 54.1 and 450.5 mg/dl"},
+    {"InsulinMissing", Quantity::Insulin, kFirstUnit, kNothing, 6.945, InputStatus::Missing, kNothing,
+     "A value for Insulin must be specified"},
+    {"InsulinAtUpperBound", Quantity::Insulin, kFirstUnit, 400, 6.945, InputStatus::Usable, 400, ""},
+    {"InsulinTooLow", Quantity::Insulin, kFirstUnit, 19.9, 6.945, InputStatus::OutOfRange, 19.9,
+     "Insulin must be between 20 and 400 pmol/l"},
+    {"InsulinAtLowerBound", Quantity::Insulin, kFirstUnit, 20, 6.945, InputStatus::Usable, 20, ""},
+    {"InsulinMicroUnitsUpperBoundRounded", Quantity::Insulin, kSecondUnit, 57.6, 6.945, InputStatus::OutOfRange, 57.6 * 6.945,
+     "Insulin must be between 2.9 and 57.6 \u00b5U/ml"},
+    {"InsulinOwnFactor", Quantity::Insulin, kSecondUnit, 10, 10, InputStatus::Usable, 100, ""},
+    {"InsulinZeroFactorHasNoBounds", Quantity::Insulin, kSecondUnit, 10, 0, InputStatus::OutOfRange, 0, "<none>"},
+    {"SpecificInsulinMissing", Quantity::SpecificInsulin, kFirstUnit, kNothing, 6.85, InputStatus::Missing,
+     kNothing, "A value for specific insulin must be specified"},
+    {"SpecificInsulinAtUpperBound", Quantity::SpecificInsulin, kFirstUnit, 300, 6.85, InputStatus::Usable, 300, ""},
+    {"SpecificInsulinTooHigh", Quantity::SpecificInsulin, kFirstUnit, 300.1, 6.85, InputStatus::OutOfRange, 300.1,
+     "Specific insulin must be between 20 and 300 pmol/l"},
+    {"SpecificInsulinMicroUnitsLowerBoundRounded", Quantity::SpecificInsulin, kSecondUnit, 2.9, 6.85, InputStatus::OutOfRange,
+     2.9 * 6.85, "Specific insulin must be between 2.9 and 43.8 \u00b5U/ml"},
+    {"CPeptideMissing", Quantity::CPeptide, kFirstUnit, kNothing, 0.333, InputStatus::Missing, kNothing,
+     "A value for C-Peptide must be specified"},
+    {"CPeptideAtLowerBound", Quantity::CPeptide, kFirstUnit, 0.2, 0.333, InputStatus::Usable, 0.2, ""},
+    {"CPeptideAtUpperBound", Quantity::CPeptide, kFirstUnit, 3.5, 0.333, InputStatus::Usable, 3.5, ""},
+    {"CPeptideTooHigh", Quantity::CPeptide, kFirstUnit, 3.51, 0.333, InputStatus::OutOfRange, 3.51,
+     "C-Peptide must be between 0.2 and 3.5 nmol/l"},
+    {"CPeptideNanogramsLowerBoundRounded", Quantity::CPeptide, kSecondUnit, 0.6, 0.333, InputStatus::OutOfRange, 0.6 * 0.333,
+     "C-Peptide must be between 0.6 and 10.5 ng/ml"},
+    {"InfiniteValue", Quantity::Glucose, kFirstUnit, std::numeric_limits<double>::infinity(), 0.0555,
+     InputStatus::OutOfRange, std::numeric_limits<double>::infinity(), "Glucose must be between 3 and 25 mmol/l"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Values, InputCheckTest, testing::ValuesIn(kInputCases),
+                         [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+TEST(RangeMessage, SecondUnitBoundsUseTheGivenDecimalSeparator) {
+    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::Glucose, kSecondUnit, 0.0555, ","),
+              "Glucose must be between 54,1 and 450,5 mg/dl");
+    // The first unit's bounds are written as the range states them.
+    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::CPeptide, kFirstUnit, 0.333, ","),
+              "C-Peptide must be between 0.2 and 3.5 nmol/l");
+}
+
+}  // namespace

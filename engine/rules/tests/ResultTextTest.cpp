@@ -1,0 +1,49 @@
+#include "engine/rules/ResultText.h"
+
+#include "engine/Engine.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ResultCase {
+    const char* name;
+    int code;
+    const char* text;
+};
+
+class ResultTextTest : public testing::TestWithParam<ResultCase> {};
+
+TEST_P(ResultTextTest, NamesTheCode) {
+    EXPECT_EQ(vemra::rules::ResultText(GetParam().code), GetParam().text);
+}
+
+const ResultCase kResultCases[] = {
+    {"Success", vemra::ResultOk, "success"},
+    {"EvaluationLimit", -2, "the solver reached its limit of evaluations"},
+    {"GlucoseTooHigh", vemra::ResultGlucoseTooHigh, "glucose is 25.2 mmol/l or more"},
+    {"IterationLimit", vemra::ResultIterationLimit, "the steady-state search stopped at its iteration limit"},
+    {"NoProgressAfterIterationLimit", -25,
+     "the solver is not making progress, after a steady state stopped at its iteration limit"},
+    {"NoSignChangeAfterIterationLimit", -32,
+     "no steady state: the glucose balance does not change sign, after a steady state stopped at its iteration "
+     "limit"},
+    {"Unknown", -1, "unknown result"},
+    {"UnknownPositive", 7, "unknown result"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest, testing::ValuesIn(kResultCases),
+                         [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+
+TEST(ResultText, IsTerminatedForCCallers) {
+    const std::string_view text = vemra::rules::ResultText(-4);
+    EXPECT_EQ(text.data()[text.size()], '\0');
+}
+
+TEST(NoSolutionStatus, NamesTheCode) {
+    EXPECT_EQ(vemra::rules::NoSolutionStatus(-7), "no solution (code -7)");
+}
+
+}  // namespace
