@@ -1,14 +1,12 @@
-# Stages the R package: r/ as it is, plus the engine, the number formatter,
-# the batch's rules and the column core copied from the tree into src/, so
-# that they live in the tree once. Then R CMD build makes the source package.
+# Stages the R package: r/ as it is, plus the engine with its rules (the
+# number formatter among them), the batch's rules and the column core copied
+# from the tree into src/, so that they live in the tree once. Then R CMD build makes the source package.
 #   cmake -DSOURCE=<tree> -DSTAGE=<dir> -DVERSION=<x.y.z> -P stage.cmake
 file(REMOVE_RECURSE ${STAGE})
 file(COPY ${SOURCE}/r/ DESTINATION ${STAGE} PATTERN "CMakeLists.txt" EXCLUDE PATTERN "stage.cmake" EXCLUDE
      PATTERN "ctest" EXCLUDE PATTERN "bench" EXCLUDE)
 file(COPY ${SOURCE}/engine DESTINATION ${STAGE}/src FILES_MATCHING PATTERN "*.cpp" PATTERN "*.h"
      PATTERN "tests" EXCLUDE PATTERN "bench" EXCLUDE)
-file(COPY ${SOURCE}/platform/format/FormatNumber.cpp ${SOURCE}/platform/format/FormatNumber.h
-     DESTINATION ${STAGE}/src/platform/format)
 file(COPY ${SOURCE}/tools/vemra/BatchRules.cpp ${SOURCE}/tools/vemra/BatchRules.h DESTINATION ${STAGE}/src/batch)
 file(COPY ${SOURCE}/capi/columns/Columns.cpp ${SOURCE}/capi/columns/Columns.h DESTINATION ${STAGE}/src/columns)
 file(READ ${STAGE}/DESCRIPTION description)

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/Engine.h"
-#include "platform/format/FormatNumber.h"
+#include "engine/rules/FormatNumber.h"
 
 namespace vemra::columns {
 namespace {
@@ -101,14 +101,14 @@ batch::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
     const batch::QuantityRule& rule = batch::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
     if (!(factor > 0) || !std::isfinite(factor))
-        throw ArgumentError("the " + std::string(rule.name) + " conversion factor must be a positive number");
+        throw ArgumentError("the " + std::string(rule.batchName) + " conversion factor must be a positive number");
     return {&rule, unit, factor};
 }
 
 }  // namespace
 
 StatusTable::StatusTable() {
-    Index(std::string(batch::StatusOk));
+    Index(std::string(batch::kStatusOk));
 }
 
 int StatusTable::Index(const std::string& text) {
@@ -215,7 +215,7 @@ int UnitNamed(Quantity quantity, std::string_view unit) {
     const batch::QuantityRule& rule = batch::RuleFor(quantity);
     const std::optional<int> index = batch::UnitIndex(rule, unit);
     if (!index)
-        throw ArgumentError("unknown " + std::string(rule.name) + " unit '" + std::string(unit) + "'; use \"" +
+        throw ArgumentError("unknown " + std::string(rule.batchName) + " unit '" + std::string(unit) + "'; use \"" +
                             std::string(rule.firstUnit) + "\" or \"" + std::string(rule.secondUnit) + "\"");
     return *index;
 }
@@ -225,7 +225,7 @@ std::optional<int> UnitInHeader(Quantity quantity, std::string_view header) {
     const std::optional<int> unit = batch::UnitInHeader(rule, header);
     if (unit == batch::ForeignUnit)
         throw ArgumentError("the column '" + std::string(header) + "' names a unit that is not one of " +
-                            std::string(rule.name) + " (" + std::string(rule.firstUnit) + " or " +
+                            std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
                             std::string(rule.secondUnit) + ")");
     return unit;
 }
