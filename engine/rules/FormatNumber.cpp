@@ -18,7 +18,12 @@ std::string RoundedDigits(double magnitude, int decimals) {
             .ptr;
     const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
-    const std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
+    // The leading digit and the ones after the point, appended in place (a
+    // concatenation of temporaries draws a false -Wrestrict from GCC 12).
+    std::string digits;
+    digits.reserve(e - 1);
+    digits.append(text.substr(0, 1));
+    digits.append(text.substr(2, e - 2));
     int exponent = 0;
     std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
 
