@@ -80,6 +80,17 @@ class InstalledPackages(unittest.TestCase):
         return sorted(os.path.relpath(os.path.join(folder, name), self.root)
                       for folder, dirs, files in os.walk(self.root) for name in dirs + files)
 
+    def test_batch_plot_loads_its_installed_module(self):
+        cohort = os.path.join(self.temp, "cohort.csv")
+        with open(cohort, "w") as text:
+            text.write("Glucose,Insulin\n5.0,60\n6.1,85\n")
+        plot = os.path.join(self.temp, "cohort.svg")
+        result = self.run_installed("vemra", "batch", cohort, "-o", os.path.join(self.temp, "out.csv"),
+                                    "--hormone", "insulin", "--plot", plot, QT_QPA_PLATFORM="offscreen")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(plot) as text:
+            self.assertIn("<svg", text.read())
+
     def test_install_use_and_remove(self):
         self.maintainer_script("postinst", "configure")
         registry = self.rooted(MACHINE_REGISTRY)

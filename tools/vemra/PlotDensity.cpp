@@ -30,13 +30,16 @@ bool EndsWith(std::string_view path, std::string_view suffix) {
     return true;
 }
 
-// The painting module, from the folder of the running program.
+// The painting module: beside the running program in a build tree, in the
+// tools' private folder once installed.
 PaintEntry LoadPainter() {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string folder = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
     folder = folder.substr(0, folder.rfind('/') + 1);
-    void* module = ::dlopen((folder + PainterModule).c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string path = folder + PainterModule;
+    if (::access(path.c_str(), F_OK) != 0) path = folder + VEMRA_PLOT_MODULE_FROM_BIN + "/" + PainterModule;
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw std::runtime_error(std::string("cannot load the plotting module: ") + ::dlerror());
     auto entry = reinterpret_cast<PaintEntry>(::dlsym(module, PainterEntry));
     if (!entry) throw std::runtime_error(std::string("cannot load the plotting module: ") + ::dlerror());
