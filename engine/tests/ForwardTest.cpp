@@ -18,6 +18,7 @@ constexpr HormoneKind SpecIns = HormoneKind::SpecificInsulin;
 constexpr HormoneKind CPep = HormoneKind::CPeptide;
 
 struct ForwardCase {
+    const char* name;
     double glucose, hormone;
     HormoneKind kind;
     int code;
@@ -34,27 +35,37 @@ TEST_P(CalcForwardTest, GivesTheCodeAndBothOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectSolutions, CalcForwardTest,
-                         testing::Values(ForwardCase{4.9, 53.8, Ins, 0, 99.5, 99.9},
-                                         ForwardCase{5.0, 60, Ins, 0, 102.8, 89.2},
-                                         ForwardCase{8.6, 79.3, SpecIns, 0, 50.2, 50.0},
-                                         ForwardCase{4.9, 0.46, CPep, 0, 99.8, 99.4},
+                         testing::Values(ForwardCase{"ReferenceInsulin", 4.9, 53.8, Ins, 0, 99.5, 99.9},
+                                         ForwardCase{"TypicalInsulin", 5.0, 60, Ins, 0, 102.8, 89.2},
+                                         ForwardCase{"SpecificInsulin", 8.6, 79.3, SpecIns, 0, 50.2, 50.0},
+                                         ForwardCase{"CPeptide", 4.9, 0.46, CPep, 0, 99.8, 99.4},
                                          // the unrounded steady state of %B = %S = 100, given back
-                                         ForwardCase{4.886530408, 53.77937442, Ins, 0, 100.0, 100.0}));
+                                         ForwardCase{"UnroundedReferenceState", 4.886530408, 53.77937442, Ins, 0, 100.0,
+                                                     100.0}),
+                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(RefusedInputs, CalcForwardTest,
-                         testing::Values(ForwardCase{25.2, 60, Ins, -7, 0.0, X}, ForwardCase{30, 0.5, CPep, -7, 0.0, X},
-                                         ForwardCase{Inf, 60, Ins, -7, 0.0, X}, ForwardCase{0, 60, Ins, -6, X, X},
-                                         ForwardCase{5, 0, Ins, -6, X, X}, ForwardCase{5, -60, SpecIns, -6, X, X},
-                                         ForwardCase{-5, 60, Ins, -6, X, X}, ForwardCase{NaN, 60, Ins, -6, X, X},
-                                         ForwardCase{5, NaN, CPep, -6, X, X}, ForwardCase{-Inf, 60, Ins, -6, X, X}));
+                         testing::Values(ForwardCase{"GlucoseAboveLimit", 25.2, 60, Ins, -7, 0.0, X},
+                                         ForwardCase{"GlucoseAboveLimitWithCPeptide", 30, 0.5, CPep, -7, 0.0, X},
+                                         ForwardCase{"InfiniteGlucose", Inf, 60, Ins, -7, 0.0, X},
+                                         ForwardCase{"ZeroGlucose", 0, 60, Ins, -6, X, X},
+                                         ForwardCase{"ZeroHormone", 5, 0, Ins, -6, X, X},
+                                         ForwardCase{"NegativeSpecificInsulin", 5, -60, SpecIns, -6, X, X},
+                                         ForwardCase{"NegativeGlucose", -5, 60, Ins, -6, X, X},
+                                         ForwardCase{"NotANumberGlucose", NaN, 60, Ins, -6, X, X},
+                                         ForwardCase{"NotANumberCPeptide", 5, NaN, CPep, -6, X, X},
+                                         ForwardCase{"MinusInfinityGlucose", -Inf, 60, Ins, -6, X, X}),
+                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
 
 // Direct attempts that fail: on the 0.1 lattice the first corner poses the
 // same problem again and fails too; off it, all four corners may succeed and
 // the blended answer comes with the direct attempt's code.
 INSTANTIATE_TEST_SUITE_P(FailedDirectAttempts, CalcForwardTest,
-                         testing::Values(ForwardCase{25.1, 1000, Ins, -5, X, X},
-                                         ForwardCase{21.25, 1609.05, Ins, -5, 229.8, 1.5},
-                                         ForwardCase{23.16, 1045.71, Ins, -4, 141.2, 1.2}));
+                         testing::Values(ForwardCase{"OnTheLatticeNoAnswer", 25.1, 1000, Ins, -5, X, X},
+                                         ForwardCase{"OffTheLatticeBlended", 21.25, 1609.05, Ins, -5, 229.8, 1.5},
+                                         ForwardCase{"OffTheLatticeBlendedAfterAnotherFailure", 23.16, 1045.71, Ins, -4,
+                                                     141.2, 1.2}),
+                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
 
 TEST(CalcForward, GlucoseJustBelowTheLimitIsSolved) {
     double b, s;
@@ -96,6 +107,7 @@ TEST(CalcForward, OwnWorkAreasGiveTheSameAnswersAsTheProcessOne) {
 }
 
 struct LookupCase {
+    const char* name;
     HormoneKind kind;
     double glucose, hormone;
     double shift;  // expected move of the lookup point in both coordinates
@@ -109,15 +121,25 @@ TEST_P(StartLookupTest, ShiftsOnlyInsideItsWindows) {
     EXPECT_EQ(at.hormone, c.hormone + c.shift);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartLookupTest,
-                         testing::Values(LookupCase{Ins, 23.6, 75.0, -0.3}, LookupCase{Ins, 23.6, 76.0, +0.3},
-                                         LookupCase{Ins, 23.62, 74.46, -0.3},  // rounded targets decide
-                                         LookupCase{SpecIns, 23.7, 71.0, -0.3}, LookupCase{CPep, 23.7, 71.5, -0.3},
-                                         LookupCase{Ins, 23.2, 20, +0.3}, LookupCase{Ins, 24.3, 400, +0.3},
-                                         LookupCase{Ins, 24.4, 400, 0.0}, LookupCase{Ins, 23.1, 60, 0.0},
-                                         LookupCase{CPep, 24.0, 1.0, 0.0}, LookupCase{SpecIns, 24.0, 100, +0.3},
-                                         LookupCase{SpecIns, 23.9, 100, +0.3}, LookupCase{SpecIns, 23.8, 100, 0.0},
-                                         LookupCase{CPep, 6.3, 283.8, +0.3}, LookupCase{SpecIns, 6.3, 283.8, +0.3},
-                                         LookupCase{CPep, 6.3, 283.9, 0.0}, LookupCase{Ins, 5.0, 60, 0.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartLookupTest,
+    testing::Values(LookupCase{"InsulinWindowMovesDown", Ins, 23.6, 75.0, -0.3},
+                    LookupCase{"InsulinWindowMovesUp", Ins, 23.6, 76.0, +0.3},
+                    LookupCase{"RoundedTargetsDecide", Ins, 23.62, 74.46, -0.3},  // rounded targets decide
+                    LookupCase{"SpecificInsulinMovesDown", SpecIns, 23.7, 71.0, -0.3},
+                    LookupCase{"CPeptideMovesDown", CPep, 23.7, 71.5, -0.3},
+                    LookupCase{"InsulinLowHormoneMovesUp", Ins, 23.2, 20, +0.3},
+                    LookupCase{"InsulinHighHormoneMovesUp", Ins, 24.3, 400, +0.3},
+                    LookupCase{"InsulinGlucoseAboveWindowStays", Ins, 24.4, 400, 0.0},
+                    LookupCase{"InsulinGlucoseBelowWindowStays", Ins, 23.1, 60, 0.0},
+                    LookupCase{"CPeptideOutsideWindowStays", CPep, 24.0, 1.0, 0.0},
+                    LookupCase{"SpecificInsulinTopOfWindowMovesUp", SpecIns, 24.0, 100, +0.3},
+                    LookupCase{"SpecificInsulinInsideWindowMovesUp", SpecIns, 23.9, 100, +0.3},
+                    LookupCase{"SpecificInsulinBelowWindowStays", SpecIns, 23.8, 100, 0.0},
+                    LookupCase{"CPeptideLowGlucoseWindowMovesUp", CPep, 6.3, 283.8, +0.3},
+                    LookupCase{"SpecificInsulinLowGlucoseWindowMovesUp", SpecIns, 6.3, 283.8, +0.3},
+                    LookupCase{"CPeptideAboveLowGlucoseWindowStays", CPep, 6.3, 283.9, 0.0},
+                    LookupCase{"TypicalInsulinStays", Ins, 5.0, 60, 0.0}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(ThresholdLoss, BreakpointsAreTheirOwnDecimalValues) {
 }
 
 struct LossCase {
+    const char* name;
     double G;
     double expected;
 };
@@ -37,10 +38,14 @@ TEST_P(ThresholdLossTest, InterpolatesAndExtendsTheLastSegment) {
     EXPECT_NEAR(ThresholdLoss(GetParam().G), GetParam().expected, 1e-12) << GetParam().G;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ThresholdLossTest,
-                         testing::Values(LossCase{0.0, 0.0}, LossCase{5.0, 0.0}, LossCase{9.2, 0.0},
-                                         LossCase{9.3, 0.00005}, LossCase{10.2, 0.0004}, LossCase{29.8, 0.5595},
-                                         LossCase{29.9, 0.5630}, LossCase{30.0, 0.5665}, LossCase{40.0, 0.9165}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThresholdLossTest,
+    testing::Values(LossCase{"ZeroGlucose", 0.0, 0.0}, LossCase{"WellBelowThreshold", 5.0, 0.0},
+                    LossCase{"AtThreshold", 9.2, 0.0}, LossCase{"BetweenFirstTwoPoints", 9.3, 0.00005},
+                    LossCase{"OnAnEarlyPoint", 10.2, 0.0004}, LossCase{"OnALatePoint", 29.8, 0.5595},
+                    LossCase{"BetweenLatePoints", 29.9, 0.5630}, LossCase{"AtThirty", 30.0, 0.5665},
+                    LossCase{"ExtendsTheLastSegment", 40.0, 0.9165}),
+    [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 TEST(GlucoseOnlyRemoval, TendsToOneHalf) {
     EXPECT_EQ(TanhRemoval(0.0), 0.0);

@@ -76,6 +76,7 @@ TEST(GridEstimate, InsideACellIsBilinear) {
 }
 
 struct OutsideCase {
+    const char* name;
     double glucose, hormone;          // outside the grid
     double edgeGlucose, edgeHormone;  // where the estimate must equal it
 };
@@ -91,9 +92,13 @@ TEST_P(GridEstimateOutside, TakesTheEdgeValueWithoutExtrapolating) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridEstimateOutside,
-                         testing::Values(OutsideCase{2.0, 60, 3.0, 60}, OutsideCase{25.1, 60, 25.0, 60},
-                                         OutsideCase{5.0, 1000, 5.0, 400}, OutsideCase{5.0, 1.0, 5.0, 20},
-                                         OutsideCase{0.001, 5000, 3.0, 400}, OutsideCase{100, 5.0, 25.0, 20}));
+                         testing::Values(OutsideCase{"GlucoseBelowGrid", 2.0, 60, 3.0, 60},
+                                         OutsideCase{"GlucoseAboveGrid", 25.1, 60, 25.0, 60},
+                                         OutsideCase{"HormoneAboveGrid", 5.0, 1000, 5.0, 400},
+                                         OutsideCase{"HormoneBelowGrid", 5.0, 1.0, 5.0, 20},
+                                         OutsideCase{"LowGlucoseHighHormone", 0.001, 5000, 3.0, 400},
+                                         OutsideCase{"HighGlucoseLowHormone", 100, 5.0, 25.0, 20}),
+                         [](const testing::TestParamInfo<OutsideCase>& info) { return info.param.name; });
 
 TEST(GridEstimate, NotANumberGivesNotANumberWithoutFault) {
     double b = 0, s = 0;

@@ -21,6 +21,7 @@ protected:
 };
 
 struct SteadyCase {
+    const char* name;
     double b, s;
     double glucose, specificInsulin;  // NaN: not checked
 };
@@ -37,9 +38,13 @@ TEST_P(SteadyStateCases, ConvergesToTheModelsSteadyState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateCases,
-                         testing::Values(SteadyCase{1.0, 1.0, 4.8865, 46.903}, SteadyCase{0.5, 0.5, 8.617, 79.30},
-                                         SteadyCase{3.0, 3.0, 2.162, NaN}, SteadyCase{0.0, 1.0, 25.196, 0.0},
-                                         SteadyCase{0.0, 0.0, 25.196, 0.0}, SteadyCase{2.0, 0.0, 25.196, NaN}));
+                         testing::Values(SteadyCase{"ReferenceState", 1.0, 1.0, 4.8865, 46.903},
+                                         SteadyCase{"HalfFunctionAndSensitivity", 0.5, 0.5, 8.617, 79.30},
+                                         SteadyCase{"ThreefoldFunctionAndSensitivity", 3.0, 3.0, 2.162, NaN},
+                                         SteadyCase{"NoBetaCells", 0.0, 1.0, 25.196, 0.0},
+                                         SteadyCase{"NoBetaCellsNoSensitivity", 0.0, 0.0, 25.196, 0.0},
+                                         SteadyCase{"NoSensitivity", 2.0, 0.0, 25.196, NaN}),
+                         [](const testing::TestParamInfo<SteadyCase>& info) { return info.param.name; });
 
 TEST_F(SteadyStateTest, ReferenceStateHasAllFourOutputs) {
     ASSERT_EQ(Solve(1.0, 1.0), SteadyConverged);
@@ -69,6 +74,7 @@ TEST_F(SteadyStateTest, ExcessFractionAtTheBracketEnds) {
 }
 
 struct FailureCase {
+    const char* name;
     double b, s;
     int code;
 };
@@ -86,16 +92,19 @@ TEST_P(SteadyStateFailures, LeaveEveryOutputWithoutValueEvenAfterAnEarlierResult
 // An infinite S makes the balance at 0 mmol/l not a number (no sign change);
 // a huge B sends Newton's method too far above its root.
 INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateFailures,
-                         testing::Values(FailureCase{1.0, Inf, SteadyNoSignChange},
-                                         FailureCase{Inf, 1.0, SteadyNoSignChange},
-                                         FailureCase{1e12, 1.0, SteadyInsulinNotSolved},
+                         testing::Values(FailureCase{"InfiniteSensitivity", 1.0, Inf, SteadyNoSignChange},
+                                         FailureCase{"InfiniteBetaCellFunction", Inf, 1.0, SteadyNoSignChange},
+                                         FailureCase{"HugeBetaCellFunction", 1e12, 1.0, SteadyInsulinNotSolved},
                                          // so large that the balance inside the bracket is not a number
-                                         FailureCase{1e198, 1.0, SteadyNoSignChange},
-                                         FailureCase{1.0, 1e306, SteadyNoSignChange}));
+                                         FailureCase{"BalanceNotANumberFromBetaCells", 1e198, 1.0, SteadyNoSignChange},
+                                         FailureCase{"BalanceNotANumberFromSensitivity", 1.0, 1e306,
+                                                     SteadyNoSignChange}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // ---- CalcReverse ---------------------------------------------------------
 
 struct ReverseCase {
+    const char* name;
     double percentB, percentS;
     int code;
     double glucose, insulin, specificInsulin, cPeptide;
@@ -114,16 +123,22 @@ TEST_P(CalcReverseTest, WritesEveryOutputOnEveryPath) {
 
 constexpr double X = EngineNoValue;
 INSTANTIATE_TEST_SUITE_P(Cases, CalcReverseTest,
-                         testing::Values(ReverseCase{100, 100, 0, 4.9, 53.8, 46.9, 0.46},
-                                         ReverseCase{50, 50, 0, 8.6, 95.7, 79.3, 0.76},
-                                         ReverseCase{0, 100, 0, 25.2, 0, 0, 0},  // zero passes the sign test
-                                         ReverseCase{-0.1, 100, -6, X, X, X, X}, ReverseCase{100, -0.1, -6, X, X, X, X},
-                                         ReverseCase{100, NaN, -6, X, X, X, X}, ReverseCase{NaN, 100, -6, X, X, X, X},
-                                         ReverseCase{-Inf, 100, -6, X, X, X, X}, ReverseCase{100, Inf, -11, X, X, X, X},
-                                         ReverseCase{1e14, 100, -12, X, X, X, X},
+                         testing::Values(ReverseCase{"ReferenceValues", 100, 100, 0, 4.9, 53.8, 46.9, 0.46},
+                                         ReverseCase{"HalfValues", 50, 50, 0, 8.6, 95.7, 79.3, 0.76},
+                                         ReverseCase{"ZeroBetaCellFunction", 0, 100, 0, 25.2, 0, 0,
+                                                     0},  // zero passes the sign test
+                                         ReverseCase{"NegativeBetaCellFunction", -0.1, 100, -6, X, X, X, X},
+                                         ReverseCase{"NegativeSensitivity", 100, -0.1, -6, X, X, X, X},
+                                         ReverseCase{"NotANumberSensitivity", 100, NaN, -6, X, X, X, X},
+                                         ReverseCase{"NotANumberBetaCellFunction", NaN, 100, -6, X, X, X, X},
+                                         ReverseCase{"MinusInfinityBetaCellFunction", -Inf, 100, -6, X, X, X, X},
+                                         ReverseCase{"InfiniteSensitivity", 100, Inf, -11, X, X, X, X},
+                                         ReverseCase{"HugeBetaCellFunction", 1e14, 100, -12, X, X, X, X},
                                          // an extreme sensitivity: both passes run out of trials, and the
                                          // outputs are still written, rounded, from the last state
-                                         ReverseCase{0.0049153047653741058, 86859993.300048023, -21, 8.6, 0, 0, 0}));
+                                         ReverseCase{"ExtremeSensitivityRunsOutOfTrials", 0.0049153047653741058,
+                                                     86859993.300048023, -21, 8.6, 0, 0, 0}),
+                         [](const testing::TestParamInfo<ReverseCase>& info) { return info.param.name; });
 
 // Inputs for which the model's state is not a finite number: a failure with
 // no value in every output, never success with a number that is not one.

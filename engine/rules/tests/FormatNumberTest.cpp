@@ -7,6 +7,7 @@
 namespace {
 
 struct FormatCase {
+    const char* name;
     double x;
     int decimals;
     const char* expected;
@@ -18,13 +19,17 @@ TEST_P(FormatFixedTest, RoundsHalfAwayFromZeroOnTheDecimalValue) {
     EXPECT_EQ(vemra::format::FormatFixed(GetParam().x, GetParam().decimals), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatFixedTest,
-                         testing::Values(FormatCase{1.25, 1, "1.3"}, FormatCase{0.15, 1, "0.2"},
-                                         FormatCase{-1.25, 1, "-1.3"}, FormatCase{102.8, 1, "102.8"},
-                                         FormatCase{9.96, 1, "10.0"}, FormatCase{99.5, 0, "100"},
-                                         FormatCase{0.04, 1, "0.0"}, FormatCase{-0.04, 1, "0.0"},
-                                         FormatCase{0.0, 2, "0.00"}, FormatCase{1121.0, 0, "1121"},
-                                         FormatCase{1e-20, 1, "0.0"}, FormatCase{NAN, 1, ""},
-                                         FormatCase{INFINITY, 1, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatFixedTest,
+    testing::Values(FormatCase{"DecimalHalfGoesUp", 1.25, 1, "1.3"},
+                    FormatCase{"DecimalHalfStoredBelowGoesUp", 0.15, 1, "0.2"},
+                    FormatCase{"NegativeHalfGoesAwayFromZero", -1.25, 1, "-1.3"},
+                    FormatCase{"ExactDigitsKept", 102.8, 1, "102.8"}, FormatCase{"CarryAddsADigit", 9.96, 1, "10.0"},
+                    FormatCase{"CarryWithoutDecimals", 99.5, 0, "100"}, FormatCase{"SmallRoundsToZero", 0.04, 1, "0.0"},
+                    FormatCase{"SmallNegativeHasNoSign", -0.04, 1, "0.0"},
+                    FormatCase{"ZeroWithTwoDecimals", 0.0, 2, "0.00"}, FormatCase{"WholeNumber", 1121.0, 0, "1121"},
+                    FormatCase{"TinyRoundsToZero", 1e-20, 1, "0.0"}, FormatCase{"NotANumberGivesNoText", NAN, 1, ""},
+                    FormatCase{"InfinityGivesNoText", INFINITY, 1, ""}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 }  // namespace

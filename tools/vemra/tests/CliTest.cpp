@@ -24,6 +24,7 @@ ToolRun RunVemra(const std::string& args) {
 }
 
 struct Case {
+    const char* name;
     const char* args;
     int status;
     const char* out;  // exact standard output, or nullptr to skip
@@ -43,27 +44,33 @@ TEST_P(VemraTool, PrintsAndExitsAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, VemraTool,
     testing::Values(
-        Case{"--json reverse 100 100", 0,
+        Case{"JsonReverse", "--json reverse 100 100", 0,
              "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
-        Case{"reverse 100 100 --json", 0,
+        Case{"JsonOptionAfterOperands", "reverse 100 100 --json", 0,
              "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
-        Case{"--json reverse -0.1 100", 1,
+        Case{"JsonReverseRefused", "--json reverse -0.1 100", 1,
              "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
-        Case{"--json forward 5.0 60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
-        Case{"--json forward 8.6 79.3 --hormone specific-insulin", 0,
+        Case{"JsonForwardInsulin", "--json forward 5.0 60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+        Case{"JsonForwardSpecificInsulin", "--json forward 8.6 79.3 --hormone specific-insulin", 0,
              "{\"code\":0,\"percentB\":50.2,\"percentS\":50}\n"},
-        Case{"--json forward 4.9 0.46 --hormone=c-peptide", 0, "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4}\n"},
-        Case{"--json forward 25.2 60", 1, "{\"code\":-7,\"percentB\":0,\"percentS\":-999}\n"},
-        Case{"reverse 100 100", 0,
+        Case{"JsonForwardCPeptideWithEquals", "--json forward 4.9 0.46 --hormone=c-peptide", 0,
+             "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4}\n"},
+        Case{"JsonForwardGlucoseAboveLimit", "--json forward 25.2 60", 1,
+             "{\"code\":-7,\"percentB\":0,\"percentS\":-999}\n"},
+        Case{"TextReverse", "reverse 100 100", 0,
              "Result code 0: success\nGlucose           4.9 mmol/l\nInsulin           53.8 pmol/l\n"
              "Specific insulin  46.9 pmol/l\nC-peptide         0.46 nmol/l\n"},
-        Case{"forward 0 60", 1,
+        Case{"TextForwardRefused", "forward 0 60", 1,
              "Result code -6: an input is zero, negative or not a number\n%B  no value\n%S  no value\n"},
-        Case{"--help", 0, nullptr},
+        Case{"Help", "--help", 0, nullptr},
         // Usage errors.
-        Case{"", 2, ""}, Case{"sideways 1 2", 2, ""}, Case{"reverse 100", 2, ""}, Case{"reverse 100 abc", 2, ""},
-        Case{"reverse 100 100 7", 2, ""}, Case{"forward 5 60 --hormone glucagon", 2, ""},
-        Case{"forward 5 60 --hormone", 2, ""}, Case{"forward 5 60x", 2, ""}, Case{"forward 5 60 --fast", 2, ""}));
+        Case{"NoArguments", "", 2, ""}, Case{"UnknownCommand", "sideways 1 2", 2, ""},
+        Case{"MissingOperand", "reverse 100", 2, ""}, Case{"WordOperand", "reverse 100 abc", 2, ""},
+        Case{"ExtraOperand", "reverse 100 100 7", 2, ""},
+        Case{"UnknownHormone", "forward 5 60 --hormone glucagon", 2, ""},
+        Case{"HormoneWithoutValue", "forward 5 60 --hormone", 2, ""},
+        Case{"NumberWithTrailingText", "forward 5 60x", 2, ""}, Case{"UnknownOption", "forward 5 60 --fast", 2, ""}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Arguments that are numbers are operands wherever they stand, signs and
 // infinities included; the engine's own checks then give the code.
