@@ -409,7 +409,11 @@ std::string FormatRegistryText(const RegistryStore& store) {
     for (auto it = store.begin(); it != store.end(); ++it) {
         const RegistryKey& key = it->second;
         const auto next = std::next(it);
-        const bool impliedBySubkey = next != store.end() && IsSelfOrDescendant(next->first, key.Path);
+        // A key without values is left to its subkey only when the subkey spells
+        // it the same way: names compare without case, but a file keeps the
+        // spelling a key was created with.
+        const bool impliedBySubkey = next != store.end() && IsSelfOrDescendant(next->first, key.Path) &&
+                                     next->second.Path.compare(0, key.Path.size(), key.Path) == 0;
         if (key.Values.empty() && impliedBySubkey) continue;
         text += "[";
         text += RootName;

@@ -185,6 +185,21 @@ TEST_F(RegistryTest, FileGrowsOnlyByWhatWasWritten) {
     EXPECT_EQ(Narrow(value.c_str()), "deep");
 }
 
+// A key without values that its subkey spells another way keeps its own
+// spelling when the file is written again (found by the registry fuzz target).
+TEST_F(RegistryTest, AKeySpelledOtherwiseThanItsSubkeyKeepsItsSpelling) {
+    const std::string header = "Windows Registry Editor Version 5.00\n\n";
+    const std::string keys = "[HKEY_CLASSES_ROOT\\Parent]\n\n[HKEY_CLASSES_ROOT\\PARENT\\Child]\n@=\"child\"\n\n";
+    std::ofstream(registry_.File(), std::ios::binary) << header << keys;
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Written", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, nullptr, Wide("value")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadText(registry_.File()),
+              header + "[HKEY_CLASSES_ROOT\\Parent]\n\n[HKEY_CLASSES_ROOT\\PARENT\\Child]\n@=\"child\"\n\n" +
+                  "[HKEY_CLASSES_ROOT\\Written]\n@=\"value\"\n\n");
+}
+
 // Reads share the parsed file while it is unchanged; every kind of change is seen.
 TEST_F(RegistryTest, ReadsSeeEveryChangeOfTheFile) {
     HKEY key = nullptr;
