@@ -26,10 +26,14 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/rules/Quantities.h"
 
 namespace {
 
 using vemra::HormoneKind;
+using vemra::rules::KindOf;
+using vemra::rules::Quantity;
+using vemra::rules::RuleFor;
 
 struct Unit {
     HormoneKind kind;
@@ -37,14 +41,22 @@ struct Unit {
     double factor;  // engine unit per entered unit
     int perUnit;    // entered steps per unit: 10 for tenths, 100 for hundredths
 };
+// A quantity's unit as the calculator accepts it: the first (factor 1) or the
+// second (its default factor), with the range from the calculator's rules.
+constexpr Unit UnitOf(Quantity quantity, bool secondUnit, int perUnit) {
+    const auto& rule = RuleFor(quantity);
+    const HormoneKind kind = quantity == Quantity::Glucose ? HormoneKind::Insulin : KindOf(quantity);
+    return {kind, rule.lower, rule.upper, secondUnit ? rule.defaultFactor : 1.0, perUnit};
+}
 constexpr Unit HormoneUnits[] = {
-    {HormoneKind::Insulin, 20, 400, 1, 10},         {HormoneKind::Insulin, 20, 400, 6.945, 10},
-    {HormoneKind::SpecificInsulin, 20, 300, 1, 10}, {HormoneKind::SpecificInsulin, 20, 300, 6.85, 10},
-    {HormoneKind::CPeptide, 0.2, 3.5, 1, 100},      {HormoneKind::CPeptide, 0.2, 3.5, 0.333, 100},
+    UnitOf(Quantity::Insulin, false, 10),         UnitOf(Quantity::Insulin, true, 10),
+    UnitOf(Quantity::SpecificInsulin, false, 10), UnitOf(Quantity::SpecificInsulin, true, 10),
+    UnitOf(Quantity::CPeptide, false, 100),       UnitOf(Quantity::CPeptide, true, 100),
 };
+// Glucose's kind is not read.
 constexpr Unit GlucoseUnits[] = {
-    {HormoneKind::Insulin, 3, 25, 1, 10},
-    {HormoneKind::Insulin, 3, 25, 0.0555, 1},
+    UnitOf(Quantity::Glucose, false, 10),
+    UnitOf(Quantity::Glucose, true, 1),
 };
 
 struct Input {
