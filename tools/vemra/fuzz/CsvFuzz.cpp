@@ -1,7 +1,8 @@
 // CSV input of any content, read as `vemra batch` reads it: every record's
 // fields put together with the delimiter give back its raw bytes; the decoded
-// fields written as CSV again read back as the same rows and the same fields
-// byte for byte; and every cell either gives a finite value inside the
+// fields written as CSV again, in the input's encoding and with its byte-order
+// mark as the batch writes its output, read back as the same rows and the same
+// fields byte for byte; and every cell either gives a finite value inside the
 // accepted range or a reason why not.
 #include <cmath>
 #include <cstddef>
@@ -36,8 +37,15 @@ int MemoryFile(const std::string& bytes) {
     return fd;
 }
 
+// How the reader found the input's text stored.
+struct Format {
+    char delimiter = 0;
+    csv::Encoding encoding = csv::Encoding::Utf8;
+    bool byteOrderMark = false;
+};
+
 // Reads every record; false when the reader refuses the input.
-bool ReadAll(const std::string& bytes, char delimiter, Rows& rows, char& used) {
+bool ReadAll(const std::string& bytes, char delimiter, Rows& rows, Format& format) {
     const int fd = MemoryFile(bytes);
     csv::Reader reader(fd, delimiter);
     csv::RecordBlock block;
@@ -49,7 +57,7 @@ bool ReadAll(const std::string& bytes, char delimiter, Rows& rows, char& used) {
         close(fd);
         return false;
     }
-    used = reader.Delimiter();
+    format = {reader.Delimiter(), reader.InputEncoding(), reader.HadByteOrderMark()};
     for (std::size_t r = 0; r < block.records.size(); ++r) {
         const std::size_t count = block.FieldCount(r);
         if (count > 0 && block.RawFields(r, 0, count) != block.RawRecord(r)) std::abort();
@@ -82,11 +90,14 @@ void CheckCells(const Rows& rows) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     Rows rows;
-    char delimiter = 0;
-    if (!ReadAll(input, 0, rows, delimiter)) return 0;
+    Format format;
+    if (!ReadAll(input, 0, rows, format)) return 0;
     CheckCells(rows);
 
-    std::string written;
+    // A second mark after the first one is text of the first field, so it
+    // survives only if the first mark is written back too.
+    const char delimiter = format.delimiter;
+    std::string written = format.byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const auto& row : rows) {
         for (std::size_t f = 0; f < row.size(); ++f) {
             if (f > 0) written += delimiter;
@@ -94,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         written += '\n';
     }
+    if (format.encoding != csv::Encoding::Utf8) written = csv::EncodeUtf16(written, format.encoding);
     Rows again;
-    char delimiterAgain = 0;
-    if (!ReadAll(written, delimiter, again, delimiterAgain)) std::abort();
+    Format formatAgain;
+    if (!ReadAll(written, delimiter, again, formatAgain)) std::abort();
     if (again != rows) std::abort();
     return 0;
 }
