@@ -9,6 +9,7 @@
 #include "app/Quantities.h"
 #include "app/RunError.h"
 #include "app/TwipLayout.h"
+#include "engine/rules/InputCheck.h"
 
 #include <QComboBox>
 #include <QCloseEvent>
@@ -21,6 +22,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <string_view>
 
 namespace vemra::app {
 
@@ -31,10 +35,6 @@ namespace {
 constexpr char16_t kBackspace = 8;
 
 const QSize kClientTwips(5025, 2565);
-
-QString Text(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 
 template <class W, class... Args>
 W* Make(QWidget* parent, const char* name, Args&&... args) {
@@ -57,11 +57,6 @@ QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
 
 bool IsNoValue(double x) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(kNoValue);
-}
-
-QString RangeMessage(const QString& name, const QString& lower, const QString& upper, const QString& unit) {
-    return name + QStringLiteral(" must be between ") + lower + QStringLiteral(" and ") + upper + QStringLiteral(" ") +
-           unit;
 }
 
 // Tab stops at the selected button of a unit pair, whichever it is; the
@@ -99,22 +94,24 @@ void FrmVemra::CreateControls() {
     twips.Place(Glucose, {2070, 270, 675, 315});
     Picture1 = Make<QWidget>(Frame1, "Picture1");
     twips.Place(Picture1, {2940, 270, 1605, 315});
-    GlucoseUnits[0] = Make<QRadioButton>(Picture1, "GlucoseUnits0", Text(GlucoseQuantity::firstUnit));
+    GlucoseUnits[0] = Make<QRadioButton>(Picture1, "GlucoseUnits0", RuleText(kGlucose.Rule().firstUnit));
     twips.Place(GlucoseUnits[0], {0, 30, 825, 255});
-    GlucoseUnits[1] = Make<QRadioButton>(Picture1, "GlucoseUnits1", Text(GlucoseQuantity::secondUnit));
+    GlucoseUnits[1] = Make<QRadioButton>(Picture1, "GlucoseUnits1", RuleText(kGlucose.Rule().secondUnit));
     twips.Place(GlucoseUnits[1], {840, 30, 795, 255});
     GlucoseUnits[0]->setChecked(true);
 
     Hormone = Make<QComboBox>(Frame1, "Hormone");
     twips.Place(Hormone, {210, 660, 1785, 315});
-    for (const auto& hormone : kHormones) Hormone->addItem(Text(hormone.listEntry));  // to size the list
+    for (const auto& hormone : kHormones) Hormone->addItem(RuleText(hormone.Rule().listEntry));  // to size the list
     HormoneValue = Make<QLineEdit>(Frame1, "HormoneValue");
     twips.Place(HormoneValue, {2070, 660, 675, 315});
     InsulinUnitsG = Make<QWidget>(Frame1, "InsulinUnitsG");
     twips.Place(InsulinUnitsG, {2940, 660, 1665, 315});
-    HormoneUnits[0] = Make<QRadioButton>(InsulinUnitsG, "HormoneUnits0", Text(kHormones[0].firstUnit));
+    HormoneUnits[0] =
+        Make<QRadioButton>(InsulinUnitsG, "HormoneUnits0", RuleText(kHormones[HormoneInsulin].Rule().firstUnit));
     twips.Place(HormoneUnits[0], {0, 30, 795, 255});
-    HormoneUnits[1] = Make<QRadioButton>(InsulinUnitsG, "HormoneUnits1", Text(kHormones[0].secondUnit));
+    HormoneUnits[1] =
+        Make<QRadioButton>(InsulinUnitsG, "HormoneUnits1", RuleText(kHormones[HormoneInsulin].Rule().secondUnit));
     twips.Place(HormoneUnits[1], {840, 30, 795, 255});
     HormoneUnits[0]->setChecked(true);
 
@@ -185,7 +182,7 @@ void FrmVemra::Load() {
     for (QLineEdit* box : {Glucose, HormoneValue}) box->setValidator(new InputValidator(decimalSeparator_, box));
 
     Hormone->clear();
-    for (const auto& hormone : kHormones) Hormone->addItem(Text(hormone.listEntry));
+    for (const auto& hormone : kHormones) Hormone->addItem(RuleText(hormone.Rule().listEntry));
     // A stored index the list cannot show falls back to insulin, so the
     // window always starts with a hormone selected and a consistent file.
     const int stored = IsHormoneIndex(settings_.Hormone) ? int{settings_.Hormone} : int{HormoneInsulin};
@@ -234,7 +231,7 @@ void FrmVemra::HormoneUnitsClick(int index) {
     ClearOutputs();
     const int hormone = Hormone->currentIndex();
     if (IsHormoneIndex(hormone)) {
-        const HormoneQuantity& quantity = kHormones[hormone];
+        const EnteredQuantity& quantity = kHormones[hormone];
         bool& firstUnit = settings_.*quantity.firstUnitFlag;
         const double factor = settings_.*quantity.factor;
         const bool hasText = !HormoneValue->text().isEmpty();
@@ -263,9 +260,9 @@ void FrmVemra::HormoneClick(int index) {
     settings_.Hormone = static_cast<std::int16_t>(index);
     HormoneValue->clear();
     if (IsHormoneIndex(index)) {
-        const HormoneQuantity& quantity = kHormones[index];
-        HormoneUnits[0]->setText(Text(quantity.firstUnit));
-        HormoneUnits[1]->setText(Text(quantity.secondUnit));
+        const EnteredQuantity& quantity = kHormones[index];
+        HormoneUnits[0]->setText(RuleText(quantity.Rule().firstUnit));
+        HormoneUnits[1]->setText(RuleText(quantity.Rule().secondUnit));
         SelectHormoneUnits(index);
         HormoneUnitsClick(settings_.*quantity.firstUnitFlag ? 0 : 1);
     }
@@ -369,55 +366,45 @@ void FrmVemra::EndBusy() {
     BtnCalcFwd->setDefault(true);
 }
 
+std::optional<double> FrmVemra::UsableValue(QLineEdit* box, const EnteredQuantity& entered, bool firstUnit) {
+    const rules::Quantity quantity = entered.quantity;
+    const int unit = firstUnit ? rules::kFirstUnit : rules::kSecondUnit;
+    const double factor = settings_.*entered.factor;
+    const double value = box->text().isEmpty() ? std::numeric_limits<double>::quiet_NaN() : ReadNumber(box);
+    const rules::CheckedInput checked = rules::CheckInput(quantity, unit, value, factor);
+    switch (checked.status) {
+        case rules::InputStatus::Usable:
+            return checked.firstUnitValue;
+        case rules::InputStatus::Missing:
+            ShowCheckMessage(RuleText(rules::MissingMessage(quantity)), MessageButtons::Ok,
+                             QString::fromLatin1(kAppTitle), box);
+            return std::nullopt;
+        case rules::InputStatus::OutOfRange:
+            break;
+    }
+    const QByteArray separator = QString(decimalSeparator_).toUtf8();
+    const auto message =
+        rules::RangeMessage(quantity, unit, factor, std::string_view(separator.constData(), separator.size()));
+    // The bounds in the second unit are the first unit's divided by the
+    // factor: with a zero factor they do not exist, and the command fails as
+    // a division by zero does.
+    if (!message) throw DivisionByZero();
+    ShowCheckMessage(QString::fromStdString(*message), MessageButtons::OkCancel, QString::fromLatin1(kWindowCaption),
+                     box);
+    return std::nullopt;
+}
+
 void FrmVemra::RunCalculate() {
-    const QString appTitle = QString::fromLatin1(kAppTitle);
-    const QString caption = QString::fromLatin1(kWindowCaption);
-    const auto format = [this](double x) { return FormatFixed(x, 1, decimalSeparator_); };
-
-    if (Glucose->text().isEmpty()) {
-        ShowCheckMessage(Text(GlucoseQuantity::emptyMessage), MessageButtons::Ok, appTitle, Glucose);
-        return;
-    }
-    const bool glucoseFirstUnit = GlucoseUnits[0]->isChecked();
-    const auto glucoseInMmol = [&] {
-        return glucoseFirstUnit ? ReadNumber(Glucose) : ReadNumber(Glucose) * settings_.GlucoseConv;
-    };
-    const double g = glucoseInMmol();
-    const QString glucoseMessage =
-        glucoseFirstUnit
-            ? RangeMessage(Text(GlucoseQuantity::rangeName), Text(GlucoseQuantity::lowerText),
-                           Text(GlucoseQuantity::upperText), Text(GlucoseQuantity::firstUnit))
-            : RangeMessage(
-                  Text(GlucoseQuantity::rangeName), format(Divide(GlucoseQuantity::lower, settings_.GlucoseConv)),
-                  format(Divide(GlucoseQuantity::upper, settings_.GlucoseConv)), Text(GlucoseQuantity::secondUnit));
-    if (!(g >= GlucoseQuantity::lower && g <= GlucoseQuantity::upper)) {
-        ShowCheckMessage(glucoseMessage, MessageButtons::OkCancel, caption, Glucose);
-        return;
-    }
-
+    // One box at a time, glucose first: the first box with no usable value
+    // gets the message and the focus, and the command ends there.
+    const auto glucose = UsableValue(Glucose, kGlucose, GlucoseUnits[0]->isChecked());
+    if (!glucose) return;
     const int hormone = Hormone->currentIndex();
-    const bool hormoneFirstUnit = HormoneUnits[0]->isChecked();
-    const auto hormoneInFirstUnit = [&] {
-        const double factor = settings_.*kHormones[hormone].factor;
-        return hormoneFirstUnit ? ReadNumber(HormoneValue) : ReadNumber(HormoneValue) * factor;
-    };
+    // A list without a selection calculates with glucose alone.
+    std::optional<double> hormoneValue;
     if (IsHormoneIndex(hormone)) {
-        const HormoneQuantity& quantity = kHormones[hormone];
-        if (HormoneValue->text().isEmpty()) {
-            ShowCheckMessage(Text(quantity.emptyMessage), MessageButtons::Ok, appTitle, HormoneValue);
-            return;
-        }
-        const double h = hormoneInFirstUnit();
-        const double factor = settings_.*quantity.factor;
-        const QString message = hormoneFirstUnit
-                                    ? RangeMessage(Text(quantity.rangeName), Text(quantity.lowerText),
-                                                   Text(quantity.upperText), Text(quantity.firstUnit))
-                                    : RangeMessage(Text(quantity.rangeName), format(Divide(quantity.lower, factor)),
-                                                   format(Divide(quantity.upper, factor)), Text(quantity.secondUnit));
-        if (!(h >= quantity.lower && h <= quantity.upper)) {
-            ShowCheckMessage(message, MessageButtons::OkCancel, caption, HormoneValue);
-            return;
-        }
+        hormoneValue = UsableValue(HormoneValue, kHormones[hormone], HormoneUnits[0]->isChecked());
+        if (!hormoneValue) return;
     }
 
     BeginBusy();
@@ -426,32 +413,21 @@ void FrmVemra::RunCalculate() {
     VEMRAIR->clear();
 
     if (!calculation_) calculation_ = services_.createCalculation();
-    calculation_->SetGlucose(glucoseInMmol());
-    switch (hormone) {
-        case HormoneInsulin:
-            calculation_->SetInsulin(hormoneInFirstUnit());
-            break;
-        case HormoneSpecificInsulin:
-            calculation_->SetSpecificInsulin(hormoneInFirstUnit());
-            break;
-        case HormoneCPeptide:
-            calculation_->SetCPeptide(hormoneInFirstUnit());
-            break;
-        default:
-            break;
-    }
-    const double b = calculation_->PercentB();
-    const double s = calculation_->PercentS();
+    std::invoke(kGlucose.set, *calculation_, *glucose);
+    if (hormoneValue) std::invoke(kHormones[hormone].set, *calculation_, *hormoneValue);
+    const double percentB = calculation_->PercentB();
+    const double percentS = calculation_->PercentS();
 
     // A result that is not a finite number is no result either.
-    if (!IsNoValue(b) && !IsNoValue(s) && std::isfinite(b) && std::isfinite(s)) {
-        PercentB->setText(format(b));
-        PercentS->setText(format(s));
-        VEMRAIR->setText(format(Divide(100.0, s)));
+    const auto format = [this](double x) { return FormatFixed(x, 1, decimalSeparator_); };
+    if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
+        PercentB->setText(format(percentB));
+        PercentS->setText(format(percentS));
+        VEMRAIR->setText(format(Divide(100.0, percentS)));
     } else {
         Say(QStringLiteral("Unable to calculate using these input parameters\r\nPlease report the values to ") +
                 SupportEmail(),
-            MessageButtons::Ok, MessageIcon::None, caption);
+            MessageButtons::Ok, MessageIcon::None, QString::fromLatin1(kWindowCaption));
     }
     BtnCopy->setEnabled(true);
     BtnPrint->setEnabled(true);
@@ -464,15 +440,15 @@ QString FrmVemra::ResultsText() const {
     const QString eol = QStringLiteral("\r\n");
     const int index = Hormone->currentIndex();
     // Any index the list cannot hold is copied as C-peptide.
-    const HormoneQuantity& hormone = kHormones[IsHormoneIndex(index) ? index : HormoneCPeptide];
-    const bool glucoseFirst = GlucoseUnits[0]->isChecked();
-    const bool hormoneFirst = HormoneUnits[0]->isChecked();
-    return Text(GlucoseQuantity::copyLabel) + tab + Glucose->text() + tab +
-           Text(glucoseFirst ? GlucoseQuantity::firstUnit : GlucoseQuantity::secondUnit) + eol +
-           Text(hormone.copyLabel) + tab + HormoneValue->text() + tab +
-           Text(hormoneFirst ? hormone.firstUnit : hormone.secondUnit) + eol + QStringLiteral("VEMRA %B") + tab +
-           PercentB->text() + eol + QStringLiteral("VEMRA %S") + tab + PercentS->text() + eol +
-           QStringLiteral("VEMRA IR") + tab + VEMRAIR->text() + eol;
+    const rules::QuantityRule& glucose = kGlucose.Rule();
+    const rules::QuantityRule& hormone = kHormones[IsHormoneIndex(index) ? index : HormoneCPeptide].Rule();
+    const int glucoseUnit = GlucoseUnits[0]->isChecked() ? rules::kFirstUnit : rules::kSecondUnit;
+    const int hormoneUnit = HormoneUnits[0]->isChecked() ? rules::kFirstUnit : rules::kSecondUnit;
+    return RuleText(glucose.copyLabel) + tab + Glucose->text() + tab + RuleText(rules::UnitText(glucose, glucoseUnit)) +
+           eol + RuleText(hormone.copyLabel) + tab + HormoneValue->text() + tab +
+           RuleText(rules::UnitText(hormone, hormoneUnit)) + eol + QStringLiteral("VEMRA %B") + tab + PercentB->text() +
+           eol + QStringLiteral("VEMRA %S") + tab + PercentS->text() + eol + QStringLiteral("VEMRA IR") + tab +
+           VEMRAIR->text() + eol;
 }
 
 void FrmVemra::CopyCommand() {

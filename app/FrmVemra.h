@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -23,6 +24,7 @@ namespace vemra::app {
 
 class FrmAbout;
 class Prefs;
+struct EnteredQuantity;
 
 // What the window uses of the world outside it.
 struct WindowServices {
@@ -74,6 +76,9 @@ private:
     void BeginBusy();
     void EndBusy();
     double ReadNumber(const QLineEdit* box) const;
+    // The box's value in the first unit, or nothing after showing why there
+    // is none and moving the focus to the box.
+    std::optional<double> UsableValue(QLineEdit* box, const EnteredQuantity& entered, bool firstUnit);
     void ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus);
     void Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title);
 

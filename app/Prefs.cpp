@@ -1,12 +1,14 @@
 #include "app/Prefs.h"
 
 #include "app/NumberText.h"
+#include "app/Quantities.h"
 #include "app/TwipLayout.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 #include <cmath>
 
 namespace vemra::app {
@@ -29,6 +31,26 @@ QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
     return label;
 }
 
+// "* pmol/l = µU/ml": the factor times the second unit gives the first.
+QString FactorCaption(HormoneIndex hormone) {
+    const rules::QuantityRule& rule = kHormones[hormone].Rule();
+    return QStringLiteral("* ") + RuleText(rule.firstUnit) + QStringLiteral(" = ") + RuleText(rule.secondUnit);
+}
+
+// A factor box, the hormone whose factor it holds and the hormone's name in
+// the message that refuses the box's text.
+struct FactorBox {
+    QLineEdit* box;
+    const EnteredQuantity& hormone;
+    const char* name;
+};
+
+std::array<FactorBox, kHormoneCount> FactorBoxes(QLineEdit* insulin, QLineEdit* specificInsulin, QLineEdit* cPeptide) {
+    return {{{insulin, kHormones[HormoneInsulin], "insulin"},
+             {specificInsulin, kHormones[HormoneSpecificInsulin], "specific insulin"},
+             {cPeptide, kHormones[HormoneCPeptide], "C-Peptide"}}};
+}
+
 }  // namespace
 
 Prefs::Prefs(Settings& settings, MessageBoxes& messages, QWidget* owner)
@@ -49,19 +71,19 @@ void Prefs::CreateControls() {
     twips.Place(Label1, {210, 285, 1395, 315});
     Insulin = Make<QLineEdit>(Frame1, "Insulin");
     twips.Place(Insulin, {1680, 240, 900, 315});
-    Label4 = Make<QLabel>(Frame1, "Label4", QStringLiteral("* pmol/l = \u00b5U/ml"));
+    Label4 = Make<QLabel>(Frame1, "Label4", FactorCaption(HormoneInsulin));
     twips.Place(Label4, {2700, 300, 1290, 285});
     Label2 = MakeRightLabel(Frame1, "Label2", QStringLiteral("Specific insulin :"));
     twips.Place(Label2, {210, 645, 1395, 315});
     SpecificInsulin = Make<QLineEdit>(Frame1, "SpecificInsulin");
     twips.Place(SpecificInsulin, {1680, 600, 900, 315});
-    Label5 = Make<QLabel>(Frame1, "Label5", QStringLiteral("* pmol/l = \u00b5U/ml"));
+    Label5 = Make<QLabel>(Frame1, "Label5", FactorCaption(HormoneSpecificInsulin));
     twips.Place(Label5, {2700, 660, 1290, 315});
     Label3 = MakeRightLabel(Frame1, "Label3", QStringLiteral("C-Peptide :"));
     twips.Place(Label3, {210, 1005, 1395, 315});
     CPeptide = Make<QLineEdit>(Frame1, "CPeptide");
     twips.Place(CPeptide, {1680, 960, 900, 315});
-    Label6 = Make<QLabel>(Frame1, "Label6", QStringLiteral("* nmol/l = ng/ml"));
+    Label6 = Make<QLabel>(Frame1, "Label6", FactorCaption(HormoneCPeptide));
     twips.Place(Label6, {2700, 1020, 1290, 315});
     OKButton = Make<QPushButton>(this, "OKButton", QStringLiteral("OK"));
     twips.Place(OKButton, {30, 1440, 1335, 375});
@@ -88,36 +110,25 @@ void Prefs::ShowModal() {
 
 void Prefs::LoadTexts() {
     const QChar separator = LocaleDecimalSeparator();
-    Insulin->setText(FormatFixed(settings_.InsConv, kFactorDecimals, separator));
-    SpecificInsulin->setText(FormatFixed(settings_.SpecInsConv, kFactorDecimals, separator));
-    CPeptide->setText(FormatFixed(settings_.CPepConv, kFactorDecimals, separator));
+    for (const FactorBox& factor : FactorBoxes(Insulin, SpecificInsulin, CPeptide))
+        factor.box->setText(FormatFixed(settings_.*factor.hormone.factor, kFactorDecimals, separator));
 }
 
 void Prefs::DefaultsClick() {
     // Written with the user's decimal separator, so that OK reads them back
     // as the same numbers whatever the regional settings.
     const QChar separator = LocaleDecimalSeparator();
-    Insulin->setText(FormatFixed(kDefaultInsConv, kFactorDecimals, separator));
-    SpecificInsulin->setText(FormatFixed(kDefaultSpecInsConv, kFactorDecimals, separator));
-    CPeptide->setText(FormatFixed(kDefaultCPepConv, kFactorDecimals, separator));
+    for (const FactorBox& factor : FactorBoxes(Insulin, SpecificInsulin, CPeptide))
+        factor.box->setText(FormatFixed(factor.hormone.Rule().defaultFactor, kFactorDecimals, separator));
 }
 
 void Prefs::OkClick() {
-    struct FactorBox {
-        QLineEdit* box;
-        double Settings::*field;
-        const char* name;
-    };
-    const FactorBox boxes[] = {
-        {Insulin, &Settings::InsConv, "insulin"},
-        {SpecificInsulin, &Settings::SpecInsConv, "specific insulin"},
-        {CPeptide, &Settings::CPepConv, "C-Peptide"},
-    };
+    const auto boxes = FactorBoxes(Insulin, SpecificInsulin, CPeptide);
     // Every factor divides in the unit conversions: only numbers above zero
     // are taken, and nothing changes until all three are good.
     const QChar separator = LocaleDecimalSeparator();
-    double values[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    std::array<double, kHormoneCount> values{};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
         const auto value = ParseDecimal(boxes[i].box->text(), separator);
         if (!value || !(*value > 0.0) || !std::isfinite(*value)) {
             messages_.Show(this, Message{QStringLiteral("The conversion factor for %1 must be a number greater than 0")
@@ -129,7 +140,7 @@ void Prefs::OkClick() {
         }
         values[i] = *value;
     }
-    for (int i = 0; i < 3; ++i) settings_.*boxes[i].field = values[i];
+    for (std::size_t i = 0; i < boxes.size(); ++i) settings_.*boxes[i].hormone.factor = values[i];
     SaveSettings(settings_);
     accept();
 }

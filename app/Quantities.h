@@ -1,56 +1,48 @@
-// The two quantities the user enters, with their units, conversion factors,
-// accepted ranges and the texts that name them. Ranges are in the first
-// unit; a value in the second unit times the factor is in the first unit.
+// The quantities the user enters, as the main window keeps them: each one's
+// rules (units, default factor, accepted range, texts) from the rules
+// module, the settings that remember its unit and conversion factor, and
+// the calculation object's property that takes it.
 #pragma once
 
+#include "app/CalculationObject.h"
 #include "app/Settings.h"
+#include "engine/rules/Quantities.h"
 
 #include <QString>
+#include <iterator>
+#include <string_view>
 
 namespace vemra::app {
 
-struct GlucoseQuantity {
-    static constexpr char16_t firstUnit[] = u"mmol/l";
-    static constexpr char16_t secondUnit[] = u"mg/dl";
-    static constexpr double lower = 3.0;
-    static constexpr double upper = 25.0;
-    static constexpr char16_t rangeName[] = u"Glucose";
-    static constexpr char16_t lowerText[] = u"3";
-    static constexpr char16_t upperText[] = u"25";
-    static constexpr char16_t emptyMessage[] = u"A value for glucose must be specified";
-    static constexpr char16_t copyLabel[] = u"Plasma glucose";
-};
-
-struct HormoneQuantity {
-    const char16_t* listEntry;  // entry of the hormone list
-    const char16_t* copyLabel;  // label of the copied line
-    const char16_t* firstUnit;
-    const char16_t* secondUnit;
+struct EnteredQuantity {
+    rules::Quantity quantity;
     bool Settings::*firstUnitFlag;  // true: entered in the first unit
     double Settings::*factor;       // first unit per second unit
-    double lower;
-    double upper;
-    const char16_t* rangeName;  // subject of the range message
-    const char16_t* lowerText;
-    const char16_t* upperText;
-    const char16_t* emptyMessage;
+    void (CalculationObject::*set)(double firstUnitValue);
+
+    constexpr const rules::QuantityRule& Rule() const { return rules::RuleFor(quantity); }
 };
 
-// By hormone list index: insulin, specific insulin, C-peptide.
-inline constexpr HormoneQuantity kHormones[] = {
-    {u"Insulin", u"Insulin", u"pmol/l", u"\u00b5U/ml", &Settings::SIInsulin, &Settings::InsConv, 20.0, 400.0,
-     u"Insulin", u"20", u"400", u"A value for Insulin must be specified"},
-    {u"Specific Insulin", u"Specific insulin", u"pmol/l", u"\u00b5U/ml", &Settings::SISpecificInsulin,
-     &Settings::SpecInsConv, 20.0, 300.0, u"Specific insulin", u"20", u"300",
-     u"A value for specific insulin must be specified"},
-    {u"C-Peptide", u"C-peptide", u"nmol/l", u"ng/ml", &Settings::SICPeptide, &Settings::CPepConv, 0.2, 3.5,
-     u"C-Peptide", u"0.2", u"3.5", u"A value for C-Peptide must be specified"},
+inline constexpr EnteredQuantity kGlucose{rules::Quantity::Glucose, &Settings::SIGlucose, &Settings::GlucoseConv,
+                                          &CalculationObject::SetGlucose};
+
+// By hormone list index (HormoneIndex): insulin, specific insulin, C-peptide.
+inline constexpr EnteredQuantity kHormones[] = {
+    {rules::Quantity::Insulin, &Settings::SIInsulin, &Settings::InsConv, &CalculationObject::SetInsulin},
+    {rules::Quantity::SpecificInsulin, &Settings::SISpecificInsulin, &Settings::SpecInsConv,
+     &CalculationObject::SetSpecificInsulin},
+    {rules::Quantity::CPeptide, &Settings::SICPeptide, &Settings::CPepConv, &CalculationObject::SetCPeptide},
 };
 
-inline constexpr int kHormoneCount = 3;
+inline constexpr int kHormoneCount = static_cast<int>(std::size(kHormones));
 
 inline bool IsHormoneIndex(int index) {
     return index >= 0 && index < kHormoneCount;
+}
+
+// A text of the rules module (UTF-8) as the window shows it.
+inline QString RuleText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace vemra::app

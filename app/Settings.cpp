@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/NumberText.h"
+#include "engine/rules/Quantities.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <QLocale>
@@ -32,13 +33,13 @@ constexpr FlagKey kFlagKeys[] = {
 struct FactorKey {
     const char* key;
     double Settings::*field;
-    double defaultValue;
+    rules::Quantity quantity;  // whose default factor an unusable entry takes
 };
 
 constexpr FactorKey kFactorKeys[] = {
-    {"InsConv", &Settings::InsConv, kDefaultInsConv},
-    {"SpecInsConv", &Settings::SpecInsConv, kDefaultSpecInsConv},
-    {"CPepConv", &Settings::CPepConv, kDefaultCPepConv},
+    {"InsConv", &Settings::InsConv, rules::Quantity::Insulin},
+    {"SpecInsConv", &Settings::SpecInsConv, rules::Quantity::SpecificInsulin},
+    {"CPepConv", &Settings::CPepConv, rules::Quantity::CPeptide},
 };
 
 constexpr char kHormoneKey[] = "Hormone";
@@ -83,7 +84,7 @@ QString BooleanSetting(bool value) {
 }
 
 void LoadSettings(Settings& settings) {
-    settings.GlucoseConv = kGlucoseConv;
+    settings.GlucoseConv = rules::RuleFor(rules::Quantity::Glucose).defaultFactor;
     // Each entry stands alone: one that cannot be read takes its default
     // and leaves the others as they are written.
     settings.Hormone = SettingToInteger(ReadEntry(kHormoneKey)).value_or(std::int16_t{HormoneInsulin});
@@ -92,7 +93,7 @@ void LoadSettings(Settings& settings) {
         // Every factor divides in the unit conversions: only a number above
         // zero is usable.
         const double value = ReadLeadingPlainNumber(ReadEntry(factor.key));
-        settings.*factor.field = value > 0.0 ? value : factor.defaultValue;
+        settings.*factor.field = value > 0.0 ? value : rules::RuleFor(factor.quantity).defaultFactor;
     }
 }
 

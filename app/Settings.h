@@ -14,11 +14,6 @@ enum HormoneIndex : std::int16_t { HormoneInsulin = 0, HormoneSpecificInsulin = 
 inline constexpr char kSettingsFile[] = "VEMRACalculator.ini";
 inline constexpr char kSettingsSection[] = "Settings";
 
-inline constexpr double kGlucoseConv = 0.0555;       // mmol/l per mg/dl
-inline constexpr double kDefaultInsConv = 6.945;     // pmol/l per µU/ml
-inline constexpr double kDefaultSpecInsConv = 6.85;  // pmol/l per µU/ml
-inline constexpr double kDefaultCPepConv = 0.333;    // nmol/l per ng/ml
-
 // Zero (flags false) until the first load.
 struct Settings {
     std::int16_t Hormone = 0;
@@ -29,14 +24,15 @@ struct Settings {
     double InsConv = 0.0;
     double SpecInsConv = 0.0;
     double CPepConv = 0.0;
-    double GlucoseConv = 0.0;
+    double GlucoseConv = 0.0;  // not in the file: always the default factor
 };
 
 // Fills the record from the settings file. A missing or empty entry takes
 // its default, and so does a damaged one: a "Hormone" entry that is not a
 // number or does not fit 16 bits, a flag entry that is neither a Boolean
 // word nor a number, a factor that is not a number above zero. Every other
-// entry is read as it stands.
+// entry is read as it stands. A factor's default is its quantity's default
+// factor in the rules module.
 void LoadSettings(Settings& settings);
 
 // Writes all eight keys. A file that cannot be written is not reported.
