@@ -123,6 +123,23 @@ TEST_F(CalculateTest, EmptyBoxesAreReportedOneAtATimeGlucoseFirst) {
     }
 }
 
+// The second unit's bounds are the first unit's divided by the factor: with
+// a zero factor the command fails as a division by zero does, before any
+// message or call. The first unit's bounds need no factor.
+TEST_F(CalculateTest, ZeroFactorFailsTheCommandOnlyInTheSecondUnit) {
+    settings_.InsConv = 0.0;
+    Calculate(0, 0, QStringLiteral("5"), 1, QStringLiteral("8.6"));
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 11 Division by zero"));
+    EXPECT_EQ(messages_.shown.front().icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(script_.calls.empty());
+    EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
+    Calculate(0, 0, QStringLiteral("5"), 0, QStringLiteral("10"));
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown.front().text, QStringLiteral("Insulin must be between 20 and 400 pmol/l"));
+    EXPECT_EQ(QApplication::focusWidget(), ui_->HormoneValue);
+}
+
 TEST_F(CalculateTest, ShowsResultsWithOneDecimalAndEnablesCopyAndPrint) {
     Calculate(QStringLiteral("5.0"), QStringLiteral("60"));
     EXPECT_EQ(Results(), QStringLiteral("102.8|89.2|1.1"));
