@@ -70,11 +70,25 @@ constexpr int NewtonStepLimit = 100;
 // the specific-insulin solve only; the sweep over every input the calculator
 // accepts (engine_sweep, compared with the outputs of the pow form) shows no
 // shown digit moving and the same number of steady-state solves.
+//
+// std::fma is a library call on processors that the build does not assume to
+// have the instruction; where the compiler can pick the routine at load time,
+// the Newton loop is also built with the instruction inlined. Both give the
+// same bits: a fused multiply-add is correctly rounded by definition, and
+// -ffp-contract=off keeps the compiler from fusing anything else.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define VEMRA_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#define VEMRA_INLINED_INTO_CLONES __attribute__((always_inline)) inline
+#else
+#define VEMRA_FMA_CLONES
+#define VEMRA_INLINED_INTO_CLONES
+#endif
+
 struct Powers {
     double square, cube, fourth;
 };
 
-Powers SmallPowers(double x) {
+VEMRA_INLINED_INTO_CLONES Powers SmallPowers(double x) {
     const double p = x * x;
     const double e = std::fma(x, x, -p);
     const double cubeHigh = p * x;
@@ -143,7 +157,7 @@ double GlucoseBalance(double G, double g, double m, double q, double T, double K
     return P - U - Rs - Qt - O;
 }
 
-int SolveSpecificInsulin(double Y, double K1, double K2, double T, InsulinLevels& levels) {
+VEMRA_FMA_CLONES int SolveSpecificInsulin(double Y, double K1, double K2, double T, InsulinLevels& levels) {
     const double L = HalfSaturationBase / (1 - ExcessFraction(T));
 
     const double h1 = K1 * FirstRate;
