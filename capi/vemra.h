@@ -14,13 +14,11 @@
 #ifndef VEMRA_H
 #define VEMRA_H
 
+#include "vemra_version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define VEMRA_VERSION_MAJOR 1
-#define VEMRA_VERSION_MINOR 0
-#define VEMRA_VERSION_PATCH 0
 
 #define VEMRA_NO_VALUE (-999.0)
 

@@ -10,7 +10,8 @@
 #       with cscript, the registry entries read back with reg, regsvr32 /u.
 #       An i686 build found in WORKDIR is described as well.
 # Exit status 77 (reported by CTest as skipped, with the reason printed) where
-# the toolchain, the cminpack source or Wine is missing.
+# the toolchain, the cminpack source or Wine is missing. VEMRA_WERROR=ON in the
+# environment makes the cross build's warnings errors.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +48,7 @@ echo "Building VEMRACore.dll for $triplet in $build"
 if ! { cmake -S "$here/cross" -B "$build" \
          -DCMAKE_TOOLCHAIN_FILE="$here/toolchain/$triplet.cmake" \
          -DCMAKE_BUILD_TYPE=Release \
+         -DVEMRA_WERROR="${VEMRA_WERROR:-OFF}" \
          -DVEMRA_IDL="$idl" \
          -DVEMRA_CMINPACK_TARBALL="$sources/$tarball_name" \
          -DVEMRA_CMINPACK_SHA256="$sha256" \

@@ -118,8 +118,8 @@ TEST(CApi, ConcurrentCallsAgreeWithSerialOnes) {
         }
 }
 
-TEST(CApi, VersionMatchesTheHeader) {
-    EXPECT_STREQ(vemra_version(), "1.0.0");
+TEST(CApi, VersionIsTheProjectVersion) {
+    EXPECT_STREQ(vemra_version(), VEMRA_PROJECT_VERSION);
 }
 
 // ---- The calculator's rules -------------------------------------------------

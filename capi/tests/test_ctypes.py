@@ -4,6 +4,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 lib = ctypes.CDLL(sys.argv[1])
+PROJECT_VERSION = sys.argv[2]
 lib.vemra_forward.argtypes = [ctypes.c_double, ctypes.c_double, ctypes.c_int,
                               ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_double)]
 lib.vemra_forward.restype = ctypes.c_int
@@ -33,7 +34,7 @@ def check(what, got, wanted):
         failures.append(f"{what}: got {got!r}, wanted {wanted!r}")
 
 
-check("version", lib.vemra_version(), b"1.0.0")
+check("version", lib.vemra_version(), PROJECT_VERSION.encode())
 check("forward 5.0 mmol/l, 60 pmol/l insulin", forward(5.0, 60.0), (0, 102.8, 89.2))
 check("reverse 100/100", reverse(100.0, 100.0), (0, 4.9, 53.8, 46.9, 0.46))
 check("forward 0 glucose", forward(0.0, 60.0), (-6, -999.0, -999.0))

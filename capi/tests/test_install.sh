@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs libvemra into a temporary prefix and builds a C program against it
-# with pkg-config, as a user of the installed library would.
+# with pkg-config, as a user of the installed library would; the program
+# must report the project's version, VERSION.
+#   test_install.sh BUILD_DIR C_COMPILER VERSION
 set -eu
 build=$1
 cc=$2
+version=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --component capi >/dev/null
@@ -22,7 +25,7 @@ int main(void) {
 C
 "$cc" "$prefix/use.c" -o "$prefix/use" $(pkg-config --cflags --libs vemra)
 out=$(LD_LIBRARY_PATH=$(pkg-config --variable=libdir vemra) "$prefix/use")
-[ "$out" = "1.0.0 0 102.8 89.2" ] || { echo "unexpected output: $out"; exit 1; }
+[ "$out" = "$version 0 102.8 89.2" ] || { echo "unexpected output: $out"; exit 1; }
 
 # The same program through CMake's find_package.
 mkdir -p "$prefix/project"
@@ -37,5 +40,5 @@ CMAKE
 cmake -S "$prefix/project" -B "$prefix/project/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" >/dev/null
 cmake --build "$prefix/project/build" >/dev/null
 out2=$("$prefix/project/build/use")
-[ "$out2" = "1.0.0 0 102.8 89.2" ] || { echo "unexpected output through find_package: $out2"; exit 1; }
+[ "$out2" = "$version 0 102.8 89.2" ] || { echo "unexpected output through find_package: $out2"; exit 1; }
 echo "installed libvemra: $out"

@@ -4,7 +4,7 @@ import subprocess
 import tempfile
 import unittest
 
-from packagetest import APP_ID, PACKAGES, contents, deb, multiarch
+from packagetest import APP_ID, PACKAGES, PROJECT_VERSION, contents, deb, multiarch
 
 ARCH = multiarch()
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -37,6 +37,7 @@ REQUIRED = {
     ],
     "libvemra-dev": [
         "/usr/include/vemra.h",
+        "/usr/include/vemra_version.h",
         f"/usr/lib/{ARCH}/libvemra.so",
         f"/usr/lib/{ARCH}/pkgconfig/vemra.pc",
         f"/usr/lib/{ARCH}/cmake/vemra/vemraConfig.cmake",
@@ -84,7 +85,7 @@ class PackageContents(unittest.TestCase):
 
     def test_versions_are_the_project_version(self):
         versions = {package: field(package, "Version") for package in PACKAGES}
-        self.assertEqual(len(set(versions.values())), 1, versions)
+        self.assertEqual(set(versions.values()), {PROJECT_VERSION}, versions)
         self.assertIn(f"libvemra1 (= {versions['libvemra-dev']})", field("libvemra-dev", "Depends"))
 
 

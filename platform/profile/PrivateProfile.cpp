@@ -263,7 +263,9 @@ void SetEntry(IniFile& ini, std::string_view sectionName, std::string_view key, 
     auto& lines = ini.lines;
     const std::string entry = std::string(key) + "=" + std::string(value);
     if (!section) {
-        lines.push_back("[" + std::string(sectionName) + "]");
+        // Appended rather than "[" + name: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) about the insert at the front that operator+ makes.
+        lines.push_back(std::string("[").append(sectionName).append("]"));
         lines.push_back(entry);
     } else if (const auto line = FindKey(ini, *section, key)) {
         lines[*line] = entry;

@@ -1,5 +1,6 @@
 """The installed vemra package against the vemra command line: the same
 digits, codes and status texts, on one core and on all."""
+import importlib.metadata
 import json
 import math
 import os
@@ -30,6 +31,11 @@ def same(a, b):
 
 def test_installed_from_the_wheel_not_the_tree():
     assert "site-packages" in vemra.__file__
+
+
+@pytest.mark.skipif("VEMRA_PROJECT_VERSION" not in os.environ, reason="VEMRA_PROJECT_VERSION names no version")
+def test_version_is_the_project_version():
+    assert vemra.__version__ == importlib.metadata.version("vemra") == os.environ["VEMRA_PROJECT_VERSION"]
 
 
 def test_reference_case():

@@ -11,6 +11,12 @@ cli_forward <- function(glucose, hormone, kind) {
     as.numeric(ifelse(fields == "null", NA, fields))
 }
 
+test_that("the package's version is the project's", {
+    project <- Sys.getenv("VEMRA_PROJECT_VERSION")
+    skip_if(project == "", "VEMRA_PROJECT_VERSION names no project version")
+    expect_identical(as.character(packageVersion("vemra")), project)
+})
+
 test_that("the reference case", {
     r <- vemra_forward(5.0, 60)
     expect_identical(r$percentB, 102.8)
