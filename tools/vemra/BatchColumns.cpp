@@ -1,0 +1,168 @@
+// Column matching of `vemra batch`: a header names its columns in many ways
+// ("Glucose (mmol/l)", "FPG"); the options may name them exactly.
+#include "BatchColumns.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Cli.h"
+
+namespace vemra::batch {
+namespace {
+
+using csv::CsvError;
+using csv::RecordBlock;
+
+// A header name reduced to what identifies it: lower case, letters, digits
+// and %, without a unit in brackets. "Glucose (mmol/l)" -> "glucose".
+std::string NormalizedName(std::string_view header) {
+    std::string name;
+    int depth = 0;
+    for (const char c : header) {
+        if (c == '(' || c == '[')
+            ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+            --depth;
+        else if (depth > 0)
+            continue;
+        else if (c >= 'A' && c <= 'Z')
+            name.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%')
+            name.push_back(c);
+    }
+    return name;
+}
+
+struct ColumnWanted {
+    std::string_view what;                // for messages
+    std::string_view option;              // the option that names it
+    std::string given;                    // --...-column, or empty
+    std::vector<std::string_view> usual;  // normalized default names
+};
+
+std::vector<std::string_view> UsualNames(Quantity quantity) {
+    switch (quantity) {
+        case Quantity::Glucose:
+            return {"glucose", "fpg", "fastingglucose", "plasmaglucose", "fastingplasmaglucose"};
+        case Quantity::Insulin:
+            return {"insulin", "fastinginsulin"};
+        case Quantity::SpecificInsulin:
+            return {"specificinsulin", "fastingspecificinsulin"};
+        case Quantity::CPeptide:
+            return {"cpeptide", "fastingcpeptide"};
+    }
+    return {};
+}
+
+std::string HeaderList(const std::vector<std::string>& headers) {
+    std::string list;
+    for (const std::string& header : headers) list += (list.empty() ? "'" : ", '") + header + "'";
+    return list;
+}
+
+// The index of the wanted column: the header given exactly, else the one whose
+// normalized name matches. Throws CsvError naming line 1 when there is none
+// or more than one.
+std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWanted& wanted, std::uint64_t line) {
+    std::vector<std::size_t> matches;
+    if (!wanted.given.empty()) {
+        for (std::size_t k = 0; k < headers.size(); ++k)
+            if (headers[k] == wanted.given) matches.push_back(k);
+    }
+    if (matches.empty()) {
+        const std::string given = NormalizedName(wanted.given);
+        for (std::size_t k = 0; k < headers.size(); ++k) {
+            const std::string name = NormalizedName(headers[k]);
+            const bool match = wanted.given.empty()
+                                   ? std::find(wanted.usual.begin(), wanted.usual.end(), name) != wanted.usual.end()
+                                   : !given.empty() && name == given;
+            if (match) matches.push_back(k);
+        }
+    }
+    const std::string named =
+        wanted.given.empty() ? "a " + std::string(wanted.what) + " column" : "the column '" + wanted.given + "'";
+    if (matches.empty())
+        throw CsvError(line, "the header has no " + named.substr(named.find(' ') + 1) +
+                                 " (columns: " + HeaderList(headers) + ")" +
+                                 (wanted.given.empty() ? "; name it with " + std::string(wanted.option) : ""));
+    if (matches.size() > 1)
+        throw CsvError(line, "the header has " + named.substr(named.find(' ') + 1) + " more than once (columns " +
+                                 std::to_string(matches[0] + 1) + " and " + std::to_string(matches[1] + 1) + ")");
+    return matches[0];
+}
+
+// The unit of a column: as the option gives it, else as its header names it,
+// else the first unit. An option that contradicts the header is refused.
+ColumnUnit UnitOfColumn(Quantity quantity, std::optional<int> option, std::string_view header, double factor) {
+    const QuantityRule& rule = RuleFor(quantity);
+    const std::optional<int> fromHeader = UnitInHeader(rule, header);
+    if (fromHeader == ForeignUnit)
+        throw cli::UsageError("the column '" + std::string(header) + "' names a unit that is not one of " +
+                              std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
+                              std::string(rule.secondUnit) + "); convert the column or rename its header");
+    if (option && fromHeader && *option != *fromHeader)
+        throw cli::UsageError("the column '" + std::string(header) + "' is in " +
+                              std::string(UnitText(rule, *fromHeader)) + ", but the unit option says " +
+                              std::string(UnitText(rule, *option)));
+    return {&rule, option.value_or(fromHeader.value_or(0)), factor};
+}
+
+std::vector<std::string> HeaderNames(const RecordBlock& header) {
+    std::vector<std::string> names;
+    std::string scratch;
+    for (std::size_t k = 0; k < header.FieldCount(0); ++k) names.emplace_back(header.Field(0, k, scratch));
+    return names;
+}
+
+}  // namespace
+
+Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const RecordBlock& header) {
+    Layout layout;
+    const std::vector<std::string> names = HeaderNames(header);
+    const std::uint64_t line = header.records[0].line;
+    layout.headerWidth = names.size();
+    layout.reverse = options.reverse;
+    layout.checkRange = !options.anyRange;
+    layout.delimiter = reader.Delimiter();
+    layout.decimal = options.decimalSeparator.value_or(layout.delimiter == ';' ? ',' : '.');
+    if (layout.delimiter == layout.decimal)
+        throw cli::UsageError("the delimiter and the decimal separator are both '" + std::string(1, layout.decimal) +
+                              "'; set --decimal");
+    layout.lineEnd = reader.LineEnd();
+    layout.collectPoints = !options.plot.empty();
+    if (options.reverse) {
+        layout.firstColumn = FindColumn(names, {"%B", "--b-column", options.percentBColumn, {"%b", "percentb"}}, line);
+        layout.secondColumn = FindColumn(names, {"%S", "--s-column", options.percentSColumn, {"%s", "percents"}}, line);
+        return layout;
+    }
+    const QuantityRule& hormone = RuleFor(options.hormone);
+    layout.firstColumn =
+        FindColumn(names, {"glucose", "--glucose-column", options.glucoseColumn, UsualNames(Quantity::Glucose)}, line);
+    layout.secondColumn = FindColumn(
+        names, {hormone.batchName, "--hormone-column", options.hormoneColumn, UsualNames(options.hormone)}, line);
+    if (layout.firstColumn == layout.secondColumn)
+        throw cli::UsageError("glucose and " + std::string(hormone.batchName) + " cannot be the same column ('" +
+                              names[layout.firstColumn] + "')");
+    layout.glucose = UnitOfColumn(Quantity::Glucose, options.glucoseUnit, names[layout.firstColumn],
+                                  FactorFor(options, Quantity::Glucose));
+    layout.hormone = UnitOfColumn(options.hormone, options.hormoneUnit, names[layout.secondColumn],
+                                  FactorFor(options, options.hormone));
+    return layout;
+}
+
+std::string HeaderLine(const RecordBlock& header, const Layout& layout) {
+    static const std::vector<std::string> ForwardColumns = {"%B", "%S", "IR", "status"};
+    static const std::vector<std::string> ReverseColumns = {
+        "glucose (mmol/l)", "insulin (pmol/l)", "specific insulin (pmol/l)", "C-peptide (nmol/l)", "status"};
+    std::string line(header.RawRecord(0));
+    for (const std::string& name : layout.reverse ? ReverseColumns : ForwardColumns) {
+        line.push_back(layout.delimiter);
+        csv::AppendField(line, name, layout.delimiter);
+    }
+    return line + layout.lineEnd;
+}
+
+}  // namespace vemra::batch

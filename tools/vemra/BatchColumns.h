@@ -1,0 +1,37 @@
+// How `vemra batch` reads a cohort's header: which columns hold the inputs,
+// in which units, and how the output's rows are laid out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "Batch.h"
+#include "BatchRules.h"
+#include "Csv.h"
+
+namespace vemra::batch {
+
+// Everything a worker needs to turn a data row into its output line.
+struct Layout {
+    std::size_t headerWidth = 0;
+    std::size_t firstColumn = 0;   // glucose, or %B with --reverse
+    std::size_t secondColumn = 0;  // the hormone, or %S
+    ColumnUnit glucose{};
+    ColumnUnit hormone{};
+    bool reverse = false;
+    bool checkRange = true;
+    char delimiter = ',';
+    char decimal = '.';
+    std::string lineEnd = "\n";
+    bool collectPoints = false;
+};
+
+// Columns, units and separators from the options and the header record.
+// Throws csv::CsvError naming the header's line when a column is missing or
+// found twice, and cli::UsageError when the options contradict the header.
+Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const csv::RecordBlock& header);
+
+// The output's header line: the input's header with the result columns appended.
+std::string HeaderLine(const csv::RecordBlock& header, const Layout& layout);
+
+}  // namespace vemra::batch

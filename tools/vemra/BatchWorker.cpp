@@ -1,0 +1,109 @@
+// The row rules of `vemra batch`: a data row's output line is the row as it
+// came, then the results (or empty fields) and the row's status.
+#include "BatchWorker.h"
+
+#include <algorithm>
+
+namespace vemra::batch {
+namespace {
+
+constexpr double PercentScale = 100.0;           // IR = 100 / %S
+constexpr int ReverseDecimals[] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
+
+}  // namespace
+
+void RowWorker::Process(Block& block) {
+    block.out.clear();
+    block.statusCounts.clear();
+    block.points.clear();
+    for (std::size_t r = 0; r < block.records.records.size(); ++r) ProcessRow(block, r);
+}
+
+void RowWorker::ProcessRow(Block& block, std::size_t r) {
+    const csv::RecordBlock& records = block.records;
+    const std::size_t fields = records.FieldCount(r);
+    const std::size_t kept = std::min(fields, layout_.headerWidth);
+    block.out.append(records.RawFields(r, 0, kept));
+    block.out.append(layout_.headerWidth - kept, layout_.delimiter);
+
+    results_.clear();
+    engineCode_ = ResultOk;
+    std::string status;
+    const bool extraFields = fields > layout_.headerWidth;
+    if (extraFields && !ExtraFieldsEmpty(records, r))
+        status = "row has " + std::to_string(fields) + " fields, the header " + std::to_string(layout_.headerWidth);
+    else
+        status = layout_.reverse ? Reverse(records, r, block) : Forward(records, r, block);
+
+    for (const std::string& result : results_) {
+        block.out.push_back(layout_.delimiter);
+        csv::AppendField(block.out, result, layout_.delimiter);
+    }
+    for (std::size_t k = results_.size(); k < ResultColumns(); ++k) block.out.push_back(layout_.delimiter);
+    block.out.push_back(layout_.delimiter);
+    csv::AppendField(block.out, status, layout_.delimiter);
+    // Fields past the header's width are kept after the status, empty ones too.
+    if (extraFields) {
+        block.out.push_back(layout_.delimiter);
+        block.out.append(records.RawFields(r, layout_.headerWidth, fields));
+    }
+    block.out.append(layout_.lineEnd);
+    StatusTally& tally = block.statusCounts[status];
+    ++tally.count;
+    tally.code = engineCode_;
+}
+
+bool RowWorker::ExtraFieldsEmpty(const csv::RecordBlock& records, std::size_t r) {
+    for (std::size_t k = layout_.headerWidth; k < records.FieldCount(r); ++k)
+        if (!records.Field(r, k, scratch_).empty()) return false;
+    return true;
+}
+
+std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, Block& block) {
+    const CellCheck glucose = CheckCell(records.Field(r, layout_.firstColumn, scratch_), layout_.glucose,
+                                        layout_.decimal, layout_.checkRange);
+    if (!glucose.firstUnitValue) return glucose.problem;
+    const CellCheck hormone = CheckCell(records.Field(r, layout_.secondColumn, scratch_), layout_.hormone,
+                                        layout_.decimal, layout_.checkRange);
+    if (!hormone.firstUnitValue) return hormone.problem;
+
+    const ForwardOutcome outcome = cache_.Calculate(state_, *glucose.firstUnitValue, *hormone.firstUnitValue,
+                                                    KindOf(layout_.hormone.rule->quantity));
+    if (outcome.code != ResultOk) return NoSolution(outcome.code);
+    AddResult(outcome.percentB, 1);
+    AddResult(outcome.percentS, 1);
+    if (outcome.percentS != 0) AddResult(PercentScale / outcome.percentS, 1);
+    if (layout_.collectPoints) block.points.emplace_back(outcome.percentB, outcome.percentS);
+    return std::string(kStatusOk);
+}
+
+std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, Block& block) {
+    double percent[2];
+    const std::size_t columns[2] = {layout_.firstColumn, layout_.secondColumn};
+    const char* names[2] = {"%B", "%S"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string_view cell = records.Field(r, columns[k], scratch_);
+        if (cell.find_first_not_of(" \t") == std::string_view::npos) return std::string(names[k]) + " missing";
+        const std::optional<double> value = ParseCell(cell, layout_.decimal);
+        if (!value) return std::string(names[k]) + " not a number";
+        percent[k] = *value;
+    }
+    double outputs[4];
+    const int code = CalcReverse(state_, percent[0], percent[1], outputs[0], outputs[1], outputs[2], outputs[3]);
+    if (code != ResultOk) return NoSolution(code);
+    for (int k = 0; k < 4; ++k) AddResult(outputs[k], ReverseDecimals[k]);
+    if (layout_.collectPoints) block.points.emplace_back(percent[0], percent[1]);
+    return std::string(kStatusOk);
+}
+
+std::string RowWorker::NoSolution(int code) {
+    engineCode_ = code;
+    return NoSolutionStatus(code);
+}
+
+void RowWorker::AddResult(double value, int decimals) {
+    results_.emplace_back();
+    AppendFixed(results_.back(), value, decimals, layout_.decimal);
+}
+
+}  // namespace vemra::batch

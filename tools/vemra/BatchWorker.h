@@ -1,0 +1,60 @@
+// The rows of `vemra batch` in blocks, and the worker that turns a block's
+// data rows into output lines. Each worker thread has a RowWorker of its own
+// (its engine work area); the result cache is shared.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BatchColumns.h"
+#include "BatchRules.h"
+#include "Csv.h"
+
+namespace vemra::batch {
+
+// How many rows got one status text, and the engine's code behind it (0 when
+// the engine did not fail).
+struct StatusTally {
+    std::uint64_t count = 0;
+    int code = ResultOk;
+};
+
+// Consecutive data rows of the input and what the worker made of them.
+struct Block {
+    std::uint64_t sequence = 0;  // the block's place in the input
+    csv::RecordBlock records;
+    std::string out;
+    std::map<std::string, StatusTally> statusCounts;
+    std::vector<std::pair<double, double>> points;  // (%B, %S) of rows with results
+    std::uint64_t inputBytes = 0;
+};
+
+// One worker's engine: its own work area, and the results all workers share.
+class RowWorker {
+public:
+    RowWorker(const Layout& layout, ForwardCache& cache) : layout_(layout), cache_(cache) {}
+
+    // Fills the block's output lines, status counts and points from its records.
+    void Process(Block& block);
+
+private:
+    void ProcessRow(Block& block, std::size_t r);
+    std::size_t ResultColumns() const { return layout_.reverse ? 4 : 3; }
+    bool ExtraFieldsEmpty(const csv::RecordBlock& records, std::size_t r);
+    std::string Forward(const csv::RecordBlock& records, std::size_t r, Block& block);
+    std::string Reverse(const csv::RecordBlock& records, std::size_t r, Block& block);
+    std::string NoSolution(int code);
+    void AddResult(double value, int decimals);
+
+    const Layout& layout_;
+    EngineState state_{};
+    ForwardCache& cache_;
+    std::string scratch_;
+    std::vector<std::string> results_;
+    int engineCode_ = ResultOk;  // of the row in hand
+};
+
+}  // namespace vemra::batch
