@@ -5,22 +5,16 @@
 #include <vector>
 
 #include "Module.h"
+#include "platform/text/AsciiText.h"
+#include "platform/text/WinText.h"
 #include "VEMRACoreRegistry.h"
 #include "VEMRACore_i.h"
 
 namespace vemra::server {
 namespace {
 
-using OleString = std::basic_string<OLECHAR>;
-
-OleString Widen(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0) return {};
-    OleString wide(static_cast<std::size_t>(length), OLECHAR(0));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
-}
+using text::OleString;
+using text::Widen;
 
 // The full path of the library file as the system reports it.
 HRESULT ModulePath(OleString& path) {
@@ -96,9 +90,7 @@ HRESULT RegisterOwnTypeLib(const OleString& modulePath) {
 constexpr DWORD MaxKeyNameLength = 255;
 
 bool SameText(const OleString& a, const OleString& b) {
-    const auto fold = [](OLECHAR c) { return c >= 'A' && c <= 'Z' ? OLECHAR(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](OLECHAR x, OLECHAR y) { return fold(x) == fold(y); });
+    return text::EqualsIgnoreCase<OLECHAR>(a, b);
 }
 
 // Whether `name` is one of the class key's subkeys in the table.

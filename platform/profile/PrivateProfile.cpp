@@ -4,6 +4,9 @@
 #include "platform/profile/PrivateProfile.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Folders.h"
+#include "platform/files/WholeFile.h"
+#include "platform/text/AsciiText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,18 +32,13 @@ struct IniFile {
 };
 
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr mode_t ConfigFolderMode = 0700;
 
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+using vemra::text::Trim;
 
+// Section and key names compare without regard to ASCII letter case.
 bool SameName(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return vemra::text::EqualsIgnoreCase(a, b);
 }
 
 // "[name]" gives name; any other line gives nothing.
@@ -87,37 +85,20 @@ std::string ResolvePath(LPCSTR fileName) {
     return ConfigFolder() + "/" + fileName;
 }
 
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        const std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
+// The configuration folder, made with its parents when missing.
+bool MakeConfigFolder() {
+    return vemra::files::MakeFolders(ConfigFolder(), ConfigFolderMode) == 0;
 }
 
 // Reads the file; a missing file is an empty one. Any other failure gives
 // nothing, so that a write never replaces a file it could not read.
 std::optional<IniFile> ReadIni(const std::string& path) {
     IniFile ini;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ini;
+    std::string text;
+    if (const int error = vemra::files::ReadWholeFile(path, text); error != 0) {
+        if (error == ENOENT) return ini;
         return std::nullopt;
     }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
     ini.exists = true;
     ini.original = text;
 
@@ -286,7 +267,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
     // Names that would break the file's structure are refused.
     if (std::strpbrk(lpAppName, "]\r\n") || (lpKeyName && std::strpbrk(lpKeyName, "=[\r\n"))) return FALSE;
     const std::string path = ResolvePath(lpFileName);
-    if (!HasDirectory(lpFileName) && !MakeFolders(ConfigFolder())) return FALSE;
+    if (!HasDirectory(lpFileName) && !MakeConfigFolder()) return FALSE;
     // Writers take turns, so that each reads the file the last one wrote and
     // no change is lost.
     const vemra::files::FileLock lock(path, vemra::files::FileLock::Place::Folder);
@@ -315,7 +296,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName) {
     if (!section || !fileName || std::strpbrk(section, "]\r\n")) return FALSE;
     const std::string path = ResolvePath(fileName);
-    if (!HasDirectory(fileName) && !MakeFolders(ConfigFolder())) return FALSE;
+    if (!HasDirectory(fileName) && !MakeConfigFolder()) return FALSE;
     const vemra::files::FileLock lock(path, vemra::files::FileLock::Place::Folder);
     if (lock.Error() != 0) return FALSE;
     auto ini = ReadIni(path);

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "platform/text/WinText.h"
+
 namespace {
 
 constexpr int ExitOk = 0;
@@ -19,14 +21,10 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 constexpr const char* ToolName = "automate";
 
-using OleString = std::basic_string<OLECHAR>;
+using vemra::text::OleString;
 
 OleString Widen(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    OleString wide(static_cast<std::size_t>(length > 0 ? length : 1), OLECHAR(0));
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
+    return vemra::text::Widen(text.c_str(), CP_UTF8);
 }
 
 std::string Narrow(BSTR text) {
@@ -39,11 +37,7 @@ std::string Narrow(BSTR text) {
 }
 
 std::string ResultText(HRESULT hr) {
-    char text[256];
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(hr), 0,
-                       text, sizeof text, nullptr) == 0)
-        return "Unknown error.";
-    return text;
+    return vemra::text::SystemMessage(static_cast<DWORD>(hr));
 }
 
 // The shortest text that reads back as the same double.

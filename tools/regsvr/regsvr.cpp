@@ -13,19 +13,15 @@
 #include <vemra_registry.h>
 #include <windows.h>
 
+#include "platform/text/WinText.h"
+
 namespace {
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
-std::string ResultText(DWORD code) {
-    char text[256];
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                       nullptr) == 0)
-        return "Unknown error.";
-    return text;
-}
+using vemra::text::SystemMessage;
 
 int Usage() {
     std::fprintf(stderr,
@@ -39,7 +35,7 @@ int CallServerEntry(const char* path, const char* entryName) {
     HMODULE library = LoadLibraryA(path);
     if (!library) {
         const DWORD error = GetLastError();
-        std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path, ResultText(error).c_str());
+        std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path, SystemMessage(error).c_str());
         return ExitFailure;
     }
     using ServerEntry = HRESULT(STDAPICALLTYPE*)(void);
@@ -53,7 +49,7 @@ int CallServerEntry(const char* path, const char* entryName) {
     FreeLibrary(library);
     if (FAILED(hr)) {
         std::fprintf(stderr, "regsvr: %s in %s failed with 0x%08X: %s\n", entryName, path, unsigned(hr),
-                     ResultText(static_cast<DWORD>(hr)).c_str());
+                     SystemMessage(static_cast<DWORD>(hr)).c_str());
         return ExitFailure;
     }
     std::printf("%s in %s succeeded.\n", entryName, path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "platform/text/AsciiText.h"
 
 namespace vemra::batch {
 namespace {
@@ -22,16 +23,15 @@ std::string NormalizedName(std::string_view header) {
     std::string name;
     int depth = 0;
     for (const char c : header) {
+        const char folded = text::FoldAscii(c);
         if (c == '(' || c == '[')
             ++depth;
         else if ((c == ')' || c == ']') && depth > 0)
             --depth;
         else if (depth > 0)
             continue;
-        else if (c >= 'A' && c <= 'Z')
-            name.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%')
-            name.push_back(c);
+        else if ((folded >= 'a' && folded <= 'z') || (folded >= '0' && folded <= '9') || folded == '%')
+            name.push_back(folded);
     }
     return name;
 }

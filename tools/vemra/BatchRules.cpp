@@ -2,6 +2,7 @@
 
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InputCheck.h"
+#include "platform/text/AsciiText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,33 +25,21 @@ constexpr UnitSpelling Spellings[] = {
     {"µU/ml", "µiu/ml"}, {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
 };
 
-constexpr char Blank = ' ';
-constexpr char Tab = '\t';
 constexpr std::size_t CacheWays = 4;
 constexpr std::size_t CacheSets = 1 << 18;  // 4 x 262144 entries of 32 bytes, 32 MB at most
 constexpr std::size_t CacheStripes = 256;
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
+using text::LowerAscii;
+using text::Trim;
 
 bool NamesUnit(std::string_view unit, std::string_view lowerText, bool whole) {
     auto matches = [&](std::string_view spelling) {
-        const std::string lower = Lower(spelling);
+        const std::string lower = LowerAscii(spelling);
         return whole ? lowerText == lower : lowerText.find(lower) != std::string_view::npos;
     };
     if (matches(unit)) return true;
     return std::any_of(std::begin(Spellings), std::end(Spellings),
                        [&](const UnitSpelling& s) { return s.unit == unit && matches(s.spelling); });
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == Blank || text.front() == Tab)) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == Blank || text.back() == Tab)) text.remove_suffix(1);
-    return text;
 }
 
 // The shortest text of a bound in the first unit: 3, 25, 0.2.
@@ -99,14 +88,14 @@ std::uint64_t Mix(std::uint64_t x) {
 }  // namespace
 
 std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text) {
-    const std::string lower = Lower(Trim(text));
+    const std::string lower = LowerAscii(Trim(text));
     if (NamesUnit(rule.firstUnit, lower, true)) return 0;
     if (NamesUnit(rule.secondUnit, lower, true)) return 1;
     return std::nullopt;
 }
 
 std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header) {
-    const std::string lower = Lower(header);
+    const std::string lower = LowerAscii(header);
     const bool first = NamesUnit(rule.firstUnit, lower, false);
     const bool second = NamesUnit(rule.secondUnit, lower, false);
     if (first != second) return first ? 0 : 1;

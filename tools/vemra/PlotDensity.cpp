@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "BatchOutput.h"
+#include "platform/text/AsciiText.h"
 
 namespace vemra::plot {
 namespace {
@@ -19,16 +20,6 @@ constexpr const char* PainterModule = "vemra-plot.so";
 constexpr const char* PainterEntry = "vemra_paint_cohort";
 
 using PaintEntry = bool (*)(const CohortDensity*, bool, std::uint64_t, std::string*, std::string*);
-
-bool EndsWith(std::string_view path, std::string_view suffix) {
-    if (path.size() < suffix.size()) return false;
-    for (std::size_t k = 0; k < suffix.size(); ++k) {
-        char c = path[path.size() - suffix.size() + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[k]) return false;
-    }
-    return true;
-}
 
 // The painting module: beside the running program in a build tree, in the
 // tools' private folder once installed.
@@ -64,12 +55,12 @@ void CohortDensity::Add(double percentB, double percentS) {
 }
 
 bool IsPlotPath(std::string_view path) {
-    return EndsWith(path, ".svg") || EndsWith(path, ".png");
+    return text::EndsWithIgnoreCase(path, ".svg") || text::EndsWithIgnoreCase(path, ".png");
 }
 
 void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows) {
     std::string bytes, error;
-    if (!LoadPainter()(&density, EndsWith(path, ".svg"), rows, &bytes, &error))
+    if (!LoadPainter()(&density, text::EndsWithIgnoreCase(path, ".svg"), rows, &bytes, &error))
         throw std::runtime_error("cannot write the plot '" + path + "': " + error);
     batch::OutputTarget file(path, "the plot");
     file.Write(bytes);

@@ -7,6 +7,7 @@
 #include <oleauto.h>
 
 #include "Text.h"
+#include "platform/text/AsciiText.h"
 
 LPVOID STDAPICALLTYPE CoTaskMemAlloc(SIZE_T size) {
     return std::malloc(size ? size : 1);
@@ -114,12 +115,10 @@ namespace {
 // Text -> double, independent of the locale; surrounding blanks and a leading
 // '+' are allowed, nothing else may follow the number.
 HRESULT ParseDouble(BSTR text, double& value) {
-    std::string s = vemra::platform::ToUtf8(vemra::platform::View(text));
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return DISP_E_TYPEMISMATCH;
-    const auto last = s.find_last_not_of(" \t");
-    s = s.substr(first, last - first + 1);
-    if (s[0] == '+') s.erase(0, 1);
+    const std::string utf8 = vemra::platform::ToUtf8(vemra::platform::View(text));
+    std::string_view s = vemra::text::Trim(utf8);
+    if (s.empty()) return DISP_E_TYPEMISMATCH;
+    if (s[0] == '+') s.remove_prefix(1);
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (error == std::errc::result_out_of_range) return DISP_E_OVERFLOW;
     if (error != std::errc() || end != s.data() + s.size()) return DISP_E_TYPEMISMATCH;

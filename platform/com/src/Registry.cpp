@@ -16,6 +16,9 @@
 #include <winerror.h>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Folders.h"
+#include "platform/files/WholeFile.h"
+#include "platform/text/AsciiText.h"
 
 namespace vemra::platform {
 namespace {
@@ -30,14 +33,12 @@ constexpr mode_t MachineFolderMode = 0755;
 constexpr std::string_view FileHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view RootName = "HKEY_CLASSES_ROOT";
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+// What a line may end in besides its text: blanks and the CR of a CRLF line end.
+constexpr std::string_view LineEndBlanks = " \t\r";
 
 char FoldForOrder(char c) {
     if (c == '\\') return '\x01';  // a separator sorts before every name character
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text::FoldAscii(c);
 }
 
 // ---- Parsing ------------------------------------------------------------------
@@ -60,11 +61,6 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
         }
     }
     return false;
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
 }
 
 bool ValidKeyPath(std::string_view path) {
@@ -99,14 +95,6 @@ std::string Escape(std::string_view s) {
 }
 
 // ---- The file -----------------------------------------------------------------
-
-bool MakeFolders(const std::string& folder, mode_t mode) {
-    if (folder.empty() || folder == "/" || folder == ".") return true;
-    struct stat st {};
-    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!MakeFolders(files::ParentFolder(folder), mode)) return false;
-    return mkdir(folder.c_str(), mode) == 0 || errno == EEXIST;
-}
 
 LONG Win32ErrorFromErrno(int error) {
     switch (error) {
@@ -201,21 +189,6 @@ void Remember(const std::string& path, int fd, const struct stat& identity,
     cache = ParsedFile{path, fd, identity, std::move(store)};
 }
 
-bool ReadAll(int fd, std::string& text, int& error) {
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (n == 0) return true;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 std::shared_ptr<const RegistryStore> EmptyStore() {
     static const auto empty = std::make_shared<const RegistryStore>();
     return empty;
@@ -247,8 +220,7 @@ LONG LoadFile(const std::string& path, std::shared_ptr<const RegistryStore>& sto
         return ERROR_SUCCESS;
     }
     std::string text;
-    int error = 0;
-    if (!ReadAll(fd, text, error)) {
+    if (const int error = files::ReadWholeFile(fd, text); error != 0) {
         close(fd);
         return error == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
     }
@@ -304,7 +276,7 @@ bool KeyPathLess::operator()(std::string_view a, std::string_view b) const {
 
 bool NameLess::operator()(std::string_view a, std::string_view b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
+        return static_cast<unsigned char>(text::FoldAscii(x)) < static_cast<unsigned char>(text::FoldAscii(y));
     });
 }
 
@@ -349,7 +321,7 @@ std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::strin
     int lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        std::string_view line = TrimRight(text.substr(0, end));
+        std::string_view line = text::TrimEnd(text.substr(0, end), LineEndBlanks);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
         const auto fail = [&](const std::string& why) {
@@ -452,8 +424,10 @@ LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     // A registry file that is a symbolic link stays one: its target is read and replaced.
     const std::string path = files::FinalLinkTarget(RegistryFilePath());
     const bool machineWide = RegistryFilePath() == MachineRegistryFilePath();
-    if (!MakeFolders(files::ParentFolder(path), machineWide ? MachineFolderMode : UserFolderMode))
-        return Win32ErrorFromErrno(errno);
+    if (const int error =
+            files::MakeFolders(files::ParentFolder(path), machineWide ? MachineFolderMode : UserFolderMode);
+        error != 0)
+        return Win32ErrorFromErrno(error);
     const files::FileLock lock(path, files::FileLock::Place::LockFileBeside);
     if (lock.Error() != 0) return Win32ErrorFromErrno(lock.Error());
     std::shared_ptr<const RegistryStore> current;

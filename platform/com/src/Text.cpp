@@ -46,10 +46,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-char Fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 std::u16string ToUtf16(std::string_view utf8) {
@@ -84,16 +80,6 @@ std::string ToUtf8(std::u16string_view utf16) {
 
 std::u16string_view View(const char16_t* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
-}
-
-bool LessIgnoreCase(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Fold(x) < Fold(y); });
 }
 
 }  // namespace vemra::platform

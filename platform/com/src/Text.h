@@ -12,8 +12,4 @@ std::string ToUtf8(std::u16string_view utf16);
 // A zero-terminated UTF-16 string (null gives the empty string).
 std::u16string_view View(const char16_t* text);
 
-// ASCII case folding, as the registry and ProgID look-ups compare names.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-bool LessIgnoreCase(std::string_view a, std::string_view b);
-
 }  // namespace vemra::platform

@@ -13,6 +13,8 @@
 
 #include <oleauto.h>
 
+#include "platform/files/WholeFile.h"
+#include "platform/text/AsciiText.h"
 #include "Guid.h"
 #include "Registry.h"
 #include "Text.h"
@@ -24,18 +26,6 @@ namespace {
 constexpr const char* TypeLibResourceSection = ".rsrc.TYPELIB.1";
 // The standard marshaller of Automation-compatible interfaces.
 constexpr const char* AutomationProxyStub = "{00020424-0000-0000-C000-000000000046}";
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[8192];
-    std::size_t n = 0;
-    bytes.clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
 
 // The contents of a named section of a 64-bit ELF file, or nothing.
 std::optional<std::string_view> ElfSection(std::string_view file, std::string_view wanted) {
@@ -63,7 +53,7 @@ std::optional<std::string_view> ElfSection(std::string_view file, std::string_vi
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
-    return EqualsIgnoreCase(ToUtf8(a), ToUtf8(b));
+    return vemra::text::EqualsIgnoreCase(ToUtf8(a), ToUtf8(b));
 }
 
 BSTR NewBstr(std::u16string_view text) {
@@ -426,7 +416,7 @@ HRESULT STDAPICALLTYPE LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib) {
     if (!file || !ppTLib) return E_INVALIDARG;
     *ppTLib = nullptr;
     std::string bytes;
-    if (!ReadFile(ToUtf8(file), bytes)) return TYPE_E_CANTLOADLIBRARY;
+    if (vemra::files::ReadWholeFile(ToUtf8(file), bytes) != 0) return TYPE_E_CANTLOADLIBRARY;
     std::string_view text = bytes;
     if (text.substr(0, 4) == std::string_view(ELFMAG, SELFMAG)) {
         const auto resource = ElfSection(text, TypeLibResourceSection);
@@ -542,11 +532,11 @@ HRESULT STDAPICALLTYPE UnRegisterTypeLib(REFGUID libIdGuid, WORD major, WORD min
         std::vector<std::string> interfaceKeys;
         for (const auto& [path, key] : store) {
             const std::string_view p = path;
-            if (p.size() <= 10 || !EqualsIgnoreCase(p.substr(0, 10), "Interface\\")) continue;
-            if (p.size() < 9 || !EqualsIgnoreCase(p.substr(p.size() - 8), "\\TypeLib")) continue;
+            if (p.size() <= 10 || !vemra::text::EqualsIgnoreCase(p.substr(0, 10), "Interface\\")) continue;
+            if (p.size() < 9 || !vemra::text::EqualsIgnoreCase(p.substr(p.size() - 8), "\\TypeLib")) continue;
             const auto owner = key.Values.find("");
             const auto ownerVersion = key.Values.find("Version");
-            if (owner != key.Values.end() && EqualsIgnoreCase(owner->second, libId) &&
+            if (owner != key.Values.end() && vemra::text::EqualsIgnoreCase(owner->second, libId) &&
                 (ownerVersion == key.Values.end() || ownerVersion->second == version))
                 interfaceKeys.push_back(path.substr(0, path.size() - 8));
         }
@@ -557,11 +547,11 @@ HRESULT STDAPICALLTYPE UnRegisterTypeLib(REFGUID libIdGuid, WORD major, WORD min
         const std::string prefix = versionKey + "\\";
         for (const auto& [path, key] : store) {
             if (path.size() <= prefix.size() ||
-                !EqualsIgnoreCase(std::string_view(path).substr(0, prefix.size()), prefix))
+                !vemra::text::EqualsIgnoreCase(std::string_view(path).substr(0, prefix.size()), prefix))
                 continue;
             const std::string_view child = std::string_view(path).substr(prefix.size());
-            if (child.find('\\') == std::string_view::npos && !EqualsIgnoreCase(child, "FLAGS") &&
-                !EqualsIgnoreCase(child, "HELPDIR"))
+            if (child.find('\\') == std::string_view::npos && !vemra::text::EqualsIgnoreCase(child, "FLAGS") &&
+                !vemra::text::EqualsIgnoreCase(child, "HELPDIR"))
                 otherLocales = true;
         }
         if (!otherLocales) DeleteKeyTree(store, versionKey, false);
