@@ -116,10 +116,10 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     lblDescription->setWordWrap(true);
     MakeBlack(lblDescription);
     twips.Place(lblDescription, {1200, 570, 2265, 195});
-    Label1 = Make<QLabel>(this, "Label1", QString::fromUtf8(kMakerName));
-    twips.Place(Label1, {1200, 810, 2265, 195});
-    Label2 = Make<QLabel>(this, "Label2", QString::fromUtf8(kWebAddress));
-    twips.Place(Label2, {1200, 1050, 2265, 195});
+    MakerLabel = Make<QLabel>(this, "Label1", QString::fromUtf8(kMakerName));
+    twips.Place(MakerLabel, {1200, 810, 2265, 195});
+    WebAddressLabel = Make<QLabel>(this, "Label2", QString::fromUtf8(kWebAddress));
+    twips.Place(WebAddressLabel, {1200, 1050, 2265, 195});
     BtnClose = Make<QPushButton>(this, "BtnClose", QStringLiteral("Close"));
     twips.Place(BtnClose, {1192, 1320, 1260, 345});
     twips.Apply(this, kClientTwips);

@@ -20,12 +20,14 @@ public:
     void ShowOver(QWidget* owner);
 
 private:
+    // The controls, named for what they are; each keeps its designed object
+    // name (the quoted one where it differs), by which tests find it.
     QLabel* picIcon = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblDescription = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* MakerLabel = nullptr;       // "Label1"
+    QLabel* WebAddressLabel = nullptr;  // "Label2"
     QPushButton* BtnClose = nullptr;
 };
 

@@ -86,51 +86,51 @@ FrmVemra::~FrmVemra() = default;
 
 void FrmVemra::CreateControls() {
     TwipLayout twips(this);
-    Frame1 = Make<QGroupBox>(this, "Frame1", QStringLiteral("Fasting Values"));
-    twips.Place(Frame1, {30, 0, 4950, 1125});
-    Label1 = Make<QLabel>(Frame1, "Label1", QStringLiteral("Plasma glucose :"));
-    twips.Place(Label1, {210, 315, 1305, 225});
-    Glucose = Make<QLineEdit>(Frame1, "Glucose");
+    FastingValuesFrame = Make<QGroupBox>(this, "Frame1", QStringLiteral("Fasting Values"));
+    twips.Place(FastingValuesFrame, {30, 0, 4950, 1125});
+    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1", QStringLiteral("Plasma glucose :"));
+    twips.Place(GlucoseLabel, {210, 315, 1305, 225});
+    Glucose = Make<QLineEdit>(FastingValuesFrame, "Glucose");
     twips.Place(Glucose, {2070, 270, 675, 315});
-    Picture1 = Make<QWidget>(Frame1, "Picture1");
-    twips.Place(Picture1, {2940, 270, 1605, 315});
-    GlucoseUnits[0] = Make<QRadioButton>(Picture1, "GlucoseUnits0", RuleText(kGlucose.Rule().firstUnit));
+    GlucoseUnitsPanel = Make<QWidget>(FastingValuesFrame, "Picture1");
+    twips.Place(GlucoseUnitsPanel, {2940, 270, 1605, 315});
+    GlucoseUnits[0] = Make<QRadioButton>(GlucoseUnitsPanel, "GlucoseUnits0", RuleText(kGlucose.Rule().firstUnit));
     twips.Place(GlucoseUnits[0], {0, 30, 825, 255});
-    GlucoseUnits[1] = Make<QRadioButton>(Picture1, "GlucoseUnits1", RuleText(kGlucose.Rule().secondUnit));
+    GlucoseUnits[1] = Make<QRadioButton>(GlucoseUnitsPanel, "GlucoseUnits1", RuleText(kGlucose.Rule().secondUnit));
     twips.Place(GlucoseUnits[1], {840, 30, 795, 255});
     GlucoseUnits[0]->setChecked(true);
 
-    Hormone = Make<QComboBox>(Frame1, "Hormone");
+    Hormone = Make<QComboBox>(FastingValuesFrame, "Hormone");
     twips.Place(Hormone, {210, 660, 1785, 315});
     for (const auto& hormone : kHormones) Hormone->addItem(RuleText(hormone.Rule().listEntry));  // to size the list
-    HormoneValue = Make<QLineEdit>(Frame1, "HormoneValue");
+    HormoneValue = Make<QLineEdit>(FastingValuesFrame, "HormoneValue");
     twips.Place(HormoneValue, {2070, 660, 675, 315});
-    InsulinUnitsG = Make<QWidget>(Frame1, "InsulinUnitsG");
-    twips.Place(InsulinUnitsG, {2940, 660, 1665, 315});
+    HormoneUnitsPanel = Make<QWidget>(FastingValuesFrame, "InsulinUnitsG");
+    twips.Place(HormoneUnitsPanel, {2940, 660, 1665, 315});
     HormoneUnits[0] =
-        Make<QRadioButton>(InsulinUnitsG, "HormoneUnits0", RuleText(kHormones[HormoneInsulin].Rule().firstUnit));
+        Make<QRadioButton>(HormoneUnitsPanel, "HormoneUnits0", RuleText(kHormones[HormoneInsulin].Rule().firstUnit));
     twips.Place(HormoneUnits[0], {0, 30, 795, 255});
     HormoneUnits[1] =
-        Make<QRadioButton>(InsulinUnitsG, "HormoneUnits1", RuleText(kHormones[HormoneInsulin].Rule().secondUnit));
+        Make<QRadioButton>(HormoneUnitsPanel, "HormoneUnits1", RuleText(kHormones[HormoneInsulin].Rule().secondUnit));
     twips.Place(HormoneUnits[1], {840, 30, 795, 255});
     HormoneUnits[0]->setChecked(true);
 
-    Frame2 = Make<QGroupBox>(this, "Frame2");
-    twips.Place(Frame2, {30, 1140, 2010, 675});
-    Label16 = MakeRightLabel(Frame2, "Label16", QStringLiteral("%B :"));
-    twips.Place(Label16, {405, 285, 405, 225});
-    PercentB = MakeResultBox(Frame2, "PercentB");
+    PercentBFrame = Make<QGroupBox>(this, "Frame2");
+    twips.Place(PercentBFrame, {30, 1140, 2010, 675});
+    PercentBLabel = MakeRightLabel(PercentBFrame, "Label16", QStringLiteral("%B :"));
+    twips.Place(PercentBLabel, {405, 285, 405, 225});
+    PercentB = MakeResultBox(PercentBFrame, "PercentB");
     twips.Place(PercentB, {855, 240, 675, 315});
 
-    Frame3 = Make<QGroupBox>(this, "Frame3");
-    twips.Place(Frame3, {2070, 1140, 2895, 675});
-    Label14 = MakeRightLabel(Frame3, "Label14", QStringLiteral("%S :"));
-    twips.Place(Label14, {240, 285, 405, 225});
-    PercentS = MakeResultBox(Frame3, "PercentS");
+    PercentSAndIrFrame = Make<QGroupBox>(this, "Frame3");
+    twips.Place(PercentSAndIrFrame, {2070, 1140, 2895, 675});
+    PercentSLabel = MakeRightLabel(PercentSAndIrFrame, "Label14", QStringLiteral("%S :"));
+    twips.Place(PercentSLabel, {240, 285, 405, 225});
+    PercentS = MakeResultBox(PercentSAndIrFrame, "PercentS");
     twips.Place(PercentS, {690, 240, 675, 315});
-    Label2 = MakeRightLabel(Frame3, "Label2", QStringLiteral("= IR :"));
-    twips.Place(Label2, {1425, 285, 405, 225});
-    VEMRAIR = MakeResultBox(Frame3, "VEMRAIR");
+    IrLabel = MakeRightLabel(PercentSAndIrFrame, "Label2", QStringLiteral("= IR :"));
+    twips.Place(IrLabel, {1425, 285, 405, 225});
+    VEMRAIR = MakeResultBox(PercentSAndIrFrame, "VEMRAIR");
     twips.Place(VEMRAIR, {1875, 240, 675, 315});
 
     BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", QStringLiteral("Calculate"));

@@ -90,22 +90,24 @@ private:
     Prefs* prefs_ = nullptr;
     FrmAbout* about_ = nullptr;
 
-    QGroupBox* Frame1 = nullptr;
-    QLabel* Label1 = nullptr;
+    // The controls, named for what they are; each keeps its designed object
+    // name (the quoted one where it differs), by which tests find it.
+    QGroupBox* FastingValuesFrame = nullptr;  // "Frame1"
+    QLabel* GlucoseLabel = nullptr;           // "Label1"
     QLineEdit* Glucose = nullptr;
-    QWidget* Picture1 = nullptr;
+    QWidget* GlucoseUnitsPanel = nullptr;  // "Picture1"
     std::array<QRadioButton*, 2> GlucoseUnits{};
     QComboBox* Hormone = nullptr;
     QLineEdit* HormoneValue = nullptr;
-    QWidget* InsulinUnitsG = nullptr;
+    QWidget* HormoneUnitsPanel = nullptr;  // "InsulinUnitsG"
     std::array<QRadioButton*, 2> HormoneUnits{};
-    QGroupBox* Frame2 = nullptr;
-    QLabel* Label16 = nullptr;
+    QGroupBox* PercentBFrame = nullptr;  // "Frame2"
+    QLabel* PercentBLabel = nullptr;     // "Label16"
     QLineEdit* PercentB = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    QLabel* Label14 = nullptr;
+    QGroupBox* PercentSAndIrFrame = nullptr;  // "Frame3"
+    QLabel* PercentSLabel = nullptr;          // "Label14"
     QLineEdit* PercentS = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* IrLabel = nullptr;  // "Label2"
     QLineEdit* VEMRAIR = nullptr;
     QPushButton* BtnCalcFwd = nullptr;
     QPushButton* BtnCopy = nullptr;

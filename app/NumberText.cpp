@@ -81,34 +81,35 @@ double ReadLeadingDecimal(const QString& text, QChar separator) {
 }
 
 double ReadLeadingPlainNumber(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && IsBlank(text.at(i))) ++i;
+    qsizetype at = 0;  // the next character to read
+    while (at < text.size() && IsBlank(text.at(at))) ++at;
     std::string plain;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        if (text.at(i) == u'-') plain.push_back('-');
-        ++i;
+    if (at < text.size() && (text.at(at) == u'-' || text.at(at) == u'+')) {
+        if (text.at(at) == u'-') plain.push_back('-');
+        ++at;
     }
     const auto takeDigits = [&] {
         qsizetype count = 0;
-        for (; i < text.size() && IsDigit(text.at(i)); ++i, ++count)
-            plain.push_back(static_cast<char>(text.at(i).unicode()));
+        for (; at < text.size() && IsDigit(text.at(at)); ++at, ++count)
+            plain.push_back(static_cast<char>(text.at(at).unicode()));
         return count;
     };
     qsizetype digits = takeDigits();
-    if (i < text.size() && text.at(i) == u'.') {
+    if (at < text.size() && text.at(at) == u'.') {
         plain.push_back('.');
-        ++i;
+        ++at;
         digits += takeDigits();
     }
     if (digits == 0) return 0.0;
     // An exponent counts only when at least one digit follows it.
-    if (i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
-        qsizetype j = i + 1;
+    if (at < text.size() && (text.at(at) == u'e' || text.at(at) == u'E')) {
+        qsizetype exponentAt = at + 1;
         std::string exponent = "e";
-        if (j < text.size() && (text.at(j) == u'-' || text.at(j) == u'+'))
-            exponent.push_back(char(text.at(j++).unicode()));
-        if (j < text.size() && IsDigit(text.at(j))) {
-            for (; j < text.size() && IsDigit(text.at(j)); ++j) exponent.push_back(char(text.at(j).unicode()));
+        if (exponentAt < text.size() && (text.at(exponentAt) == u'-' || text.at(exponentAt) == u'+'))
+            exponent.push_back(char(text.at(exponentAt++).unicode()));
+        if (exponentAt < text.size() && IsDigit(text.at(exponentAt))) {
+            for (; exponentAt < text.size() && IsDigit(text.at(exponentAt)); ++exponentAt)
+                exponent.push_back(char(text.at(exponentAt).unicode()));
             plain += exponent;
         }
     }

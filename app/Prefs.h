@@ -32,16 +32,18 @@ private:
     MessageBoxes& messages_;
     bool loaded_ = false;
 
-    QGroupBox* Frame1 = nullptr;
-    QLabel* Label1 = nullptr;
+    // The controls, named for what they are; each keeps its designed object
+    // name (the quoted one where it differs), by which tests find it.
+    QGroupBox* FactorsFrame = nullptr;  // "Frame1"
+    QLabel* InsulinLabel = nullptr;     // "Label1"
     QLineEdit* Insulin = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* InsulinUnitsLabel = nullptr;     // "Label4"
+    QLabel* SpecificInsulinLabel = nullptr;  // "Label2"
     QLineEdit* SpecificInsulin = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label3 = nullptr;
+    QLabel* SpecificInsulinUnitsLabel = nullptr;  // "Label5"
+    QLabel* CPeptideLabel = nullptr;              // "Label3"
     QLineEdit* CPeptide = nullptr;
-    QLabel* Label6 = nullptr;
+    QLabel* CPeptideUnitsLabel = nullptr;  // "Label6"
     QPushButton* OKButton = nullptr;
     QPushButton* BtnDefaults = nullptr;
     QPushButton* CancelButton = nullptr;

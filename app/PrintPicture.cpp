@@ -97,8 +97,8 @@ QString NewPageFileName(const QString& folder) {
     const QString stem = QStringLiteral("VEMRA2 Calculator ") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
     QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(stem + QStringLiteral(" (%1).pdf").arg(n));
+    for (int copy = 2; QFileInfo::exists(path); ++copy)
+        path = QDir(folder).filePath(stem + QStringLiteral(" (%1).pdf").arg(copy));
     return path;
 }
 

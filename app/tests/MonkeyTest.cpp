@@ -96,13 +96,14 @@ public:
     }
 
 private:
-    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    // One of 0 .. choices - 1.
+    int Pick(int choices) { return std::uniform_int_distribution<int>(0, choices - 1)(random_); }
 
     QString RandomText() {
         static const QString alphabet =
             QStringLiteral("0123456789012345678901234567890123456789..,-+eEa \t\n\u00b5\uff11");
         QString text;
-        for (int n = Pick(13); n > 0; --n) text += alphabet.at(Pick(static_cast<int>(alphabet.size())));
+        for (int length = Pick(13); length > 0; --length) text += alphabet.at(Pick(static_cast<int>(alphabet.size())));
         return text;
     }
 
@@ -241,12 +242,12 @@ private:
     std::string CalculateLikelyValues() {
         static const char* const glucose[] = {"5", "5.5", "12.3", "90", "180"};
         static const char* const hormone[] = {"60", "8.6", "0.5", "1.2", "150"};
-        const QString g = QString::fromLatin1(glucose[Pick(std::size(glucose))]);
-        const QString h = QString::fromLatin1(hormone[Pick(std::size(hormone))]);
-        MainControls::Retype(ui_.Glucose, g);
-        MainControls::Retype(ui_.HormoneValue, h);
+        const QString glucoseText = QString::fromLatin1(glucose[Pick(std::size(glucose))]);
+        const QString hormoneText = QString::fromLatin1(hormone[Pick(std::size(hormone))]);
+        MainControls::Retype(ui_.Glucose, glucoseText);
+        MainControls::Retype(ui_.HormoneValue, hormoneText);
         calculateNext_ = true;
-        return "retype " + g.toStdString() + " and " + h.toStdString();
+        return "retype " + glucoseText.toStdString() + " and " + hormoneText.toStdString();
     }
 
     std::string ToggleUnit() {

@@ -103,9 +103,9 @@ PdfPage ReadPdfPage(const QString& path) {
         QList<QList<double>> matrices;
         for (auto it = cm.globalMatch(QString::fromLatin1(stream)); it.hasNext();) {
             const auto match = it.next();
-            QList<double> m;
-            for (int i = 1; i <= 6; ++i) m << match.captured(i).toDouble();
-            matrices << m;
+            QList<double> matrix;
+            for (int i = 1; i <= 6; ++i) matrix << match.captured(i).toDouble();
+            matrices << matrix;
         }
         if (matrices.size() < 3) continue;
         const auto& base = matrices.front();
