@@ -66,15 +66,6 @@ QString AppTest::MessageTexts() const {
 
 namespace vemra::app::fakes {
 
-namespace {
-template <class W>
-W* Child(FrmVemra& window, const char* name) {
-    W* widget = window.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-}  // namespace
-
 MainControls::MainControls(FrmVemra& window)
     : Glucose(Child<QLineEdit>(window, "Glucose")),
       HormoneValue(Child<QLineEdit>(window, "HormoneValue")),
@@ -101,6 +92,23 @@ void MainControls::Retype(QLineEdit* box, const QString& text) {
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, text);
+}
+
+void MainControls::Calculate(const QString& glucose, const QString& hormoneValue) const {
+    Retype(Glucose, glucose);
+    Retype(HormoneValue, hormoneValue);
+    QTest::mouseClick(BtnCalcFwd, Qt::LeftButton);
+}
+
+void MainControls::Enter(int hormone, int glucoseUnit, const QString& glucose, int hormoneUnit,
+                         const QString& value) const {
+    ChooseHormone(hormone);
+    Retype(Glucose, QString());
+    Retype(HormoneValue, QString());
+    GlucoseUnits[glucoseUnit]->click();
+    HormoneUnits[hormoneUnit]->click();
+    Retype(Glucose, glucose);
+    Retype(HormoneValue, value);
 }
 
 }  // namespace vemra::app::fakes

@@ -109,6 +109,15 @@ protected:
 
 namespace vemra::app::fakes {
 
+// The child of a window with this object name; a test failure, and null,
+// when there is none.
+template <class W>
+W* Child(const QObject& window, const char* name) {
+    W* widget = window.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
 // The main window's controls, found by their names.
 struct MainControls {
     explicit MainControls(FrmVemra& window);
@@ -130,6 +139,11 @@ struct MainControls {
     // As the user does it: pick a list entry, type into a box.
     void ChooseHormone(int index) const;
     static void Retype(QLineEdit* box, const QString& text);
+    // Types both values over what the boxes hold and clicks Calculate.
+    void Calculate(const QString& glucose, const QString& hormoneValue) const;
+    // Chooses the hormone, then the units by index with the boxes empty, so
+    // that nothing is converted, and types both values.
+    void Enter(int hormone, int glucoseUnit, const QString& glucose, int hormoneUnit, const QString& value) const;
 };
 
 }  // namespace vemra::app::fakes

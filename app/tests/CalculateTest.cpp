@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "app/AppConfig.h"
 
 #include <QApplication>
 #include <QTest>
@@ -8,9 +9,11 @@ namespace {
 
 const QString kCaption = QStringLiteral("VEMRA2 Calculator");
 const QString kAppTitle = QStringLiteral("VEMRA Calculator");
-const QString kErrorHead = QStringLiteral(
-    "An error has occured while attempting to calculate the results\r\n"
-    "Please report the following code to vemra-support@example.org\r\nCode :");
+const QString kSupportAddress = QString::fromUtf8(kSupportEmail);  // as the build sets it
+// The error message's first two lines and the start of the third.
+const QString kErrorHead = QStringLiteral("An error has occured while attempting to calculate the results\r\n") +
+                           QStringLiteral("Please report the following code to ") + kSupportAddress +
+                           QStringLiteral("\r\nCode :");
 
 class CalculateTest : public AppTest {
 protected:
@@ -28,13 +31,7 @@ protected:
     // Enters the values as a user does, with the units given by index, and
     // presses Calculate.
     void Calculate(int hormone, int glucoseUnit, const QString& glucose, int hormoneUnit, const QString& value) {
-        ui_->ChooseHormone(hormone);
-        MainControls::Retype(ui_->Glucose, QString());
-        MainControls::Retype(ui_->HormoneValue, QString());
-        ui_->GlucoseUnits[glucoseUnit]->click();
-        ui_->HormoneUnits[hormoneUnit]->click();
-        MainControls::Retype(ui_->Glucose, glucose);
-        MainControls::Retype(ui_->HormoneValue, value);
+        ui_->Enter(hormone, glucoseUnit, glucose, hormoneUnit, value);
         messages_.shown.clear();
         script_.calls.clear();
         QTest::mouseClick(ui_->BtnCalcFwd, Qt::LeftButton);
@@ -171,8 +168,9 @@ TEST_F(CalculateTest, NoValueShowsTheUnableMessageAndStillEnablesCopyAndPrint) {
     script_.percentB = -1.0;
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text, QStringLiteral("Unable to calculate using these input parameters\r\n"
-                                                           "Please report the values to vemra-support@example.org"));
+    EXPECT_EQ(messages_.shown.front().text,
+              QStringLiteral("Unable to calculate using these input parameters\r\nPlease report the values to ") +
+                  kSupportAddress);
     EXPECT_EQ(messages_.shown.front().title, kCaption);
     EXPECT_EQ(messages_.shown.front().buttons, MessageButtons::Ok);
     EXPECT_EQ(Results(), QStringLiteral("||"));

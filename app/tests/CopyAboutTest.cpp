@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "app/AppConfig.h"
 #include "app/FrmAbout.h"
 
 #include <QApplication>
@@ -46,12 +47,7 @@ TEST_F(CopyTest, CopiesFiveTabSeparatedLinesAsTheBoxesHoldThem) {
     const MainControls ui(*window);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        ui.ChooseHormone(c.hormone);
-        MainControls::Retype(ui.Glucose, QString());
-        ui.GlucoseUnits[c.glucoseUnit]->click();
-        ui.HormoneUnits[c.hormoneUnit]->click();
-        MainControls::Retype(ui.Glucose, QString::fromLatin1(c.glucose));
-        MainControls::Retype(ui.HormoneValue, QString::fromLatin1(c.value));
+        ui.Enter(c.hormone, c.glucoseUnit, QString::fromLatin1(c.glucose), c.hormoneUnit, QString::fromLatin1(c.value));
         QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
         ASSERT_TRUE(ui.BtnCopy->isEnabled()) << MessageTexts().toStdString();
         QTest::mouseClick(ui.BtnCopy, Qt::LeftButton);
@@ -64,9 +60,7 @@ TEST_F(CopyTest, AfterNoResultTheResultLinesHoldOnlyTheirLabels) {
     script_.percentS = -1.0;
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5"), QStringLiteral("60"));
     QTest::mouseClick(ui.BtnCopy, Qt::LeftButton);
     EXPECT_EQ(clipboard_.text, QStringLiteral("Plasma glucose\t5\tmmol/l\r\nInsulin\t60\tpmol/l\r\n"
                                               "VEMRA %B\t\r\nVEMRA %S\t\r\nVEMRA IR\t\r\n"));
@@ -76,9 +70,7 @@ TEST_F(CopyTest, ClipboardThatCannotBeWrittenIsReportedAndTheWindowGoesOn) {
     clipboard_.broken = true;
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5"), QStringLiteral("60"));
     QTest::mouseClick(ui.BtnCopy, Qt::LeftButton);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown.front().icon, MessageIcon::Exclamation);
@@ -126,10 +118,10 @@ TEST_F(AboutTest, ShowsTitleVersionAndMakerAndClosesWithEnterAndEsc) {
         EXPECT_FALSE(about->isVisible());
         EXPECT_FALSE(about->windowFlags() & Qt::WindowTitleHint);
         EXPECT_TRUE(about->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("VEMRA Calculator"));
-        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 2.2.2"));
-        EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("picIcon"))->pixmap().deviceIndependentSize(),
-                  QSizeF(60, 72));
+        EXPECT_EQ(Child<QLabel>(*about, "lblTitle")->text(), QStringLiteral("VEMRA Calculator"));
+        EXPECT_EQ(Child<QLabel>(*about, "lblVersion")->text(),
+                  QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion));
+        EXPECT_EQ(Child<QLabel>(*about, "picIcon")->pixmap().deviceIndependentSize(), QSizeF(60, 72));
         EXPECT_NEAR(about->geometry().center().x(), window->frameGeometry().center().x(), 1);
     }
     EXPECT_TRUE(window->isVisible());

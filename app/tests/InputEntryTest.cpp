@@ -106,9 +106,7 @@ TEST_P(InputEntryTest, HoldsTheBoxToFiveAdmittedCharacters) {
 TEST_P(InputEntryTest, AnEnteredValueClearsTheResultsAndARefusedOneLeavesThem) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_FALSE(ui.PercentB->text().isEmpty());
     ui.Glucose->setFocus();
     ui.Glucose->end(false);

@@ -33,8 +33,8 @@ TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults) {
     EXPECT_FALSE(ui.BtnCopy->isEnabled());
     EXPECT_FALSE(ui.BtnPrint->isEnabled());
     EXPECT_TRUE(ui.PercentB->isReadOnly());
-    EXPECT_EQ(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Fasting Values"));
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("= IR :"));
+    EXPECT_EQ(Child<QGroupBox>(*window, "Frame1")->title(), QStringLiteral("Fasting Values"));
+    EXPECT_EQ(Child<QLabel>(*window, "Label2")->text(), QStringLiteral("= IR :"));
     // The file is written at every start.
     EXPECT_TRUE(ReadSettingsFile().contains("SICpeptide=True"));
     EXPECT_TRUE(messages_.shown.empty());
@@ -128,9 +128,7 @@ TEST_F(MainWindowTest, AdmittedKeysAndToggleClicksClearTheResults) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
     const auto calculated = [&] {
-        MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));
-        MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-        QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+        ui.Calculate(QStringLiteral("5.0"), QStringLiteral("60"));
         return ui.BtnCopy->isEnabled() && !ui.PercentB->text().isEmpty();
     };
     const auto cleared = [&] {

@@ -21,15 +21,13 @@ protected:
         });
         QTest::mouseClick(MainControls(window).BtnOptions, Qt::LeftButton);
     }
-    static QLineEdit* Box(Prefs& prefs, const char* name) {
-        return prefs.findChild<QLineEdit*>(QString::fromLatin1(name));
-    }
+    static QLineEdit* Box(Prefs& prefs, const char* name) { return Child<QLineEdit>(prefs, name); }
     static QString Texts(Prefs& prefs) {
         return Box(prefs, "Insulin")->text() + u'|' + Box(prefs, "SpecificInsulin")->text() + u'|' +
                Box(prefs, "CPeptide")->text();
     }
     static void Click(Prefs& prefs, const char* button) {
-        QTest::mouseClick(prefs.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(prefs, button), Qt::LeftButton);
     }
 };
 

@@ -177,9 +177,7 @@ TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold) {
     DesktopPrinter printer(messages_, documents, [] { return QPrinterInfo(); });
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5.0"), QStringLiteral("60"));
     printer.PrintPage(window.get(), GrabClientArea(window.get()));
 
     const QStringList saved = QDir(documents).entryList({QStringLiteral("*.pdf")});
@@ -220,9 +218,7 @@ TEST_F(PrintToPdfTest, PageThatCannotBeSavedEitherIsReported) {
 TEST_F(PrintToPdfTest, PrintButtonPrintsTheClientAreaAsItStands) {
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    MainControls::Retype(ui.Glucose, QStringLiteral("5.0"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5.0"), QStringLiteral("60"));
     ASSERT_TRUE(ui.BtnPrint->isEnabled());
     QTest::mouseClick(ui.BtnPrint, Qt::LeftButton);
     ASSERT_EQ(printer_.pages.size(), 1u);

@@ -89,9 +89,7 @@ TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription) {
 TEST_F(RuntimeTest, UnregisteredLibraryIsReportedOnTheErrorPath) {
     const auto window = OpenWindow(CreateRegisteredCalculation);
     const MainControls ui(*window);
-    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("60"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_TRUE(messages_.shown.front().text.contains(QStringLiteral("\r\nCode :-2147221164 ")))
         << messages_.shown.front().text.toStdString();

@@ -130,9 +130,7 @@ TEST_F(SettingsFileTest, DamagedEntriesOpenAUsableWindowAndAreWrittenBackAsDefau
          {"Hormone=0\n", "SIGlucose=True\n", "SIInsulin=False\n", "InsConv= 6.945\n", "SpecInsConv= 6.85\n"})
         EXPECT_TRUE(file.contains(entry)) << entry << "\n" << file.toStdString();
 
-    MainControls::Retype(ui.Glucose, QStringLiteral("5"));
-    MainControls::Retype(ui.HormoneValue, QStringLiteral("8.6"));
-    QTest::mouseClick(ui.BtnCalcFwd, Qt::LeftButton);
+    ui.Calculate(QStringLiteral("5"), QStringLiteral("8.6"));
     EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
     EXPECT_EQ(ui.PercentB->text(), QStringLiteral("102.8"));
     ASSERT_EQ(script_.calls.size(), 4u);
