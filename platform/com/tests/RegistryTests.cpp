@@ -3,9 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "ChildProcesses.h"
 #include "ComTestSupport.h"
 
 namespace vemra::test {
@@ -209,17 +207,10 @@ TEST_F(RegistryTest, ReadsSeeEveryChangeOfTheFile) {
     OleString value;
     ASSERT_EQ(QueryString("Seen", nullptr, value), ERROR_SUCCESS);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(RunInChildProcesses(1, [](int) {
         HKEY other = nullptr;
-        const bool written =
-            CreateKey("Seen", &other) == ERROR_SUCCESS && SetString(other, nullptr, Wide("second")) == ERROR_SUCCESS;
-        _exit(written ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return CreateKey("Seen", &other) == ERROR_SUCCESS && SetString(other, nullptr, Wide("second")) == ERROR_SUCCESS;
+    }));
     ASSERT_EQ(QueryString("Seen", nullptr, value), ERROR_SUCCESS);
     EXPECT_EQ(Narrow(value.c_str()), "second") << "a write by another process";
 
@@ -269,28 +260,17 @@ TEST_F(RegistryTest, DamagedFileGivesAClearErrorAndIsNeverOverwritten) {
 TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
     constexpr int processes = 4;
     constexpr int keysEach = 8;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int failures = 0;
-            for (int k = 0; k < keysEach; ++k) {
-                HKEY key = nullptr;
-                const std::string name = "Writer" + std::to_string(p) + "\\Key" + std::to_string(k);
-                failures += CreateKey(name, &key) != ERROR_SUCCESS;
-                failures += SetString(key, nullptr, Wide(name)) != ERROR_SUCCESS;
-                RegCloseKey(key);
-            }
-            _exit(failures == 0 ? 0 : 1);
+    EXPECT_TRUE(RunInChildProcesses(processes, [](int p) {
+        int failures = 0;
+        for (int k = 0; k < keysEach; ++k) {
+            HKEY key = nullptr;
+            const std::string name = "Writer" + std::to_string(p) + "\\Key" + std::to_string(k);
+            failures += CreateKey(name, &key) != ERROR_SUCCESS;
+            failures += SetString(key, nullptr, Wide(name)) != ERROR_SUCCESS;
+            RegCloseKey(key);
         }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures == 0;
+    }));
     for (int p = 0; p < processes; ++p) {
         for (int k = 0; k < keysEach; ++k) {
             const std::string name = "Writer" + std::to_string(p) + "\\Key" + std::to_string(k);

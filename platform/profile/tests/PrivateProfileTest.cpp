@@ -1,5 +1,7 @@
 #include "platform/profile/PrivateProfile.h"
 
+#include "ChildProcesses.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -181,25 +182,14 @@ TEST_F(PrivateProfileTest, AByteOrderMarkHidesNothingAndStays) {
 TEST_F(PrivateProfileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
     constexpr int processes = 4;
     constexpr int keysEach = 40;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int failures = 0;
-            for (int k = 0; k < keysEach; ++k) {
-                const std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
-                failures += !WritePrivateProfileStringA("Settings", key.c_str(), key.c_str(), file_.c_str());
-            }
-            _exit(failures == 0 ? 0 : 1);
+    EXPECT_TRUE(vemra::test::RunInChildProcesses(processes, [&](int p) {
+        int failures = 0;
+        for (int k = 0; k < keysEach; ++k) {
+            const std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
+            failures += !WritePrivateProfileStringA("Settings", key.c_str(), key.c_str(), file_.c_str());
         }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures == 0;
+    }));
     int lost = 0;
     for (int p = 0; p < processes; ++p)
         for (int k = 0; k < keysEach; ++k) {
