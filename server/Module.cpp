@@ -5,6 +5,7 @@
 
 #include "VEMRA.h"
 #include "VEMRACore_i.h"
+#include "platform/comobject/ComObject.h"
 
 namespace vemra::server {
 namespace {
@@ -18,42 +19,40 @@ CRITICAL_SECTION typeInfoSection;   // guards loading of the type information
 IClassFactory* cachedFactory = nullptr;
 ITypeInfo* cachedTypeInfo = nullptr;
 
-// The class factory of VEMRA. The module keeps one reference; the first
-// outside reference locks the library and dropping back to the module's
-// own reference unlocks it.
-class CVEMRAFactory final : public IClassFactory {
+// The class factory's references. The module keeps one; the first outside
+// reference locks the library and dropping back to the module's own
+// reference unlocks it.
+class FactoryCount {
 public:
-    CVEMRAFactory() { InitializeCriticalSection(&section_); }
-    ~CVEMRAFactory() { DeleteCriticalSection(&section_); }
+    FactoryCount() { InitializeCriticalSection(&section_); }
+    ~FactoryCount() { DeleteCriticalSection(&section_); }
+    FactoryCount(const FactoryCount&) = delete;
+    FactoryCount& operator=(const FactoryCount&) = delete;
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-
-    STDMETHODIMP_(ULONG) AddRef() override {
+    ULONG Up() {
         EnterCriticalSection(&section_);
         const ULONG count = ++references_;
         if (count == 2) ModuleLock();
         LeaveCriticalSection(&section_);
         return count;
     }
-
-    STDMETHODIMP_(ULONG) Release() override {
+    ULONG Down() {
         EnterCriticalSection(&section_);
         const ULONG count = --references_;
         if (count == 1) ModuleUnlock();
         LeaveCriticalSection(&section_);
-        if (count == 0) delete this;
         return count;
     }
 
+private:
+    CRITICAL_SECTION section_;
+    ULONG references_ = 0;
+};
+
+// The class factory of VEMRA.
+class CVEMRAFactory final
+    : public com::ComObject<CVEMRAFactory, FactoryCount, com::Implements<IClassFactory, IID_IClassFactory>> {
+public:
     STDMETHODIMP CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
         return CVEMRA::CreateInstance(pUnkOuter, riid, ppvObject);
     }
@@ -65,10 +64,6 @@ public:
             ModuleUnlock();
         return S_OK;
     }
-
-private:
-    CRITICAL_SECTION section_;
-    ULONG references_ = 0;
 };
 
 // The interface's own functions in slot order, as this library implements

@@ -1,8 +1,10 @@
 #include "VEMRA.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 #include "Module.h"
@@ -220,10 +222,19 @@ HRESULT CVEMRA::GetPercent(double CVEMRA::*field, double* pVal, bool clearBothWh
     return S_OK;
 }
 
-void CVEMRA::StoreInput(double CVEMRA::*field, double value, bool forward) {
+// Puts store the value unchanged and never fail. A put of a concentration
+// chooses the forward direction, of %B or %S the reverse. A hormone put
+// clears the other two hormones, so the forward calculation uses the one put
+// last.
+HRESULT CVEMRA::PutProperty(double CVEMRA::*field, double value) {
+    constexpr double CVEMRA::*Hormones[] = {&CVEMRA::Insulin, &CVEMRA::SpecificInsulin, &CVEMRA::CPeptide};
+    const bool isHormone = std::find(std::begin(Hormones), std::end(Hormones), field) != std::end(Hormones);
+    if (isHormone)
+        for (double CVEMRA::*hormone : Hormones) this->*hormone = NoValue;
     this->*field = value;
     ResultsValid = false;
-    Forward = forward;
+    Forward = field != &CVEMRA::PercentB && field != &CVEMRA::PercentS;
+    return S_OK;
 }
 
 HRESULT CVEMRA::get_Glucose(double* pVal) {
@@ -245,34 +256,11 @@ HRESULT CVEMRA::get_PercentS(double* pVal) {
     return GetPercent(&CVEMRA::PercentS, pVal, false, PercentSNoValue);
 }
 
-// Puts store the value unchanged and never fail. A hormone put clears the
-// other two hormones, so the forward calculation uses the one put last.
-HRESULT CVEMRA::put_Glucose(double pVal) {
-    StoreInput(&CVEMRA::Glucose, pVal, true);
-    return S_OK;
-}
-HRESULT CVEMRA::put_Insulin(double pVal) {
-    StoreInput(&CVEMRA::Insulin, pVal, true);
-    CPeptide = SpecificInsulin = NoValue;
-    return S_OK;
-}
-HRESULT CVEMRA::put_SpecificInsulin(double pVal) {
-    StoreInput(&CVEMRA::SpecificInsulin, pVal, true);
-    Insulin = CPeptide = NoValue;
-    return S_OK;
-}
-HRESULT CVEMRA::put_CPeptide(double pVal) {
-    StoreInput(&CVEMRA::CPeptide, pVal, true);
-    Insulin = SpecificInsulin = NoValue;
-    return S_OK;
-}
-HRESULT CVEMRA::put_PercentB(double pVal) {
-    StoreInput(&CVEMRA::PercentB, pVal, false);
-    return S_OK;
-}
-HRESULT CVEMRA::put_PercentS(double pVal) {
-    StoreInput(&CVEMRA::PercentS, pVal, false);
-    return S_OK;
-}
+#define VEMRA_DEFINE_PUT(Name, DispId, HelpString) \
+    HRESULT CVEMRA::put_##Name(double pVal) {      \
+        return PutProperty(&CVEMRA::Name, pVal);   \
+    }
+IVEMRA_PROPERTIES(VEMRA_DEFINE_PUT)
+#undef VEMRA_DEFINE_PUT
 
 }  // namespace vemra::server

@@ -31,19 +31,12 @@ public:
     STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                         VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
-    // IVEMRA
-    STDMETHODIMP get_Glucose(double* pVal) override;
-    STDMETHODIMP put_Glucose(double pVal) override;
-    STDMETHODIMP get_Insulin(double* pVal) override;
-    STDMETHODIMP put_Insulin(double pVal) override;
-    STDMETHODIMP get_SpecificInsulin(double* pVal) override;
-    STDMETHODIMP put_SpecificInsulin(double pVal) override;
-    STDMETHODIMP get_CPeptide(double* pVal) override;
-    STDMETHODIMP put_CPeptide(double pVal) override;
-    STDMETHODIMP get_PercentB(double* pVal) override;
-    STDMETHODIMP put_PercentB(double pVal) override;
-    STDMETHODIMP get_PercentS(double* pVal) override;
-    STDMETHODIMP put_PercentS(double pVal) override;
+    // IVEMRA: a get and a put of each property of the interface description.
+#define VEMRA_DECLARE_PROPERTY(Name, DispId, HelpString) \
+    STDMETHODIMP get_##Name(double* pVal) override;      \
+    STDMETHODIMP put_##Name(double pVal) override;
+    IVEMRA_PROPERTIES(VEMRA_DECLARE_PROPERTY)
+#undef VEMRA_DECLARE_PROPERTY
 
     // ISupportErrorInfo
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override;
@@ -64,7 +57,7 @@ private:
 
     HRESULT GetConcentration(double CVEMRA::*field, const char* noValueMessage, double* pVal);
     HRESULT GetPercent(double CVEMRA::*field, double* pVal, bool clearBothWhenAbsent, const char* noValueMessage);
-    void StoreInput(double CVEMRA::*field, double value, bool forward);
+    HRESULT PutProperty(double CVEMRA::*field, double value);
     HRESULT CalculateForward();
     HRESULT CalculateReverse();
 

@@ -1,6 +1,5 @@
 // Automation error records: one per thread, created with CreateErrorInfo,
 // handed over with SetErrorInfo and taken back with GetErrorInfo.
-#include <atomic>
 #include <new>
 #include <optional>
 #include <string>
@@ -8,32 +7,14 @@
 #include <oleauto.h>
 
 #include "Text.h"
+#include "platform/comobject/ComObject.h"
 
 namespace {
 
-class ErrorRecord final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorRecord final : public vemra::com::ComObject<ErrorRecord, vemra::com::AtomicCount,
+                                                       vemra::com::Implements<IErrorInfo, IID_IErrorInfo>,
+                                                       vemra::com::Implements<ICreateErrorInfo, IID_ICreateErrorInfo>> {
 public:
-    // IUnknown (shared by both interfaces)
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IErrorInfo)
-            *ppv = static_cast<IErrorInfo*>(this);
-        else if (riid == IID_ICreateErrorInfo)
-            *ppv = static_cast<ICreateErrorInfo*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
     // IErrorInfo
     STDMETHODIMP GetGUID(GUID* guid) override {
         if (!guid) return E_INVALIDARG;
@@ -82,7 +63,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
     GUID guid_ = GUID_NULL;
     std::optional<std::u16string> source_;
     std::optional<std::u16string> description_;

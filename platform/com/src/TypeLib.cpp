@@ -2,7 +2,6 @@
 // resource), registration under HKEY_CLASSES_ROOT\TypeLib, and ITypeLib /
 // ITypeInfo objects that serve GetIDsOfNames and Invoke of dual interfaces
 // from their description.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include <oleauto.h>
 
+#include "platform/comobject/ComObject.h"
 #include "platform/files/WholeFile.h"
 #include "platform/text/AsciiText.h"
 #include "Guid.h"
@@ -68,27 +68,10 @@ HRESULT OptionalBstr(BSTR* out, std::u16string_view text) {
 
 class TypeLib;
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public com::ComObject<TypeInfo, com::AtomicCount, com::Implements<ITypeInfo, IID_ITypeInfo>> {
 public:
     TypeInfo(TypeLib* library, UINT index);
     ~TypeInfo();
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid != IID_IUnknown && riid != IID_ITypeInfo) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<ITypeInfo*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     STDMETHODIMP GetTypeAttr(TYPEATTR** ppTypeAttr) override;
     STDMETHODIMP GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
@@ -118,33 +101,15 @@ private:
     HRESULT InvokeGet(void* instance, const TypeLibMember& member, DISPPARAMS* params, VARIANT* result);
     HRESULT InvokePut(void* instance, const TypeLibMember& member, DISPPARAMS* params, UINT* argErr);
 
-    std::atomic<ULONG> references_{1};
     TypeLib* library_;
     UINT index_;
 };
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public com::ComObject<TypeLib, com::AtomicCount, com::Implements<ITypeLib, IID_ITypeLib>> {
 public:
     explicit TypeLib(TypeLibDescription description) : description_(std::move(description)) {}
 
     const TypeLibDescription& Description() const { return description_; }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid != IID_IUnknown && riid != IID_ITypeLib) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<ITypeLib*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     STDMETHODIMP_(UINT) GetTypeInfoCount() override { return static_cast<UINT>(description_.Types.size()); }
     STDMETHODIMP GetTypeInfo(UINT index, ITypeInfo** typeInfo) override {
@@ -201,7 +166,6 @@ public:
     STDMETHODIMP_(void) ReleaseTLibAttr(TLIBATTR* attr) override { delete attr; }
 
 private:
-    std::atomic<ULONG> references_{1};
     TypeLibDescription description_;
 };
 
