@@ -178,6 +178,13 @@ TEST_F(PrivateProfileTest, AByteOrderMarkHidesNothingAndStays) {
     EXPECT_EQ(ReadFile(), "\xEF\xBB\xBF[Settings]\r\nHormone=2\r\nInsConv=6.945\r\n");
 }
 
+// "P<process>K<key>": a key that names its writer, written with itself as its value.
+// Appended rather than "P" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// the insert at the front that operator+ makes.
+std::string WriterKey(int process, int key) {
+    return std::string("P").append(std::to_string(process)).append("K").append(std::to_string(key));
+}
+
 // Processes that write different keys at once each see the others' keys.
 TEST_F(PrivateProfileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
     constexpr int processes = 4;
@@ -185,7 +192,7 @@ TEST_F(PrivateProfileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
     EXPECT_TRUE(vemra::test::RunInChildProcesses(processes, [&](int p) {
         int failures = 0;
         for (int k = 0; k < keysEach; ++k) {
-            const std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
+            const std::string key = WriterKey(p, k);
             failures += !WritePrivateProfileStringA("Settings", key.c_str(), key.c_str(), file_.c_str());
         }
         return failures == 0;
@@ -193,7 +200,7 @@ TEST_F(PrivateProfileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
     int lost = 0;
     for (int p = 0; p < processes; ++p)
         for (int k = 0; k < keysEach; ++k) {
-            const std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
+            const std::string key = WriterKey(p, k);
             lost += Get("Settings", key.c_str(), "lost") != key;
         }
     EXPECT_EQ(lost, 0) << "of " << processes * keysEach << " keys";
