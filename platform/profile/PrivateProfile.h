@@ -12,9 +12,8 @@
 // its first line.
 #pragma once
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include <string>
+#include <vector>
 
 #include <windef.h>
 
@@ -36,28 +35,14 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 // Returns nonzero on success, zero when the file could not be written.
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 
-#endif
-
-#include <string>
-#include <vector>
-
 // One key and its value, for WritePrivateProfileEntries.
 struct ProfileEntry {
     const char* key;
     std::string value;
 };
 
-#ifdef _WIN32
-inline BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName) {
-    BOOL written = TRUE;
-    for (const ProfileEntry& entry : entries)
-        if (!WritePrivateProfileStringA(section, entry.key, entry.value.c_str(), fileName)) written = FALSE;
-    return written;
-}
-#else
 // Sets several keys of one section as WritePrivateProfileStringA sets one,
 // reading the file once and replacing it at most once: not at all when its
 // bytes would not change. Keys whose text would break the file are skipped
 // (and the result is zero); the others are still written.
 BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName);
-#endif

@@ -39,8 +39,3 @@ WINOLEAUTAPI LoadRegTypeLib(REFGUID libId, WORD verMajor, WORD verMinor, LCID lc
 WINOLEAUTAPI QueryPathOfRegTypeLib(REFGUID libId, USHORT verMajor, USHORT verMinor, LCID lcid, BSTR* path);
 WINOLEAUTAPI RegisterTypeLib(ITypeLib* tlib, LPCOLESTR fullPath, LPCOLESTR helpDir);
 WINOLEAUTAPI UnRegisterTypeLib(REFGUID libId, WORD verMajor, WORD verMinor, LCID lcid, SYSKIND syskind);
-
-// ---- Dispatch through type information ---------------------------------------
-WINOLEAUTAPI DispGetIDsOfNames(ITypeInfo* tinfo, OLECHAR** names, UINT count, DISPID* dispIds);
-WINOLEAUTAPI DispInvoke(void* instance, ITypeInfo* tinfo, DISPID dispId, WORD flags, DISPPARAMS* params,
-                        VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);

@@ -39,7 +39,6 @@ WINADVAPI LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reser
                                         DWORD size);
 WINADVAPI LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                           LPDWORD size);
-WINADVAPI LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes a key that has no subkeys.
 WINADVAPI LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // Deletes a key with all its subkeys and values (subKey NULL: the contents of `key`).

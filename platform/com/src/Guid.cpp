@@ -97,14 +97,6 @@ HRESULT STDAPICALLTYPE StringFromCLSID(REFCLSID clsid, LPOLESTR* text) {
     return S_OK;
 }
 
-HRESULT STDAPICALLTYPE IIDFromString(LPCOLESTR text, LPIID iid) {
-    if (!iid) return E_INVALIDARG;
-    const auto parsed = ParseBraceGuid(View(text));
-    if (!parsed) return E_INVALIDARG;
-    *iid = *parsed;
-    return S_OK;
-}
-
 HRESULT STDAPICALLTYPE CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
     if (!clsid) return E_INVALIDARG;
     if (!text) return CO_E_CLASSSTRING;

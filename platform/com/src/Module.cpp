@@ -102,14 +102,6 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     return static_cast<HMODULE>(base);
 }
 
-HMODULE WINAPI LoadLibraryW(LPCWSTR fileName) {
-    if (!fileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return LoadLibraryA(vemra::platform::ToUtf8(fileName).c_str());
-}
-
 BOOL WINAPI FreeLibrary(HMODULE module) {
     void* handle = nullptr;
     {
@@ -198,15 +190,6 @@ DWORD CopyName(const std::basic_string<Char>& name, Char* out, DWORD size) {
 }
 
 }  // namespace
-
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-    const std::string name = ModuleFileName(module);
-    if (name.empty()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
-    return CopyName(name, fileName, size);
-}
 
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     const std::string name = ModuleFileName(module);

@@ -171,17 +171,6 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD ty
     return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-    const auto path = PathOf(key);
-    if (!path) return ERROR_INVALID_HANDLE;
-    const std::string name = ValueName(valueName);
-    return UpdateRegistry([&](RegistryStore& store) -> LONG {
-        const auto it = store.find(*path);
-        if (it == store.end()) return ERROR_KEY_DELETED;
-        return it->second.Values.erase(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    });
-}
-
 LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     const auto path = SubPath(key, subKey);
     if (!path) return PathOf(key) ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_HANDLE;

@@ -87,13 +87,9 @@ void FreeLibrariesThatCanUnload() {
 
 using namespace vemra::platform;
 
-HRESULT STDAPICALLTYPE CoInitializeEx(LPVOID, DWORD) {
+HRESULT STDAPICALLTYPE CoInitialize(LPVOID) {
     ++processInitCount;
     return threadInitCount++ == 0 ? S_OK : S_FALSE;
-}
-
-HRESULT STDAPICALLTYPE CoInitialize(LPVOID reserved) {
-    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
 }
 
 // The last CoUninitialize of the process unloads the servers that allow it.

@@ -525,14 +525,3 @@ HRESULT STDAPICALLTYPE UnRegisterTypeLib(REFGUID libIdGuid, WORD major, WORD min
     if (error == ERROR_FILE_NOT_FOUND) return TYPE_E_REGISTRYACCESS;
     return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
 }
-
-HRESULT STDAPICALLTYPE DispGetIDsOfNames(ITypeInfo* tinfo, OLECHAR** names, UINT count, DISPID* dispIds) {
-    if (!tinfo) return E_INVALIDARG;
-    return tinfo->GetIDsOfNames(names, count, dispIds);
-}
-
-HRESULT STDAPICALLTYPE DispInvoke(void* instance, ITypeInfo* tinfo, DISPID dispId, WORD flags, DISPPARAMS* params,
-                                  VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
-    if (!tinfo) return E_INVALIDARG;
-    return tinfo->Invoke(instance, dispId, flags, params, result, excepInfo, argErr);
-}
