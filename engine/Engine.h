@@ -13,6 +13,10 @@ namespace vemra {
 // The engine's own "no value" marker in every output.
 inline constexpr double EngineNoValue = -999.0;
 
+// %B and %S are percentages of the healthy reference; the model works on fractions.
+inline constexpr double PercentToFraction = 0.01;
+inline constexpr double FractionToPercent = 100.0;
+
 // Which hormone was measured with glucose.
 enum class HormoneKind : std::int32_t { Insulin = -1, SpecificInsulin = 0, CPeptide = 1 };
 

@@ -12,7 +12,6 @@ constexpr double K2Value = 143890.97450136047;
 constexpr double ModelFactorValue = 4.18;
 constexpr double ModelRateValue = 0.05 * std::numbers::ln2;
 
-constexpr double PercentToFraction = 0.01;
 constexpr int ConcentrationDecimals = 1;
 constexpr int CPeptideDecimals = 2;
 

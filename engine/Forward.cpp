@@ -17,7 +17,6 @@ constexpr int OutputDecimals = 1;
 constexpr double LatticeStep = 0.1;  // one unit of the outputs' last decimal
 constexpr double ToleranceNumerator = 1e-4;
 constexpr double ResidualLimit = 0.05;  // in the unit of each target
-constexpr double FractionToPercent = 100.0;
 
 constexpr int Unknowns = 2;
 constexpr int WorkSize = Unknowns * (3 * Unknowns + 13) / 2;

@@ -4,7 +4,6 @@ namespace vemra {
 namespace {
 
 constexpr double TenthsToPercent = 0.1;
-constexpr double PercentToFraction = 0.01;
 
 // Integer part of a node position, with positions outside the grid (and
 // not-a-number) kept within int range: the clamp below handles them.
