@@ -7,8 +7,9 @@ disk (fsync calls), for one or more build folders side by side in one run.
 
 The calculator runs on Qt's offscreen platform in its self-check mode: it
 opens its window, enters the reference case once its event loop runs,
-calculates and exits, so its time is the time to the event loop plus one
-calculation. Every process runs with a fresh home folder under the current
+calculates, prints the results and exits; the time until that line arrives is
+the time to the event loop plus one calculation, and the time to exit adds
+the program's teardown. Every process runs with a fresh home folder under the current
 directory's file system (so that writes reach a real disk, not tmpfs) with the
 build's component library registered in it. Timed runs are later starts (the
 settings file exists); fsync calls are counted for the first start and for a
@@ -46,13 +47,22 @@ def remove_settings(env):
     shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
 
 
+def timed_run(command, env):
+    """Milliseconds to the first line of output and to the exit."""
+    start = time.perf_counter()
+    with subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+        process.stdout.readline()
+        first_line = time.perf_counter()
+        process.stdout.read()
+        if process.wait() != 0:
+            raise SystemExit(f"{command[0]} failed")
+    end = time.perf_counter()
+    return (first_line - start) * 1000, (end - start) * 1000
+
+
 def time_runs(command, env, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times), min(times)
+    times = [timed_run(command, env) for _ in range(runs)]
+    return statistics.median(t[0] for t in times), statistics.median(t[1] for t in times)
 
 
 def fsync_count(command, env):
@@ -76,7 +86,8 @@ def main():
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
     print(f"load average at start: {os.getloadavg()[0]:.2f}")
-    print(f"{'build':<28} {'program':<14} {'median ms':>10} {'fastest ms':>11} {'fsync first/later':>18}")
+    print("medians of", args.runs, "runs")
+    print(f"{'build':<28} {'program':<14} {'output ms':>10} {'exit ms':>8} {'fsync first/later':>18}")
     for build in args.builds:
         home, env = registered_home(os.path.abspath(build), os.getcwd())
         try:
@@ -84,9 +95,9 @@ def main():
                 run_env = dict(env, **extra)
                 # A first run warms the page cache.
                 subprocess.run(command, env=run_env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                median, fastest = time_runs(command, run_env, args.runs)
+                to_output, to_exit = time_runs(command, run_env, args.runs)
                 syncs = fsync_first_and_later(command, run_env)
-                print(f"{build:<28} {name:<14} {median:>10.2f} {fastest:>11.2f} {syncs:>18}")
+                print(f"{build:<28} {name:<14} {to_output:>10.2f} {to_exit:>8.2f} {syncs:>18}")
         finally:
             shutil.rmtree(home)
     print(f"load average at end: {os.getloadavg()[0]:.2f}")
