@@ -2,11 +2,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "ChildProcesses.h"
 #include "ComTestSupport.h"
 #include "VEMRACore_i.h"
 
@@ -193,32 +190,21 @@ TEST_F(RegistrationTest, ConcurrentRegistrationsAndReadersAllSucceed) {
     constexpr int registrars = 3;
     constexpr int registrationsEach = 10;
     constexpr int reads = 300;
-    std::vector<pid_t> children;
-    for (int p = 0; p < registrars + 1; ++p) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int failures = 0;
-            if (p < registrars) {
-                for (int r = 0; r < registrationsEach; ++r)
-                    failures += CallServerExport(SERVER_PATH, "DllRegisterServer") != S_OK;
-            } else {
-                for (int r = 0; r < reads; ++r) {
-                    CLSID clsid{};
-                    failures += CLSIDFromProgID(Wide("VEMRACore.VEMRA").c_str(), &clsid) != S_OK;
-                    failures += RegistryValue("CLSID\\" VEMRA_CLASS_CLSID "\\InprocServer32") != SERVER_PATH;
-                }
+    // Processes 0 to registrars - 1 register; the last one reads.
+    EXPECT_TRUE(RunInChildProcesses(registrars + 1, [](int p) {
+        int failures = 0;
+        if (p < registrars) {
+            for (int r = 0; r < registrationsEach; ++r)
+                failures += CallServerExport(SERVER_PATH, "DllRegisterServer") != S_OK;
+        } else {
+            for (int r = 0; r < reads; ++r) {
+                CLSID clsid{};
+                failures += CLSIDFromProgID(Wide("VEMRACore.VEMRA").c_str(), &clsid) != S_OK;
+                failures += RegistryValue("CLSID\\" VEMRA_CLASS_CLSID "\\InprocServer32") != SERVER_PATH;
             }
-            _exit(failures == 0 ? 0 : 1);
         }
-        children.push_back(child);
-    }
-    for (std::size_t c = 0; c < children.size(); ++c) {
-        int status = 0;
-        ASSERT_EQ(waitpid(children[c], &status, 0), children[c]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (c < registrars ? "registering process " : "reading process ") << c;
-    }
+        return failures == 0;
+    }));
     EXPECT_EQ(ReadText(registry_.File()), ExpectedRegistration(SERVER_PATH, SERVER_PATH));
 }
 
