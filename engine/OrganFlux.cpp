@@ -1,5 +1,6 @@
 #include "engine/OrganFlux.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vemra {
@@ -126,11 +127,10 @@ double ThresholdLoss(double G) {
     const double* y = ThresholdLossValue;
     constexpr int last = ThresholdLossPoints - 1;
     if (!(G > x[0])) return y[0];
-    int k = last;  // at or above the last breakpoint: extend the last segment
-    if (G < x[last]) {
-        k = 1;
-        while (!(G <= x[k])) ++k;
-    }
+    // The segment ends at the first breakpoint at or above G (binary search
+    // over the sorted breakpoints); at or above the last breakpoint the last
+    // segment is extended.
+    const int k = G < x[last] ? static_cast<int>(std::lower_bound(x + 1, x + last, G) - x) : last;
     const double u = (G - x[k - 1]) / (x[k] - x[k - 1]);
     return (1 - u) * y[k - 1] + u * y[k];
 }
