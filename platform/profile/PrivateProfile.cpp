@@ -178,7 +178,7 @@ std::string_view CleanValue(std::string_view value) {
 DWORD CopyValue(std::string_view value, LPSTR out, DWORD size) {
     if (!out || size == 0) return 0;
     const std::size_t n = std::min<std::size_t>(value.size(), size - 1);
-    std::memcpy(out, value.data(), n);
+    if (n > 0) std::memcpy(out, value.data(), n);
     out[n] = '\0';
     return static_cast<DWORD>(n);
 }

@@ -42,14 +42,15 @@ constexpr bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix
 // The text without the `blanks` at its start and end.
 constexpr std::string_view Trim(std::string_view text, std::string_view blanks = Blanks) {
     const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
+    // All blanks: an empty view at the text's end, still inside the text.
+    if (first == std::string_view::npos) return text.substr(text.size());
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // The text without the `blanks` at its end.
 constexpr std::string_view TrimEnd(std::string_view text, std::string_view blanks = Blanks) {
     const std::size_t last = text.find_last_not_of(blanks);
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 }  // namespace vemra::text

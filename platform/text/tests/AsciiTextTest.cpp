@@ -103,6 +103,16 @@ TEST_P(Trimming, TakesOffTheBlanksAtTheEnds) {
     EXPECT_EQ(TrimEnd(c.text, c.blanks), c.endTrimmed);
 }
 
+// Callers copy from the result's data(), which memcpy must not get as null
+// even when nothing is left.
+TEST_P(Trimming, GivesAViewInsideTheText) {
+    const TrimCase& c = GetParam();
+    for (const std::string_view result : {Trim(c.text, c.blanks), TrimEnd(c.text, c.blanks)}) {
+        EXPECT_GE(result.data(), c.text.data());
+        EXPECT_LE(result.data() + result.size(), c.text.data() + c.text.size());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AsciiText, Trimming,
                          testing::Values(TrimCase{"Empty", "", Blanks, "", ""},
                                          TrimCase{"OnlyBlanks", " \t \t", Blanks, "", ""},
