@@ -10,6 +10,7 @@
 #include "app/RunError.h"
 #include "app/TwipLayout.h"
 #include "engine/rules/InputCheck.h"
+#include "engine/rules/InsulinResistance.h"
 
 #include <QComboBox>
 #include <QCloseEvent>
@@ -423,7 +424,7 @@ void FrmVemra::RunCalculate() {
     if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
         PercentB->setText(format(percentB));
         PercentS->setText(format(percentS));
-        VEMRAIR->setText(format(Divide(100.0, percentS)));
+        VEMRAIR->setText(format(Divide(rules::kInsulinResistanceScale, percentS)));
     } else {
         Say(QStringLiteral("Unable to calculate using these input parameters\r\nPlease report the values to ") +
                 SupportEmail(),

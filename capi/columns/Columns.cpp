@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/InsulinResistance.h"
 
 namespace vemra::columns {
 namespace {
@@ -19,7 +20,6 @@ using batch::Quantity;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr double PercentScale = 100.0;  // IR = 100 / %S
 constexpr int ShownDecimals = 1;
 constexpr int ReverseDecimals[4] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 constexpr const char* ReverseNames[2] = {"%B", "%S"};
@@ -158,7 +158,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
             out.percentB[r] = outcome.percentB;
             out.percentS[r] = outcome.percentS;
             if (outcome.percentS != 0) {
-                const double ir = PercentScale / outcome.percentS;
+                const double ir = rules::InsulinResistance(outcome.percentS);
                 out.ir[r] = setup.rounded ? Shown(ir, ShownDecimals) : ir;
             }
         }

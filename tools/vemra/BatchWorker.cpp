@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "engine/rules/InsulinResistance.h"
+#include "platform/text/AsciiText.h"
+
 namespace vemra::batch {
 namespace {
 
-constexpr double PercentScale = 100.0;           // IR = 100 / %S
 constexpr int ReverseDecimals[] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 
 }  // namespace
@@ -72,7 +74,7 @@ std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, B
     if (outcome.code != ResultOk) return NoSolution(outcome.code);
     AddResult(outcome.percentB, 1);
     AddResult(outcome.percentS, 1);
-    if (outcome.percentS != 0) AddResult(PercentScale / outcome.percentS, 1);
+    if (outcome.percentS != 0) AddResult(rules::InsulinResistance(outcome.percentS), 1);
     if (layout_.collectPoints) block.points.emplace_back(outcome.percentB, outcome.percentS);
     return std::string(kStatusOk);
 }
@@ -83,7 +85,7 @@ std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, B
     const char* names[2] = {"%B", "%S"};
     for (int k = 0; k < 2; ++k) {
         const std::string_view cell = records.Field(r, columns[k], scratch_);
-        if (cell.find_first_not_of(" \t") == std::string_view::npos) return std::string(names[k]) + " missing";
+        if (text::Trim(cell).empty()) return std::string(names[k]) + " missing";
         const std::optional<double> value = ParseCell(cell, layout_.decimal);
         if (!value) return std::string(names[k]) + " not a number";
         percent[k] = *value;
