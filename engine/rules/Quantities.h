@@ -47,6 +47,17 @@ inline constexpr QuantityRule kQuantityRules[kQuantityCount] = {
      "A value for C-Peptide must be specified", "C-peptide", "c-peptide"},
 };
 
+// Conversion factors between a quantity's two units that a person can mean.
+// Every factor divides in the conversions and the range bounds, so one far
+// outside this span (5e-324, 1e308) turns a value or a bound into nothing or
+// into infinity; every entrance that takes a factor refuses such a one.
+inline constexpr double kLowestFactor = 1e-6;
+inline constexpr double kHighestFactor = 1e6;
+
+constexpr bool IsPlausibleFactor(double factor) {
+    return factor >= kLowestFactor && factor <= kHighestFactor;  // NaN fails both
+}
+
 constexpr bool IsQuantity(int number) {
     return number >= 0 && number < kQuantityCount;
 }
