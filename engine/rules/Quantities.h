@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 namespace vemra::rules {
@@ -62,7 +63,14 @@ constexpr bool IsQuantity(int number) {
     return number >= 0 && number < kQuantityCount;
 }
 
+// Throws std::out_of_range for a number that names no quantity.
+[[noreturn]] void ThrowNotAQuantity(int number);
+
+// The rule of a quantity. A caller's integer cast to Quantity may name none;
+// it is refused here, before the table is indexed, so that no channel reads
+// past the table whatever it was handed. Throws std::out_of_range.
 constexpr const QuantityRule& RuleFor(Quantity quantity) {
+    if (!IsQuantity(static_cast<int>(quantity))) ThrowNotAQuantity(static_cast<int>(quantity));
     return kQuantityRules[static_cast<int>(quantity)];
 }
 
