@@ -42,17 +42,22 @@ std::string ParentFolder(const std::string& path) {
 }
 
 std::string FinalLinkTarget(const std::string& path) {
-    std::string current = path;
+    return LinkChain(path).back();
+}
+
+std::vector<std::string> LinkChain(const std::string& path) {
+    std::vector<std::string> chain{path};
     for (int followed = 0; followed < MaxLinksFollowed; ++followed) {
+        const std::string current = chain.back();
         struct stat st {};
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t length = readlink(current.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
         target.resize(static_cast<std::size_t>(length));
-        current = target.front() == '/' ? target : ParentFolder(current) + "/" + target;
+        chain.push_back(target.front() == '/' ? target : ParentFolder(current) + "/" + target);
     }
-    return current;
+    return chain;
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t mode) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemra::files {
 
@@ -17,6 +18,10 @@ std::string ParentFolder(const std::string& path);
 // component (a dangling link gives the file it would create); the path itself
 // when it is no link.
 std::string FinalLinkTarget(const std::string& path);
+
+// Every name passed on the way to FinalLinkTarget: the path itself first, then
+// the target of each symbolic link followed, the final file last.
+std::vector<std::string> LinkChain(const std::string& path);
 
 // Replaces `path` with `text`, the new file getting `mode`. A symbolic link
 // stays a link: the file it names is replaced. Returns 0, or the errno of the

@@ -23,7 +23,10 @@ int MakeFolders(const std::string& folder, mode_t mode) {
     if (folder.empty() || folder == "/" || folder == ".") return 0;
     if (const int state = FolderState(folder); state != ENOENT) return state;
     if (const int error = MakeFolders(ParentFolder(folder), mode); error != 0) return error;
-    if (mkdir(folder.c_str(), mode) == 0) return 0;
+    // The mode is set again after making the folder: the process's umask
+    // cuts it at mkdir, and a machine-wide folder made under umask 077 would
+    // lock every other user out.
+    if (mkdir(folder.c_str(), mode) == 0) return chmod(folder.c_str(), mode) == 0 ? 0 : errno;
     // Made by someone else meanwhile: fine if it is a folder.
     return errno == EEXIST ? FolderState(folder) : errno;
 }

@@ -7,9 +7,10 @@
 
 namespace vemra::files {
 
-// Makes `folder` and any missing parents, each new one with `mode`. A folder
-// that exists already is fine; anything else in the way of one (a file, a link
-// to a file) fails with ENOTDIR. Returns 0, or the errno of the failure.
+// Makes `folder` and any missing parents, each new one with exactly `mode`,
+// whatever the process's umask. A folder that exists already is fine (its
+// mode is left alone); anything else in the way of one (a file, a link to a
+// file) fails with ENOTDIR. Returns 0, or the errno of the failure.
 int MakeFolders(const std::string& folder, mode_t mode);
 
 }  // namespace vemra::files

@@ -1,4 +1,5 @@
-// Whole-file reading and folders made on demand, in a temporary folder.
+// Whole-file reading, bounded reading of files that must be small regular
+// files, link chains and folders made on demand, in a temporary folder.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Folders.h"
 #include "platform/files/WholeFile.h"
 
@@ -96,13 +99,80 @@ INSTANTIATE_TEST_SUITE_P(Files, MakeFolder,
                                          FolderCase{"FileAsAParent", "a", "a/b", ENOTDIR}),
                          CaseName<FolderCase>);
 
-TEST_F(FilesTest, NewFoldersGetTheMode) {
-    ASSERT_EQ(MakeFolders(Path("a/b"), FolderMode), 0);
+// A machine-wide folder is made for every user to read, also under a
+// umask that would cut the mode down.
+TEST_F(FilesTest, NewFoldersGetTheModeWhateverTheUmask) {
+    constexpr mode_t SharedFolderMode = 0755;
+    const mode_t previous = umask(077);
+    const int error = MakeFolders(Path("a/b"), SharedFolderMode);
+    umask(previous);
+    ASSERT_EQ(error, 0);
     for (const char* folder : {"a", "a/b"}) {
         struct stat st {};
         ASSERT_EQ(stat(Path(folder).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, FolderMode) << folder;  // umasks leave the owner's bits
+        EXPECT_EQ(st.st_mode & 07777, SharedFolderMode) << folder;
     }
+}
+
+// What stands where a small regular file is expected, and what a bounded
+// read makes of it: nothing blocks and nothing is read past the bound.
+struct BoundedCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    FileProblem problem;
+    std::size_t bytesRead;
+};
+
+constexpr std::size_t Bound = 1000;
+
+void MakeText(const std::string& path, std::size_t bytes) {
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+const BoundedCase BoundedCases[] = {
+    {"SmallFile", [](const std::string& p) { MakeText(p, 10); }, FileProblem::None, 10},
+    {"EmptyFile", [](const std::string& p) { MakeText(p, 0); }, FileProblem::None, 0},
+    {"AtTheBound", [](const std::string& p) { MakeText(p, Bound); }, FileProblem::None, Bound},
+    {"OneByteOver", [](const std::string& p) { MakeText(p, Bound + 1); }, FileProblem::TooLarge, 0},
+    {"Missing", [](const std::string&) {}, FileProblem::Missing, 0},
+    {"Folder", [](const std::string& p) { fs::create_directory(p); }, FileProblem::NotRegularFile, 0},
+    {"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, FileProblem::NotRegularFile, 0},
+    {"LinkToDevZero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, FileProblem::NotRegularFile, 0},
+    {"LinkToSmallFile",
+     [](const std::string& p) {
+         MakeText(p + ".target", 5);
+         fs::create_symlink(p + ".target", p);
+     },
+     FileProblem::None, 5},
+};
+
+class BoundedReadTest : public FilesTest, public testing::WithParamInterface<BoundedCase> {};
+
+TEST_P(BoundedReadTest, ReadsOnlyRegularFilesWithinTheBound) {
+    const std::string path = Path("file");
+    GetParam().make(path);
+    std::string text = "left over";
+    const BoundedRead read = ReadRegularFile(path, Bound, text);
+    EXPECT_EQ(read.problem, GetParam().problem) << read.Describe(Bound);
+    EXPECT_EQ(text.size(), GetParam().bytesRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BoundedReadTest, testing::ValuesIn(BoundedCases), CaseName<BoundedCase>);
+
+TEST_F(FilesTest, BoundedReadProblemsSayWhatIsWrong) {
+    EXPECT_EQ((BoundedRead{FileProblem::NotRegularFile, 0}.Describe(Bound)), "is not a regular file");
+    EXPECT_EQ((BoundedRead{FileProblem::TooLarge, 0}.Describe(Bound)), "is larger than 1000 bytes");
+    EXPECT_EQ((BoundedRead{FileProblem::CannotRead, EACCES}.Describe(Bound)), "cannot be read: Permission denied");
+}
+
+TEST_F(FilesTest, LinkChainNamesEveryLinkOnTheWay) {
+    Write("file", "x");
+    fs::create_symlink("file", Path("second"));
+    fs::create_symlink(Path("second"), Path("first"));
+    const std::vector<std::string> wanted = {Path("first"), Path("second"), Path("file")};
+    EXPECT_EQ(LinkChain(Path("first")), wanted);
+    EXPECT_EQ(FinalLinkTarget(Path("first")), Path("file"));
+    EXPECT_EQ(LinkChain(Path("file")), std::vector<std::string>{Path("file")});
 }
 
 }  // namespace
