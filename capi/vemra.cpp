@@ -29,6 +29,8 @@ static_assert(VEMRA_INVALID_INPUT == vemra::ResultInvalidInput);
 static_assert(VEMRA_GLUCOSE_TOO_HIGH == vemra::ResultGlucoseTooHigh);
 static_assert(VEMRA_ITERATION_LIMIT == vemra::ResultIterationLimit);
 
+static_assert(VEMRA_LOWEST_FACTOR == vemra::rules::kLowestFactor);
+static_assert(VEMRA_HIGHEST_FACTOR == vemra::rules::kHighestFactor);
 static_assert(VEMRA_QUANTITY_GLUCOSE == static_cast<int>(vemra::rules::Quantity::Glucose));
 static_assert(VEMRA_QUANTITY_INSULIN == static_cast<int>(vemra::rules::Quantity::Insulin));
 static_assert(VEMRA_QUANTITY_SPECIFIC_INSULIN == static_cast<int>(vemra::rules::Quantity::SpecificInsulin));
@@ -67,6 +69,12 @@ const std::string& FirstUnitRangeMessage(int quantity) {
     return messages[quantity];
 }
 
+// A count that is not negative, and every array there when there are rows.
+template <class... Arrays>
+bool UsableRows(const int* n, const Arrays*... arrays) {
+    return n && *n >= 0 && (*n == 0 || (... && (arrays != nullptr)));
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,15 +105,25 @@ int vemra_reverse(double percent_b, double percent_s, double* glucose, double* i
 
 void vemra_forward_n(const int* n, const double* glucose, const double* hormone, const int* kind, double* percent_b,
                      double* percent_s, int* codes) {
-    if (!n || *n < 0 || (*n > 0 && (!glucose || !hormone || !kind || !percent_b || !percent_s || !codes))) return;
+    if (!UsableRows(n, glucose, hormone, kind, percent_b, percent_s, codes)) return;
+    for (int k = 0; k < *n; ++k)
+        codes[k] = vemra_forward(glucose[k], hormone[k], kind[k], &percent_b[k], &percent_s[k]);
+}
+
+// The vector form of the first interface (VEMRA_1), kept for programs linked
+// against it: its kind is one value for every row.
+void VemraForwardRowsOfOneKind(const int* n, const double* glucose, const double* hormone, const int* kind,
+                               double* percent_b, double* percent_s, int* codes) {
+    if (!UsableRows(n, glucose, hormone, kind, percent_b, percent_s, codes)) return;
     for (int k = 0; k < *n; ++k) codes[k] = vemra_forward(glucose[k], hormone[k], *kind, &percent_b[k], &percent_s[k]);
 }
+#if defined(__ELF__)
+__asm__(".symver VemraForwardRowsOfOneKind,vemra_forward_n@VEMRA_1");
+#endif
 
 void vemra_reverse_n(const int* n, const double* percent_b, const double* percent_s, double* glucose, double* insulin,
                      double* specific_insulin, double* c_peptide, int* codes) {
-    if (!n || *n < 0 ||
-        (*n > 0 && (!percent_b || !percent_s || !glucose || !insulin || !specific_insulin || !c_peptide || !codes)))
-        return;
+    if (!UsableRows(n, percent_b, percent_s, glucose, insulin, specific_insulin, c_peptide, codes)) return;
     for (int k = 0; k < *n; ++k)
         codes[k] =
             vemra_reverse(percent_b[k], percent_s[k], &glucose[k], &insulin[k], &specific_insulin[k], &c_peptide[k]);
@@ -139,6 +157,7 @@ double vemra_upper_bound(int quantity) {
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value) {
     if (first_unit_value) *first_unit_value = kNaN;
     if (!first_unit_value || !RuleOf(quantity) || !KnownUnit(unit)) return VEMRA_BAD_ARGUMENT;
+    if (unit == vemra::rules::kSecondUnit && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
     const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), unit, value, factor);
     *first_unit_value = checked.firstUnitValue;
     switch (checked.status) {

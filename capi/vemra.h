@@ -50,7 +50,14 @@ int vemra_reverse(double percent_b, double percent_s, double* glucose, double* i
                   double* c_peptide);
 
 /* Vector forms, every argument a pointer so that R's .C can call them:
- * n rows, one result code per row in codes[]. */
+ * n rows, one result code per row in codes[]. Nothing is written when n is
+ * NULL or negative, or an array is NULL while n > 0.
+ *
+ * vemra_forward_n reads one kind per row: kind has n elements, as glucose
+ * and hormone do (in R, rep_len(as.integer(kind), n) for one kind). A row
+ * whose kind is unknown gets VEMRA_BAD_ARGUMENT and VEMRA_NO_VALUE. This is
+ * the symbol version VEMRA_1.2; programs linked against VEMRA_1, whose
+ * vemra_forward_n read kind[0] for every row, keep that meaning. */
 void vemra_forward_n(const int* n, const double* glucose, const double* hormone, const int* kind, double* percent_b,
                      double* percent_s, int* codes);
 void vemra_reverse_n(const int* n, const double* percent_b, const double* percent_s, double* glucose, double* insulin,
@@ -83,8 +90,13 @@ double vemra_upper_bound(int quantity);
  * the first (ignored for the first unit). Returns 0 when the value is usable,
  * with the value in the first unit in *first_unit_value; else
  * VEMRA_INPUT_MISSING (*first_unit_value NaN) or VEMRA_INPUT_OUT_OF_RANGE
- * (*first_unit_value the converted value), or VEMRA_BAD_ARGUMENT for a bad
- * quantity, unit or pointer. */
+ * (*first_unit_value the converted value), or VEMRA_BAD_ARGUMENT
+ * (*first_unit_value NaN) for a bad quantity, unit or pointer, or for the
+ * second unit with a factor outside VEMRA_LOWEST_FACTOR to
+ * VEMRA_HIGHEST_FACTOR (zero, negative, not a number, infinite or too far
+ * from any factor between two units). */
+#define VEMRA_LOWEST_FACTOR 1e-6
+#define VEMRA_HIGHEST_FACTOR 1e6
 #define VEMRA_INPUT_MISSING (-101)
 #define VEMRA_INPUT_OUT_OF_RANGE (-102)
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value);

@@ -1,6 +1,8 @@
 // libvemra through its C header: results, codes, bad arguments and many threads.
 #include "vemra.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <string>
 #include <thread>
@@ -63,25 +65,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, CApiNonFinite,
                                          NonFiniteCase{"LargestSensitivity", 100, 1e308}),
                          [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
 
-TEST(CApi, VectorFormsMatchOneByOne) {
-    const std::vector<double> glucose = {5.0, 8.6, 0, 12.3};
-    const std::vector<double> hormone = {60, 79.3, 60, 140};
-    const int n = static_cast<int>(glucose.size());
+// Rows of every kind, and one of no kind, as the vector form takes them.
+const std::vector<double> kRowGlucose = {5.0, 8.6, 0, 12.3, 5.0, 5.0};
+const std::vector<double> kRowHormone = {60, 79.3, 60, 0.9, 0.6, 60};
+const std::vector<int> kRowKind = {VEMRA_INSULIN,   VEMRA_SPECIFIC_INSULIN, VEMRA_INSULIN,
+                                   VEMRA_C_PEPTIDE, VEMRA_C_PEPTIDE,        7};
+
+TEST(CApi, VectorFormsMatchOneByOneWithAKindPerRow) {
+    const int n = static_cast<int>(kRowGlucose.size());
     std::vector<double> b(n), s(n);
     std::vector<int> codes(n);
-    const int kind = VEMRA_SPECIFIC_INSULIN;
-    vemra_forward_n(&n, glucose.data(), hormone.data(), &kind, b.data(), s.data(), codes.data());
+    vemra_forward_n(&n, kRowGlucose.data(), kRowHormone.data(), kRowKind.data(), b.data(), s.data(), codes.data());
     for (int k = 0; k < n; ++k) {
         double b1, s1;
-        EXPECT_EQ(codes[k], vemra_forward(glucose[k], hormone[k], kind, &b1, &s1));
-        EXPECT_EQ(b[k], b1);
-        EXPECT_EQ(s[k], s1);
+        EXPECT_EQ(codes[k], vemra_forward(kRowGlucose[k], kRowHormone[k], kRowKind[k], &b1, &s1)) << k;
+        EXPECT_EQ(b[k], b1) << k;
+        EXPECT_EQ(s[k], s1) << k;
     }
+    EXPECT_EQ(codes[4], VEMRA_OK);
+    EXPECT_EQ(codes[5], VEMRA_BAD_ARGUMENT);
     std::vector<double> g(n), ins(n), specIns(n), cpep(n);
     vemra_reverse_n(&n, b.data(), s.data(), g.data(), ins.data(), specIns.data(), cpep.data(), codes.data());
     EXPECT_EQ(codes[0], VEMRA_OK);
     const int negative = -1;
-    vemra_forward_n(&negative, nullptr, nullptr, &kind, nullptr, nullptr, nullptr);  // refused, no crash
+    vemra_forward_n(&negative, nullptr, nullptr, kRowKind.data(), nullptr, nullptr, nullptr);  // refused, no crash
+}
+
+// A program linked against the first interface calls the vector form under
+// VEMRA_1, which reads kind[0] for every row.
+TEST(CApi, FirstInterfaceVectorFormKeepsOneKindForEveryRow) {
+    using ForwardRows = void (*)(const int*, const double*, const double*, const int*, double*, double*, int*);
+    const auto firstForm = reinterpret_cast<ForwardRows>(dlvsym(RTLD_DEFAULT, "vemra_forward_n", "VEMRA_1"));
+    ASSERT_NE(firstForm, nullptr) << dlerror();
+    ASSERT_NE(reinterpret_cast<void*>(firstForm), reinterpret_cast<void*>(&vemra_forward_n));
+    const int n = 3;
+    const int kind = VEMRA_C_PEPTIDE;
+    std::vector<double> b(n), s(n);
+    std::vector<int> codes(n);
+    firstForm(&n, kRowGlucose.data() + 3, kRowHormone.data() + 3, &kind, b.data(), s.data(), codes.data());
+    for (int k = 0; k < n; ++k) {
+        double b1, s1;
+        EXPECT_EQ(codes[k], vemra_forward(kRowGlucose[3 + k], kRowHormone[3 + k], kind, &b1, &s1)) << k;
+        EXPECT_EQ(b[k], b1) << k;
+    }
 }
 
 // Threads calling at once get exactly what one thread gets.
@@ -211,6 +237,14 @@ const CheckCase kCheckCases[] = {
     {"CPeptideMissingMessage", VEMRA_QUANTITY_C_PEPTIDE, 0, NAN, 0.333, VEMRA_INPUT_MISSING, NAN,
      "A value for C-Peptide must be specified"},
     {"BadQuantity", 4, 0, 5.0, 1, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"NegativeFactor", VEMRA_QUANTITY_INSULIN, 1, -8.6, -6.945, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"ZeroFactor", VEMRA_QUANTITY_INSULIN, 1, 8.6, 0, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"FactorNotANumber", VEMRA_QUANTITY_C_PEPTIDE, 1, 2, NAN, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"InfiniteFactor", VEMRA_QUANTITY_SPECIFIC_INSULIN, 1, 8.6, INFINITY, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"SmallestFactor", VEMRA_QUANTITY_INSULIN, 1, 8.6, 5e-324, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"HugeFactor", VEMRA_QUANTITY_INSULIN, 1, 8.6, 1e308, VEMRA_BAD_ARGUMENT, NAN, nullptr},
+    {"FactorAtTheHighestBound", VEMRA_QUANTITY_GLUCOSE, 1, 0x1p-17, VEMRA_HIGHEST_FACTOR, VEMRA_OK, 0x1p-17 * 1e6, ""},
+    {"BadFactorIgnoredInTheFirstUnit", VEMRA_QUANTITY_INSULIN, 0, 60, -1, VEMRA_OK, 60, ""},
     {"BadUnit", VEMRA_QUANTITY_INSULIN, 2, 60, 6.945, VEMRA_BAD_ARGUMENT, NAN, nullptr},
 };
 
