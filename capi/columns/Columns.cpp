@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -47,23 +49,75 @@ int ThreadCount(int requested, std::size_t rows) {
     return std::max(1, std::min(cores, useful));
 }
 
-// Runs work(first, last, problems) over [0, n) on `threads` threads and files
-// every problem in the status table, in row order.
+// How often the calling thread asks the stop check: often enough that a
+// stop is seen well within a fifth of a second, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds StopCheckInterval{50};
+
+// Whether the rows of one call go on. Only the calling thread asks the
+// caller's stop check (an interpreter lets only that thread look for its
+// signals), when it is due; every thread looks at the answer before each row.
+class RowGate {
+public:
+    explicit RowGate(const StopCheck& check) : check_(check) {}
+    RowGate(const RowGate&) = delete;
+    RowGate& operator=(const RowGate&) = delete;
+
+    bool Open() const { return !stopped_.load(std::memory_order_relaxed); }
+    // On the calling thread only.
+    bool OpenAfterAsking() {
+        if (check_ && Clock::now() >= nextCheck_) {
+            if (check_()) stopped_.store(true, std::memory_order_relaxed);
+            nextCheck_ = Clock::now() + StopCheckInterval;
+        }
+        return Open();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const StopCheck& check_;
+    Clock::time_point nextCheck_ = Clock::now() + StopCheckInterval;
+    std::atomic<bool> stopped_{false};
+};
+
+// Runs work(first, last, problems, open) over [0, n) on `threads` threads, the
+// calling thread among them, and files every problem in the status table, in
+// row order. `work` runs a row only while open() is true. Throws Interrupted
+// when the stop check asked to stop.
 template <class Work>
-void RunRows(std::size_t n, int threads, std::int32_t* codes, std::int32_t* status, StatusTable& statuses, Work work) {
+void RunRows(std::size_t n, int threads, const StopCheck& stopRequested, std::int32_t* codes, std::int32_t* status,
+             StatusTable& statuses, Work work) {
     std::vector<std::vector<RowProblem>> problems(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> next{0};
-    auto worker = [&](std::size_t k) {
+    RowGate gate(stopRequested);
+    auto worker = [&](std::size_t k, auto open) {
         for (;;) {
             const std::size_t first = next.fetch_add(ChunkRows);
-            if (first >= n) return;
-            work(first, std::min(n, first + ChunkRows), problems[k]);
+            if (first >= n || !open()) return;
+            work(first, std::min(n, first + ChunkRows), problems[k], open);
         }
     };
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = threads - 1;
     std::vector<std::thread> pool;
-    for (int k = 1; k < threads; ++k) pool.emplace_back(worker, static_cast<std::size_t>(k));
-    worker(0);
+    for (int k = 1; k < threads; ++k)
+        pool.emplace_back([&, k] {
+            worker(static_cast<std::size_t>(k), [&] { return gate.Open(); });
+            const std::lock_guard lock(mutex);
+            if (--running == 0) finished.notify_one();
+        });
+    worker(0, [&] { return gate.OpenAfterAsking(); });
+    {
+        // The other threads may still be at their last rows: keep asking.
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, StopCheckInterval, [&] { return running == 0; })) {
+            lock.unlock();
+            gate.OpenAfterAsking();
+            lock.lock();
+        }
+    }
     for (std::thread& t : pool) t.join();
+    if (!gate.Open()) throw Interrupted();
 
     std::fill(status, status + n, 0);
     for (const auto& list : problems)
@@ -100,8 +154,9 @@ batch::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
     if (unit != 0 && unit != 1) throw ArgumentError("a unit is 0 (first) or 1 (second)");
     const batch::QuantityRule& rule = batch::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
-    if (!(factor > 0) || !std::isfinite(factor))
-        throw ArgumentError("the " + std::string(rule.batchName) + " conversion factor must be a positive number");
+    if (!rules::IsPlausibleFactor(factor))
+        throw ArgumentError("the " + std::string(rule.batchName) + " conversion factor must be a number " +
+                            rules::PlausibleFactorSpan());
     return {&rule, unit, factor};
 }
 
@@ -127,9 +182,9 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
     std::unique_ptr<batch::ForwardCache> cache;
     if (n >= RowsForCache) cache = std::make_unique<batch::ForwardCache>();
 
-    auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems) {
+    auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems, auto open) {
         EngineState state{};
-        for (std::size_t r = first; r < last; ++r) {
+        for (std::size_t r = first; r < last && open(); ++r) {
             out.percentB[r] = out.percentS[r] = out.ir[r] = NaN;
             out.code[r] = 0;
             const std::string glucoseCell = CellText(glucose[r]);
@@ -163,14 +218,14 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
             }
         }
     };
-    RunRows(n, ThreadCount(setup.threads, n), out.code, out.status, statuses, work);
+    RunRows(n, ThreadCount(setup.threads, n), setup.stopRequested, out.code, out.status, statuses, work);
 }
 
 void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,
-             StatusTable& statuses) {
-    auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems) {
+             StatusTable& statuses, const StopCheck& stopRequested) {
+    auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems, auto open) {
         EngineState state{};
-        for (std::size_t r = first; r < last; ++r) {
+        for (std::size_t r = first; r < last && open(); ++r) {
             double* const outputs[4] = {&out.glucose[r], &out.insulin[r], &out.specificInsulin[r], &out.cPeptide[r]};
             for (double* o : outputs) *o = NaN;
             out.code[r] = 0;
@@ -195,7 +250,7 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
             for (int k = 0; k < 4; ++k) *outputs[k] = Shown(values[k], ReverseDecimals[k]);
         }
     };
-    RunRows(n, ThreadCount(threads, n), out.code, out.status, statuses, work);
+    RunRows(n, ThreadCount(threads, n), stopRequested, out.code, out.status, statuses, work);
 }
 
 std::optional<Quantity> HormoneNamed(std::string_view name) {

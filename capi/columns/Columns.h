@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,16 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// Asked now and then, on the thread that called, while the rows run: true
+// stops them (the user pressed Ctrl-C). Rows not yet begun are left undone
+// and the call throws Interrupted once every thread has stopped.
+using StopCheck = std::function<bool()>;
+
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
 // The distinct status texts of one call; a row holds the index of its text.
 // Index 0 is "ok".
 class StatusTable {
@@ -50,8 +61,9 @@ struct ForwardSetup {
     int hormoneUnit = 0;
     double hormoneFactor = 0;  // 0: the hormone's default factor
     bool checkRanges = true;
-    bool rounded = true;  // IR to one decimal, as shown; else 100 / %S
-    int threads = 0;      // 0: every core this process may use
+    bool rounded = true;      // IR to one decimal, as shown; else 100 / %S
+    int threads = 0;          // 0: every core this process may use
+    StopCheck stopRequested;  // none: the rows always run to the end
 };
 
 // Outputs, one element per row. NaN where the row has no result.
@@ -72,11 +84,12 @@ struct ReverseRows {
     std::int32_t* status;
 };
 
-// Throws ArgumentError for a unit or factor it cannot use.
+// Throws ArgumentError for a unit or factor it cannot use, Interrupted when
+// the stop check asked to stop.
 void Forward(const ForwardSetup& setup, const double* glucose, const double* hormone, std::size_t n,
              const ForwardRows& out, StatusTable& statuses);
 void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,
-             StatusTable& statuses);
+             StatusTable& statuses, const StopCheck& stopRequested = {});
 
 // The hormone that a name as `vemra batch --hormone` takes names ("insulin",
 // "specific-insulin", "c-peptide"); nothing for another name.

@@ -1,8 +1,23 @@
 #include "engine/rules/Quantities.h"
 
+#include <charconv>
 #include <string>
 
 namespace vemra::rules {
+
+namespace {
+
+std::string PlainNumber(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    return std::string(buffer, end);
+}
+
+}  // namespace
+
+std::string PlausibleFactorSpan() {
+    return "from " + PlainNumber(kLowestFactor) + " to " + PlainNumber(kHighestFactor);
+}
 
 void ThrowNotAQuantity(int number) {
     throw std::out_of_range("no quantity is numbered " + std::to_string(number));

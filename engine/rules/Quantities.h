@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vemra::rules {
@@ -58,6 +59,9 @@ inline constexpr double kHighestFactor = 1e6;
 constexpr bool IsPlausibleFactor(double factor) {
     return factor >= kLowestFactor && factor <= kHighestFactor;  // NaN fails both
 }
+
+// "from 0.000001 to 1000000": that span as a refusal writes it.
+std::string PlausibleFactorSpan();
 
 constexpr bool IsQuantity(int number) {
     return number >= 0 && number < kQuantityCount;

@@ -2,9 +2,11 @@
 // the shared result cache and the status table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Columns.h"
@@ -15,6 +17,10 @@ namespace {
 struct Rows {
     explicit Rows(std::size_t n) : percentB(n), percentS(n), ir(n), code(n), status(n) {}
     ForwardRows Out() { return {percentB.data(), percentS.data(), ir.data(), code.data(), status.data()}; }
+    // Room for the four outputs of reverse rows; the fourth is shared with the first.
+    ReverseRows Out4() {
+        return {percentB.data(), percentS.data(), ir.data(), percentB.data(), code.data(), status.data()};
+    }
     std::vector<double> percentB, percentS, ir;
     std::vector<std::int32_t> code, status;
     StatusTable statuses;
@@ -69,14 +75,64 @@ TEST(Columns, ReferenceRowAmongProblems) {
     EXPECT_EQ(rows.code[3], InputNotANumber);
 }
 
-TEST(Columns, AFactorThatIsNotPositiveIsRefused) {
+TEST(Columns, AFactorOutsideThePlausibleSpanIsRefused) {
     Rows rows(1);
     const double glucose = 5, insulin = 60;
-    for (double factor : {-1.0, double(NAN), double(INFINITY)}) {
+    for (double factor : {-1.0, double(NAN), double(INFINITY), 5e-324, 1e308, 9e-7, 1.1e6}) {
         ForwardSetup setup;
         setup.hormoneFactor = factor;
         EXPECT_THROW(Forward(setup, &glucose, &insulin, 1, rows.Out(), rows.statuses), ArgumentError) << factor;
     }
+}
+
+// Rows that take long: every one different, so that no cached result helps.
+std::vector<double> DistinctRows(std::size_t n, double first, double step) {
+    std::vector<double> values(n);
+    for (std::size_t k = 0; k < n; ++k) values[k] = first + step * static_cast<double>(k);
+    return values;
+}
+
+// A stop asked for while the rows run: the call stops before the end and
+// throws, on one thread and on several, forward and reverse. The check is
+// asked on the calling thread only.
+TEST(Columns, AStopCheckThatSaysStopEndsTheCall) {
+    constexpr std::size_t n = 400000;
+    const std::vector<double> glucose = DistinctRows(n, 3.0, 20.0 / n), insulin = DistinctRows(n, 20.0, 380.0 / n);
+    for (const int threads : {1, 2}) {
+        const std::thread::id caller = std::this_thread::get_id();
+        bool askedElsewhere = false;
+        int asked = 0;
+        const StopCheck stop = [&] {
+            askedElsewhere = askedElsewhere || std::this_thread::get_id() != caller;
+            return ++asked == 2;
+        };
+        Rows rows(n);
+        std::fill(rows.code.begin(), rows.code.end(), 1);  // no row gives 1
+        ForwardSetup setup;
+        setup.threads = threads;
+        setup.stopRequested = stop;
+        EXPECT_THROW(Forward(setup, glucose.data(), insulin.data(), n, rows.Out(), rows.statuses), Interrupted);
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(askedElsewhere);
+        EXPECT_EQ(rows.code.back(), 1) << "the last row ran";
+
+        asked = 0;
+        EXPECT_THROW(Reverse(glucose.data(), insulin.data(), n, threads, rows.Out4(), rows.statuses, stop),
+                     Interrupted);
+        EXPECT_EQ(asked, 2);
+    }
+}
+
+TEST(Columns, AStopCheckThatNeverSaysStopChangesNothing) {
+    const std::vector<double> glucose = DistinctRows(3000, 3.0, 0.007), insulin = DistinctRows(3000, 20.0, 0.1);
+    Rows plain = Calculate(glucose, insulin, 2);
+    Rows asked(glucose.size());
+    ForwardSetup setup;
+    setup.threads = 2;
+    setup.stopRequested = [] { return false; };
+    Forward(setup, glucose.data(), insulin.data(), glucose.size(), asked.Out(), asked.statuses);
+    EXPECT_EQ(plain.percentB, asked.percentB);
+    EXPECT_EQ(plain.code, asked.code);
 }
 
 TEST(Columns, ReverseRowsWithAMissingValue) {
