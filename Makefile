@@ -10,7 +10,10 @@ PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 
 all: build
 
-# Installs only the packages that are missing, without questions.
+# Installs only the packages that are missing, without questions, and fetches
+# Debian's cminpack source package, from which the Windows and web builds
+# compile MINPACK. The one step that changes the machine: configuring and
+# building only check that these are there.
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -19,6 +22,9 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+	@windows/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
+	    echo "Fetching the cminpack source package into windows/sources"; \
+	    $(SUDO) windows/fetch-cminpack-source.sh --apt-source && windows/fetch-cminpack-source.sh; }
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)

@@ -35,12 +35,10 @@ stdole=$(ls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/stdole2.tlb /usr/lib/*
 [ -n "$stdole" ] || skip "stdole2.tlb not found (Debian package libwine)"
 [ -f "$idl" ] || fail "interface definition $idl missing"
 
-sources=${VEMRA_CMINPACK_SOURCE_DIR:-$work/cminpack-source}
-mkdir -p "$sources"
-# The two tests may start together: one fetch at a time.
-flock "$sources/.lock" "$here/fetch-cminpack-source.sh" "$sources" || skip "no cminpack source package in $sources (needs apt deb-src; see fetch-cminpack-source.sh)"
-dsc=$(ls "$sources"/cminpack_*.dsc | head -n1)
-read -r sha256 _ tarball_name < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/p' "$dsc" | grep -E '\.orig\.tar\.' | head -n1)
+# Debian's cminpack source package, which `make deps` fetches; VEMRA_CMINPACK_SOURCE_DIR
+# names its folder (default windows/sources).
+cminpack_dir=${VEMRA_CMINPACK_SOURCE_DIR:-$here/sources}
+missing=$("$here/fetch-cminpack-source.sh" --check "$cminpack_dir" 2>&1 >/dev/null) || skip "$missing"
 
 # ---- The cross build -------------------------------------------------------------
 log=$build.log
@@ -50,8 +48,7 @@ if ! { cmake -S "$here/cross" -B "$build" \
          -DCMAKE_BUILD_TYPE=Release \
          -DVEMRA_WERROR="${VEMRA_WERROR:-OFF}" \
          -DVEMRA_IDL="$idl" \
-         -DVEMRA_CMINPACK_TARBALL="$sources/$tarball_name" \
-         -DVEMRA_CMINPACK_SHA256="$sha256" \
+         -DVEMRA_CMINPACK_SOURCE_DIR="$cminpack_dir" \
          -DVEMRA_IDL_INCLUDE_DIR="$idl_include" \
          -DVEMRA_IDL_LIBRARY_DIR="$(dirname "$stdole")" &&
        cmake --build "$build" -j "${VEMRA_WINDOWS_JOBS:-2}"; } >"$log" 2>&1; then
