@@ -1,0 +1,212 @@
+#include "windows/calculator/Dialogs.h"
+
+#include "windows/calculator/Resources.h"
+#include "windows/calculator/WideText.h"
+
+#include <windowsx.h>
+
+#include <iterator>
+
+namespace vemra::windows {
+
+namespace {
+
+constexpr int FactorBoxes[] = {IDC_PREFS_INSULIN, IDC_PREFS_SPECIFICINSULIN, IDC_PREFS_CPEPTIDE};
+constexpr int FactorCaptions[] = {IDC_PREFS_LABEL4, IDC_PREFS_LABEL5, IDC_PREFS_LABEL6};
+static_assert(std::size(FactorBoxes) == std::tuple_size_v<app::FactorTexts>);
+
+constexpr int TitlePointSizeHundredths = 825;
+
+void CentreOver(HWND window, HWND owner) {
+    RECT ownerRect, rect;
+    GetWindowRect(owner, &ownerRect);
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const int left = (ownerRect.left + ownerRect.right - width) / 2;
+    const int top = (ownerRect.top + ownerRect.bottom - height) / 2;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+template <class Dialog>
+Dialog* DialogOf(HWND dialog, UINT message, LPARAM lParam) {
+    if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    return reinterpret_cast<Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+}  // namespace
+
+void ShowModal(HWND dialog, HWND owner) {
+    CentreOver(dialog, owner);
+    EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    MSG message;
+    bool quit = false;
+    while (IsWindowVisible(dialog)) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            quit = true;
+            break;
+        }
+        if (!IsDialogMessageW(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    // The owner takes input again before the dialog goes, so that the
+    // system activates the owner rather than another program.
+    EnableWindow(owner, TRUE);
+    ShowWindow(dialog, SW_HIDE);
+    SetActiveWindow(owner);
+    if (quit) PostQuitMessage(static_cast<int>(message.wParam));
+}
+
+// ---- Preferences ---------------------------------------------------------------
+
+PreferencesDialog::PreferencesDialog(HINSTANCE instance, HWND owner, app::Settings& settings,
+                                     app::SettingsProfile& profile, char32_t separator)
+    : owner_(owner), settings_(settings), profile_(profile), separator_(separator) {
+    dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PREFERENCES), owner, &Procedure,
+                                 reinterpret_cast<LPARAM>(this));
+    for (int i = 0; i < static_cast<int>(std::size(FactorCaptions)); ++i)
+        SetDlgItemTextW(dialog_, FactorCaptions[i], Widen(app::FactorCaption(i)).c_str());
+}
+
+void PreferencesDialog::Show() {
+    // The boxes show the settings at the first showing only; later showings
+    // keep what the boxes held when the dialog was last hidden.
+    if (!loaded_) {
+        ShowTexts(app::FactorTextsOf(settings_, separator_));
+        loaded_ = true;
+    }
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[0])), TRUE);
+    ShowModal(dialog_, owner_);
+}
+
+void PreferencesDialog::ShowTexts(const app::FactorTexts& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) SetDlgItemTextW(dialog_, FactorBoxes[i], Widen(texts[i]).c_str());
+}
+
+app::FactorTexts PreferencesDialog::Texts() const {
+    app::FactorTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Narrow(WindowText(GetDlgItem(dialog_, FactorBoxes[i])));
+    return texts;
+}
+
+void PreferencesDialog::Accept() {
+    const auto refusal = app::AcceptFactors(Texts(), separator_, settings_, profile_);
+    if (!refusal) {
+        ShowWindow(dialog_, SW_HIDE);
+        return;
+    }
+    MessageBoxW(dialog_, Widen(refusal->message.text).c_str(), Widen(refusal->message.title).c_str(), MB_OK);
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[refusal->hormone])),
+                 TRUE);
+}
+
+INT_PTR CALLBACK PreferencesDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = DialogOf<PreferencesDialog>(dialog, message, lParam);
+    if (!self) return FALSE;
+    if (message == WM_INITDIALOG) self->dialog_ = dialog;
+    return self->Handle(message, wParam, lParam);
+}
+
+INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    Accept();
+                    return TRUE;
+                case IDC_PREFS_BTNDEFAULTS:
+                    ShowTexts(app::DefaultFactorTexts(separator_));
+                    return TRUE;
+                case IDCANCEL:
+                    ShowWindow(dialog_, SW_HIDE);
+                    return TRUE;
+            }
+            return FALSE;
+        case WM_CLOSE:
+            ShowWindow(dialog_, SW_HIDE);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- About -------------------------------------------------------------------------
+
+AboutDialog::AboutDialog(HINSTANCE instance, HWND owner) : instance_(instance), owner_(owner) {
+    dialog_ =
+        CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_ABOUT), owner, &Procedure, reinterpret_cast<LPARAM>(this));
+    LOGFONTW font{};
+    GetObjectW(GetWindowFont(dialog_), sizeof font, &font);
+    HDC screen = GetDC(dialog_);
+    font.lfHeight = -MulDiv(TitlePointSizeHundredths, GetDeviceCaps(screen, LOGPIXELSY), 7200);
+    ReleaseDC(dialog_, screen);
+    font.lfWeight = FW_BOLD;
+    titleFont_ = CreateFontIndirectW(&font);
+    SetWindowFont(GetDlgItem(dialog_, IDC_ABOUT_LBLTITLE), titleFont_, FALSE);
+}
+
+AboutDialog::~AboutDialog() {
+    if (dialog_) DestroyWindow(dialog_);
+    if (titleFont_) DeleteObject(titleFont_);
+}
+
+void AboutDialog::Show() {
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, IDOK)), TRUE);
+    ShowModal(dialog_, owner_);
+}
+
+void AboutDialog::PaintIcon(const DRAWITEMSTRUCT& item) const {
+    const RECT& box = item.rcItem;
+    // The square icon as high as the box, which is narrower: the icon's
+    // empty side margins fall outside it.
+    const int side = box.bottom - box.top;
+    const int width = box.right - box.left;
+    FillRect(item.hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
+    auto icon = static_cast<HICON>(
+        LoadImageW(instance_, MAKEINTRESOURCEW(IDI_CALCULATOR), IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+    if (!icon) return;
+    DrawIconEx(item.hDC, box.left + (width - side) / 2, box.top, icon, side, side, 0, nullptr, DI_NORMAL);
+    DestroyIcon(icon);
+}
+
+INT_PTR CALLBACK AboutDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = DialogOf<AboutDialog>(dialog, message, lParam);
+    if (!self) return FALSE;
+    if (message == WM_INITDIALOG) self->dialog_ = dialog;
+    return self->Handle(message, wParam, lParam);
+}
+
+INT_PTR AboutDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                ShowWindow(dialog_, SW_HIDE);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_DRAWITEM:
+            if (wParam == IDC_ABOUT_PICICON) {
+                PaintIcon(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CTLCOLORSTATIC: {
+            // The title and the notice in black, whatever the system's colours.
+            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+            if (id != IDC_ABOUT_LBLTITLE && id != IDC_ABOUT_LBLDESCRIPTION) return FALSE;
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, RGB(0, 0, 0));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+    return FALSE;
+}
+
+}  // namespace vemra::windows

@@ -1,0 +1,351 @@
+#include "windows/calculator/MainWindow.h"
+
+#include "app/com/ComCalculation.h"
+#include "windows/calculator/PrintPicture.h"
+#include "windows/calculator/Resources.h"
+#include "windows/calculator/WideText.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <iterator>
+#include <utility>
+
+namespace vemra::windows {
+
+namespace {
+
+struct BoxControl {
+    app::Box box;
+    int id;
+};
+
+constexpr BoxControl BoxControls[] = {
+    {app::Box::Glucose, IDC_GLUCOSE},   {app::Box::HormoneValue, IDC_HORMONEVALUE}, {app::Box::PercentB, IDC_PERCENTB},
+    {app::Box::PercentS, IDC_PERCENTS}, {app::Box::VEMRAIR, IDC_VEMRAIR},
+};
+
+constexpr int InputBoxIds[] = {IDC_GLUCOSE, IDC_HORMONEVALUE};
+constexpr int UnitButtonIds[] = {IDC_GLUCOSEUNITS0, IDC_GLUCOSEUNITS1, IDC_HORMONEUNITS0, IDC_HORMONEUNITS1};
+// The borderless panels behind the unit pairs, in the colour of an active
+// window's border.
+constexpr int PanelIds[] = {IDC_PICTURE1, IDC_INSULINUNITSG};
+constexpr int PanelColour = COLOR_ACTIVEBORDER;
+
+constexpr wchar_t ClipboardUnavailable[] = L"The results could not be put on the clipboard.";
+constexpr wchar_t PrintFailed[] = L"The page could not be printed.";
+
+int CommandId(app::Command command) {
+    switch (command) {
+        case app::Command::Calculate:
+            return IDC_BTNCALCFWD;
+        case app::Command::Copy:
+            return IDC_BTNCOPY;
+        case app::Command::Print:
+            return IDC_BTNPRINT;
+    }
+    return 0;
+}
+
+bool IsInputBox(int id) {
+    return id == IDC_GLUCOSE || id == IDC_HORMONEVALUE;
+}
+
+bool IsUnitButton(int id) {
+    for (const int unit : UnitButtonIds)
+        if (unit == id) return true;
+    return false;
+}
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = characters;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Empties the clipboard and puts the text on it; false when another program
+// holds the clipboard or there is no memory for the text.
+bool PutOnClipboard(HWND owner, const std::wstring& text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory) return false;
+    if (void* target = GlobalLock(memory)) {
+        CopyMemory(target, text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(owner)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!placed) GlobalFree(memory);
+    CloseClipboard();
+    return placed;
+}
+
+}  // namespace
+
+char32_t UserDecimalSeparator() {
+    wchar_t separator[8] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, static_cast<int>(std::size(separator))) <
+            2 ||
+        separator[0] == 0)
+        return U'.';
+    return static_cast<char32_t>(separator[0]);
+}
+
+MainWindow::MainWindow(HINSTANCE instance, app::Settings& settings, app::SettingsProfile& profile,
+                       std::string supportEmail)
+    : instance_(instance), settings_(settings), profile_(profile), supportEmail_(std::move(supportEmail)) {
+    CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &Procedure, reinterpret_cast<LPARAM>(this));
+}
+
+MainWindow::~MainWindow() {
+    if (IsWindow(dialog_)) DestroyWindow(dialog_);
+    if (bigIcon_) DestroyIcon(bigIcon_);
+    if (smallIcon_) DestroyIcon(smallIcon_);
+}
+
+INT_PTR CALLBACK MainWindow::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        reinterpret_cast<MainWindow*>(lParam)->dialog_ = dialog;
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return self ? self->Handle(message, wParam, lParam) : FALSE;
+}
+
+LRESULT CALLBACK MainWindow::BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR self) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, &BoxProcedure, id);
+    return reinterpret_cast<MainWindow*>(self)->HandleBox(box, static_cast<app::Box>(id), message, wParam, lParam);
+}
+
+HWND MainWindow::BoxWindow(app::Box box) const {
+    for (const auto& control : BoxControls)
+        if (control.box == box) return Control(control.id);
+    return nullptr;
+}
+
+INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            bigIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_CALCULATOR), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+            smallIcon_ =
+                static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_CALCULATOR), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+            SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+            SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+            for (const int id : InputBoxIds) SendMessageW(Control(id), EM_LIMITTEXT, app::InputMaxLength, 0);
+            for (const auto& control : BoxControls)
+                SetWindowSubclass(Control(control.id), &BoxProcedure, static_cast<UINT_PTR>(control.box),
+                                  reinterpret_cast<DWORD_PTR>(this));
+            const char32_t separator = UserDecimalSeparator();
+            calculator_ = std::make_unique<app::Calculator>(
+                settings_, profile_, *this, &app::CreateRegisteredCalculation, separator, supportEmail_);
+            calculator_->Load();
+            preferences_ = std::make_unique<PreferencesDialog>(instance_, dialog_, settings_, profile_, separator);
+            about_ = std::make_unique<AboutDialog>(instance_, dialog_);
+            SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_GLUCOSE)), TRUE);
+            return FALSE;  // the focus is set
+        }
+        case WM_COMMAND:
+            Command(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(dialog_, &paint);
+            PaintPanels(dc);
+            EndPaint(dialog_, &paint);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC: {
+            if (!IsUnitButton(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return FALSE;
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetBkColor(dc, GetSysColor(PanelColour));
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(PanelColour));
+        }
+        case WM_CLOSE:
+            DestroyWindow(dialog_);
+            return TRUE;
+        case WM_DESTROY:
+            if (calculator_) calculator_->ReleaseCalculation();
+            PostQuitMessage(0);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void MainWindow::PaintPanels(HDC dc) const {
+    for (const int id : PanelIds) {
+        RECT panel;
+        GetWindowRect(Control(id), &panel);
+        MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&panel), 2);
+        FillRect(dc, &panel, GetSysColorBrush(PanelColour));
+    }
+}
+
+LRESULT MainWindow::HandleBox(HWND box, app::Box which, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CHAR: {
+            DWORD start = 0, end = 0;
+            SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            const auto taken = calculator_->TypedCharacter(which, static_cast<char32_t>(wParam), end - start);
+            if (!taken) return 0;
+            return DefSubclassProc(box, WM_CHAR, static_cast<WPARAM>(*taken), lParam);
+        }
+        case WM_PASTE:
+            if (IsInputBox(GetDlgCtrlID(box))) {
+                Paste(box);
+                return 0;
+            }
+            break;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+void MainWindow::Paste(HWND box) {
+    DWORD start = 0, end = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    std::wstring text = WindowText(box);
+    start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
+    end = std::min<DWORD>(std::max(start, end), static_cast<DWORD>(text.size()));
+    text.replace(start, end - start, ClipboardText(dialog_));
+    const auto enterable = app::EnterableText(Narrow(text), calculator_->Separator());
+    if (!enterable) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    settingText_ = true;
+    SetWindowTextW(box, Widen(*enterable).c_str());
+    settingText_ = false;
+    SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    calculator_->InputEdited();
+}
+
+void MainWindow::Command(int id, int code) {
+    switch (id) {
+        case IDC_GLUCOSE:
+        case IDC_HORMONEVALUE:
+            if (code == EN_CHANGE && !settingText_) calculator_->InputEdited();
+            if (code == EN_SETFOCUS) SendMessageW(Control(id), EM_SETSEL, 0, -1);
+            return;
+        case IDC_HORMONE:
+            if (code == CBN_SELCHANGE)
+                calculator_->HormoneClick(static_cast<int>(SendMessageW(Control(id), CB_GETCURSEL, 0, 0)));
+            return;
+    }
+    if (code != BN_CLICKED) return;
+    switch (id) {
+        case IDC_GLUCOSEUNITS0:
+        case IDC_GLUCOSEUNITS1:
+            calculator_->GlucoseUnitsClick(id - IDC_GLUCOSEUNITS0);
+            break;
+        case IDC_HORMONEUNITS0:
+        case IDC_HORMONEUNITS1:
+            calculator_->HormoneUnitsClick(id - IDC_HORMONEUNITS0);
+            break;
+        case IDC_BTNCALCFWD:
+            calculator_->Calculate();
+            break;
+        case IDC_BTNCOPY:
+            Copy();
+            break;
+        case IDC_BTNPRINT:
+            Print();
+            break;
+        case IDC_BTNABOUT:
+            about_->Show();
+            break;
+        case IDC_BTNOPTIONS:
+            preferences_->Show();
+            break;
+        case IDC_BTNEXIT:
+            DestroyWindow(dialog_);
+            break;
+    }
+    // Esc (IDCANCEL) does nothing: the main window has no cancel button.
+}
+
+void MainWindow::Copy() {
+    if (!PutOnClipboard(dialog_, Widen(calculator_->ResultsText())))
+        MessageBoxW(dialog_, ClipboardUnavailable, Widen(app::WindowCaption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void MainWindow::Print() {
+    if (PrintWindowPicture(dialog_, PanelIds, PanelColour) == PrintOutcome::Failed)
+        MessageBoxW(dialog_, PrintFailed, Widen(app::WindowCaption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---- The view ----------------------------------------------------------------------
+
+std::string MainWindow::Text(app::Box box) const {
+    return Narrow(WindowText(BoxWindow(box)));
+}
+
+void MainWindow::SetText(app::Box box, const std::string& text) {
+    settingText_ = true;
+    SetWindowTextW(BoxWindow(box), Widen(text).c_str());
+    settingText_ = false;
+}
+
+void MainWindow::SelectUnit(app::UnitPair pair, int button) {
+    const int first = pair == app::UnitPair::Glucose ? IDC_GLUCOSEUNITS0 : IDC_HORMONEUNITS0;
+    CheckRadioButton(dialog_, first, first + 1, first + button);
+}
+
+void MainWindow::SetHormoneUnitCaptions(std::string_view first, std::string_view second) {
+    SetDlgItemTextW(dialog_, IDC_HORMONEUNITS0, Widen(first).c_str());
+    SetDlgItemTextW(dialog_, IDC_HORMONEUNITS1, Widen(second).c_str());
+}
+
+void MainWindow::SetHormoneEntries(const std::string_view* entries, int count) {
+    HWND list = Control(IDC_HORMONE);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i)
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(entries[i]).c_str()));
+}
+
+void MainWindow::SelectHormone(int index) {
+    SendMessageW(Control(IDC_HORMONE), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void MainWindow::Enable(app::Command command, bool enabled) {
+    EnableWindow(Control(CommandId(command)), enabled);
+}
+
+void MainWindow::MakeCalculateDefault() {
+    SendMessageW(dialog_, DM_SETDEFID, IDC_BTNCALCFWD, 0);
+}
+
+void MainWindow::Focus(app::Box box) {
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(BoxWindow(box)), TRUE);
+}
+
+void MainWindow::Show(const app::Message& message) {
+    UINT style = message.buttons == app::MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK;
+    if (message.icon == app::MessageIcon::Exclamation) style |= MB_ICONEXCLAMATION;
+    MessageBoxW(dialog_, Widen(message.text).c_str(), Widen(message.title).c_str(), style);
+}
+
+void MainWindow::CalculationStarted() {
+    focusBeforeCalculation_ = GetFocus();
+}
+
+void MainWindow::CalculationEnded() {
+    // Disabling the focused Calculate button took the focus away: give it back.
+    HWND before = std::exchange(focusBeforeCalculation_, nullptr);
+    if (before && GetFocus() != before && IsWindowEnabled(before))
+        SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(before), TRUE);
+}
+
+}  // namespace vemra::windows

@@ -1,0 +1,38 @@
+// Printing a picture of a window: the client area as it stands, drawn again
+// at the printer's resolution, on one page turned to the picture's shape and
+// as large as the printable area allows without distortion.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+namespace vemra::windows {
+
+struct PageSize {
+    double width;
+    double height;
+};
+
+enum class PageOrientation { Portrait = DMORIENT_PORTRAIT, Landscape = DMORIENT_LANDSCAPE };
+
+// Portrait when the picture is at least as high as wide.
+PageOrientation OrientationFor(PageSize picture);
+
+// The largest size of the picture's shape inside the printable area, at its
+// top left: the full width when the picture is at least as wide, relative to
+// its height, as the area; else the full height. Both in one unit.
+PageSize FitToPrintable(PageSize picture, PageSize printable);
+
+// Draws the window's client area into the device context, in the window's
+// client coordinates: the background, the panels (hidden static controls
+// whose rectangles are filled with the system colour), and every visible
+// control as it stands, in vectors and text so that any scale stays sharp.
+void PaintClientArea(HWND window, HDC dc, std::span<const int> panelIds, int panelColour);
+
+enum class PrintOutcome { Printed, Cancelled, Failed };
+
+// Asks for the printer with the system's print dialog and prints the page.
+PrintOutcome PrintWindowPicture(HWND window, std::span<const int> panelIds, int panelColour);
+
+}  // namespace vemra::windows

@@ -1,0 +1,29 @@
+// The calculator core's UTF-8 texts at the edge of the Windows interfaces,
+// which take UTF-16.
+#pragma once
+
+#include "app/core/Utf8.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace vemra::windows {
+
+inline std::wstring Widen(std::string_view text) {
+    const std::u16string wide = app::Utf16FromUtf8(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+inline std::string Narrow(std::wstring_view text) {
+    return app::Utf8FromUtf16(std::u16string(text.begin(), text.end()));
+}
+
+inline std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace vemra::windows
