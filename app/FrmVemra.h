@@ -3,15 +3,15 @@
 // Copy, Print, About, Preferences and Exit.
 #pragma once
 
-#include "app/CalculationObject.h"
 #include "app/Seams.h"
-#include "app/Settings.h"
+#include "app/core/CalculationObject.h"
+#include "app/core/Calculator.h"
+#include "app/core/Settings.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <array>
 #include <memory>
-#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -24,7 +24,6 @@ namespace vemra::app {
 
 class FrmAbout;
 class Prefs;
-struct EnteredQuantity;
 
 // What the window uses of the world outside it.
 struct WindowServices {
@@ -34,10 +33,11 @@ struct WindowServices {
     CalculationFactory createCalculation;
 };
 
-class FrmVemra final : public QDialog {
+// A view on the calculator's core: the controls and their events.
+class FrmVemra final : public QDialog, private CalculatorView {
     Q_OBJECT
 public:
-    FrmVemra(Settings& settings, WindowServices services, QWidget* parent = nullptr);
+    FrmVemra(Settings& settings, SettingsProfile& profile, WindowServices services, QWidget* parent = nullptr);
     ~FrmVemra() override;
 
     void ClearOutputs();
@@ -63,29 +63,28 @@ protected:
 
 private:
     void CreateControls();
-    void Load();
-    void GlucoseUnitsClick(int index);
-    void HormoneUnitsClick(int index);
-    void HormoneClick(int index);
-    void SelectHormoneUnits(int index);
-    void ShowConverted(QLineEdit* box, double value, int decimals);
+    void ConnectControls();
+    QLineEdit* BoxWidget(Box box) const;
     bool FilterTypedCharacter(QLineEdit* box, QKeyEvent* event);
-    void Save();
 
-    void RunCalculate();
-    void BeginBusy();
-    void EndBusy();
-    double ReadNumber(const QLineEdit* box) const;
-    // The box's value in the first unit, or nothing after showing why there
-    // is none and moving the focus to the box.
-    std::optional<double> UsableValue(QLineEdit* box, const EnteredQuantity& entered, bool firstUnit);
-    void ShowCheckMessage(const QString& text, MessageButtons buttons, const QString& title, QLineEdit* focus);
-    void Say(const QString& text, MessageButtons buttons, MessageIcon icon, const QString& title);
+    // CalculatorView
+    std::string Text(Box box) const override;
+    void SetText(Box box, const std::string& text) override;
+    void SelectUnit(UnitPair pair, int button) override;
+    void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override;
+    void SetHormoneEntries(const std::string_view* entries, int count) override;
+    void SelectHormone(int index) override;
+    void Enable(Command command, bool enabled) override;
+    void MakeCalculateDefault() override;
+    void Focus(Box box) override;
+    void Show(const Message& message) override;
+    void CalculationStarted() override;
+    void CalculationEnded() override;
 
     Settings& settings_;
+    SettingsProfile& profile_;
     WindowServices services_;
-    QChar decimalSeparator_ = u'.';
-    std::unique_ptr<CalculationObject> calculation_;
+    std::unique_ptr<Calculator> calculator_;
     QPointer<QWidget> focusBeforeBusy_;  // while Calculate works
     Prefs* prefs_ = nullptr;
     FrmAbout* about_ = nullptr;

@@ -1,22 +1,18 @@
 #include "app/Prefs.h"
 
-#include "app/NumberText.h"
-#include "app/Quantities.h"
+#include "app/QtText.h"
 #include "app/TwipLayout.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
-#include <cmath>
 
 namespace vemra::app {
 
 namespace {
 
 const QSize kClientTwips(4155, 1845);
-constexpr int kFactorDecimals = 3;
 
 template <class W, class... Args>
 W* Make(QWidget* parent, const char* name, Args&&... args) {
@@ -31,30 +27,10 @@ QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
     return label;
 }
 
-// "* pmol/l = µU/ml": the factor times the second unit gives the first.
-QString FactorCaption(HormoneIndex hormone) {
-    const rules::QuantityRule& rule = kHormones[hormone].Rule();
-    return QStringLiteral("* ") + RuleText(rule.firstUnit) + QStringLiteral(" = ") + RuleText(rule.secondUnit);
-}
-
-// A factor box, the hormone whose factor it holds and the hormone's name in
-// the message that refuses the box's text.
-struct FactorBox {
-    QLineEdit* box;
-    const EnteredQuantity& hormone;
-    const char* name;
-};
-
-std::array<FactorBox, kHormoneCount> FactorBoxes(QLineEdit* insulin, QLineEdit* specificInsulin, QLineEdit* cPeptide) {
-    return {{{insulin, kHormones[HormoneInsulin], "insulin"},
-             {specificInsulin, kHormones[HormoneSpecificInsulin], "specific insulin"},
-             {cPeptide, kHormones[HormoneCPeptide], "C-Peptide"}}};
-}
-
 }  // namespace
 
-Prefs::Prefs(Settings& settings, MessageBoxes& messages, QWidget* owner)
-    : QDialog(owner), settings_(settings), messages_(messages) {
+Prefs::Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& messages, char32_t separator, QWidget* owner)
+    : QDialog(owner), settings_(settings), profile_(profile), messages_(messages), separator_(separator) {
     setObjectName(QStringLiteral("Prefs"));
     setWindowTitle(QStringLiteral("Preferences"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -71,19 +47,19 @@ void Prefs::CreateControls() {
     twips.Place(InsulinLabel, {210, 285, 1395, 315});
     Insulin = Make<QLineEdit>(FactorsFrame, "Insulin");
     twips.Place(Insulin, {1680, 240, 900, 315});
-    InsulinUnitsLabel = Make<QLabel>(FactorsFrame, "Label4", FactorCaption(HormoneInsulin));
+    InsulinUnitsLabel = Make<QLabel>(FactorsFrame, "Label4", FromUtf8(FactorCaption(HormoneInsulin)));
     twips.Place(InsulinUnitsLabel, {2700, 300, 1290, 285});
     SpecificInsulinLabel = MakeRightLabel(FactorsFrame, "Label2", QStringLiteral("Specific insulin :"));
     twips.Place(SpecificInsulinLabel, {210, 645, 1395, 315});
     SpecificInsulin = Make<QLineEdit>(FactorsFrame, "SpecificInsulin");
     twips.Place(SpecificInsulin, {1680, 600, 900, 315});
-    SpecificInsulinUnitsLabel = Make<QLabel>(FactorsFrame, "Label5", FactorCaption(HormoneSpecificInsulin));
+    SpecificInsulinUnitsLabel = Make<QLabel>(FactorsFrame, "Label5", FromUtf8(FactorCaption(HormoneSpecificInsulin)));
     twips.Place(SpecificInsulinUnitsLabel, {2700, 660, 1290, 315});
     CPeptideLabel = MakeRightLabel(FactorsFrame, "Label3", QStringLiteral("C-Peptide :"));
     twips.Place(CPeptideLabel, {210, 1005, 1395, 315});
     CPeptide = Make<QLineEdit>(FactorsFrame, "CPeptide");
     twips.Place(CPeptide, {1680, 960, 900, 315});
-    CPeptideUnitsLabel = Make<QLabel>(FactorsFrame, "Label6", FactorCaption(HormoneCPeptide));
+    CPeptideUnitsLabel = Make<QLabel>(FactorsFrame, "Label6", FromUtf8(FactorCaption(HormoneCPeptide)));
     twips.Place(CPeptideUnitsLabel, {2700, 1020, 1290, 315});
     OKButton = Make<QPushButton>(this, "OKButton", QStringLiteral("OK"));
     twips.Place(OKButton, {30, 1440, 1335, 375});
@@ -102,46 +78,36 @@ void Prefs::CreateControls() {
 
 void Prefs::ShowModal() {
     if (!loaded_) {
-        LoadTexts();
+        ShowTexts(FactorTextsOf(settings_, separator_));
         loaded_ = true;
     }
     exec();
 }
 
-void Prefs::LoadTexts() {
-    const QChar separator = LocaleDecimalSeparator();
-    for (const FactorBox& factor : FactorBoxes(Insulin, SpecificInsulin, CPeptide))
-        factor.box->setText(FormatFixed(settings_.*factor.hormone.factor, kFactorDecimals, separator));
+std::array<QLineEdit*, 3> Prefs::FactorBoxes() const {
+    return {Insulin, SpecificInsulin, CPeptide};
+}
+
+void Prefs::ShowTexts(const FactorTexts& texts) {
+    const auto boxes = FactorBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i]->setText(FromUtf8(texts[i]));
 }
 
 void Prefs::DefaultsClick() {
-    // Written with the user's decimal separator, so that OK reads them back
-    // as the same numbers whatever the regional settings.
-    const QChar separator = LocaleDecimalSeparator();
-    for (const FactorBox& factor : FactorBoxes(Insulin, SpecificInsulin, CPeptide))
-        factor.box->setText(FormatFixed(factor.hormone.Rule().defaultFactor, kFactorDecimals, separator));
+    ShowTexts(DefaultFactorTexts(separator_));
 }
 
 void Prefs::OkClick() {
-    const auto boxes = FactorBoxes(Insulin, SpecificInsulin, CPeptide);
-    // Every factor divides in the unit conversions: only numbers above zero
-    // are taken, and nothing changes until all three are good.
-    const QChar separator = LocaleDecimalSeparator();
-    std::array<double, kHormoneCount> values{};
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const auto value = ParseDecimal(boxes[i].box->text(), separator);
-        if (!value || !(*value > 0.0) || !std::isfinite(*value)) {
-            messages_.Show(this, Message{QStringLiteral("The conversion factor for %1 must be a number greater than 0")
-                                             .arg(QString::fromLatin1(boxes[i].name)),
-                                         MessageButtons::Ok, MessageIcon::None, QString::fromLatin1(kAppTitle)});
-            boxes[i].box->setFocus(Qt::OtherFocusReason);
-            boxes[i].box->selectAll();
-            return;
-        }
-        values[i] = *value;
+    const auto boxes = FactorBoxes();
+    FactorTexts texts;
+    for (std::size_t i = 0; i < boxes.size(); ++i) texts[i] = ToUtf8(boxes[i]->text());
+    if (const auto refusal = AcceptFactors(texts, separator_, settings_, profile_)) {
+        messages_.Show(this, refusal->message);
+        QLineEdit* box = boxes[static_cast<std::size_t>(refusal->hormone)];
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return;
     }
-    for (std::size_t i = 0; i < boxes.size(); ++i) settings_.*boxes[i].hormone.factor = values[i];
-    SaveSettings(settings_);
     accept();
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "app/Seams.h"
-#include "app/Settings.h"
+#include "app/core/Preferences.h"
+#include "app/core/Settings.h"
 
 #include <QDialog>
+#include <array>
 
 class QGroupBox;
 class QLabel;
@@ -16,7 +18,7 @@ namespace vemra::app {
 class Prefs final : public QDialog {
     Q_OBJECT
 public:
-    Prefs(Settings& settings, MessageBoxes& messages, QWidget* owner);
+    Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& messages, char32_t separator, QWidget* owner);
 
     // Shows the dialog modally. The boxes are filled from the settings at
     // the first showing only; later showings keep what they last held.
@@ -24,12 +26,15 @@ public:
 
 private:
     void CreateControls();
-    void LoadTexts();
+    std::array<QLineEdit*, 3> FactorBoxes() const;
+    void ShowTexts(const FactorTexts& texts);
     void DefaultsClick();
     void OkClick();
 
     Settings& settings_;
+    SettingsProfile& profile_;
     MessageBoxes& messages_;
+    char32_t separator_;
     bool loaded_ = false;
 
     // The controls, named for what they are; each keeps its designed object

@@ -1,5 +1,7 @@
 #include "app/PrintPicture.h"
 
+#include "app/QtText.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -110,7 +112,7 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
         if (PrintFittedPicture(printer, picture)) return;
     }
 
-    const QString title = QString::fromLatin1(kAppTitle);
+    const std::string title = AppTitle;
     const QString why =
         hadPrinter ? QStringLiteral("The page could not be printed.") : QStringLiteral("No printer is available.");
     bool saved = false;
@@ -120,17 +122,17 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(path);
-        pdf.setDocName(QString::fromLatin1(kWindowCaption));
+        pdf.setDocName(QString::fromLatin1(WindowCaption));
         saved = PrintFittedPicture(pdf, picture) && QFileInfo(path).size() > 0;
     }
     if (saved) {
-        messages_.Show(parent, Message{why + QStringLiteral(" The page was saved as a PDF file instead:\r\n") +
-                                           QDir::toNativeSeparators(path),
+        messages_.Show(parent, Message{ToUtf8(why + QStringLiteral(" The page was saved as a PDF file instead:\r\n") +
+                                              QDir::toNativeSeparators(path)),
                                        MessageButtons::Ok, MessageIcon::None, title});
     } else {
         if (!path.isEmpty()) QFile::remove(path);
-        messages_.Show(parent, Message{why + QStringLiteral(" The page could not be saved as a PDF file in ") +
-                                           QDir::toNativeSeparators(fallbackFolder_) + QStringLiteral(" either."),
+        messages_.Show(parent, Message{ToUtf8(why + QStringLiteral(" The page could not be saved as a PDF file in ") +
+                                              QDir::toNativeSeparators(fallbackFolder_) + QStringLiteral(" either.")),
                                        MessageButtons::Ok, MessageIcon::Exclamation, title});
     }
 }

@@ -1,5 +1,7 @@
 #include "app/Seams.h"
 
+#include "app/QtText.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -9,8 +11,8 @@ namespace vemra::app {
 
 void DesktopMessageBoxes::Show(QWidget* parent, const Message& message) {
     QMessageBox box(
-        message.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, message.title,
-        QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+        message.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, FromUtf8(message.title),
+        FromUtf8(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
         message.buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();

@@ -3,6 +3,8 @@
 // and see what would have been shown, copied or printed.
 #pragma once
 
+#include "app/core/Messages.h"
+
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -13,19 +15,6 @@ class QPainter;
 class QWidget;
 
 namespace vemra::app {
-
-inline constexpr char kAppTitle[] = "VEMRA Calculator";
-inline constexpr char kWindowCaption[] = "VEMRA2 Calculator";
-
-enum class MessageButtons { Ok, OkCancel };
-enum class MessageIcon { None, Exclamation };
-
-struct Message {
-    QString text;
-    MessageButtons buttons = MessageButtons::Ok;
-    MessageIcon icon = MessageIcon::None;
-    QString title;
-};
 
 class MessageBoxes {
 public:

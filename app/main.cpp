@@ -2,7 +2,10 @@
 #include "app/FrmAbout.h"
 #include "app/FrmVemra.h"
 #include "app/PrintPicture.h"
-#include "app/RuntimeSession.h"
+#include "app/com/ComCalculation.h"
+#include "app/com/RuntimeSession.h"
+#include "app/ProfileSettings.h"
+#include "app/QtText.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,7 +21,7 @@ namespace {
 class PrintedMessageBoxes final : public vemra::app::MessageBoxes {
 public:
     void Show(QWidget*, const vemra::app::Message& message) override {
-        std::printf("message: %s\n", qUtf8Printable(message.text));
+        std::printf("message: %s\n", message.text.c_str());
         shown = true;
     }
     bool shown = false;
@@ -49,20 +52,22 @@ void ScheduleCheck(vemra::app::FrmVemra& window, const PrintedMessageBoxes& mess
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(vemra::app::kWindowCaption));
+    QApplication::setApplicationName(QString::fromLatin1(vemra::app::WindowCaption));
     QApplication::setDesktopFileName(QStringLiteral("org.example.vemra.calculator"));
     QApplication::setWindowIcon(vemra::app::ProgramIcon());
     const vemra::app::RuntimeSession runtime;
     const bool check = std::getenv("VEMRA_CALCULATOR_CHECK") != nullptr;
 
     vemra::app::Settings settings;
+    vemra::app::ProfileSettings profile;
     vemra::app::DesktopMessageBoxes desktopMessages;
     PrintedMessageBoxes printedMessages;
     vemra::app::MessageBoxes& messages = check ? static_cast<vemra::app::MessageBoxes&>(printedMessages)
                                                : static_cast<vemra::app::MessageBoxes&>(desktopMessages);
     vemra::app::DesktopClipboard clipboard;
     vemra::app::DesktopPrinter printer(messages, vemra::app::DesktopPrinter::DocumentsFolder());
-    vemra::app::FrmVemra window(settings, {messages, clipboard, printer, vemra::app::CreateRegisteredCalculation});
+    vemra::app::FrmVemra window(settings, profile,
+                                {messages, clipboard, printer, vemra::app::CreateRegisteredCalculation});
     window.show();
     if (check) ScheduleCheck(window, printedMessages);
     return application.exec();

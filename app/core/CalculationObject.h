@@ -1,9 +1,9 @@
-// The window's view of the calculation object: set glucose and one hormone,
-// read %B and %S. Every failure arrives as a RunError with the object's
-// error number and description.
+// The calculator's view of the calculation object: set glucose and one
+// hormone, read %B and %S. Every failure arrives as a RunError with the
+// object's error number and description.
 #pragma once
 
-#include "app/RunError.h"
+#include "app/core/Messages.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 namespace vemra::app {
 
 // The object's "no value" marker, compared bit for bit.
-inline constexpr double kNoValue = -1.0;
+inline constexpr double NoValue = -1.0;
 
 class CalculationObject {
 public:
@@ -26,8 +26,5 @@ public:
 
 // Creates the object, or throws RunError when it cannot be created.
 using CalculationFactory = std::function<std::unique_ptr<CalculationObject>()>;
-
-// The registered component, created through the COM runtime by its CLSID.
-std::unique_ptr<CalculationObject> CreateRegisteredCalculation();
 
 }  // namespace vemra::app

@@ -1,4 +1,4 @@
-// The COM runtime's initialisation for the life of the program.
+// The COM runtime initialised for the life of the program.
 #pragma once
 
 namespace vemra::app {

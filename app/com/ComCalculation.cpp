@@ -1,6 +1,9 @@
 // The calculation object of the registered VEMRACore library, reached through
 // the COM runtime by CLSID and used through IVEMRA's slots.
-#include "app/CalculationObject.h"
+#include "app/com/ComCalculation.h"
+
+#include "app/com/RuntimeSession.h"
+#include "app/core/Utf8.h"
 
 #include <objbase.h>
 #include <oleauto.h>
@@ -36,9 +39,10 @@ constexpr KnownResult kKnownResults[] = {
     {E_POINTER, "Invalid pointer"},
 };
 
-QString TakeBstr(BSTR text) {
-    if (!text) return QString();
-    const QString result = QString::fromUtf16(text, static_cast<qsizetype>(SysStringLen(text)));
+std::string TakeBstr(BSTR text) {
+    if (!text) return {};
+    const std::u16string_view wide(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+    std::string result = Utf8FromUtf16(wide);
     SysFreeString(text);
     return result;
 }
@@ -46,17 +50,17 @@ QString TakeBstr(BSTR text) {
 // The failure as the user sees it: the error record's description when the
 // call left one, else the result's usual text.
 RunError FailureOf(HRESULT hr) {
-    RunError error{ErrorNumber(hr), QString()};
+    RunError error{ErrorNumber(hr), {}};
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK && info) {
         BSTR description = nullptr;
         if (SUCCEEDED(info->GetDescription(&description))) error.description = TakeBstr(description);
         info->Release();
     }
-    if (error.description.isEmpty()) {
-        error.description = QStringLiteral("Automation error");
+    if (error.description.empty()) {
+        error.description = "Automation error";
         for (const auto& known : kKnownResults)
-            if (known.hr == hr) error.description = QString::fromLatin1(known.text);
+            if (known.hr == hr) error.description = known.text;
     }
     return error;
 }
@@ -118,8 +122,6 @@ std::unique_ptr<CalculationObject> CreateRegisteredCalculation() {
 }
 
 }  // namespace vemra::app
-
-#include "app/RuntimeSession.h"
 
 namespace vemra::app {
 

@@ -1,0 +1,312 @@
+#include "app/core/Calculator.h"
+
+#include "app/core/EnteredQuantities.h"
+#include "app/core/NumberText.h"
+#include "app/core/Utf8.h"
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/InsulinResistance.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+namespace vemra::app {
+
+namespace {
+
+constexpr char32_t Backspace = 8;
+constexpr char32_t Delete = 127;
+constexpr int ResultDecimals = 1;
+constexpr int FirstUnitButton = 0;
+constexpr int SecondUnitButton = 1;
+
+bool IsNoValue(double x) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(NoValue);
+}
+
+// Enter, Tab, Esc and the other control keys are not typed text.
+bool IsControlCharacter(char32_t c) {
+    return (c < 32 && c != Backspace) || c == Delete;
+}
+
+bool IsDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+int ButtonOf(bool firstUnit) {
+    return firstUnit ? FirstUnitButton : SecondUnitButton;
+}
+
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
+}
+
+}  // namespace
+
+std::optional<std::string> EnterableText(std::string_view text, char32_t separator) {
+    std::u32string_view characters;
+    const std::u32string all = CodePoints(text);
+    characters = all;
+    while (!characters.empty() && IsSpace(characters.front())) characters.remove_prefix(1);
+    while (!characters.empty() && IsSpace(characters.back())) characters.remove_suffix(1);
+    if (characters.size() > InputMaxLength) return std::nullopt;
+    std::string result;
+    bool seenMark = false;
+    for (const char32_t c : characters) {
+        if (IsDigit(c)) {
+            result.push_back(static_cast<char>(c));
+        } else if (IsDecimalMark(c, separator) && !seenMark) {
+            result += Utf8(separator);
+            seenMark = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
+Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view,
+                       CalculationFactory createCalculation, char32_t separator, std::string supportEmail)
+    : settings_(settings),
+      profile_(profile),
+      view_(view),
+      createCalculation_(std::move(createCalculation)),
+      separator_(separator),
+      supportEmail_(std::move(supportEmail)) {}
+
+Calculator::~Calculator() = default;
+
+void Calculator::Load() {
+    LoadSettings(settings_, profile_, separator_);
+    std::string_view entries[HormoneCount];
+    for (int i = 0; i < HormoneCount; ++i) entries[i] = EnteredHormones[i].Rule().listEntry;
+    view_.SetHormoneEntries(entries, HormoneCount);
+    // A stored index the list cannot show falls back to insulin, so the
+    // window always starts with a hormone selected and a consistent file.
+    const int stored = IsHormoneIndex(settings_.Hormone) ? int{settings_.Hormone} : int{HormoneInsulin};
+    view_.SelectHormone(stored);
+    HormoneClick(stored);
+    const int glucoseButton = ButtonOf(settings_.SIGlucose);
+    view_.SelectUnit(UnitPair::Glucose, glucoseButton);
+    GlucoseUnitsClick(glucoseButton);
+    SelectHormoneUnits();
+}
+
+void Calculator::Save() {
+    SaveSettings(settings_, profile_);
+}
+
+void Calculator::ClearOutputs() {
+    for (const Box box : {Box::PercentB, Box::PercentS, Box::VEMRAIR}) view_.SetText(box, {});
+    view_.MakeCalculateDefault();
+    view_.Enable(Command::Copy, false);
+    view_.Enable(Command::Print, false);
+}
+
+void Calculator::InputEdited() {
+    ClearOutputs();
+}
+
+bool Calculator::IsOutputBox(Box box) const {
+    return box == Box::PercentB || box == Box::PercentS || box == Box::VEMRAIR;
+}
+
+std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std::size_t selectedLength) {
+    if (IsControlCharacter(typed)) return typed;
+    if (IsOutputBox(box)) return std::nullopt;  // only the program writes the results
+    const bool isMark = IsDecimalMark(typed, separator_);
+    if (!IsDigit(typed) && !isMark && typed != Backspace) return std::nullopt;
+    const std::string text = view_.Text(box);
+    // One separator in the whole text, whatever the selection would replace.
+    if (isMark && text.find(Utf8(separator_)) != std::string::npos) return std::nullopt;
+    ClearOutputs();
+    if (typed == Backspace) return typed;
+    const std::size_t kept = CharacterCount(text) - std::min(selectedLength, CharacterCount(text));
+    if (kept >= InputMaxLength) return std::nullopt;
+    return isMark ? separator_ : typed;
+}
+
+void Calculator::GlucoseUnitsClick(int button) {
+    ClearOutputs();
+    const std::string text = view_.Text(Box::Glucose);
+    const double factor = settings_.GlucoseConv;
+    if (button == SecondUnitButton) {
+        if (settings_.SIGlucose && !text.empty())
+            ShowConverted(Box::Glucose, ReadLeadingDecimal(text, separator_) / factor, 0);
+        settings_.SIGlucose = false;
+    } else {
+        if (!settings_.SIGlucose && !text.empty())
+            ShowConverted(Box::Glucose, ReadLeadingDecimal(text, separator_) * factor, 1);
+        settings_.SIGlucose = true;
+    }
+    Save();
+}
+
+void Calculator::HormoneUnitsClick(int button) {
+    ClearOutputs();
+    if (IsHormoneIndex(hormone_)) {
+        const EnteredQuantity& quantity = EnteredHormones[hormone_];
+        bool& firstUnit = settings_.*quantity.firstUnitFlag;
+        const double factor = settings_.*quantity.factor;
+        const std::string text = view_.Text(Box::HormoneValue);
+        const double value = ReadLeadingDecimal(text, separator_);
+        if (button == SecondUnitButton) {
+            if (firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value / factor, 1);
+            firstUnit = false;
+        } else {
+            if (!firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value * factor, 1);
+            firstUnit = true;
+        }
+    }
+    Save();
+}
+
+void Calculator::ShowConverted(Box box, double value, int decimals) {
+    // A value whose text does not fit the box is far outside every accepted
+    // range; the box is emptied rather than left holding more than it takes,
+    // or a number cut short, in the new unit.
+    const std::string text = FormatFixed(value, decimals, separator_);
+    view_.SetText(box, CharacterCount(text) <= InputMaxLength ? text : std::string());
+}
+
+void Calculator::HormoneClick(int index) {
+    ClearOutputs();
+    hormone_ = index;
+    settings_.Hormone = static_cast<std::int16_t>(index);
+    view_.SetText(Box::HormoneValue, {});
+    if (IsHormoneIndex(index)) {
+        const EnteredQuantity& quantity = EnteredHormones[index];
+        view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
+        SelectHormoneUnits();
+        HormoneUnitsClick(ButtonOf(settings_.*quantity.firstUnitFlag));
+    }
+    Save();
+}
+
+void Calculator::SelectHormoneUnits() {
+    if (!IsHormoneIndex(hormone_)) return;
+    view_.SelectUnit(UnitPair::Hormone, ButtonOf(settings_.*EnteredHormones[hormone_].firstUnitFlag));
+}
+
+void Calculator::Say(std::string text, MessageButtons buttons, MessageIcon icon, std::string_view title) {
+    view_.Show(Message{std::move(text), buttons, icon, std::string(title)});
+}
+
+double Calculator::ReadNumber(Box box) const {
+    const auto number = ParseDecimal(view_.Text(box), separator_);
+    if (!number) throw TypeMismatch();
+    return *number;
+}
+
+void Calculator::Calculate() {
+    try {
+        RunCalculate();
+    } catch (const RunError& error) {
+        Say(ErrorReport("An error has occured while attempting to calculate the results", error, supportEmail_),
+            MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
+        view_.Enable(Command::Calculate, true);
+        view_.CalculationEnded();
+    }
+}
+
+std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& entered) {
+    const rules::Quantity quantity = entered.quantity;
+    const int unit = settings_.*entered.firstUnitFlag ? rules::kFirstUnit : rules::kSecondUnit;
+    const double factor = settings_.*entered.factor;
+    const bool empty = view_.Text(box).empty();
+    const double value = empty ? std::numeric_limits<double>::quiet_NaN() : ReadNumber(box);
+    const rules::CheckedInput checked = rules::CheckInput(quantity, unit, value, factor);
+    switch (checked.status) {
+        case rules::InputStatus::Usable:
+            return checked.firstUnitValue;
+        case rules::InputStatus::Missing:
+            Say(std::string(rules::MissingMessage(quantity)), MessageButtons::Ok, MessageIcon::None, AppTitle);
+            view_.Focus(box);
+            return std::nullopt;
+        case rules::InputStatus::OutOfRange:
+            break;
+    }
+    const auto message = rules::RangeMessage(quantity, unit, factor, Utf8(separator_));
+    // The bounds in the second unit are the first unit's divided by the
+    // factor: with a zero factor they do not exist, and the command fails as
+    // a division by zero does.
+    if (!message) throw DivisionByZero();
+    Say(*message, MessageButtons::OkCancel, MessageIcon::None, WindowCaption);
+    view_.Focus(box);
+    return std::nullopt;
+}
+
+void Calculator::RunCalculate() {
+    // One box at a time, glucose first: the first box with no usable value
+    // gets the message and the focus, and the command ends there.
+    const auto glucose = UsableValue(Box::Glucose, EnteredGlucose);
+    if (!glucose) return;
+    // A list without a selection calculates with glucose alone.
+    std::optional<double> hormoneValue;
+    if (IsHormoneIndex(hormone_)) {
+        hormoneValue = UsableValue(Box::HormoneValue, EnteredHormones[hormone_]);
+        if (!hormoneValue) return;
+    }
+
+    view_.CalculationStarted();
+    view_.Enable(Command::Calculate, false);
+    view_.Enable(Command::Copy, false);
+    view_.Enable(Command::Print, false);
+    for (const Box box : {Box::PercentB, Box::PercentS, Box::VEMRAIR}) view_.SetText(box, {});
+
+    if (!calculation_) calculation_ = createCalculation_();
+    std::invoke(EnteredGlucose.set, *calculation_, *glucose);
+    if (hormoneValue) std::invoke(EnteredHormones[hormone_].set, *calculation_, *hormoneValue);
+    const double percentB = calculation_->PercentB();
+    const double percentS = calculation_->PercentS();
+
+    // A result that is not a finite number is no result either.
+    if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
+        view_.SetText(Box::PercentB, FormatFixed(percentB, ResultDecimals, separator_));
+        view_.SetText(Box::PercentS, FormatFixed(percentS, ResultDecimals, separator_));
+        if (percentS == 0.0) throw DivisionByZero();
+        view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), ResultDecimals, separator_));
+    } else {
+        Say("Unable to calculate using these input parameters\r\nPlease report the values to " + supportEmail_,
+            MessageButtons::Ok, MessageIcon::None, WindowCaption);
+    }
+    view_.Enable(Command::Copy, true);
+    view_.Enable(Command::Print, true);
+    view_.Enable(Command::Calculate, true);
+    view_.CalculationEnded();
+}
+
+std::string Calculator::ResultsText() const {
+    constexpr std::string_view tab = "\t";
+    constexpr std::string_view eol = "\r\n";
+    // Any index the list cannot hold is copied as C-peptide.
+    const rules::QuantityRule& glucose = EnteredGlucose.Rule();
+    const EnteredQuantity& hormone = EnteredHormones[IsHormoneIndex(hormone_) ? hormone_ : HormoneCPeptide];
+    const int glucoseUnit = settings_.SIGlucose ? rules::kFirstUnit : rules::kSecondUnit;
+    const int hormoneUnit = settings_.*hormone.firstUnitFlag ? rules::kFirstUnit : rules::kSecondUnit;
+    std::string text;
+    const auto line = [&](std::string_view label, Box box, std::string_view unit) {
+        text += label;
+        text += tab;
+        text += view_.Text(box);
+        if (!unit.empty()) {
+            text += tab;
+            text += unit;
+        }
+        text += eol;
+    };
+    line(glucose.copyLabel, Box::Glucose, rules::UnitText(glucose, glucoseUnit));
+    line(hormone.Rule().copyLabel, Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
+    line("VEMRA %B", Box::PercentB, {});
+    line("VEMRA %S", Box::PercentS, {});
+    line("VEMRA IR", Box::VEMRAIR, {});
+    return text;
+}
+
+void Calculator::ReleaseCalculation() {
+    calculation_.reset();
+}
+
+}  // namespace vemra::app

@@ -1,0 +1,132 @@
+// What the calculator's main window does, with no toolkit in it: the key
+// filter, the unit toggles, the hormone selection, the Calculate command and
+// the text that Copy puts on the clipboard. A window (Qt on Linux, Win32 on
+// Windows) is a thin view: it turns the user's events into calls on this
+// class and shows what the class tells it through CalculatorView.
+#pragma once
+
+#include "app/core/CalculationObject.h"
+#include "app/core/Messages.h"
+#include "app/core/Settings.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vemra::app {
+
+struct EnteredQuantity;
+
+// The main window's text boxes: the two inputs and the three results.
+enum class Box { Glucose, HormoneValue, PercentB, PercentS, VEMRAIR };
+
+// The two radio-button pairs; button 0 is the first unit, 1 the second.
+enum class UnitPair { Glucose, Hormone };
+
+// The buttons that the calculator enables and disables.
+enum class Command { Calculate, Copy, Print };
+
+inline constexpr std::size_t InputMaxLength = 5;  // characters an input box holds
+
+// The text an input box holds when `text` arrives in it other than by a
+// typed character (paste, drop): without blanks and line ends around it,
+// with the other decimal mark written as the user's separator. Nothing when
+// the box may not hold it: a character other than digits and one decimal
+// mark, or more than InputMaxLength characters. Nothing is cut to fit:
+// "123456789.5" or "-1e5" is refused whole rather than taken as some other
+// number.
+std::optional<std::string> EnterableText(std::string_view text, char32_t separator);
+
+// The main window as the calculator drives it. Texts are UTF-8. None of
+// these calls runs a handler of the calculator again.
+class CalculatorView {
+public:
+    virtual ~CalculatorView() = default;
+    virtual std::string Text(Box box) const = 0;
+    virtual void SetText(Box box, const std::string& text) = 0;
+    // Checks button 0 or 1 of the pair and unchecks the other.
+    virtual void SelectUnit(UnitPair pair, int button) = 0;
+    virtual void SetHormoneUnitCaptions(std::string_view first, std::string_view second) = 0;
+    // Fills the hormone list, in index order, and selects an entry.
+    virtual void SetHormoneEntries(const std::string_view* entries, int count) = 0;
+    virtual void SelectHormone(int index) = 0;
+    virtual void Enable(Command command, bool enabled) = 0;
+    virtual void MakeCalculateDefault() = 0;
+    virtual void Focus(Box box) = 0;
+    // Shows the message modally; returns when the user has closed it.
+    virtual void Show(const Message& message) = 0;
+    // Around the part of Calculate that runs with Calculate disabled (ended
+    // also after a failure, started or not): a toolkit that moves the focus
+    // away from a disabled button puts it back.
+    virtual void CalculationStarted() {}
+    virtual void CalculationEnded() {}
+};
+
+class Calculator {
+public:
+    // `separator` is the user's decimal separator; `supportEmail` ends the
+    // messages that ask the user to report something.
+    Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view, CalculationFactory createCalculation,
+               char32_t separator, std::string supportEmail);
+    ~Calculator();
+    Calculator(const Calculator&) = delete;
+    Calculator& operator=(const Calculator&) = delete;
+
+    // Start-up: loads the settings, fills the hormone list and restores the
+    // hormone and the unit choices of the previous run.
+    void Load();
+
+    // A character typed into a box, with the length of the box's selection
+    // (which the character replaces). Returns the character the box takes
+    // (the typed one, or the user's separator for the other decimal mark),
+    // or nothing when it is discarded. Control characters other than
+    // backspace are not typed text: they come back unchanged and change
+    // nothing.
+    std::optional<char32_t> TypedCharacter(Box box, char32_t typed, std::size_t selectedLength);
+
+    // An input box's text changed without a typed character (paste, drop,
+    // delete): the results go, as after any change of an input.
+    void InputEdited();
+
+    void GlucoseUnitsClick(int button);
+    void HormoneUnitsClick(int button);
+    void HormoneClick(int index);
+
+    void Calculate();
+
+    // The five tab-separated lines that Copy puts on the clipboard.
+    std::string ResultsText() const;
+
+    // Empties the result boxes, makes Calculate the default button and
+    // disables Copy and Print.
+    void ClearOutputs();
+
+    // Releases the calculation object (when the window closes).
+    void ReleaseCalculation();
+
+    char32_t Separator() const { return separator_; }
+    int HormoneSelected() const { return hormone_; }
+
+private:
+    bool IsOutputBox(Box box) const;
+    void Save();
+    void SelectHormoneUnits();
+    void ShowConverted(Box box, double value, int decimals);
+    double ReadNumber(Box box) const;
+    std::optional<double> UsableValue(Box box, const EnteredQuantity& entered);
+    void RunCalculate();
+    void Say(std::string text, MessageButtons buttons, MessageIcon icon, std::string_view title);
+
+    Settings& settings_;
+    SettingsProfile& profile_;
+    CalculatorView& view_;
+    CalculationFactory createCalculation_;
+    char32_t separator_;
+    std::string supportEmail_;
+    int hormone_ = HormoneInsulin;  // the list's selection
+    std::unique_ptr<CalculationObject> calculation_;
+};
+
+}  // namespace vemra::app

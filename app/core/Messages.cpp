@@ -1,0 +1,34 @@
+#include "app/core/Messages.h"
+
+namespace vemra::app {
+
+RunError TypeMismatch() {
+    return {ErrTypeMismatch, "Type mismatch"};
+}
+
+RunError Overflow() {
+    return {ErrOverflow, "Overflow"};
+}
+
+RunError DivisionByZero() {
+    return {ErrDivisionByZero, "Division by zero"};
+}
+
+double Divide(double numerator, double denominator) {
+    if (denominator == 0.0) throw DivisionByZero();
+    return numerator / denominator;
+}
+
+std::string ErrorReport(std::string_view attempted, const RunError& error, std::string_view supportEmail) {
+    std::string report(attempted);
+    report += "\r\nPlease report the following code to ";
+    report += supportEmail;
+    report += "\r\nCode :";
+    if (error.number >= 0) report += ' ';
+    report += std::to_string(error.number);
+    report += ' ';
+    report += error.description;
+    return report;
+}
+
+}  // namespace vemra::app

@@ -1,0 +1,181 @@
+#include "app/core/NumberText.h"
+
+#include "app/core/Utf8.h"
+#include "engine/rules/FormatNumber.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace vemra::app {
+
+namespace {
+
+constexpr int SignificantDigits = 15;
+
+bool IsDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+bool IsBlank(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
+
+// Parses "[-]digits[.digits][e[sign]digits]" written with a point; the
+// text has been checked to be of that form already.
+double FromPointText(const std::string& text) {
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::u32string_view Trimmed(std::u32string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Digits and at most one decimal mark from the start of `text`, as a point
+// text; `at` ends at the first character that cannot continue the number.
+std::string LeadingDecimal(std::u32string_view text, char32_t separator, std::size_t& at) {
+    std::string plain;
+    bool seenMark = false;
+    for (; at < text.size(); ++at) {
+        const char32_t c = text[at];
+        if (IsDigit(c)) {
+            plain.push_back(static_cast<char>(c));
+        } else if (IsDecimalMark(c, separator) && !seenMark) {
+            plain.push_back('.');
+            seenMark = true;
+        } else {
+            break;
+        }
+    }
+    return plain;
+}
+
+bool HasDigit(const std::string& plain) {
+    return plain.find_first_of("0123456789") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<char32_t> OtherDecimalMark(char32_t separator) {
+    if (separator == U'.') return U',';
+    if (separator == U',') return U'.';
+    return std::nullopt;
+}
+
+bool IsDecimalMark(char32_t c, char32_t separator) {
+    return c == separator || c == OtherDecimalMark(separator);
+}
+
+std::string FormatFixed(double x, int decimals, char32_t separator) {
+    const std::string pointText = format::FormatFixed(x, decimals);
+    const std::string mark = Utf8(separator);
+    std::string result;
+    for (const char c : pointText) c == '.' ? result += mark : result += c;
+    return result;
+}
+
+std::optional<double> ParseDecimal(std::string_view text, char32_t separator) {
+    const std::u32string characters = CodePoints(text);
+    const std::u32string_view trimmed = Trimmed(characters);
+    std::size_t at = 0;
+    const std::string plain = LeadingDecimal(trimmed, separator, at);
+    if (at != trimmed.size() || !HasDigit(plain)) return std::nullopt;
+    return FromPointText(plain);
+}
+
+double ReadLeadingDecimal(std::string_view text, char32_t separator) {
+    const std::u32string characters = CodePoints(text);
+    std::size_t at = 0;
+    const std::string plain = LeadingDecimal(characters, separator, at);
+    return HasDigit(plain) ? FromPointText(plain) : 0.0;
+}
+
+std::optional<double> ParseSettingNumber(std::string_view text, char32_t separator) {
+    const std::u32string characters = CodePoints(text);
+    const std::u32string_view trimmed = Trimmed(characters);
+    std::size_t at = 0;
+    std::string plain;
+    if (at < trimmed.size() && (trimmed[at] == U'-' || trimmed[at] == U'+')) {
+        if (trimmed[at] == U'-') plain.push_back('-');
+        ++at;
+    }
+    bool seenMark = false;
+    bool seenDigit = false;
+    for (; at < trimmed.size(); ++at) {
+        const char32_t c = trimmed[at];
+        if (IsDigit(c)) {
+            plain.push_back(static_cast<char>(c));
+            seenDigit = true;
+        } else if ((c == separator || c == U'.') && !seenMark) {
+            plain.push_back('.');
+            seenMark = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit) return std::nullopt;
+    if (at < trimmed.size() && (trimmed[at] == U'e' || trimmed[at] == U'E')) {
+        plain.push_back('e');
+        ++at;
+        if (at < trimmed.size() && (trimmed[at] == U'-' || trimmed[at] == U'+'))
+            plain.push_back(static_cast<char>(trimmed[at++]));
+        const std::size_t exponentDigits = at;
+        for (; at < trimmed.size() && IsDigit(trimmed[at]); ++at) plain.push_back(static_cast<char>(trimmed[at]));
+        if (at == exponentDigits) return std::nullopt;
+    }
+    if (at != trimmed.size()) return std::nullopt;
+    const double value = FromPointText(plain);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+double ReadLeadingPlainNumber(std::string_view text) {
+    std::size_t at = 0;  // the next character to read
+    while (at < text.size() && IsBlank(static_cast<unsigned char>(text[at]))) ++at;
+    std::string plain;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        if (text[at] == '-') plain.push_back('-');
+        ++at;
+    }
+    const auto takeDigits = [&] {
+        std::size_t count = 0;
+        for (; at < text.size() && IsDigit(static_cast<unsigned char>(text[at])); ++at, ++count)
+            plain.push_back(text[at]);
+        return count;
+    };
+    std::size_t digits = takeDigits();
+    if (at < text.size() && text[at] == '.') {
+        plain.push_back('.');
+        ++at;
+        digits += takeDigits();
+    }
+    if (digits == 0) return 0.0;
+    // An exponent counts only when at least one digit follows it.
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponentAt = at + 1;
+        std::string exponent = "e";
+        if (exponentAt < text.size() && (text[exponentAt] == '-' || text[exponentAt] == '+'))
+            exponent.push_back(text[exponentAt++]);
+        if (exponentAt < text.size() && IsDigit(static_cast<unsigned char>(text[exponentAt]))) {
+            for (; exponentAt < text.size() && IsDigit(static_cast<unsigned char>(text[exponentAt])); ++exponentAt)
+                exponent.push_back(text[exponentAt]);
+            plain += exponent;
+        }
+    }
+    const double value = FromPointText(plain);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+std::string FormatPlainNumber(double x) {
+    std::array<char, 64> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::general, SignificantDigits);
+    const std::string text(buffer.data(), result.ptr);
+    return std::signbit(x) && x != 0.0 ? text : " " + text;
+}
+
+}  // namespace vemra::app

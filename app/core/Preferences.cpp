@@ -1,0 +1,63 @@
+#include "app/core/Preferences.h"
+
+#include "app/core/EnteredQuantities.h"
+#include "app/core/NumberText.h"
+#include "engine/rules/FormatNumber.h"
+
+namespace vemra::app {
+
+namespace {
+
+constexpr int FactorDecimals = 3;
+
+// How the refusal of each box names its hormone.
+constexpr const char* FactorNames[HormoneCount] = {"insulin", "specific insulin", "C-Peptide"};
+
+std::string FactorRangeText(double bound) {
+    return format::FormatFixed(bound, bound < 1.0 ? 6 : 0);
+}
+
+}  // namespace
+
+FactorTexts FactorTextsOf(const Settings& settings, char32_t separator) {
+    FactorTexts texts;
+    for (int i = 0; i < HormoneCount; ++i)
+        texts[i] = FormatFixed(settings.*EnteredHormones[i].factor, FactorDecimals, separator);
+    return texts;
+}
+
+FactorTexts DefaultFactorTexts(char32_t separator) {
+    // Written with the user's decimal separator, so that OK reads them back
+    // as the same numbers whatever the regional settings.
+    FactorTexts texts;
+    for (int i = 0; i < HormoneCount; ++i)
+        texts[i] = FormatFixed(EnteredHormones[i].Rule().defaultFactor, FactorDecimals, separator);
+    return texts;
+}
+
+std::string FactorCaption(int hormone) {
+    const rules::QuantityRule& rule = EnteredHormones[hormone].Rule();
+    return "* " + std::string(rule.firstUnit) + " = " + std::string(rule.secondUnit);
+}
+
+std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
+                                           SettingsProfile& profile) {
+    // Every factor divides in the unit conversions and the range bounds:
+    // only plausible ones are taken, and nothing changes until all three are.
+    double values[HormoneCount] = {};
+    for (int i = 0; i < HormoneCount; ++i) {
+        const auto value = ParseDecimal(texts[i], separator);
+        if (!value || !rules::IsPlausibleFactor(*value)) {
+            const std::string text = std::string("The conversion factor for ") + FactorNames[i] +
+                                     " must be a number between " + FactorRangeText(rules::kLowestFactor) + " and " +
+                                     FactorRangeText(rules::kHighestFactor);
+            return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
+        }
+        values[i] = *value;
+    }
+    for (int i = 0; i < HormoneCount; ++i) settings.*EnteredHormones[i].factor = values[i];
+    SaveSettings(settings, profile);
+    return std::nullopt;
+}
+
+}  // namespace vemra::app

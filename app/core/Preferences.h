@@ -1,0 +1,38 @@
+// What the Preferences dialog does with its three factor boxes, with no
+// toolkit in it: the texts it shows, the Defaults texts, the captions that
+// say which way each factor converts, and OK's check and save.
+#pragma once
+
+#include "app/core/Messages.h"
+#include "app/core/Settings.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace vemra::app {
+
+// One text per hormone list index: insulin, specific insulin, C-peptide.
+using FactorTexts = std::array<std::string, 3>;
+
+// The factors in the settings, with three decimals ("0.000").
+FactorTexts FactorTextsOf(const Settings& settings, char32_t separator);
+
+// The default factors, written the same way.
+FactorTexts DefaultFactorTexts(char32_t separator);
+
+// The caption beside a hormone's factor box ("* pmol/l = µU/ml").
+std::string FactorCaption(int hormone);
+
+// A factor box whose text OK cannot take: its index and what to say.
+struct FactorRefusal {
+    int hormone;
+    Message message;
+};
+
+// OK: when every box holds a plausible factor, the settings take all three
+// and are saved; otherwise nothing changes and the first bad box is named.
+std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
+                                           SettingsProfile& profile);
+
+}  // namespace vemra::app

@@ -1,0 +1,103 @@
+#include "app/core/Settings.h"
+
+#include "app/core/NumberText.h"
+#include "engine/rules/Quantities.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vemra::app {
+
+namespace {
+
+struct FlagKey {
+    const char* readKey;
+    const char* writeKey;  // the C-peptide key has always been written "SICpeptide"
+    bool Settings::*field;
+};
+
+constexpr FlagKey FlagKeys[] = {
+    {"SIGlucose", "SIGlucose", &Settings::SIGlucose},
+    {"SIInsulin", "SIInsulin", &Settings::SIInsulin},
+    {"SISpecificInsulin", "SISpecificInsulin", &Settings::SISpecificInsulin},
+    {"SICPeptide", "SICpeptide", &Settings::SICPeptide},
+};
+
+struct FactorKey {
+    const char* key;
+    double Settings::*field;
+    rules::Quantity quantity;  // whose default factor an unusable entry takes
+};
+
+constexpr FactorKey FactorKeys[] = {
+    {"InsConv", &Settings::InsConv, rules::Quantity::Insulin},
+    {"SpecInsConv", &Settings::SpecInsConv, rules::Quantity::SpecificInsulin},
+    {"CPepConv", &Settings::CPepConv, rules::Quantity::CPeptide},
+};
+
+constexpr char HormoneKey[] = "Hormone";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view TrimmedBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::int16_t> SettingToInteger(std::string_view text, char32_t separator) {
+    const auto number = ParseSettingNumber(text, separator);
+    if (!number) return std::nullopt;
+    const double rounded = std::nearbyint(*number);  // halves to even
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int16_t>(rounded);
+}
+
+std::optional<bool> SettingToBoolean(std::string_view text, char32_t separator) {
+    const std::string_view word = TrimmedBlanks(text);
+    if (EqualsIgnoringCase(word, "True")) return true;
+    if (EqualsIgnoringCase(word, "False")) return false;
+    const auto number = ParseSettingNumber(word, separator);
+    if (!number) return std::nullopt;
+    return *number != 0.0;
+}
+
+std::string_view BooleanSetting(bool value) {
+    return value ? "True" : "False";
+}
+
+void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator) {
+    settings.GlucoseConv = rules::RuleFor(rules::Quantity::Glucose).defaultFactor;
+    // Each entry stands alone: one that cannot be read takes its default
+    // and leaves the others as they are written.
+    settings.Hormone = SettingToInteger(profile.Read(HormoneKey), separator).value_or(std::int16_t{HormoneInsulin});
+    for (const auto& flag : FlagKeys)
+        settings.*flag.field = SettingToBoolean(profile.Read(flag.readKey), separator).value_or(true);
+    for (const auto& factor : FactorKeys) {
+        // Every factor divides in the unit conversions and the range bounds.
+        const double value = ReadLeadingPlainNumber(profile.Read(factor.key));
+        settings.*factor.field =
+            rules::IsPlausibleFactor(value) ? value : rules::RuleFor(factor.quantity).defaultFactor;
+    }
+}
+
+void SaveSettings(const Settings& settings, SettingsProfile& profile) {
+    std::vector<std::pair<const char*, std::string>> entries;
+    entries.emplace_back(HormoneKey, std::to_string(settings.Hormone));
+    for (const auto& flag : FlagKeys)
+        entries.emplace_back(flag.writeKey, std::string(BooleanSetting(settings.*flag.field)));
+    for (const auto& factor : FactorKeys) entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
+    profile.Write(entries);
+}
+
+}  // namespace vemra::app

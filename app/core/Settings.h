@@ -1,0 +1,63 @@
+// The calculator's remembered choices: hormone, units and conversion factors,
+// kept in the initialization file "VEMRACalculator.ini", section "Settings",
+// through a small profile interface that each platform provides.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vemra::app {
+
+// Index of an entry of the main window's hormone list.
+enum HormoneIndex : std::int16_t { HormoneInsulin = 0, HormoneSpecificInsulin = 1, HormoneCPeptide = 2 };
+
+inline constexpr char SettingsFileName[] = "VEMRACalculator.ini";
+inline constexpr char SettingsSection[] = "Settings";
+
+// Zero (flags false) until the first load.
+struct Settings {
+    std::int16_t Hormone = 0;
+    bool SIGlucose = false;
+    bool SIInsulin = false;
+    bool SISpecificInsulin = false;
+    bool SICPeptide = false;
+    double InsConv = 0.0;
+    double SpecInsConv = 0.0;
+    double CPepConv = 0.0;
+    double GlucoseConv = 0.0;  // not in the file: always the default factor
+};
+
+// One section of an initialization file, as the platform reads and writes it.
+class SettingsProfile {
+public:
+    virtual ~SettingsProfile() = default;
+    // The key's value, at most 99 characters of it; empty when the key or
+    // the file is missing.
+    virtual std::string Read(const char* key) = 0;
+    // Sets the keys, in this order, keeping everything else in the file. A
+    // file that cannot be written is not reported.
+    virtual void Write(const std::vector<std::pair<const char*, std::string>>& entries) = 0;
+};
+
+// Fills the record from the profile. A missing or empty entry takes its
+// default, and so does a damaged one: a "Hormone" entry that is not a number
+// or does not fit 16 bits, a flag entry that is neither a Boolean word nor a
+// number, a factor outside the plausible span of the rules module. Every
+// other entry is read as it stands. `separator` is the user's decimal
+// separator, which numbers of the file may use besides the point.
+void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator);
+
+// Writes all eight keys.
+void SaveSettings(const Settings& settings, SettingsProfile& profile);
+
+// The texts and conversions of the settings file, one per kind of field;
+// nothing when the text is not of that kind.
+std::optional<std::int16_t> SettingToInteger(std::string_view text, char32_t separator);
+std::optional<bool> SettingToBoolean(std::string_view text, char32_t separator);
+std::string_view BooleanSetting(bool value);  // "True" or "False"
+
+}  // namespace vemra::app
