@@ -7,13 +7,18 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Columns.h"
+#include "engine/rules/Quantities.h"
 
 namespace {
 
 using vemra::columns::StatusTable;
+
+// A cell that reads as no number.
+constexpr std::string_view kNotANumberCell = "?";
 
 // A contiguous buffer of doubles ("d") or 32-bit integers ("i"), released on scope exit.
 class Buffer {
@@ -70,21 +75,32 @@ PyObject* TextList(const StatusTable& statuses) {
     return list;
 }
 
-// Runs `call` without the interpreter lock; a caller's mistake becomes ValueError.
+// Runs call(stopCheck) without the interpreter lock; a caller's mistake
+// becomes ValueError. The stop check takes the lock back for a moment and
+// runs the signal handlers that are due: when one raises (Ctrl-C raises
+// KeyboardInterrupt), the rows stop and the call returns with that exception.
 template <class Call>
 bool RunUnlocked(Call call) {
     std::string error;
-    bool failed = false;
-    Py_BEGIN_ALLOW_THREADS;
+    bool failed = false, interrupted = false;
+    PyThreadState* thread = PyEval_SaveThread();
+    const vemra::columns::StopCheck signalRaised = [&thread] {
+        PyEval_RestoreThread(thread);
+        const bool raised = PyErr_CheckSignals() != 0;
+        thread = PyEval_SaveThread();
+        return raised;
+    };
     try {
-        call();
+        call(signalRaised);
+    } catch (const vemra::columns::Interrupted&) {
+        interrupted = true;
     } catch (const std::exception& e) {
         error = e.what();
         failed = true;
     }
-    Py_END_ALLOW_THREADS;
+    PyEval_RestoreThread(thread);
     if (failed) PyErr_SetString(PyExc_ValueError, error.c_str());
-    return !failed;
+    return !failed && !interrupted;
 }
 
 PyObject* Forward(PyObject*, PyObject* args) {
@@ -118,7 +134,8 @@ PyObject* Forward(PyObject*, PyObject* args) {
     const vemra::columns::ForwardRows rows{out[0].Doubles(), out[1].Doubles(), out[2].Doubles(), out[3].Ints(),
                                            out[4].Ints()};
     StatusTable statuses;
-    if (!RunUnlocked([&] {
+    if (!RunUnlocked([&](const vemra::columns::StopCheck& stop) {
+            setup.stopRequested = stop;
             vemra::columns::Forward(setup, glucose.Doubles(), hormone.Doubles(), glucose.Count(), rows, statuses);
         }))
         return nullptr;
@@ -141,8 +158,9 @@ PyObject* Reverse(PyObject*, PyObject* args) {
     const vemra::columns::ReverseRows rows{out[0].Doubles(), out[1].Doubles(), out[2].Doubles(),
                                            out[3].Doubles(), out[4].Ints(),    out[5].Ints()};
     StatusTable statuses;
-    if (!RunUnlocked([&] {
-            vemra::columns::Reverse(percentB.Doubles(), percentS.Doubles(), percentB.Count(), threads, rows, statuses);
+    if (!RunUnlocked([&](const vemra::columns::StopCheck& stop) {
+            vemra::columns::Reverse(percentB.Doubles(), percentS.Doubles(), percentB.Count(), threads, rows, statuses,
+                                    stop);
         }))
         return nullptr;
     return TextList(statuses);
@@ -186,9 +204,31 @@ PyObject* UnitInHeader(PyObject*, PyObject* args) {
     }
 }
 
+// An exception that a bad cell raised and that reading cells lets through:
+// a memory error, and whatever is not an Exception (KeyboardInterrupt,
+// SystemExit). Any other is the cell's problem, not the call's.
+bool MustPropagate() {
+    return !PyErr_ExceptionMatches(PyExc_Exception) || PyErr_ExceptionMatches(PyExc_MemoryError);
+}
+
+// A text cell as a number; a text that has no UTF-8 form (a lone surrogate)
+// is no number. False with the exception set when the text could not be read.
+bool ReadTextCell(PyObject* item, double& value) {
+    Py_ssize_t size;
+    const char* text = PyUnicode_AsUTF8AndSize(item, &size);
+    if (text) {
+        value = vemra::columns::ReadCell(std::string_view(text, static_cast<std::size_t>(size)));
+        return true;
+    }
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return false;
+    PyErr_Clear();
+    value = vemra::columns::ReadCell(kNotANumberCell);
+    return true;
+}
+
 // Cells of a column that holds text (a CSV read as text, mixed columns):
 // numbers stay, blanks and None are missing, a text is read as vemra batch
-// reads a field.
+// reads a field, and anything else that gives no number is no number.
 PyObject* ReadCells(PyObject*, PyObject* args) {
     PyObject *cellsObject, *outObject;
     if (!PyArg_ParseTuple(args, "OO", &cellsObject, &outObject)) return nullptr;
@@ -207,26 +247,33 @@ PyObject* ReadCells(PyObject*, PyObject* args) {
         PyObject* item = items[k];
         double value;
         if (PyUnicode_Check(item)) {
-            Py_ssize_t size;
-            const char* text = PyUnicode_AsUTF8AndSize(item, &size);
-            if (!text) {
+            if (!ReadTextCell(item, value)) {
                 Py_DECREF(cells);
                 return nullptr;
             }
-            value = vemra::columns::ReadCell(std::string_view(text, static_cast<std::size_t>(size)));
         } else if (item == Py_None) {
             value = vemra::columns::ReadCell("");
         } else {
             value = PyFloat_AsDouble(item);
             if (value == -1.0 && PyErr_Occurred()) {
+                if (MustPropagate()) {
+                    Py_DECREF(cells);
+                    return nullptr;
+                }
                 PyErr_Clear();
-                value = vemra::columns::ReadCell("?");
+                value = vemra::columns::ReadCell(kNotANumberCell);
             }
         }
         out.Doubles()[k] = value;
     }
     Py_DECREF(cells);
     Py_RETURN_NONE;
+}
+
+PyObject* IsPlausibleFactor(PyObject*, PyObject* args) {
+    double factor;
+    if (!PyArg_ParseTuple(args, "d", &factor)) return nullptr;
+    return PyBool_FromLong(vemra::rules::IsPlausibleFactor(factor));
 }
 
 PyMethodDef Methods[] = {
@@ -236,6 +283,7 @@ PyMethodDef Methods[] = {
     {"unit_named", UnitNamed, METH_VARARGS, "0 or 1 for a unit of a quantity."},
     {"unit_in_header", UnitInHeader, METH_VARARGS, "The unit a column header names, or None."},
     {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers."},
+    {"is_plausible_factor", IsPlausibleFactor, METH_VARARGS, "Whether a conversion factor is one a person can mean."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -258,7 +306,8 @@ PyMODINIT_FUNC PyInit__vemra(void) {
     if (!module) return nullptr;
     if (PyModule_AddIntConstant(module, "CODE_INPUT_MISSING", vemra::columns::InputMissing) != 0 ||
         PyModule_AddIntConstant(module, "CODE_INPUT_OUT_OF_RANGE", vemra::columns::InputOutOfRange) != 0 ||
-        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::columns::InputNotANumber) != 0) {
+        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::columns::InputNotANumber) != 0 ||
+        PyModule_AddStringConstant(module, "PLAUSIBLE_FACTOR_SPAN", vemra::rules::PlausibleFactorSpan().c_str()) != 0) {
         Py_DECREF(module);
         return nullptr;
     }

@@ -5,7 +5,10 @@ import json
 import math
 import os
 import random
+import signal
 import subprocess
+import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -94,6 +97,7 @@ ROW_PROBLEMS = [
     ("C-peptide low", 5.0, 0.19, "c-peptide", vemra.CODE_INPUT_OUT_OF_RANGE,
      "C-peptide out of range 0.2-3.5 nmol/l"),
     ("glucose first", float("nan"), float("nan"), "insulin", vemra.CODE_INPUT_MISSING, "glucose missing"),
+    ("hormone with a lone surrogate", 5.0, "6\ud8000", "insulin", vemra.CODE_NOT_A_NUMBER, "insulin not a number"),
 ]
 
 
@@ -142,25 +146,147 @@ def test_range_message_in_the_second_unit():
 
 
 BAD_ARGUMENTS = [
-    ("unknown kind", dict(kind="glucagon")),
-    ("kind not a text", dict(kind=1)),
-    ("unknown glucose unit", dict(glucose_unit="mg")),
-    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="pmol/l")),
-    ("zero factor", dict(factors=0)),
-    ("negative factor", dict(factors={"insulin": -1})),
-    ("factor not a number", dict(factors={"insulin": "x"})),
-    ("factor of no hormone", dict(factors={"glucose": 1})),
-    ("no threads", dict(threads=0)),
-    ("lengths differ", dict(glucose=[5, 6, 7], hormone=[60, 70])),
+    # name, keyword arguments, a text the message holds
+    ("unknown kind", dict(kind="glucagon"), "kind"),
+    ("kind not a text", dict(kind=1), "kind"),
+    ("unknown glucose unit", dict(glucose_unit="mg"), "glucose unit"),
+    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="pmol/l"), "unit"),
+    ("zero factor", dict(factors=0), "factors"),
+    ("negative factor", dict(factors={"insulin": -1}), "factors"),
+    ("factor not a number", dict(factors={"insulin": "x"}), "factors"),
+    ("factor of no hormone", dict(factors={"glucose": 1}), "glucose"),
+    ("smallest factor", dict(factors=5e-324), "factors"),
+    ("huge factor", dict(factors={"insulin": 1e308}), "factors"),
+    ("factor just above the span", dict(factors=1.000001e6), "factors"),
+    ("no threads", dict(threads=0), "threads"),
+    ("lengths differ", dict(glucose=[5, 6, 7], hormone=[60, 70]), "shape"),
+    ("check_ranges None", dict(check_ranges=None), "check_ranges"),
+    ("check_ranges a text", dict(check_ranges="False"), "check_ranges"),
+    ("check_ranges a number", dict(check_ranges=0), "check_ranges"),
+    ("rounded None", dict(rounded=None), "rounded"),
+    ("rounded a list", dict(rounded=[True]), "rounded"),
 ]
 
 
-@pytest.mark.parametrize("name,arguments", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
-def test_a_bad_argument_raises(name, arguments):
+@pytest.mark.parametrize("name,arguments,named", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
+def test_a_bad_argument_raises(name, arguments, named):
     call = dict(glucose=5.0, hormone=60.0)
     call.update(arguments)
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match=named):
         vemra.forward(**call)
+
+
+def test_flags_of_numpy_are_flags():
+    assert vemra.forward(2.5, 60.0, check_ranges=np.bool_(False)).status == "ok"
+    assert vemra.forward(5.0, 60.0, rounded=np.bool_(False)).ir != 1.1
+
+
+def test_factors_at_the_ends_of_the_span():
+    for factor in (1e-6, 1e6):
+        assert vemra.forward(5.0, 60.0, hormone_unit="µU/ml", factors=factor).code == vemra.CODE_INPUT_OUT_OF_RANGE
+
+
+class FloatRaises:
+    """A cell whose number cannot be had."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __float__(self):
+        raise self.error
+
+
+CELL_ERRORS = [
+    # name, what the cell's __float__ raises, what the call raises (None: the row is no number)
+    ("ValueError", ValueError("no number"), None),
+    ("TypeError", TypeError("no number"), None),
+    ("KeyboardInterrupt", KeyboardInterrupt(), KeyboardInterrupt),
+    ("MemoryError", MemoryError(), MemoryError),
+]
+
+
+@pytest.mark.parametrize("name,error,raised", CELL_ERRORS, ids=[c[0] for c in CELL_ERRORS])
+def test_an_exception_from_a_cell(name, error, raised):
+    cells = [5.0, FloatRaises(error)]
+    if raised:
+        with pytest.raises(raised):
+            vemra.forward(cells, 60.0)
+    else:
+        assert list(vemra.forward(cells, 60.0).status) == ["ok", "glucose not a number"]
+
+
+PRIVATE_CALLS = [
+    ("unit_named", lambda q: vemra._vemra.unit_named(q, "mg/dl")),
+    ("unit_in_header", lambda q: vemra._vemra.unit_in_header(q, "Glucose (mg/dl)")),
+]
+
+
+@pytest.mark.parametrize("name,call", PRIVATE_CALLS, ids=[c[0] for c in PRIVATE_CALLS])
+@pytest.mark.parametrize("quantity", [-1, 4, 9])
+def test_private_helpers_refuse_a_quantity_that_is_none(name, call, quantity):
+    with pytest.raises(ValueError, match="quantity"):
+        call(quantity)
+
+
+ALIGNMENT_CASES = [
+    # name, glucose (values, labels), hormone (values, labels), the pairs by label
+    ("same labels in another order", ([5.0, 8.6], ["a", "b"]), ([95.0, 60.0], ["b", "a"]),
+     {"a": (5.0, 60.0), "b": (8.6, 95.0)}),
+    ("a label that one of them lacks", ([5.0, 8.6], ["a", "b"]), ([95.0, 70.0], ["b", "c"]),
+     {"a": (5.0, math.nan), "b": (8.6, 95.0), "c": (math.nan, 70.0)}),
+    ("the same index", ([5.0, 8.6], ["b", "a"]), ([60.0, 95.0], ["b", "a"]), {"b": (5.0, 60.0), "a": (8.6, 95.0)}),
+]
+
+
+@pytest.mark.parametrize("name,glucose,hormone,pairs", ALIGNMENT_CASES, ids=[c[0] for c in ALIGNMENT_CASES])
+def test_two_series_are_paired_by_label(name, glucose, hormone, pairs):
+    out = vemra.forward(pd.Series(glucose[0], index=glucose[1]), pd.Series(hormone[0], index=hormone[1]))
+    assert sorted(out.index) == sorted(pairs)
+    for label, (g, h) in pairs.items():
+        alone = vemra.forward(g, h)
+        assert out.loc[label, "status"] == alone.status, label
+        assert same(out.loc[label, "percent_b"], alone.percent_b), label
+
+
+def test_reverse_pairs_two_series_by_label():
+    out = vemra.reverse(pd.Series([100.0, 50.0], index=["x", "y"]), pd.Series([200.0, 100.0], index=["y", "x"]))
+    assert out.loc["x", "glucose"] == vemra.reverse(100.0, 100.0).glucose
+    assert out.loc["y", "glucose"] == vemra.reverse(50.0, 200.0).glucose
+
+
+def test_series_with_repeated_labels_that_differ_are_refused():
+    with pytest.raises(ValueError, match="index"):
+        vemra.forward(pd.Series([5.0, 6.0], index=["a", "a"]), pd.Series([60.0, 70.0], index=["a", "b"]))
+
+
+# A call far longer than the test waits: two million rows, every one different.
+LONG_CALL = """
+import numpy as np, vemra
+n = 2_000_000
+glucose, hormone = np.linspace(3.0, 25.0, n), np.linspace(20.0, 400.0, n)
+print("calling", flush=True)
+try:
+    vemra.{call}
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("KeyboardInterrupt", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["forward(glucose, hormone, threads=2)", "forward(glucose, hormone, threads=1)",
+                                  "reverse(glucose * 8, hormone, threads=1)"],
+                         ids=["forward on two threads", "forward on one thread", "reverse"])
+def test_ctrl_c_stops_a_long_call(call):
+    child = subprocess.Popen([sys.executable, "-c", LONG_CALL.format(call=call)], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "calling\n"
+        time.sleep(1)  # well inside the call
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert out == "KeyboardInterrupt\n"
 
 
 def test_shapes_follow_the_input():

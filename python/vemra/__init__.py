@@ -88,11 +88,29 @@ def _column(values):
     return out.reshape(array.shape)
 
 
+def _aligned(first, second, names):
+    """Two Series paired by label, as pandas arithmetic pairs them: the union
+    of their indexes, with a missing value where one of them lacks a label.
+    Anything else is paired by position."""
+    if not (_is_series(first) and _is_series(second)) or first.index.equals(second.index):
+        return first, second
+    if not (first.index.is_unique and second.index.is_unique):
+        raise ValueError(f"{names[0]} and {names[1]} are Series whose indexes differ and repeat labels, so their "
+                         "rows cannot be paired by label; give them the same index")
+    return first.align(second, join="outer")
+
+
 def _rows(*columns):
     """The columns broadcast to one shape, then flattened."""
     arrays = np.broadcast_arrays(*[_column(c) for c in columns])
     shape = arrays[0].shape
     return shape, [np.ascontiguousarray(a.ravel()) for a in arrays]
+
+
+def _flag(value, name):
+    if not isinstance(value, (bool, np.bool_)):
+        raise ValueError(f"{name} must be True or False, not {value!r}")
+    return bool(value)
 
 
 def _threads(threads):
@@ -124,12 +142,15 @@ def _hormone_factor(kind, factors):
         value = factors[kind]
     else:
         raise ValueError("factors is a number (the hormone's) or a dict of hormone kind to factor")
+    refusal = f"factors: the {kind} conversion factor must be a number {_vemra.PLAUSIBLE_FACTOR_SPAN}, not {value!r}"
+    if isinstance(value, bool):
+        raise ValueError(refusal)
     try:
         value = float(value)
     except (TypeError, ValueError):
-        raise ValueError("a conversion factor must be a positive number") from None
-    if not value > 0 or not np.isfinite(value):
-        raise ValueError("a conversion factor must be a positive number")
+        raise ValueError(refusal) from None
+    if not _vemra.is_plausible_factor(value):
+        raise ValueError(refusal)
     return value
 
 
@@ -159,8 +180,8 @@ def _forward_arrays(glucose, hormone, kind, g_unit, h_unit, factors, check_range
     n = g.shape[0]
     percent_b, percent_s, ir = (np.empty(n) for _ in range(3))
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
-    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, bool(check_ranges), bool(rounded),
-                           _threads(threads), percent_b, percent_s, ir, code, status)
+    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, _flag(check_ranges, "check_ranges"),
+                           _flag(rounded, "rounded"), _threads(threads), percent_b, percent_s, ir, code, status)
     return shape, percent_b, percent_s, ir, code, _statuses(status, texts, (n,))
 
 
@@ -169,8 +190,9 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     """%B, %S and IR from fasting glucose and one fasting hormone.
 
     glucose, hormone: scalars, lists, numpy arrays or pandas Series (broadcast
-        against each other). NaN or None is a missing value; a text is read as
-        vemra batch reads a CSV field.
+        against each other; two Series are paired by label, as pandas
+        arithmetic pairs them). NaN or None is a missing value; a text is read
+        as vemra batch reads a CSV field.
     kind: "insulin", "specific-insulin" or "c-peptide".
     glucose_unit: "mmol/l" or "mg/dl". hormone_unit: "pmol/l" or "µU/ml"
         (insulin, specific insulin), "nmol/l" or "ng/ml" (C-peptide); None is
@@ -180,9 +202,10 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
         or a missing key is the calculator's default. Glucose uses the fixed
         factor of the calculator.
     check_ranges: False hands every value to the model, without the
-        calculator's accepted ranges.
-    rounded: IR to one decimal as the calculator shows it (default), or
-        100 / %S unrounded. %B and %S come from the model to one decimal.
+        calculator's accepted ranges. True or False only.
+    rounded: IR to one decimal as the calculator shows it (True, the
+        default), or 100 / %S unrounded (False). %B and %S come from the
+        model to one decimal.
     threads: how many threads (None: every core). Results do not depend on it.
 
     Returns a ForwardResult (scalars for scalar input, arrays otherwise), or a
@@ -190,6 +213,7 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     when a Series came in. A bad element gets NaN, its code and its status; a
     bad argument raises ValueError.
     """
+    glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"))
     series = next((v for v in (glucose, hormone) if _is_series(v)), None)
     g_unit, h_unit = _units(_quantity(kind), glucose_unit, hormone_unit)
     shape, percent_b, percent_s, ir, code, status = _forward_arrays(
@@ -212,11 +236,13 @@ def reverse(percent_b, percent_s, *, threads=None):
     %S (percent), rounded as vemra batch --reverse shows them (0.1; C-peptide
     0.01).
 
-    percent_b, percent_s: scalars, lists, numpy arrays or pandas Series.
+    percent_b, percent_s: scalars, lists, numpy arrays or pandas Series (two
+        Series are paired by label).
     Returns a ReverseResult, or a DataFrame (glucose, insulin,
     specific_insulin, c_peptide, code, status) when a Series came in. A bad
     element gets NaN, its code and its status.
     """
+    percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"))
     series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
     shape, (b, s) = _rows(percent_b, percent_s)
     n = b.shape[0]
