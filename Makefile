@@ -47,7 +47,9 @@ run: build
 	$(BUILD)/tools/regsvr/regsvr $(BUILD)/server/libVEMRACore.so
 	$(BUILD)/app/vemra2-calculator
 
-# VEMRACore.dll for x86-64 and i686 and the setup program that installs both, in $(BUILD)/windows.
+# The calculator and VEMRACore.dll for x86-64 and i686 and the two setup programs,
+# VEMRA-<version>-setup.exe (64-bit Windows) and VEMRA-<version>-setup-x86.exe
+# (32-bit Windows), in $(BUILD)/windows.
 windows: configure
 	cmake --build $(BUILD) --target windows-setup
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The setup program under Wine64, run by CTest:
-#   run-installer-test.sh WORKDIR IDL TYPELIB REGISTRY_NSH VERSION PUBLISHER [--skip REASON]
-# Builds both libraries and the setup program (as `make windows` does), then in
-# one throwaway prefix in WORKDIR: a silent install; the installed-programs
-# entry; the VBScript client through the installed 64-bit library; the 32-bit
-# library and its entries in the 32-bit registry view (present, not called);
-# a silent uninstall that leaves no file and no key of ours.
+# The 64-bit setup program under Wine64, run by CTest:
+#   run-installer-test.sh WORKDIR IDL TYPELIB REGISTRY_NSH VERSION PUBLISHER [--calculator ARCH FILE]... [--skip REASON]
+# Builds the programs and the setup programs (as `make windows` does; the
+# arguments are make-setup.sh's), then in one throwaway prefix in WORKDIR: a
+# silent install; the calculator, the libraries, the Start-menu entry and the
+# installed-programs entry; the VBScript client through the installed 64-bit
+# library; the 32-bit library and its entries in the 32-bit registry view
+# (present, not called); a silent uninstall that leaves no file and no key of ours.
 # Exit status 77, with the reason, where MinGW, NSIS or Wine is missing.
 set -uo pipefail
 
@@ -15,14 +16,26 @@ work=$1 version=$5 publisher=$6
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
-[ "${7:-}" = --skip ] && skip "$8"
-set -- "${@:1:6}"
+setup_args=("${@:1:6}")
+calculator64=$work/x86_64/VEMRA2Calculator.exe
+shift 6
+while [ $# -gt 0 ]; do
+    case $1 in
+        --skip) skip "$2" ;;
+        --calculator)
+            [ "$2" = x86_64 ] && calculator64=$3
+            setup_args+=("$1" "$2" "$3")
+            shift 3
+            ;;
+        *) fail "unexpected argument $1" ;;
+    esac
+done
 
-made=$("$here/make-setup.sh" "$@")
+made=$("$here/make-setup.sh" "${setup_args[@]}")
 status=$?
 echo "$made"
 [ "$status" = 0 ] || exit "$status"
-setup=$(tail -n1 <<<"$made")
+setup=$(tail -n2 <<<"$made" | head -n1)
 
 # VEMRA_WINE names another Wine loader.
 wine=${VEMRA_WINE-$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)}
@@ -47,11 +60,13 @@ settle() { [ -z "$wineserver" ] || timeout 300 "$wineserver" -w; }
 run_wine cmd /c ver >/dev/null || skip "Wine cannot start here: $wine cmd /c ver failed"
 echo "Wine prefix ready in $prefix"
 
-folder64='C:\Program Files\VEMRACore'
-folder32='C:\Program Files (x86)\VEMRACore'
-unix64="$prefix/drive_c/Program Files/VEMRACore"
-unix32="$prefix/drive_c/Program Files (x86)/VEMRACore"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRACore'
+folder64='C:\Program Files\VEMRA'
+folder32='C:\Program Files (x86)\VEMRA'
+unix64="$prefix/drive_c/Program Files/VEMRA"
+unix32="$prefix/drive_c/Program Files (x86)/VEMRA"
+uninstaller="Uninstall VEMRA2 Calculator.exe"
+shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VEMRA2 Calculator.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRA'
 class_keys=('HKCR\VEMRACore.VEMRA.2' 'HKCR\VEMRACore.VEMRA' 'HKCR\CLSID\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}')
 typelib_key='HKCR\TypeLib\{0D071355-A55A-422E-B1E8-3C5069F12E41}'
 interface_key='HKCR\Interface\{9E533CFE-A962-45F7-AABF-CF2378EC8958}'
@@ -59,17 +74,26 @@ interface_key='HKCR\Interface\{9E533CFE-A962-45F7-AABF-CF2378EC8958}'
 cp "$setup" "$prefix/drive_c/setup.exe" || fail "cannot copy the setup program"
 run_wine 'C:\setup.exe' /S || fail "the silent install failed (exit $?)"
 settle
-for file in "$unix64/VEMRACore.dll" "$unix64/Uninstall VEMRACore.exe" "$unix32/VEMRACore.dll"; do
+for file in "$unix64/VEMRA2Calculator.exe" "$unix64/VEMRACore.dll" "$unix64/$uninstaller" "$unix32/VEMRACore.dll"; do
     [ -f "$file" ] || fail "${file#"$prefix/"} not installed"
 done
+cmp -s "$unix64/VEMRA2Calculator.exe" "$calculator64" || fail "the installed calculator is not $calculator64"
+cmp -s "$unix64/VEMRACore.dll" "$work/x86_64/VEMRACore.dll" || fail "the 64-bit folder does not hold the x86_64 library"
 cmp -s "$unix32/VEMRACore.dll" "$work/i686/VEMRACore.dll" || fail "the 32-bit folder does not hold the i686 library"
-echo "Silent install: both libraries and the uninstaller in place"
+echo "Silent install: the calculator, both libraries and the uninstaller in place"
+
+# The Start-menu entry of every user starts the installed calculator.
+[ -f "$shortcut" ] || fail "no Start-menu entry ${shortcut#"$prefix/"}"
+grep -qaF "$folder64\VEMRA2Calculator.exe" "$shortcut" ||
+    fail "the Start-menu entry does not start $folder64\VEMRA2Calculator.exe"
+echo "Start-menu entry: VEMRA2 Calculator starts $folder64\VEMRA2Calculator.exe"
 
 # The installed-programs entry.
 entry=$(run_wine reg query "$uninstall_key") || fail "no installed-programs entry $uninstall_key"
-for expected in "DisplayName    REG_SZ    VEMRACore $version" "DisplayVersion    REG_SZ    $version" \
+for expected in "DisplayName    REG_SZ    VEMRA2 Calculator $version" "DisplayVersion    REG_SZ    $version" \
                  "Publisher    REG_SZ    $publisher" \
-                 "UninstallString    REG_SZ    \"$folder64\\Uninstall VEMRACore.exe\""; do
+                 "DisplayIcon    REG_SZ    \"$folder64\\VEMRA2Calculator.exe\",0" \
+                 "UninstallString    REG_SZ    \"$folder64\\$uninstaller\""; do
     grep -qF -- "$expected" <<<"$entry" || { echo "$entry"; fail "the installed-programs entry lacks '$expected'"; }
 done
 echo "Installed-programs entry: version $version, publisher and uninstaller"
@@ -93,9 +117,9 @@ run_wine reg query "$interface_key\\TypeLib" /reg:32 >/dev/null || fail "no 32-b
 echo "32-bit view: class, type library and interface entries name the 32-bit library"
 
 # The uninstaller, silently; it runs from a copy of itself, so wait for it.
-run_wine "$folder64\\Uninstall VEMRACore.exe" /S || fail "the silent uninstall failed (exit $?)"
+run_wine "$folder64\\$uninstaller" /S || fail "the silent uninstall failed (exit $?)"
 settle
-for path in "$unix64" "$unix32"; do
+for path in "$unix64" "$unix32" "$shortcut"; do
     [ ! -e "$path" ] || fail "${path#"$prefix/"} is still there: $(ls -A "$path")"
 done
 for view in 64 32; do

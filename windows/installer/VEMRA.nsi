@@ -1,0 +1,158 @@
+; Setup program of the VEMRA2 Calculator for Windows: the calculator, its
+; VEMRACore component library registered for COM clients, a Start-menu entry,
+; an installed-programs entry and an uninstaller that removes all of it.
+; ARCH x86_64 makes the setup for 64-bit Windows, which also installs the
+; 32-bit library for 32-bit clients such as 32-bit spreadsheets; ARCH i686
+; makes the one for 32-bit Windows.
+; makensis defines: ARCH, VERSION, PUBLISHER, CALCULATOR, DLL, DLL32 (x86_64
+; only), REGISTRY (the generated include of registry entries), OUTFILE,
+; SETUP64 (the name of the 64-bit setup, which the 32-bit one points to).
+; Runs silently with /S, and so does its uninstaller.
+Unicode true
+!if "${ARCH}" == "x86_64"
+    Target amd64-unicode
+!else if "${ARCH}" == "i686"
+    Target x86-unicode
+!else
+    !error "ARCH is x86_64 or i686, not ${ARCH}"
+!endif
+ManifestSupportedOS all
+ManifestDPIAware true
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+
+!include "LogicLib.nsh"
+!include "x64.nsh"
+!include "${REGISTRY}"
+
+!define PRODUCT "VEMRA2 Calculator"
+!define INSTALL_FOLDER "VEMRA"
+!define PROGRAM "VEMRA2Calculator.exe"
+!define LIBRARY "VEMRACore.dll"
+!define SHORTCUT "VEMRA2 Calculator.lnk"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRA"
+!define UNINSTALLER "Uninstall VEMRA2 Calculator.exe"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+!if "${ARCH}" == "x86_64"
+    InstallDir "$PROGRAMFILES64\${INSTALL_FOLDER}"
+!else
+    InstallDir "$PROGRAMFILES\${INSTALL_FOLDER}"
+!endif
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} setup"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+!if "${ARCH}" == "x86_64"
+Var Folder32
+
+; The program files folder of 32-bit programs into $Folder32 (this program's
+; own $PROGRAMFILES32 is the 64-bit one), for the setup and the uninstaller.
+!macro DefineFindFolder32 un
+Function ${un}FindFolder32
+    ReadRegStr $Folder32 HKLM "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir (x86)"
+    ${If} $Folder32 == ""
+        MessageBox MB_ICONSTOP "The program files folder of 32-bit programs is not known." /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
+    StrCpy $Folder32 "$Folder32\${INSTALL_FOLDER}"
+FunctionEnd
+!macroend
+!insertmacro DefineFindFolder32 ""
+!insertmacro DefineFindFolder32 "un."
+
+Function .onInit
+    SetRegView 64
+    Call FindFolder32
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+    Call un.FindFolder32
+FunctionEnd
+!else
+; On 64-bit Windows the 64-bit setup installs both libraries; two setups that
+; register the same classes would undo each other's registration.
+Function .onInit
+    ${If} ${RunningX64}
+        MessageBox MB_ICONSTOP "This setup program is for 32-bit Windows. On 64-bit Windows, run ${SETUP64}." /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
+FunctionEnd
+!endif
+
+Section "${PRODUCT}"
+    ; The library of this setup's architecture registers itself.
+    SetOutPath "$INSTDIR"
+    File "/oname=${PROGRAM}" "${CALCULATOR}"
+    File "/oname=${LIBRARY}" "${DLL}"
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    ClearErrors
+    RegDLL "$INSTDIR\${LIBRARY}"
+    ${If} ${Errors}
+        DetailPrint "Registering $INSTDIR\${LIBRARY} failed"
+        SetErrorLevel 3
+    ${EndIf}
+
+!if "${ARCH}" == "x86_64"
+    ; A 32-bit library cannot be loaded by this program: its entries go into
+    ; the 32-bit registry view from the library's own table.
+    SetOutPath "$Folder32"
+    File "/oname=${LIBRARY}" "${DLL32}"
+    SetRegView 32
+    !insertmacro VEMRACoreWriteEntries32 "$Folder32\${LIBRARY}" "$Folder32"
+    SetRegView 64
+    SetOutPath "$INSTDIR"
+!endif
+
+    ; For every user of the machine.
+    SetShellVarContext all
+    CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${PROGRAM}",0'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+    ; The library removes its own entries; whatever a failed or missing
+    ; library left behind goes as well, in every view this setup wrote.
+    UnRegDLL "$INSTDIR\${LIBRARY}"
+    !insertmacro VEMRACoreDeleteEntries
+!if "${ARCH}" == "x86_64"
+    SetRegView 32
+    !insertmacro VEMRACoreDeleteEntries
+    SetRegView 64
+    Delete "$Folder32\${LIBRARY}"
+    RMDir "$Folder32"
+!endif
+
+    SetShellVarContext all
+    Delete "$SMPROGRAMS\${SHORTCUT}"
+    Delete "$INSTDIR\${PROGRAM}"
+    Delete "$INSTDIR\${LIBRARY}"
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
