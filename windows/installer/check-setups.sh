@@ -3,11 +3,11 @@
 # running them (this machine cannot run 32-bit code), run by CTest:
 #   check-setups.sh WORKDIR IDL TYPELIB REGISTRY_NSH VERSION PUBLISHER [--calculator ARCH FILE]... [--skip REASON]
 # Builds them (as `make windows` does; the arguments are make-setup.sh's), then
-# for each architecture: the machine type of every file, imports from system
-# libraries only, the version information of the calculator and of the setup
-# (the project's version) and of the library (its type library's), and the
-# manifests: the calculator's asks for common controls 6 and per-monitor DPI
-# awareness, the setup's for administrator rights.
+# for each setup and every program it holds: the machine type, imports from
+# system libraries only, the version information of the calculator and of the
+# setup (the project's version) and of the library (its type library's), and
+# the manifests: the calculator's asks for common controls 6 and per-monitor
+# DPI awareness, the setup's for administrator rights.
 # Exit status 77, with the reason, where MinGW or NSIS is missing.
 set -uo pipefail
 
@@ -32,6 +32,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 command -v python3 >/dev/null || skip "python3 not found (Debian package python3)"
+command -v 7zz >/dev/null || skip "7zz not found (Debian package 7zip)"
 
 made=$("$here/make-setup.sh" "${setup_args[@]}")
 status=$?
@@ -45,15 +46,31 @@ description=$here/../../server/interface/VEMRACoreDescription.h
 library_version=$(sed -nE 's/^#define VEMRACORELIB_VERSION_MAJOR ([0-9]+)$/\1/p' "$description").$(
     sed -nE 's/^#define VEMRACORELIB_VERSION_MINOR ([0-9]+)$/\1/p' "$description").0.0
 
+# What each setup program installs, unpacked (7-Zip reads NSIS archives): the
+# files of its architecture, byte for byte those of the build; for 64-bit
+# Windows also the i686 library, in the folder of 32-bit programs ($_0_).
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/vemra-setups.XXXXXX") || fail "cannot make a temporary folder"
+trap 'rm -rf "$unpacked"' EXIT
 failed=0
 check() { "$check_pe" "$@" || failed=1; }
+same() { # PACKED BUILT
+    [ -f "$1" ] || { echo "FAILED: the setup does not hold ${1#"$unpacked/"}"; failed=1; return; }
+    cmp -s "$1" "$2" || { echo "FAILED: ${1#"$unpacked/"} in the setup is not $2"; failed=1; }
+}
 for arch in i686 x86_64; do
-    echo "---- $arch"
-    check "${calculator[$arch]}" --machine "${machine[$arch]}" --version "$version.0" \
-        --manifest Microsoft.Windows.Common-Controls --manifest 'version="6.0.0.0"' --manifest PerMonitorV2
-    check "$work/$arch/VEMRACore.dll" --machine "${machine[$arch]}" --version "$library_version"
+    echo "---- $arch: $(basename "${setup[$arch]}")"
     check "${setup[$arch]}" --machine "${machine[$arch]}" --version "$version.0" \
         --manifest 'level="requireAdministrator"'
+    files=$unpacked/$arch
+    7zz x -y -o"$files" "${setup[$arch]}" >/dev/null || { failed=1; echo "FAILED: 7zz cannot unpack ${setup[$arch]}"; continue; }
+    same "$files/VEMRA2Calculator.exe" "${calculator[$arch]}"
+    same "$files/VEMRACore.dll" "$work/$arch/VEMRACore.dll"
+    check "$files/VEMRA2Calculator.exe" --machine "${machine[$arch]}" --version "$version.0" \
+        --manifest Microsoft.Windows.Common-Controls --manifest 'version="6.0.0.0"' --manifest PerMonitorV2
+    check "$files/VEMRACore.dll" --machine "${machine[$arch]}" --version "$library_version"
+    check "$files/Uninstall VEMRA2 Calculator.exe" --machine "${machine[$arch]}"
 done
+same "$unpacked/x86_64/\$_0_/VEMRACore.dll" "$work/i686/VEMRACore.dll"
+check "$unpacked/x86_64/\$_0_/VEMRACore.dll" --machine i386 --version "$library_version"
 [ "$failed" = 0 ] || fail "see the lines above"
-echo "PASSED: both setup programs and their programs: machine types, system imports, versions and manifests"
+echo "PASSED: both setup programs and the programs they install: machine types, system imports, versions and manifests"
