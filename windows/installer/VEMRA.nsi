@@ -80,6 +80,26 @@ Function .onInit
     Call FindFolder32
 FunctionEnd
 
+; An earlier setup installed the component library alone, in folders named
+; VEMRACore. Its uninstaller would remove the registration this setup makes,
+; so its files and its installed-programs entry go; the registration is
+; written again below with this setup's paths.
+!define COMPONENT_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRACore"
+Function RemoveComponentSetup
+    ReadRegStr $0 HKLM "${COMPONENT_UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == ""
+        Return
+    ${EndIf}
+    DetailPrint "Removing the component-only setup from $0"
+    Delete "$0\VEMRACore.dll"
+    Delete "$0\Uninstall VEMRACore.exe"
+    RMDir "$0"
+    ReadRegStr $1 HKLM "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir (x86)"
+    Delete "$1\VEMRACore\VEMRACore.dll"
+    RMDir "$1\VEMRACore"
+    DeleteRegKey HKLM "${COMPONENT_UNINSTALL_KEY}"
+FunctionEnd
+
 Function un.onInit
     SetRegView 64
     Call un.FindFolder32
@@ -97,6 +117,9 @@ FunctionEnd
 !endif
 
 Section "${PRODUCT}"
+!if "${ARCH}" == "x86_64"
+    Call RemoveComponentSetup
+!endif
     ; The library of this setup's architecture registers itself.
     SetOutPath "$INSTDIR"
     File "/oname=${PROGRAM}" "${CALCULATOR}"

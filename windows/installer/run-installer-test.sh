@@ -3,7 +3,8 @@
 #   run-installer-test.sh WORKDIR IDL TYPELIB REGISTRY_NSH VERSION PUBLISHER [--calculator ARCH FILE]... [--skip REASON]
 # Builds the programs and the setup programs (as `make windows` does; the
 # arguments are make-setup.sh's), then in one throwaway prefix in WORKDIR: a
-# silent install; the calculator, the libraries, the Start-menu entry and the
+# silent install over what the earlier component-only setup left, which goes;
+# the calculator, the libraries, the Start-menu entry and the
 # installed-programs entry; the VBScript client through the installed 64-bit
 # library; the 32-bit library and its entries in the 32-bit registry view
 # (present, not called); a silent uninstall that leaves no file and no key of ours.
@@ -71,6 +72,17 @@ class_keys=('HKCR\VEMRACore.VEMRA.2' 'HKCR\VEMRACore.VEMRA' 'HKCR\CLSID\{F36DB2A
 typelib_key='HKCR\TypeLib\{0D071355-A55A-422E-B1E8-3C5069F12E41}'
 interface_key='HKCR\Interface\{9E533CFE-A962-45F7-AABF-CF2378EC8958}'
 
+# What the earlier component-only setup left: its two folders and its entry.
+old_unix64="$prefix/drive_c/Program Files/VEMRACore"
+old_unix32="$prefix/drive_c/Program Files (x86)/VEMRACore"
+old_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRACore'
+mkdir -p "$old_unix64" "$old_unix32" &&
+    cp "$work/x86_64/VEMRACore.dll" "$old_unix64/" &&
+    cp "$work/x86_64/VEMRACore.dll" "$old_unix64/Uninstall VEMRACore.exe" &&
+    cp "$work/i686/VEMRACore.dll" "$old_unix32/" || fail "cannot lay out the component-only setup's folders"
+run_wine reg add "$old_key" /v InstallLocation /d 'C:\Program Files\VEMRACore' /f >/dev/null ||
+    fail "cannot write the component-only setup's entry"
+
 cp "$setup" "$prefix/drive_c/setup.exe" || fail "cannot copy the setup program"
 run_wine 'C:\setup.exe' /S || fail "the silent install failed (exit $?)"
 settle
@@ -81,6 +93,11 @@ cmp -s "$unix64/VEMRA2Calculator.exe" "$calculator64" || fail "the installed cal
 cmp -s "$unix64/VEMRACore.dll" "$work/x86_64/VEMRACore.dll" || fail "the 64-bit folder does not hold the x86_64 library"
 cmp -s "$unix32/VEMRACore.dll" "$work/i686/VEMRACore.dll" || fail "the 32-bit folder does not hold the i686 library"
 echo "Silent install: the calculator, both libraries and the uninstaller in place"
+for path in "$old_unix64" "$old_unix32"; do
+    [ ! -e "$path" ] || fail "the component-only setup's ${path#"$prefix/"} is still there"
+done
+if run_wine reg query "$old_key" >/dev/null; then fail "the component-only setup's entry is still there"; fi
+echo "The component-only setup's folders and entry: removed"
 
 # The Start-menu entry of every user starts the installed calculator.
 [ -f "$shortcut" ] || fail "no Start-menu entry ${shortcut#"$prefix/"}"
