@@ -30,6 +30,9 @@ constexpr mode_t UserFolderMode = 0700;
 constexpr mode_t MachineFileMode = 0644;
 constexpr mode_t MachineFolderMode = 0755;
 
+// Far above any registry file: a class's registration takes about 500 bytes.
+constexpr std::size_t MaxRegistryFileBytes = 16 << 20;
+
 constexpr std::string_view FileHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view RootName = "HKEY_CLASSES_ROOT";
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -121,10 +124,6 @@ void ReportOnce(const std::string& report) {
     std::fprintf(stderr, "%s\n", report.c_str());
 }
 
-void ReportDamage(const std::string& path, const std::string& problem) {
-    ReportOnce("registry file " + path + " is damaged: " + problem);
-}
-
 // What makes a file or folder untrustworthy as the source of library paths
 // that every client loads: an owner other than root or the user running the
 // program, or write permission for anyone but that owner. Empty: nothing.
@@ -141,17 +140,18 @@ std::string Distrust(const struct stat& st, const std::string& what) {
 }
 
 // A registry file (described by `file`) is used only when nobody but its
-// owner can change it or its folder; any other is refused, with a message
-// that names it.
-LONG CheckTrust(const std::string& path, const struct stat& file) {
-    std::string problem = Distrust(file, "it");
-    const std::string folderPath = files::ParentFolder(path);
-    struct stat folder {};
-    if (problem.empty() && stat(folderPath.c_str(), &folder) == 0)
-        problem = Distrust(folder, "its folder " + folderPath);
-    if (problem.empty()) return ERROR_SUCCESS;
-    ReportOnce("registry file " + path + " refused: " + problem);
-    return ERROR_ACCESS_DENIED;
+// owner can change it or a folder on the way to it: the folder of the name
+// given and, when that is a symbolic link, of every link followed and of the
+// file it finally names. Gives what is wrong; empty when nothing is.
+std::string CheckTrust(const std::string& path, const struct stat& file) {
+    if (std::string problem = Distrust(file, "it"); !problem.empty()) return problem;
+    for (const std::string& name : files::LinkChain(path)) {
+        const std::string folderPath = files::ParentFolder(name);
+        struct stat folder {};
+        if (stat(folderPath.c_str(), &folder) != 0) continue;
+        if (std::string problem = Distrust(folder, "its folder " + folderPath); !problem.empty()) return problem;
+    }
+    return {};
 }
 
 // The last file parsed, one for the user's registry and one for the
@@ -194,46 +194,72 @@ std::shared_ptr<const RegistryStore> EmptyStore() {
     return empty;
 }
 
-LONG LoadFile(const std::string& path, std::shared_ptr<const RegistryStore>& store) {
+// Why a registry file was not used, for a message that starts with its name.
+struct Unusable {
+    LONG error = ERROR_SUCCESS;
+    std::string problem;
+};
+
+Unusable CannotRead(const files::BoundedRead& read) {
+    const LONG error =
+        read.problem == files::FileProblem::CannotRead && read.error == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
+    return {error, read.Describe(MaxRegistryFileBytes)};
+}
+
+// Loads one registry file into `store`; an absent file is an empty store.
+Unusable LoadFile(const std::string& path, std::shared_ptr<const RegistryStore>& store) {
     std::lock_guard<std::mutex> lock(CacheMutex());
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            store = EmptyStore();
-            return ERROR_SUCCESS;
-        }
-        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
-    }
+    int fd = -1;
     struct stat identity {};
-    if (fstat(fd, &identity) != 0) {
-        close(fd);
-        return ERROR_CANTREAD;
+    const files::BoundedRead opened = files::OpenRegularFile(path, fd, identity);
+    if (opened.problem == files::FileProblem::Missing) {
+        store = EmptyStore();
+        return {};
     }
-    if (const LONG distrust = CheckTrust(path, identity); distrust != ERROR_SUCCESS) {
+    if (!opened.Ok()) return CannotRead(opened);
+    if (std::string distrust = CheckTrust(path, identity); !distrust.empty()) {
         close(fd);
-        return distrust;
+        return {ERROR_ACCESS_DENIED, "refused: " + distrust};
     }
     const ParsedFile& cache = Cache(path);
     if (cache.Store && cache.Path == path && SameFile(cache.Identity, identity)) {
         close(fd);
         store = cache.Store;
-        return ERROR_SUCCESS;
+        return {};
     }
     std::string text;
-    if (const int error = files::ReadWholeFile(fd, text); error != 0) {
+    if (const files::BoundedRead read = files::ReadRegularFile(fd, identity, MaxRegistryFileBytes, text); !read.Ok()) {
         close(fd);
-        return error == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
+        return CannotRead(read);
     }
     std::string problem;
     auto parsed = ParseRegistryText(text, problem);
     if (!parsed) {
         close(fd);
-        ReportDamage(path, problem);
-        return ERROR_REGISTRY_CORRUPT;
+        return {ERROR_REGISTRY_CORRUPT, "is damaged: " + problem};
     }
     store = std::make_shared<const RegistryStore>(std::move(*parsed));
     Remember(path, fd, identity, store);
-    return ERROR_SUCCESS;
+    return {};
+}
+
+// Loads the file the user's changes or reads depend on: a problem is
+// reported and its error returned.
+LONG LoadRequiredFile(const std::string& path, std::shared_ptr<const RegistryStore>& store) {
+    const Unusable unusable = LoadFile(path, store);
+    if (unusable.error != ERROR_SUCCESS) ReportOnce("registry file " + path + " " + unusable.problem);
+    return unusable.error;
+}
+
+// The machine-wide file only adds to the user's: one that cannot be used is
+// reported and skipped, so that it never hides the user's own registrations.
+std::shared_ptr<const RegistryStore> LoadMachineFile(const std::string& path) {
+    std::shared_ptr<const RegistryStore> store;
+    const Unusable unusable = LoadFile(path, store);
+    if (unusable.error == ERROR_SUCCESS) return store;
+    ReportOnce("registry file " + path + " " + unusable.problem +
+               "; it is skipped, and only this user's own registrations are used");
+    return EmptyStore();
 }
 
 // After a write under the lock: the file just written is the store in hand.
@@ -412,10 +438,9 @@ std::string FormatRegistryText(const RegistryStore& store) {
 LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store) {
     const std::string userPath = RegistryFilePath();
     const std::string machinePath = MachineRegistryFilePath();
-    if (const LONG error = LoadFile(userPath, store); error != ERROR_SUCCESS) return error;
+    if (const LONG error = LoadRequiredFile(userPath, store); error != ERROR_SUCCESS) return error;
     if (machinePath == userPath) return ERROR_SUCCESS;
-    std::shared_ptr<const RegistryStore> machine;
-    if (const LONG error = LoadFile(machinePath, machine); error != ERROR_SUCCESS) return error;
+    const std::shared_ptr<const RegistryStore> machine = LoadMachineFile(machinePath);
     if (!machine->empty()) store = Layered(store, machine);
     return ERROR_SUCCESS;
 }
@@ -431,7 +456,7 @@ LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
     const files::FileLock lock(path, files::FileLock::Place::LockFileBeside);
     if (lock.Error() != 0) return Win32ErrorFromErrno(lock.Error());
     std::shared_ptr<const RegistryStore> current;
-    LONG result = LoadFile(path, current);
+    LONG result = LoadRequiredFile(path, current);
     if (result != ERROR_SUCCESS) return result;
     RegistryStore store = *current;
     current.reset();

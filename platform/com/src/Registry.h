@@ -69,9 +69,12 @@ std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::strin
 std::string FormatRegistryText(const RegistryStore& store);
 
 // Reads the store: the user's file over the machine-wide one (an absent file
-// is an empty store). A file that others than its owner could have written
-// is refused with ERROR_ACCESS_DENIED and a message on stderr. Result: a
-// Win32 error code.
+// is an empty store). A file that others than its owner could have written,
+// directly or through a folder on the way to it, is refused with a message on
+// stderr that names it; so is one that cannot be read, is no regular file or
+// is damaged. A user's file refused gives ERROR_ACCESS_DENIED (or the error of
+// the read); a machine-wide one is skipped, so that the user's own
+// registrations still work. Result: a Win32 error code.
 LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store);
 // Runs `change` on the user's current store under the lock and writes the result
 // back when `change` returns ERROR_SUCCESS.

@@ -1,5 +1,6 @@
 // HKEY_CLASSES_ROOT as the user's registry file over the machine-wide one,
-// and the refusal of registry files that others could have written.
+// the refusal of registry files that others could have written, and a
+// machine-wide file that cannot be used.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,16 +108,26 @@ TEST_F(LayeredRegistryTest, ChangesGoToTheUsersFileOnly) {
     EXPECT_EQ(ReadText(UserFile()).find("/usr/lib/vemra"), std::string::npos);
 }
 
+// Registering for the machine makes its folder and file readable by every
+// user, also under a umask that keeps everything private.
 TEST_F(LayeredRegistryTest, MachineModeWritesTheMachineFileReadableByEveryone) {
-    setenv("VEMRA_REGISTRY", platform::MachineRegistryFilePath().c_str(), 1);
+    const fs::path machineFolder = registry_.Folder() / "lib" / "vemra";
+    const fs::path machineFile = machineFolder / "registry.reg";
+    setenv("VEMRA_MACHINE_REGISTRY", machineFile.c_str(), 1);
+    setenv("VEMRA_REGISTRY", machineFile.c_str(), 1);
+    const mode_t previousUmask = umask(077);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide("VEMRACore.VEMRA").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
+    const LONG created = RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide("VEMRACore.VEMRA").c_str(), 0, nullptr, 0, KEY_WRITE,
+                                         nullptr, &key, nullptr);
+    umask(previousUmask);
+    ASSERT_EQ(created, ERROR_SUCCESS);
     RegCloseKey(key);
-    struct stat st {};
-    ASSERT_EQ(stat(MachineFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    for (const auto& [path, mode] : {std::pair{machineFolder.parent_path(), 0755u}, std::pair{machineFolder, 0755u},
+                                     std::pair{machineFile, 0644u}}) {
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    }
     EXPECT_FALSE(fs::exists(UserFile()));
 }
 
@@ -169,12 +180,107 @@ TEST_P(TrustTest, RefusesFilesOthersCanWrite) {
         EXPECT_EQ(served, "/usr/lib/vemra/libVEMRACore.so");
         EXPECT_EQ(message, "");
     } else {
-        EXPECT_EQ(served, "error " + std::to_string(ERROR_ACCESS_DENIED));
+        // A refused machine-wide file is skipped: with no file of the user's,
+        // nothing serves the class.
+        const LONG error = c.machine ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+        EXPECT_EQ(served, "error " + std::to_string(error));
         EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, TrustTest, ::testing::ValuesIn(TrustCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A symbolic link as the registry file: the folder of the link and that of
+// the file it names must both be safe.
+struct LinkCase {
+    const char* name;
+    mode_t linkFolderMode;
+    mode_t targetFolderMode;
+    bool trusted;
+};
+
+class LinkTrustTest : public LayeredRegistryTest, public ::testing::WithParamInterface<LinkCase> {};
+
+const LinkCase LinkCases[] = {
+    {"BothFoldersSafe", 0755, 0755, true},
+    {"TargetInWorldWritableFolder", 0755, 0777, false},
+    {"TargetInGroupWritableFolder", 0755, 0775, false},
+    {"LinkInWorldWritableFolder", 0777, 0755, false},
+};
+
+TEST_P(LinkTrustTest, ChecksTheFolderOfTheLinkAndOfItsTarget) {
+    const LinkCase& c = GetParam();
+    const fs::path linkFolder = registry_.Folder() / "links";
+    const fs::path targetFolder = registry_.Folder() / "targets";
+    fs::create_directory(linkFolder);
+    fs::create_directory(targetFolder);
+    WriteFile(targetFolder / "registry.reg", Header + UserClass, 0600);
+    fs::create_symlink(targetFolder / "registry.reg", linkFolder / "registry.reg");
+    setenv("VEMRA_REGISTRY", (linkFolder / "registry.reg").c_str(), 1);
+    ASSERT_EQ(chmod(linkFolder.c_str(), c.linkFolderMode), 0);
+    ASSERT_EQ(chmod(targetFolder.c_str(), c.targetFolderMode), 0);
+
+    testing::internal::CaptureStderr();
+    const std::string served = Served();
+    const std::string message = testing::internal::GetCapturedStderr();
+    if (c.trusted) {
+        EXPECT_EQ(served, "/home/user/libVEMRACore.so");
+        EXPECT_EQ(message, "");
+    } else {
+        EXPECT_EQ(served, "error " + std::to_string(ERROR_ACCESS_DENIED));
+        EXPECT_NE(message.find("refused"), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTrustTest, ::testing::ValuesIn(LinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A machine-wide file that cannot be used never hides the user's own
+// registration: it is skipped with a message that names it.
+// Who can set a case up: only root gives a file away, and root reads every
+// file whatever its mode.
+enum class Needs { Anyone, Root, NotRoot };
+
+struct UnusableMachineCase {
+    const char* name;
+    void (*make)(const fs::path& file);
+    Needs needs;
+};
+
+const UnusableMachineCase UnusableMachineCases[] = {
+    {"WorldWritable", [](const fs::path& f) { WriteFile(f, Header + MachineClass, 0666); }, Needs::Anyone},
+    {"OfAnotherUser",
+     [](const fs::path& f) {
+         WriteFile(f, Header + MachineClass);
+         ASSERT_EQ(chown(f.c_str(), 4242, 4242), 0);
+     },
+     Needs::Root},
+    {"Unreadable", [](const fs::path& f) { WriteFile(f, Header + MachineClass, 0000); }, Needs::NotRoot},
+    {"Folder", [](const fs::path& f) { fs::create_directory(f); }, Needs::Anyone},
+    {"Fifo", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, Needs::Anyone},
+    {"Damaged", [](const fs::path& f) { WriteFile(f, "not a registry export\n"); }, Needs::Anyone},
+};
+
+class UnusableMachineFileTest : public LayeredRegistryTest,
+                                public ::testing::WithParamInterface<UnusableMachineCase> {};
+
+TEST_P(UnusableMachineFileTest, IsSkippedAndTheUsersClassIsServed) {
+    const UnusableMachineCase& c = GetParam();
+    if (c.needs == Needs::Root && geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    if (c.needs == Needs::NotRoot && geteuid() == 0) GTEST_SKIP() << "root reads a file of any mode";
+    WriteFile(UserFile(), Header + UserClass, 0600);
+    c.make(MachineFile());
+
+    testing::internal::CaptureStderr();
+    const std::string served = Served();
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(served, "/home/user/libVEMRACore.so");
+    EXPECT_NE(message.find(MachineFile().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("skipped"), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineFiles, UnusableMachineFileTest, ::testing::ValuesIn(UnusableMachineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LayeredRegistryTest, RefusedUserFileIsNotRewritten) {
