@@ -8,15 +8,27 @@ as_frame <- function(columns) {
     as.data.frame(columns, stringsAsFactors = FALSE, optional = TRUE)
 }
 
+# Two columns are paired by position, as R's arithmetic pairs vectors. Two
+# named ones whose names differ would pair values that the caller did not
+# mean to pair: they are refused.
+check_pairing <- function(first, second, names) {
+    if (length(first) == length(second) && !is.null(names(first)) && !is.null(names(second)) &&
+        !identical(names(first), names(second)))
+        stop(sprintf("%s have different names; put them in one order first, for example %s[names(%s)]",
+                     paste(names, collapse = " and "), names[2], names[1]), call. = FALSE)
+}
+
 vemra_forward <- function(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
                           glucose_unit = NULL, hormone_unit = NULL, factor = NULL, check_ranges = TRUE,
                           rounded = TRUE, threads = NULL) {
     kind <- kind[1]
+    check_pairing(glucose, hormone, c("glucose", "hormone"))
     as_frame(.Call(vemra_forward_call, as_column(glucose), as_column(hormone), kind, glucose_unit, hormone_unit,
-                   factor, isTRUE(check_ranges), isTRUE(rounded), threads))
+                   factor, check_ranges, rounded, threads))
 }
 
 vemra_reverse <- function(percentB, percentS, threads = NULL) {
+    check_pairing(percentB, percentS, c("percentB", "percentS"))
     as_frame(.Call(vemra_reverse_call, as_column(percentB), as_column(percentS), threads))
 }
 

@@ -16,8 +16,11 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
 }
 \arguments{
   \item{glucose}{fasting plasma glucose: a numeric vector, or a character
-    vector read as CSV fields are read. \code{NA} is a missing value.}
-  \item{hormone}{the fasting hormone, of the same length (or length 1).}
+    vector read as CSV fields are read. \code{NA} is a missing value. Other
+    types (lists, complex, raw) are refused.}
+  \item{hormone}{the fasting hormone, of the same length (or length 1).
+    Rows are paired by position; two named vectors whose names differ are
+    refused.}
   \item{kind}{the hormone measured: \code{"insulin"}, \code{"specific-insulin"}
     or \code{"c-peptide"}.}
   \item{glucose_unit}{\code{"mmol/l"} or \code{"mg/dl"}; \code{NULL} is mmol/l.}
@@ -25,12 +28,13 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
     insulin, \code{"nmol/l"} or \code{"ng/ml"} for C-peptide; \code{NULL} is the
     first of the two.}
   \item{factor}{the conversion factor of the hormone's second unit (first unit
-    per second unit); \code{NULL} is the calculator's default.}
+    per second unit), from 0.000001 to 1000000; \code{NULL} is the
+    calculator's default.}
   \item{check_ranges}{\code{FALSE} hands every value to the model without the
-    calculator's accepted ranges.}
+    calculator's accepted ranges. \code{TRUE} or \code{FALSE} only.}
   \item{rounded}{\code{TRUE}: IR to one decimal, as the calculator shows it;
     \code{FALSE}: 100 / \%S unrounded. \%B and \%S come from the model with one
-    decimal.}
+    decimal. \code{TRUE} or \code{FALSE} only.}
   \item{threads}{how many threads to use; \code{NULL} is every core. The
     results do not depend on it.}
 }
@@ -41,7 +45,8 @@ A data.frame with one row per input row and the columns \code{percentB},
 -102 for a value out of range, -6 for a value that is not a number) and
 \code{status} (\code{"ok"}, or why the row has no result, for example
 \code{"glucose missing"} or \code{"insulin out of range 20-400 pmol/l"}).
-A bad row never stops the call; a bad argument does, with an error.
+A bad row never stops the call; a bad argument does, with an error. An
+interrupt (Ctrl-C) stops a long call within a fraction of a second.
 }
 \examples{
 vemra_forward(5.0, 60)

@@ -1,62 +1,146 @@
 // The .Call entry points of the R package: R vectors in, the column core's
 // rows out as a list that R turns into a data.frame. R's API is used only on
 // this thread; the core's threads see plain arrays.
+//
+// R reports an error (and an interrupt) by a long jump, which would skip the
+// destructors of the C++ objects it jumps over: the copies of the columns, a
+// few megabytes per call. So every R call that may fail runs through InR,
+// where R's jump is caught and turned into a C++ exception; the entry point
+// lets R's jump go on once every C++ object of the call is gone.
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Columns.h"
+#include "engine/rules/Quantities.h"
 
 #define R_NO_REMAP
 #include <R.h>
 #include <R_ext/Rdynload.h>
+#include <Rinterface.h>
 #include <Rinternals.h>
 
 namespace {
 
 namespace columns = vemra::columns;
 
-// A numeric column as doubles; a character column read as vemra batch reads
-// CSV fields; NA is missing either way.
-std::vector<double> Column(SEXP x) {
+// R's jump was caught inside InR; C++ unwinds before it goes on.
+struct RJump {};
+
+// The continuation through which a caught jump goes on; made once, when the
+// package is loaded.
+SEXP gContinuation = nullptr;
+
+// Runs call(), a function that calls R and returns a SEXP. While it runs no
+// C++ object with a destructor may be alive inside it: an R error jumps back
+// here, over its frames, and leaves as RJump.
+template <class Call>
+SEXP InR(Call call) {
+    std::jmp_buf jump;
+    if (setjmp(jump)) throw RJump{};
+    return R_UnwindProtect([](void* data) { return (*static_cast<Call*>(data))(); }, &call,
+                           [](void* data, Rboolean jumping) {
+                               if (jumping) std::longjmp(*static_cast<std::jmp_buf*>(data), 1);
+                           },
+                           &jump, gContinuation);
+}
+
+// The text of a CHARSXP in UTF-8; R refuses some ("bytes" strings).
+const char* Utf8(SEXP text) {
+    const char* utf8 = nullptr;
+    InR([&] {
+        utf8 = Rf_translateCharUTF8(text);
+        return R_NilValue;
+    });
+    return utf8;
+}
+
+// Runs body(), which returns the call's result, and turns what ended it
+// into R's terms once the C++ objects of the call are gone: R's own jump
+// goes on, an interrupt is raised again, a C++ exception becomes an R error.
+template <class Body>
+SEXP Entry(Body body) {
+    char message[512] = "";
+    bool jumped = false, interrupted = false;
+    SEXP result = R_NilValue;
+    try {
+        result = body();
+    } catch (const RJump&) {
+        jumped = true;
+    } catch (const columns::Interrupted&) {
+        interrupted = true;
+    } catch (const std::exception& e) {
+        std::snprintf(message, sizeof message, "%s", e.what());
+    }
+    if (jumped) R_ContinueUnwind(gContinuation);
+    if (interrupted) Rf_onintr();
+    if (message[0]) Rf_error("%s", message);
+    return result;
+}
+
+// R's check for an interrupt (Ctrl-C), inside a top-level context of its
+// own so that the interrupt ends that context and not the call. True when
+// the user interrupted; the entry point then raises the interrupt again.
+void CheckInterrupt(void*) {
+    R_CheckUserInterrupt();
+}
+
+bool InterruptPending() {
+    return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE;
+}
+
+// A numeric, logical or character column as doubles, a character column
+// read as vemra batch reads CSV fields; NA is missing either way. Any other
+// kind of vector is refused by its name (`what`).
+std::vector<double> Column(SEXP x, const char* what) {
     const R_xlen_t n = Rf_xlength(x);
     std::vector<double> values(static_cast<std::size_t>(n));
-    if (TYPEOF(x) == STRSXP) {
-        for (R_xlen_t k = 0; k < n; ++k) {
-            const SEXP cell = STRING_ELT(x, k);
-            values[k] = columns::ReadCell(cell == NA_STRING ? "" : Rf_translateCharUTF8(cell));
+    switch (TYPEOF(x)) {
+        case STRSXP:
+            // One InR for the column: reading a cell makes no C++ object.
+            InR([&] {
+                for (R_xlen_t k = 0; k < n; ++k) {
+                    const SEXP cell = STRING_ELT(x, k);
+                    values[k] = cell == NA_STRING ? NAN : columns::ReadCell(Rf_translateCharUTF8(cell));
+                }
+                return R_NilValue;
+            });
+            break;
+        case REALSXP:
+            values.assign(REAL(x), REAL(x) + n);
+            break;
+        case INTSXP:
+        case LGLSXP: {
+            const int* p = TYPEOF(x) == INTSXP ? INTEGER(x) : LOGICAL(x);
+            for (R_xlen_t k = 0; k < n; ++k) values[k] = p[k] == NA_INTEGER ? NAN : p[k];
+            break;
         }
-    } else if (TYPEOF(x) == REALSXP) {
-        const double* p = REAL(x);
-        values.assign(p, p + n);
-    } else if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP) {
-        const int* p = TYPEOF(x) == INTSXP ? INTEGER(x) : LOGICAL(x);
-        for (R_xlen_t k = 0; k < n; ++k) values[k] = p[k] == NA_INTEGER ? NAN : p[k];
-    } else {
-        values.assign(values.size(), NAN);
+        default:
+            throw columns::ArgumentError(std::string(what) + " is a column of type " + Rf_type2char(TYPEOF(x)) +
+                                         ": give numbers or texts");
     }
     return values;
 }
 
 // Doubles with NA where the core left NaN (no result).
 SEXP NumericOut(const std::vector<double>& values) {
-    SEXP out = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size())));
+    SEXP out = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size()));
     double* p = REAL(out);
     for (std::size_t k = 0; k < values.size(); ++k) p[k] = std::isnan(values[k]) ? NA_REAL : values[k];
-    UNPROTECT(1);
     return out;
 }
 
 SEXP IntegerOut(const std::vector<std::int32_t>& values) {
-    SEXP out = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(values.size())));
+    SEXP out = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(values.size()));
     for (std::size_t k = 0; k < values.size(); ++k) INTEGER(out)[k] = values[k];
-    UNPROTECT(1);
     return out;
 }
 
 SEXP StatusOut(const std::vector<std::int32_t>& index, const columns::StatusTable& statuses) {
-    std::vector<SEXP> texts;
     SEXP table = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(statuses.Texts().size())));
     for (std::size_t k = 0; k < statuses.Texts().size(); ++k)
         SET_STRING_ELT(table, static_cast<R_xlen_t>(k), Rf_mkCharCE(statuses.Texts()[k].c_str(), CE_UTF8));
@@ -67,14 +151,16 @@ SEXP StatusOut(const std::vector<std::int32_t>& index, const columns::StatusTabl
     return out;
 }
 
-SEXP NamedList(const std::vector<std::pair<const char*, SEXP>>& items) {
-    SEXP list = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(items.size())));
-    SEXP names = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(items.size())));
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        SET_VECTOR_ELT(list, static_cast<R_xlen_t>(k), items[k].second);
-        SET_STRING_ELT(names, static_cast<R_xlen_t>(k), Rf_mkChar(items[k].first));
+// A list of `count` items named `names`; every item is protected by the
+// caller, and stays so until the list is made.
+SEXP NamedList(const char* const* names, const SEXP* items, int count) {
+    SEXP list = PROTECT(Rf_allocVector(VECSXP, count));
+    SEXP listNames = PROTECT(Rf_allocVector(STRSXP, count));
+    for (int k = 0; k < count; ++k) {
+        SET_VECTOR_ELT(list, k, items[k]);
+        SET_STRING_ELT(listNames, k, Rf_mkChar(names[k]));
     }
-    Rf_setAttrib(list, R_NamesSymbol, names);
+    Rf_setAttrib(list, R_NamesSymbol, listNames);
     UNPROTECT(2);
     return list;
 }
@@ -82,14 +168,32 @@ SEXP NamedList(const std::vector<std::pair<const char*, SEXP>>& items) {
 std::string Text(SEXP x, const char* what) {
     if (TYPEOF(x) != STRSXP || Rf_xlength(x) != 1 || STRING_ELT(x, 0) == NA_STRING)
         throw columns::ArgumentError(std::string(what) + " must be one text");
-    return Rf_translateCharUTF8(STRING_ELT(x, 0));
+    return Utf8(STRING_ELT(x, 0));
+}
+
+// One number; nothing else is read as one, so that R is asked to coerce
+// nothing (a coercion may warn, and a warning may be made an error).
+bool IsOneNumber(SEXP x) {
+    return (TYPEOF(x) == REALSXP || TYPEOF(x) == INTSXP) && !Rf_isFactor(x) && Rf_xlength(x) == 1;
+}
+
+double Number(SEXP x) {
+    return TYPEOF(x) == REALSXP ? REAL(x)[0] : INTEGER(x)[0] == NA_INTEGER ? NAN : INTEGER(x)[0];
+}
+
+// TRUE or FALSE, and nothing else: a text, NA or several values would
+// otherwise switch a check off by accident.
+bool Flag(SEXP x, const char* what) {
+    if (TYPEOF(x) != LGLSXP || Rf_xlength(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
+        throw columns::ArgumentError(std::string(what) + " must be TRUE or FALSE");
+    return LOGICAL(x)[0] != 0;
 }
 
 // A unit by its name ("mg/dl") or by its number (0 first, 1 second); NULL is the first.
 int Unit(SEXP x, vemra::batch::Quantity quantity, const char* what) {
     if (Rf_isNull(x)) return 0;
-    if (Rf_isNumeric(x) && Rf_xlength(x) == 1) {
-        const double unit = Rf_asReal(x);
+    if (IsOneNumber(x)) {
+        const double unit = Number(x);
         if (unit == 0 || unit == 1) return static_cast<int>(unit);
     }
     return columns::UnitNamed(quantity, Text(x, what));
@@ -97,10 +201,31 @@ int Unit(SEXP x, vemra::batch::Quantity quantity, const char* what) {
 
 int Threads(SEXP x) {
     if (Rf_isNull(x)) return 0;
-    const double threads = Rf_asReal(x);
+    const double threads = IsOneNumber(x) ? Number(x) : NAN;
     if (!(threads >= 1) || threads != std::floor(threads) || threads > 1024)
         throw columns::ArgumentError("threads must be a positive whole number or NULL (every core)");
     return static_cast<int>(threads);
+}
+
+// The factor of the hormone's second unit; 0 (the default) for NULL.
+double Factor(SEXP x) {
+    if (Rf_isNull(x)) return 0;
+    const double factor = IsOneNumber(x) ? Number(x) : NAN;
+    if (!vemra::rules::IsPlausibleFactor(factor))
+        throw columns::ArgumentError("factor must be one number " + vemra::rules::PlausibleFactorSpan());
+    return factor;
+}
+
+// The two columns with one row each; a column of one value goes with every
+// row of the other.
+void PairRows(std::vector<double>& a, std::vector<double>& b, const char* names) {
+    if (a.size() == b.size()) return;
+    if (a.size() == 1)
+        a.assign(b.size(), a[0]);
+    else if (b.size() == 1)
+        b.assign(a.size(), b[0]);
+    else
+        throw columns::ArgumentError(std::string(names) + " must have the same length (or one of them length 1)");
 }
 
 struct ForwardOutput {
@@ -119,30 +244,31 @@ void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP ho
     setup.hormone = *quantity;
     setup.glucoseUnit = Unit(glucoseUnit, vemra::batch::Quantity::Glucose, "glucose_unit");
     setup.hormoneUnit = Unit(hormoneUnit, *quantity, "hormone_unit");
-    if (!Rf_isNull(factor)) {
-        if (!Rf_isNumeric(factor) || Rf_xlength(factor) != 1)
-            throw columns::ArgumentError("factor must be one positive number");
-        setup.hormoneFactor = Rf_asReal(factor);
-        if (!(setup.hormoneFactor > 0)) throw columns::ArgumentError("factor must be one positive number");
-    }
-    setup.checkRanges = Rf_asLogical(checkRanges) == 1;
-    setup.rounded = Rf_asLogical(rounded) == 1;
+    setup.hormoneFactor = Factor(factor);
+    setup.checkRanges = Flag(checkRanges, "check_ranges");
+    setup.rounded = Flag(rounded, "rounded");
     setup.threads = Threads(threads);
-    std::vector<double> g = Column(glucose), h = Column(hormone);
-    if (g.size() != h.size()) {
-        // One value goes with every row of the other column.
-        if (g.size() == 1)
-            g.assign(h.size(), g[0]);
-        else if (h.size() == 1)
-            h.assign(g.size(), h[0]);
-        else
-            throw columns::ArgumentError("glucose and hormone must have the same length (or one of them length 1)");
-    }
+    setup.stopRequested = InterruptPending;
+    std::vector<double> g = Column(glucose, "glucose"), h = Column(hormone, "hormone");
+    PairRows(g, h, "glucose and hormone");
     const std::size_t n = g.size();
     out.percentB.resize(n), out.percentS.resize(n), out.ir.resize(n), out.code.resize(n), out.status.resize(n);
     columns::Forward(setup, g.data(), h.data(), n,
                      {out.percentB.data(), out.percentS.data(), out.ir.data(), out.code.data(), out.status.data()},
                      out.statuses);
+}
+
+SEXP ForwardList(const ForwardOutput& out) {
+    static const char* const names[] = {"percentB", "percentS", "IR", "code", "status"};
+    SEXP items[5];
+    items[0] = PROTECT(NumericOut(out.percentB));
+    items[1] = PROTECT(NumericOut(out.percentS));
+    items[2] = PROTECT(NumericOut(out.ir));
+    items[3] = PROTECT(IntegerOut(out.code));
+    items[4] = PROTECT(StatusOut(out.status, out.statuses));
+    SEXP list = NamedList(names, items, 5);
+    UNPROTECT(5);
+    return list;
 }
 
 struct ReverseOutput {
@@ -152,86 +278,31 @@ struct ReverseOutput {
 };
 
 void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, ReverseOutput& out) {
-    std::vector<double> b = Column(percentB), s = Column(percentS);
-    if (b.size() != s.size()) {
-        if (b.size() == 1)
-            b.assign(s.size(), b[0]);
-        else if (s.size() == 1)
-            s.assign(b.size(), s[0]);
-        else
-            throw columns::ArgumentError("percentB and percentS must have the same length (or one of them length 1)");
-    }
     const int threadCount = Threads(threads);
+    std::vector<double> b = Column(percentB, "percentB"), s = Column(percentS, "percentS");
+    PairRows(b, s, "percentB and percentS");
     const std::size_t n = b.size();
     for (auto& v : out.values) v.resize(n);
     out.code.resize(n), out.status.resize(n);
     columns::Reverse(b.data(), s.data(), n, threadCount,
                      {out.values[0].data(), out.values[1].data(), out.values[2].data(), out.values[3].data(),
                       out.code.data(), out.status.data()},
-                     out.statuses);
+                     out.statuses, InterruptPending);
 }
 
-// Runs `call`; a C++ exception becomes an R error once every C++ object of
-// the call is gone (R's errors jump past destructors).
-template <class Call>
-SEXP Guarded(Call call) {
-    char message[512] = "";
-    SEXP result = R_NilValue;
-    try {
-        result = call();
-    } catch (const std::exception& e) {
-        std::snprintf(message, sizeof message, "%s", e.what());
-    }
-    if (message[0]) Rf_error("%s", message);
-    return result;
-}
-
-}  // namespace
-
-extern "C" {
-
-SEXP vemra_forward_call(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                        SEXP checkRanges, SEXP rounded, SEXP threads) {
-    return Guarded([&] {
-        ForwardOutput out;
-        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, out);
-        SEXP items[5];
-        items[0] = PROTECT(NumericOut(out.percentB));
-        items[1] = PROTECT(NumericOut(out.percentS));
-        items[2] = PROTECT(NumericOut(out.ir));
-        items[3] = PROTECT(IntegerOut(out.code));
-        items[4] = PROTECT(StatusOut(out.status, out.statuses));
-        SEXP list = NamedList({{"percentB", items[0]},
-                               {"percentS", items[1]},
-                               {"IR", items[2]},
-                               {"code", items[3]},
-                               {"status", items[4]}});
-        UNPROTECT(5);
-        return list;
-    });
-}
-
-SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads) {
-    return Guarded([&] {
-        ReverseOutput out;
-        RunReverse(percentB, percentS, threads, out);
-        SEXP items[6];
-        for (int k = 0; k < 4; ++k) items[k] = PROTECT(NumericOut(out.values[k]));
-        items[4] = PROTECT(IntegerOut(out.code));
-        items[5] = PROTECT(StatusOut(out.status, out.statuses));
-        SEXP list = NamedList({{"glucose", items[0]},
-                               {"insulin", items[1]},
-                               {"specificInsulin", items[2]},
-                               {"cPeptide", items[3]},
-                               {"code", items[4]},
-                               {"status", items[5]}});
-        UNPROTECT(6);
-        return list;
-    });
+SEXP ReverseList(const ReverseOutput& out) {
+    static const char* const names[] = {"glucose", "insulin", "specificInsulin", "cPeptide", "code", "status"};
+    SEXP items[6];
+    for (int k = 0; k < 4; ++k) items[k] = PROTECT(NumericOut(out.values[k]));
+    items[4] = PROTECT(IntegerOut(out.code));
+    items[5] = PROTECT(StatusOut(out.status, out.statuses));
+    SEXP list = NamedList(names, items, 6);
+    UNPROTECT(6);
+    return list;
 }
 
 // NULL for glucose, else a hormone kind.
-static vemra::batch::Quantity QuantityOf(SEXP kind) {
+vemra::batch::Quantity QuantityOf(SEXP kind) {
     if (Rf_isNull(kind)) return vemra::batch::Quantity::Glucose;
     const std::string kindName = Text(kind, "kind");
     const auto hormone = columns::HormoneNamed(kindName);
@@ -240,17 +311,42 @@ static vemra::batch::Quantity QuantityOf(SEXP kind) {
     return *hormone;
 }
 
+SEXP OneInteger(int value) {
+    return InR([value] { return Rf_ScalarInteger(value); });
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP vemra_forward_call(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
+                        SEXP checkRanges, SEXP rounded, SEXP threads) {
+    return Entry([&] {
+        ForwardOutput out;
+        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, out);
+        return InR([&] { return ForwardList(out); });
+    });
+}
+
+SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads) {
+    return Entry([&] {
+        ReverseOutput out;
+        RunReverse(percentB, percentS, threads, out);
+        return InR([&] { return ReverseList(out); });
+    });
+}
+
 // The unit that a column's name gives: 0, 1 or NA. `kind` NULL asks for glucose.
 SEXP vemra_unit_in_header_call(SEXP kind, SEXP header) {
-    return Guarded([&] {
+    return Entry([&] {
         const std::optional<int> unit = columns::UnitInHeader(QuantityOf(kind), Text(header, "column name"));
-        return Rf_ScalarInteger(unit ? *unit : NA_INTEGER);
+        return OneInteger(unit ? *unit : NA_INTEGER);
     });
 }
 
 // The number of a unit given by name: 0 or 1.
 SEXP vemra_unit_index_call(SEXP kind, SEXP unit) {
-    return Guarded([&] { return Rf_ScalarInteger(Unit(unit, QuantityOf(kind), "unit")); });
+    return Entry([&] { return OneInteger(Unit(unit, QuantityOf(kind), "unit")); });
 }
 
 static const R_CallMethodDef CallEntries[] = {
@@ -262,6 +358,8 @@ static const R_CallMethodDef CallEntries[] = {
 };
 
 void R_init_vemra(DllInfo* dll) {
+    gContinuation = R_MakeUnwindCont();
+    R_PreserveObject(gContinuation);
     R_registerRoutines(dll, nullptr, CallEntries, nullptr, nullptr);
     R_useDynamicSymbols(dll, FALSE);
     R_forceSymbols(dll, TRUE);

@@ -98,19 +98,106 @@ test_that("a range in the second unit is written in that unit", {
     expect_identical(r$status, "insulin out of range 2.9-57.6 \u00b5U/ml")
 })
 
+# `named`: what the message says.
 bad_arguments <- list(
-    list(name = "unknown kind", args = list(kind = "glucagon")),
-    list(name = "unknown glucose unit", args = list(glucose_unit = "mg")),
-    list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "pmol/l")),
-    list(name = "zero factor", args = list(factor = 0)),
-    list(name = "no threads", args = list(threads = 0)),
-    list(name = "lengths differ", args = list(glucose = c(5, 6, 7), hormone = c(60, 70)))
+    list(name = "unknown kind", args = list(kind = "glucagon"), named = "kind"),
+    list(name = "unknown glucose unit", args = list(glucose_unit = "mg"), named = "glucose unit"),
+    list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "pmol/l"),
+         named = "C-peptide unit"),
+    list(name = "zero factor", args = list(factor = 0), named = "factor"),
+    list(name = "smallest factor", args = list(factor = 5e-324), named = "factor"),
+    list(name = "huge factor", args = list(factor = 1e308), named = "factor"),
+    list(name = "factor a text", args = list(factor = "6.945"), named = "factor"),
+    list(name = "no threads", args = list(threads = 0), named = "threads"),
+    list(name = "lengths differ", args = list(glucose = c(5, 6, 7), hormone = c(60, 70)), named = "length"),
+    list(name = "check_ranges a text", args = list(glucose = 2, check_ranges = "TRUE"), named = "check_ranges"),
+    list(name = "check_ranges NA", args = list(glucose = 2, check_ranges = NA), named = "check_ranges"),
+    list(name = "check_ranges twice", args = list(glucose = 2, check_ranges = c(TRUE, TRUE)),
+         named = "check_ranges"),
+    list(name = "rounded a text", args = list(rounded = "FALSE"), named = "rounded"),
+    list(name = "rounded NA", args = list(rounded = NA), named = "rounded"),
+    list(name = "glucose a list", args = list(glucose = list(5, 6), hormone = c(60, 70)),
+         named = "glucose is a column of type list"),
+    list(name = "hormone complex", args = list(hormone = 60+0i), named = "hormone is a column of type complex"),
+    list(name = "hormone raw", args = list(hormone = as.raw(60)), named = "hormone is a column of type raw"),
+    list(name = "named vectors in two orders", args = list(glucose = c(a = 5, b = 8.6), hormone = c(b = 95, a = 60)),
+         named = "different names")
 )
 
 for (case in bad_arguments) {
     test_that(paste("a bad argument stops:", case$name), {
         call <- modifyList(list(glucose = 5, hormone = 60), case$args)
-        expect_error(do.call(vemra_forward, call))
+        expect_error(do.call(vemra_forward, call), case$named, fixed = TRUE)
+    })
+}
+
+test_that("named vectors in one order are paired, and so are reverse's", {
+    expect_identical(vemra_forward(c(a = 5, b = 8.6), c(a = 60, b = 95)), vemra_forward(c(5, 8.6), c(60, 95)))
+    expect_error(vemra_reverse(c(x = 100, y = 50), c(y = 200, x = 100)), "different names")
+})
+
+test_that("factors at the ends of the span are taken", {
+    for (factor in c(1e-6, 1e6))
+        expect_identical(vemra_forward(5, 60, hormone_unit = "\u00b5U/ml", factor = factor)$code, -102L)
+})
+
+test_that("a call that R stops leaves no memory behind", {
+    skip_if_not(file.exists("/proc/self/status"), "no /proc/self/status")
+    resident_kb <- function() {
+        gc()
+        line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+        as.numeric(gsub("[^0-9]", "", line))
+    }
+    n <- 2e6
+    glucose <- rep(5, n)
+    hormone <- rep("60", n)
+    hormone[n] <- "caf\xe9"
+    Encoding(hormone) <- "bytes"  # R refuses to read this one as UTF-8
+    expect_error(vemra_forward(glucose, hormone), "bytes")
+    before <- resident_kb()
+    for (k in 1:10) expect_error(vemra_forward(glucose, hormone), "bytes")
+    # Each call holds copies of both columns, 32 MB; none may stay behind.
+    expect_lt(resident_kb() - before, 100 * 1024)
+})
+
+interrupt_cases <- list(list(name = "forward on two threads", call = "vemra_forward(a, b, threads = 2)"),
+                        list(name = "forward on one thread", call = "vemra_forward(a, b, threads = 1)"),
+                        list(name = "reverse", call = "vemra_reverse(a * 8, b, threads = 1)"))
+
+for (case in interrupt_cases) {
+    test_that(paste("an interrupt stops a long call:", case$name), {
+        skip_on_os("windows")
+        work <- tempfile("vemra-interrupt")
+        dir.create(work)
+        pid_file <- file.path(work, "pid")
+        result_file <- file.path(work, "result")
+        script <- file.path(work, "call.R")
+        # Two million rows, every one different: far longer than the test waits.
+        writeLines(c(sprintf("library(vemra, lib.loc = '%s')", dirname(find.package("vemra"))),
+                     "a <- seq(3, 25, length.out = 2e6)",
+                     "b <- seq(20, 400, length.out = 2e6)",
+                     sprintf("writeLines(as.character(Sys.getpid()), '%s')", pid_file),
+                     sprintf("result <- tryCatch({ %s; 'finished' }, interrupt = function(e) 'interrupted')", case$call),
+                     sprintf("writeLines(result, '%s')", result_file)), script)
+        system2(file.path(R.home("bin"), "Rscript"), script, wait = FALSE, stdout = FALSE, stderr = FALSE)
+        # Whether `file` holds its line within `seconds`.
+        wait_for <- function(file, seconds) {
+            deadline <- Sys.time() + seconds
+            while (Sys.time() < deadline) {
+                if (file.exists(file) && length(readLines(file)) == 1) return(TRUE)
+                Sys.sleep(0.1)
+            }
+            FALSE
+        }
+        expect_true(wait_for(pid_file, 60))
+        pid <- as.integer(readLines(pid_file))
+        on.exit({
+            tools::pskill(pid, tools::SIGKILL)
+            unlink(work, recursive = TRUE)
+        })
+        Sys.sleep(1)  # well inside the call
+        tools::pskill(pid, tools::SIGINT)
+        expect_identical(if (wait_for(result_file, 20)) readLines(result_file) else "still running", "interrupted")
     })
 }
 
