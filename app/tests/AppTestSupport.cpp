@@ -22,7 +22,7 @@ void AppTest::TearDown() {
 }
 
 QString AppTest::SettingsPath() const {
-    return folder_.filePath(QStringLiteral("config/") + QString::fromLatin1(kSettingsFile));
+    return folder_.filePath(QStringLiteral("config/") + QString::fromLatin1(SettingsFileName));
 }
 
 void AppTest::WriteSettingsFile(const QByteArray& content) const {
@@ -46,8 +46,8 @@ std::unique_ptr<FrmVemra> AppTest::OpenWindow() {
 }
 
 std::unique_ptr<FrmVemra> AppTest::OpenWindow(CalculationFactory factory) {
-    auto window =
-        std::make_unique<FrmVemra>(settings_, WindowServices{messages_, clipboard_, printer_, std::move(factory)});
+    auto window = std::make_unique<FrmVemra>(settings_, profile_,
+                                             WindowServices{messages_, clipboard_, printer_, std::move(factory)});
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -2,10 +2,12 @@
 // with its own settings folder and documents folder.
 #pragma once
 
-#include "app/CalculationObject.h"
 #include "app/FrmVemra.h"
+#include "app/ProfileSettings.h"
+#include "app/QtText.h"
 #include "app/Seams.h"
-#include "app/Settings.h"
+#include "app/core/CalculationObject.h"
+#include "app/core/Settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,10 +18,20 @@
 
 namespace vemra::app::fakes {
 
+// A message as the window showed it, in the window's own text type.
+struct ShownMessage {
+    QString text;
+    MessageButtons buttons;
+    MessageIcon icon;
+    QString title;
+};
+
 class RecordingMessages final : public MessageBoxes {
 public:
-    void Show(QWidget*, const Message& message) override { shown.push_back(message); }
-    std::vector<Message> shown;
+    void Show(QWidget*, const Message& message) override {
+        shown.push_back({FromUtf8(message.text), message.buttons, message.icon, FromUtf8(message.title)});
+    }
+    std::vector<ShownMessage> shown;
 };
 
 class RecordingClipboard final : public Clipboard {
@@ -93,6 +105,7 @@ protected:
 
     QTemporaryDir folder_;
     Settings settings_;
+    ProfileSettings profile_;
     RecordingMessages messages_;
     RecordingClipboard clipboard_;
     RecordingPrinter printer_;

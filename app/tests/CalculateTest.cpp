@@ -87,7 +87,7 @@ TEST_F(CalculateTest, RangesIncludeTheirBoundsAndAreTestedOnConvertedValues) {
             continue;
         }
         ASSERT_EQ(messages_.shown.size(), 1u);
-        const Message& shown = messages_.shown.front();
+        const ShownMessage& shown = messages_.shown.front();
         EXPECT_EQ(shown.text, QString::fromUtf16(c.message));
         EXPECT_EQ(shown.buttons, MessageButtons::OkCancel);
         EXPECT_EQ(shown.icon, MessageIcon::None);
@@ -191,7 +191,7 @@ TEST_F(CalculateTest, LoneDecimalSeparatorTakesTheErrorPath) {
 TEST_F(CalculateTest, ObjectFailuresShowTheirNumberAndDescription) {
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_TRUE(CopyAndPrintEnabled());
-    script_.failOnPercentB = RunError{380, QStringLiteral("A value for Glucose must be set")};
+    script_.failOnPercentB = RunError{380, "A value for Glucose must be set"};
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 380 A value for Glucose must be set"));
@@ -201,7 +201,7 @@ TEST_F(CalculateTest, ObjectFailuresShowTheirNumberAndDescription) {
 }
 
 TEST_F(CalculateTest, ObjectThatCannotBeCreatedShowsANegativeNumber) {
-    script_.failOnCreate = RunError{-2147221164, QStringLiteral("Class not registered")};
+    script_.failOnCreate = RunError{-2147221164, "Class not registered"};
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral("-2147221164 Class not registered"));

@@ -72,7 +72,7 @@ const EntryCase kCases[] = {
     {"LongerThanTheBox", "", false, "123456789.5", ""},
     {"LettersAndSigns", "", false, "abc,-1e5", ""},
     {"Exponent", "", false, "1e3", ""},
-    {"OtherSeparator", "", false, "5,5", ""},
+    {"OtherDecimalMarkAsTheSeparator", "", false, "5,5", "5.5"},
     {"SpreadsheetCellWithLineEnd", "", false, " 6.2\r\n", "6.2"},
     {"BlankInside", "", false, "6 2", ""},
     {"UpToTheLimit", "45", false, "123", "45123"},

@@ -204,7 +204,16 @@ TEST_F(MainWindowTest, TogglesAreRememberedPerHormoneAndSaved) {
     EXPECT_TRUE(file.contains("Hormone=0"));
 }
 
-TEST_F(MainWindowTest, DecimalCommaLocaleAdmitsTheCommaAndRefusesThePoint) {
+// The other decimal mark is typed as the user's separator, once.
+TEST_F(MainWindowTest, OtherDecimalMarkIsTypedAsTheSeparator) {
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.HormoneValue->setFocus();
+    QTest::keyClicks(ui.HormoneValue, QStringLiteral("7,5,"));
+    EXPECT_EQ(ui.HormoneValue->text(), QStringLiteral("7.5"));
+}
+
+TEST_F(MainWindowTest, DecimalCommaLocaleTakesThePointAsTheComma) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const auto window = OpenWindow();
     const MainControls ui(*window);
@@ -277,8 +286,7 @@ TEST_F(MainWindowTest, FocusAndTheDefaultButtonComeBackAfterCalculate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script_.percentB = c.percentB;
-        script_.failOnPercentB =
-            c.objectFails ? std::optional(RunError{380, QStringLiteral("Invalid property value")}) : std::nullopt;
+        script_.failOnPercentB = c.objectFails ? std::optional(RunError{380, "Invalid property value"}) : std::nullopt;
         MainControls::Retype(ui.HormoneValue, QString::fromLatin1(c.hormoneValue));
         const size_t reads = std::count(script_.calls.begin(), script_.calls.end(), QStringLiteral("PercentB"));
         if (c.byEnter)

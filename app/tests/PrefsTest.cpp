@@ -78,9 +78,9 @@ TEST_F(PrefsTest, DecimalCommaLocaleShowsAndReadsCommas) {
     EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
 }
 
-TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPositiveNumber) {
+TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPlausibleNumber) {
     const auto window = OpenWindow();
-    for (const char* bad : {"abc", "0", "", "1.2.3"}) {
+    for (const char* bad : {"abc", "0", "", "1.2.3", "2000000"}) {
         messages_.shown.clear();
         bool stayedOpen = false;
         WithPrefs(*window, [&](Prefs& prefs) {
@@ -91,7 +91,7 @@ TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPositiveNumber) {
         EXPECT_TRUE(stayedOpen) << bad;
         ASSERT_EQ(messages_.shown.size(), 1u) << bad;
         EXPECT_EQ(messages_.shown.front().text,
-                  QStringLiteral("The conversion factor for C-Peptide must be a number greater than 0"));
+                  QStringLiteral("The conversion factor for C-Peptide must be a number between 0.000001 and 1000000"));
         EXPECT_EQ(settings_.CPepConv, 0.333);
     }
 }

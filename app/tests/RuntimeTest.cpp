@@ -1,7 +1,8 @@
 // The calculator over the real component library, registered into a
 // temporary registry with the regsvr tool and reached through the runtime.
 #include "AppTestSupport.h"
-#include "app/RuntimeSession.h"
+#include "app/com/ComCalculation.h"
+#include "app/com/RuntimeSession.h"
 
 #include <QProcess>
 #include <QTest>
@@ -81,8 +82,7 @@ TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription) {
         FAIL() << "no error for a missing hormone";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number, 380);
-        EXPECT_EQ(error.description,
-                  QStringLiteral("A value must be speficied for either Insulin, Specific Insulin or C-Peptide"));
+        EXPECT_EQ(error.description, "A value must be speficied for either Insulin, Specific Insulin or C-Peptide");
     }
 }
 

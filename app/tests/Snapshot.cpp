@@ -24,11 +24,12 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
 
     Settings settings;
+    ProfileSettings profile;
     fakes::RecordingMessages messages;
     fakes::RecordingClipboard clipboard;
     fakes::RecordingPrinter printer;
     fakes::CalculationScript script;
-    FrmVemra window(settings,
+    FrmVemra window(settings, profile,
                     {messages, clipboard, printer, [&] { return std::make_unique<fakes::FakeCalculation>(script); }});
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("Glucose"))->setText(QStringLiteral("5.0"));

@@ -1,0 +1,125 @@
+// Stand-ins for what the calculator's core talks to: a window that records
+// what it is told, a settings section in memory and a scripted calculation
+// object. The core's tests run on them with no window at all.
+#pragma once
+
+#include "app/core/CalculationObject.h"
+#include "app/core/Calculator.h"
+#include "app/core/Settings.h"
+#include "app/core/Utf8.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vemra::app::testing {
+
+class RecordingView final : public CalculatorView {
+public:
+    std::string Text(Box box) const override { return texts.at(box); }
+    void SetText(Box box, const std::string& text) override { texts[box] = text; }
+    void SelectUnit(UnitPair pair, int button) override { selected[pair] = button; }
+    void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override {
+        captions = {std::string(first), std::string(second)};
+    }
+    void SetHormoneEntries(const std::string_view* list, int count) override { entries.assign(list, list + count); }
+    void SelectHormone(int index) override { hormone = index; }
+    void Enable(Command command, bool on) override { enabled[command] = on; }
+    void MakeCalculateDefault() override { ++calculateMadeDefault; }
+    void Focus(Box box) override { focus = box; }
+    void Show(const Message& message) override { messages.push_back(message); }
+
+    std::map<Box, std::string> texts{
+        {Box::Glucose, ""}, {Box::HormoneValue, ""}, {Box::PercentB, ""}, {Box::PercentS, ""}, {Box::VEMRAIR, ""}};
+    std::map<UnitPair, int> selected;
+    std::pair<std::string, std::string> captions;
+    std::vector<std::string_view> entries;
+    int hormone = -1;
+    std::map<Command, bool> enabled{{Command::Calculate, true}, {Command::Copy, false}, {Command::Print, false}};
+    int calculateMadeDefault = 0;
+    std::optional<Box> focus;
+    std::vector<Message> messages;
+};
+
+class MemoryProfile final : public SettingsProfile {
+public:
+    std::string Read(const char* key) override {
+        const auto found = entries.find(key);
+        return found == entries.end() ? std::string() : found->second.substr(0, 99);
+    }
+    void Write(const std::vector<std::pair<const char*, std::string>>& written) override {
+        for (const auto& [key, value] : written) entries[key] = value;
+        ++writes;
+    }
+    std::map<std::string, std::string> entries;
+    int writes = 0;
+};
+
+// What the fake object saw, and what it answers.
+struct CalculationScript {
+    double percentB = 102.8;
+    double percentS = 89.2;
+    std::optional<RunError> failOnPercentB;
+    std::optional<RunError> failOnCreate;
+    std::vector<std::pair<std::string, double>> calls;  // ("Glucose", 5), ("PercentB", 0), ...
+};
+
+class ScriptedCalculation final : public CalculationObject {
+public:
+    explicit ScriptedCalculation(CalculationScript& script) : script_(script) {}
+    void SetGlucose(double v) override { script_.calls.emplace_back("Glucose", v); }
+    void SetInsulin(double v) override { script_.calls.emplace_back("Insulin", v); }
+    void SetSpecificInsulin(double v) override { script_.calls.emplace_back("SpecificInsulin", v); }
+    void SetCPeptide(double v) override { script_.calls.emplace_back("CPeptide", v); }
+    double PercentB() override {
+        script_.calls.emplace_back("PercentB", 0.0);
+        if (script_.failOnPercentB) throw *script_.failOnPercentB;
+        return script_.percentB;
+    }
+    double PercentS() override {
+        script_.calls.emplace_back("PercentS", 0.0);
+        return script_.percentS;
+    }
+
+private:
+    CalculationScript& script_;
+};
+
+// A calculator over the stand-ins, started as the window starts it, with the
+// user's separator and the settings file's entries given.
+struct CoreFixture {
+    explicit CoreFixture(char32_t separator = U'.', std::map<std::string, std::string> file = {})
+        : calculator(settings, profile, view, Factory(), separator, "support@example.org") {
+        profile.entries = std::move(file);
+        calculator.Load();
+        view.messages.clear();
+        profile.writes = 0;
+    }
+
+    CalculationFactory Factory() {
+        return [this]() -> std::unique_ptr<CalculationObject> {
+            ++created;
+            if (script.failOnCreate) throw *script.failOnCreate;
+            return std::make_unique<ScriptedCalculation>(script);
+        };
+    }
+
+    // Types each character of `text` into an empty box, as the user would.
+    void Type(Box box, std::string_view text) {
+        view.texts[box].clear();
+        for (const char c : text) {
+            const auto admitted = calculator.TypedCharacter(box, static_cast<unsigned char>(c), 0);
+            if (admitted) view.texts[box] += Utf8(*admitted);
+        }
+    }
+
+    Settings settings;
+    MemoryProfile profile;
+    RecordingView view;
+    CalculationScript script;
+    int created = 0;
+    Calculator calculator;
+};
+
+}  // namespace vemra::app::testing
