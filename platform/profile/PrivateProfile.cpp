@@ -1,6 +1,8 @@
 // Initialization-file reading and writing behind the Win32 private-profile
-// calls. The file is held as its lines; lookups parse each line on demand,
-// so comments, blank lines and anything unrecognised survive a rewrite.
+// calls. The file is held as its lines, each a view into the text read or into
+// a line this process set; lookups parse each line on demand, so comments,
+// blank lines and anything unrecognised survive a rewrite, and reading costs
+// one pass over the text without copying it line by line.
 #include "platform/profile/PrivateProfile.h"
 
 #include "platform/files/AtomicFile.h"
@@ -10,11 +12,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -23,16 +29,28 @@
 
 namespace {
 
+// The file's lines. Not copied or moved: its lines view its own strings.
 struct IniFile {
-    std::vector<std::string> lines;
-    bool crlf = false;       // keep the line ends the file already uses
-    bool byteOrder = false;  // and a UTF-8 byte-order mark it starts with
-    bool exists = false;     // the file was there when read
-    std::string original;    // its bytes as read
+    IniFile() = default;
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    // Keeps a line this process sets and gives its view.
+    std::string_view Own(std::string line) { return ownLines.emplace_back(std::move(line)); }
+
+    std::vector<std::string_view> lines;
+    std::deque<std::string> ownLines;  // a deque never moves what it holds
+    bool crlf = false;                 // keep the line ends the file already uses
+    bool byteOrder = false;            // and a UTF-8 byte-order mark it starts with
+    bool exists = false;               // the file was there when read
+    std::string original;              // its bytes as read
 };
 
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr mode_t ConfigFolderMode = 0700;
+// Far above any initialization file these routines serve (a settings file
+// holds a few hundred bytes): a larger file is not read at all.
+constexpr std::size_t MaxIniFileBytes = 1 << 20;
 
 using vemra::text::Trim;
 
@@ -90,42 +108,71 @@ bool MakeConfigFolder() {
     return vemra::files::MakeFolders(ConfigFolder(), ConfigFolderMode) == 0;
 }
 
-// Reads the file; a missing file is an empty one. Any other failure gives
-// nothing, so that a write never replaces a file it could not read.
-std::optional<IniFile> ReadIni(const std::string& path) {
-    IniFile ini;
-    std::string text;
-    if (const int error = vemra::files::ReadWholeFile(path, text); error != 0) {
-        if (error == ENOENT) return ini;
-        return std::nullopt;
+// Says once per file and process why a file is not read, so that the reads
+// of several keys do not repeat it.
+void ReportIgnoredOnce(const std::string& path, const std::string& problem) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(path).second) return;
+    std::fprintf(stderr, "initialization file %s %s; it is ignored: reads give their defaults, writes leave it alone\n",
+                 path.c_str(), problem.c_str());
+}
+
+// Takes the first line off `rest` and gives it without its line end (LF or
+// CRLF); `crlf` is set when it ended in CRLF.
+std::string_view TakeLine(std::string_view& rest, bool& crlf) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+        crlf = true;
+    }
+    return line;
+}
+
+// The file's text after a byte-order mark, which `ini` notes.
+std::string_view Body(IniFile& ini) {
+    std::string_view body = ini.original;
+    if (body.starts_with(Utf8ByteOrderMark)) {
+        ini.byteOrder = true;
+        body.remove_prefix(Utf8ByteOrderMark.size());
+    }
+    return body;
+}
+
+// Reads the file's text into `ini` without splitting it; a missing file is an
+// empty one. Anything but a regular file of at most MaxIniFileBytes (a FIFO, a
+// device, a huge file) is not read, and any failure gives false, so that a
+// write never replaces a file it could not read.
+bool ReadIniText(const std::string& path, IniFile& ini) {
+    const vemra::files::BoundedRead read = vemra::files::ReadRegularFile(path, MaxIniFileBytes, ini.original);
+    if (read.problem == vemra::files::FileProblem::Missing) return true;
+    if (!read.Ok()) {
+        ReportIgnoredOnce(path, read.Describe(MaxIniFileBytes));
+        return false;
     }
     ini.exists = true;
-    ini.original = text;
+    return true;
+}
 
-    std::size_t start = 0;
-    if (std::string_view(text).substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) {
-        ini.byteOrder = true;
-        start = Utf8ByteOrderMark.size();
-    }
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-            ini.crlf = true;
-        }
-        ini.lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return ini;
+// ReadIniText, then the text as lines.
+bool ReadIni(const std::string& path, IniFile& ini) {
+    if (!ReadIniText(path, ini)) return false;
+    for (std::string_view rest = Body(ini); !rest.empty();) ini.lines.push_back(TakeLine(rest, ini.crlf));
+    return true;
 }
 
 // Replaces the file whole, so that readers see either the old or the new file, never a part.
 bool WriteIniAtomically(const std::string& path, const IniFile& ini) {
-    std::string text(ini.byteOrder ? Utf8ByteOrderMark : std::string_view());
-    const char* eol = ini.crlf ? "\r\n" : "\n";
-    for (const auto& line : ini.lines) text += line + eol;
+    const std::string_view eol = ini.crlf ? "\r\n" : "\n";
+    std::size_t size = Utf8ByteOrderMark.size();
+    for (const std::string_view line : ini.lines) size += line.size() + eol.size();
+    std::string text;
+    text.reserve(size);
+    if (ini.byteOrder) text += Utf8ByteOrderMark;
+    for (const std::string_view line : ini.lines) text.append(line).append(eol);
     if (ini.exists && text == ini.original) return true;  // nothing would change
 
     // Write through a symbolic link rather than replace the link itself.
@@ -139,6 +186,23 @@ bool WriteIniAtomically(const std::string& path, const IniFile& ini) {
     if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
     return vemra::files::ReplaceFileAtomically(target, text, mode) == 0;
+}
+
+// The value of `key` in the first section named `section`: one pass over the
+// text that stops at the key, with no copy of its lines.
+std::optional<std::string_view> FindValue(std::string_view body, std::string_view section, std::string_view key) {
+    bool inSection = false;
+    bool crlf = false;
+    while (!body.empty()) {
+        const std::string_view line = TakeLine(body, crlf);
+        if (const auto name = SectionName(line)) {
+            if (inSection) return std::nullopt;
+            inSection = SameName(*name, section);
+        } else if (const auto entry = inSection ? EntryOf(line) : std::nullopt; entry && SameName(entry->key, key)) {
+            return entry->value;
+        }
+    }
+    return std::nullopt;
 }
 
 struct SectionSpan {
@@ -212,27 +276,25 @@ DWORD CopyNameList(const std::vector<std::string_view>& names, LPSTR out, DWORD 
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                DWORD nSize, LPCSTR lpFileName) {
     if (!lpFileName) return CopyValue("", lpReturnedString, nSize);
-    const auto ini = ReadIni(ResolvePath(lpFileName)).value_or(IniFile{});
-
+    const std::string path = ResolvePath(lpFileName);
+    IniFile ini;
+    // A file that is not read gives every default.
+    if (lpAppName && lpKeyName) {
+        ReadIniText(path, ini);
+        if (const auto value = FindValue(Body(ini), lpAppName, lpKeyName))
+            return CopyValue(CleanValue(*value), lpReturnedString, nSize);
+        return CopyValue(Trim(lpDefault ? lpDefault : ""), lpReturnedString, nSize);
+    }
+    ReadIni(path, ini);
+    std::vector<std::string_view> names;
     if (!lpAppName) {
-        std::vector<std::string_view> names;
         for (const auto& line : ini.lines)
             if (const auto name = SectionName(line)) names.push_back(*name);
-        return CopyNameList(names, lpReturnedString, nSize);
+    } else if (const auto section = FindSection(ini, lpAppName)) {
+        for (std::size_t i = section->header + 1; i < section->end; ++i)
+            if (const auto entry = EntryOf(ini.lines[i])) names.push_back(entry->key);
     }
-    const auto section = FindSection(ini, lpAppName);
-    if (!lpKeyName) {
-        std::vector<std::string_view> names;
-        if (section)
-            for (std::size_t i = section->header + 1; i < section->end; ++i)
-                if (const auto entry = EntryOf(ini.lines[i])) names.push_back(entry->key);
-        return CopyNameList(names, lpReturnedString, nSize);
-    }
-    if (section) {
-        if (const auto line = FindKey(ini, *section, lpKeyName))
-            return CopyValue(CleanValue(EntryOf(ini.lines[*line])->value), lpReturnedString, nSize);
-    }
-    return CopyValue(Trim(lpDefault ? lpDefault : ""), lpReturnedString, nSize);
+    return CopyNameList(names, lpReturnedString, nSize);
 }
 
 namespace {
@@ -242,11 +304,11 @@ namespace {
 void SetEntry(IniFile& ini, std::string_view sectionName, std::string_view key, std::string_view value) {
     const auto section = FindSection(ini, sectionName);
     auto& lines = ini.lines;
-    const std::string entry = std::string(key) + "=" + std::string(value);
+    const std::string_view entry = ini.Own(std::string(key).append("=").append(value));
     if (!section) {
         // Appended rather than "[" + name: GCC 12 at -O3 warns falsely
         // (-Wrestrict) about the insert at the front that operator+ makes.
-        lines.push_back(std::string("[").append(sectionName).append("]"));
+        lines.push_back(ini.Own(std::string("[").append(sectionName).append("]")));
         lines.push_back(entry);
     } else if (const auto line = FindKey(ini, *section, key)) {
         lines[*line] = entry;
@@ -272,25 +334,25 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
     // no change is lost.
     const vemra::files::FileLock lock(path, vemra::files::FileLock::Place::Folder);
     if (lock.Error() != 0) return FALSE;
-    auto ini = ReadIni(path);
-    if (!ini) return FALSE;
+    IniFile ini;
+    if (!ReadIni(path, ini)) return FALSE;
 
-    const auto section = FindSection(*ini, lpAppName);
-    auto& lines = ini->lines;
+    const auto section = FindSection(ini, lpAppName);
+    auto& lines = ini.lines;
     const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
     if (!lpKeyName) {
         if (!section) return TRUE;
         lines.erase(lines.begin() + at(section->header), lines.begin() + at(section->end));
     } else if (!lpString) {
         if (!section) return TRUE;
-        const auto line = FindKey(*ini, *section, lpKeyName);
+        const auto line = FindKey(ini, *section, lpKeyName);
         if (!line) return TRUE;
         lines.erase(lines.begin() + at(*line));
     } else {
         if (std::strpbrk(lpString, "\r\n")) return FALSE;  // would break the file's lines
-        SetEntry(*ini, lpAppName, lpKeyName, lpString);
+        SetEntry(ini, lpAppName, lpKeyName, lpString);
     }
-    return WriteIniAtomically(path, *ini) ? TRUE : FALSE;
+    return WriteIniAtomically(path, ini) ? TRUE : FALSE;
 }
 
 BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>& entries, LPCSTR fileName) {
@@ -299,15 +361,15 @@ BOOL WritePrivateProfileEntries(LPCSTR section, const std::vector<ProfileEntry>&
     if (!HasDirectory(fileName) && !MakeConfigFolder()) return FALSE;
     const vemra::files::FileLock lock(path, vemra::files::FileLock::Place::Folder);
     if (lock.Error() != 0) return FALSE;
-    auto ini = ReadIni(path);
-    if (!ini) return FALSE;
+    IniFile ini;
+    if (!ReadIni(path, ini)) return FALSE;
     BOOL all = TRUE;
     for (const ProfileEntry& entry : entries) {
         if (!entry.key || std::strpbrk(entry.key, "=[\r\n") || entry.value.find_first_of("\r\n") != std::string::npos) {
             all = FALSE;
             continue;
         }
-        SetEntry(*ini, section, entry.key, entry.value);
+        SetEntry(ini, section, entry.key, entry.value);
     }
-    return WriteIniAtomically(path, *ini) ? all : FALSE;
+    return WriteIniAtomically(path, ini) ? all : FALSE;
 }

@@ -9,7 +9,10 @@
 // not change the file's bytes leaves the file untouched. Writers in several
 // processes take turns through a lock on the file's folder. A
 // UTF-8 byte-order mark at the start of the file is kept and is no part of
-// its first line.
+// its first line. Only a regular file of at most 1 MB is read: anything else
+// in its place (a FIFO, a device, a folder, a huge file) reads as a file
+// without entries, is never replaced by a write, and is named once on
+// standard error.
 #pragma once
 
 #include <string>

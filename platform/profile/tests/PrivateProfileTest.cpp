@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,57 @@ TEST_F(PrivateProfileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
             lost += Get("Settings", key.c_str(), "lost") != key;
         }
     EXPECT_EQ(lost, 0) << "of " << processes * keysEach << " keys";
+}
+
+// What may stand where a settings file is expected. None of it is read: reads
+// give their defaults at once (a FIFO never blocks, /dev/zero never fills the
+// memory), writes fail and leave it as it is, and one message names it.
+struct NotASettingsFileCase {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+constexpr std::size_t LargestSettingsFile = 1 << 20;
+
+const NotASettingsFileCase NotASettingsFileCases[] = {
+    {"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    {"LinkToDevZero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+    {"Folder", [](const std::string& p) { fs::create_directory(p); }},
+    {"LargerThanOneMegabyte",
+     [](const std::string& p) {
+         std::ofstream(p, std::ios::binary) << "[Settings]\nHormone=2\n" << std::string(LargestSettingsFile, ';');
+     }},
+};
+
+class NotASettingsFile : public PrivateProfileTest, public ::testing::WithParamInterface<NotASettingsFileCase> {};
+
+TEST_P(NotASettingsFile, IsIgnoredWithOneMessageNamingIt) {
+    GetParam().make(file_);
+    const auto before = fs::symlink_status(file_);
+    const auto sizeBefore = fs::is_regular_file(before) ? fs::file_size(file_) : 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get("Settings", "Hormone", "0"), "0");
+    EXPECT_EQ(Get("Settings", "InsConv", "6.945"), "6.945");
+    EXPECT_EQ(Get(nullptr, nullptr), "");
+    EXPECT_FALSE(WritePrivateProfileStringA("Settings", "Hormone", "1", file_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileEntries("Settings", {{"Hormone", "1"}}, file_.c_str()));
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(fs::symlink_status(file_).type(), before.type());
+    if (fs::is_regular_file(before)) {
+        EXPECT_EQ(fs::file_size(file_), sizeBefore);
+    }
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_NE(messages.find(file_), std::string::npos) << messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NotASettingsFile, ::testing::ValuesIn(NotASettingsFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrivateProfileTest, ASettingsFileOfOneMegabyteIsStillRead) {
+    const std::string head = "[Settings]\nHormone=2\n;";
+    WriteFile(head + std::string(LargestSettingsFile - head.size(), ';'));
+    EXPECT_EQ(Get("Settings", "Hormone", "0"), "2");
 }
 
 TEST_F(PrivateProfileTest, WriteCutShortByAFullDiskLeavesTheOldFile) {
