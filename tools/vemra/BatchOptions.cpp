@@ -17,9 +17,10 @@ using cli::UsageError;
     throw UsageError(message + " (see vemra --help)");
 }
 
-double PositiveFactor(std::string_view text, std::string_view option) {
+double PlausibleFactor(std::string_view text, std::string_view option) {
     const double value = cli::ParseNumber(text, option);
-    if (!(value > 0) || !std::isfinite(value)) Fail(std::string(option) + " must be a positive number");
+    if (!rules::IsPlausibleFactor(value))
+        Fail(std::string(option) + " must be a number " + rules::PlausibleFactorSpan());
     return value;
 }
 
@@ -77,11 +78,11 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
              o.hormoneUnit = UnitOption(v, "--hormone-unit", {Quantity::Insulin, Quantity::CPeptide});
          }},
         {"--insulin-conv",
-         [](BatchOptions& o, std::string_view v) { o.insConv = PositiveFactor(v, "--insulin-conv"); }},
+         [](BatchOptions& o, std::string_view v) { o.insConv = PlausibleFactor(v, "--insulin-conv"); }},
         {"--specific-insulin-conv",
-         [](BatchOptions& o, std::string_view v) { o.specInsConv = PositiveFactor(v, "--specific-insulin-conv"); }},
+         [](BatchOptions& o, std::string_view v) { o.specInsConv = PlausibleFactor(v, "--specific-insulin-conv"); }},
         {"--c-peptide-conv",
-         [](BatchOptions& o, std::string_view v) { o.cPepConv = PositiveFactor(v, "--c-peptide-conv"); }},
+         [](BatchOptions& o, std::string_view v) { o.cPepConv = PlausibleFactor(v, "--c-peptide-conv"); }},
         {"--delimiter", [](BatchOptions& o, std::string_view v) { o.delimiter = DelimiterOption(v); }},
         {"--decimal", [](BatchOptions& o, std::string_view v) { o.decimalSeparator = DecimalOption(v); }},
         {"--jobs", [](BatchOptions& o, std::string_view v) { o.jobs = JobsOption(v); }},
