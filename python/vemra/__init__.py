@@ -9,7 +9,8 @@ regulation, with the calculator's units, accepted ranges and rounding.
 Every row is calculated exactly as ``vemra batch`` calculates a row of a CSV
 file. A row that cannot be used (missing, out of range, no solution) gets NaN
 results, its code and its status text; it never raises. Large inputs run on
-every core with the interpreter lock released.
+every core with the interpreter lock released; Ctrl-C stops a long call with
+KeyboardInterrupt within a fraction of a second.
 """
 
 from typing import NamedTuple, Any
