@@ -1,7 +1,9 @@
 // The model's organ flux equations at steady state: secretion, the insulin
 // side (a quartic in specific insulin solved by Newton's method) and the net
 // glucose balance. Pure functions of their arguments, evaluated in IEEE double
-// precision in the order the model writes each formula.
+// precision with each formula's terms in the order written here: another order
+// (or a fused multiply-add) changes the last bits of a result, and those can
+// move a digit the calculator shows.
 #pragma once
 
 namespace vemra {

@@ -100,8 +100,11 @@ std::vector<Input> StatsInputs() {
     return inputs;
 }
 
-// The same direct solves from starts that miss the model's solution by the
-// median relative errors published for an earlier grid, alternating in sign.
+// The same direct solves from starts as far off as an earlier grid's: its
+// values lay off the model's solutions by median relative errors of about 12 %
+// (%B) and 22 % (%S) for insulin, 1 % and 6.5 % for specific insulin, 0.1 % and
+// 6.5 % for C-peptide. The error's sign alternates from input to input. This
+// shows how much the solver depends on starting near the solution.
 void ReportEarlierGridStarts(const std::vector<Input>& inputs) {
     struct StartError {
         HormoneKind kind;
@@ -230,7 +233,8 @@ bool SolveAtNode(vemra::EngineState& state, HormoneKind kind, double glucose, do
 }
 
 int RunNodes() {
-    // Sample node values as published for an earlier grid: kind, node (i, j), %B and %S in tenths.
+    // An earlier grid's values at ten nodes, which lie near but not on the
+    // model's solutions: kind, node (i, j), %B and %S in tenths.
     struct Sample {
         HormoneKind kind;
         int i, j, b, s;

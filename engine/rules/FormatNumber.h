@@ -1,7 +1,9 @@
-// Numbers as the forms runtime's fixed patterns ("0", "0.0", ...) write them:
-// the value read as a person reads it, 15 significant decimal digits, rounded
-// half away from zero on those digits, so 1.25 shows as 1.3 and 0.15 as 0.2.
-// The calculator's boxes and every tool that must show the same digits use it.
+// Numbers with a fixed count of decimals ("0", "0.0", ...), as the calculator
+// shows them. The value is first read as a person reads it, to 15 significant
+// decimal digits, and then rounded half away from zero on those digits, so
+// 1.25 shows as 1.3 and 0.15 as 0.2, where rounding the binary value itself
+// (printf's way) would give 1.2 and 0.1. The calculator's boxes and every tool
+// that must show the same digits use it.
 #pragma once
 
 #include <string>
