@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# VEMRA2Calculator.exe under Wine64 on a virtual X display, worked by the
+# project's driver program (windows/driver) from the *.drive scripts beside
+# this file, run by CTest:
+#   run-calculator-test.sh WORKDIR IDL [--skip REASON]
+# It cross-builds the x86_64 programs (windows/run-windows-test.sh build),
+# makes a throwaway Wine prefix in a temporary folder with VEMRACore.dll
+# registered, starts Xvfb, one wineserver and a private CUPS server with a
+# PDF queue, and stops them all at the end. Every wait has a timeout.
+# VEMRA_UPDATE_SCREENSHOTS=1 writes the window's picture to
+# docs/windows-calculator.png; without it the picture stays in the temporary
+# folder and the tree is left alone.
+# Exit status 77 (skipped, with the reason) where the toolchain, Wine or Xvfb
+# is missing.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+windows=$(cd "$here/../.." && pwd)
+repository=$(cd "$windows/.." && pwd)
+work=$1 idl=$2
+shift 2
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+[ "${1:-}" = --skip ] && skip "$2"
+
+# ---- The programs ---------------------------------------------------------------
+"$windows/run-windows-test.sh" build x86_64 "$work" "$idl" /dev/null
+case $? in
+    0) ;;
+    77) exit 77 ;;
+    *) fail "cross build" ;;
+esac
+build=$work/x86_64
+calculator=$build/VEMRA2Calculator.exe
+driver=$build/vemra_driver.exe
+for file in "$calculator" "$driver" "$build/VEMRACore.dll"; do [ -f "$file" ] || fail "$file not built"; done
+
+# ---- What runs them -------------------------------------------------------------
+wine=${VEMRA_WINE-$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)}
+[ -n "$wine" ] && [ -x "$wine" ] || skip "Wine not found (Debian package wine64)"
+wineserver=$(command -v wineserver || ls /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver 2>/dev/null | head -n1)
+[ -n "$wineserver" ] || skip "wineserver not found (Debian package wine64)"
+command -v Xvfb >/dev/null || skip "Xvfb not found (Debian package xvfb)"
+for tool in import pdfinfo pdftoppm pdfimages pdftotext; do
+    command -v "$tool" >/dev/null || skip "$tool not found (Debian packages imagemagick, poppler-utils)"
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vemra-calculator.XXXXXX")
+chmod 755 "$tmp"  # the CUPS server's own user goes through it
+xvfb_pid= cupsd_pid=
+export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset WINEARCH
+cleanup() {
+    "$wineserver" -k >/dev/null 2>&1
+    [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Polls COMMAND every 50 ms until it succeeds, for at most SECONDS.
+wait_until() { # SECONDS WHAT COMMAND...
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
+        sleep 0.05
+    done
+}
+
+# ---- A virtual display ------------------------------------------------------------
+Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+wait_until 20 "Xvfb to start" test -s "$tmp/display"
+export DISPLAY=:$(head -n1 "$tmp/display")
+
+# ---- A private CUPS server with a queue that writes a PDF file ----------------------
+# Wine takes its printers from CUPS when a program starts. The server has no
+# TCP port, only a socket in the temporary folder, and writes nothing
+# outside it.
+cups=$tmp/cups
+pdf=$cups/out/print.pdf
+ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+printing=yes
+if ! command -v cupsd >/dev/null || ! command -v lpadmin >/dev/null || [ ! -f "$ppd" ]; then
+    printing="no: cupsd, lpadmin or $ppd missing (Debian package printer-driver-cups-pdf)"
+elif [ "$(id -u)" != 0 ]; then
+    printing="no: a CUPS server of its own needs root to run its filters as lp"
+fi
+if [ "$printing" = yes ]; then
+    mkdir -p "$cups"/{conf,spool/tmp,cache,state,log,out}
+    chmod 755 "$cups" "$cups"/*
+    chown lp "$cups/out" "$cups/spool" "$cups/spool/tmp" 2>/dev/null
+    cat >"$cups/conf/cupsd.conf" <<CONF
+Listen $cups/cups.sock
+LogLevel warn
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+CONF
+    cat >"$cups/conf/cups-files.conf" <<CONF
+User lp
+Group lp
+SystemGroup root
+FileDevice Yes
+ServerRoot $cups/conf
+RequestRoot $cups/spool
+TempDir $cups/spool/tmp
+CacheDir $cups/cache
+StateDir $cups/state
+ErrorLog $cups/log/error_log
+AccessLog $cups/log/access_log
+PageLog $cups/log/page_log
+CONF
+    export CUPS_SERVER=$cups/cups.sock
+    cupsd -f -c "$cups/conf/cupsd.conf" -s "$cups/conf/cups-files.conf" 2>"$cups/log/cupsd.err" &
+    cupsd_pid=$!
+    wait_until 20 "the CUPS server" bash -c "lpstat -r 2>/dev/null | grep -qx 'scheduler is running'"
+    # (lpadmin warns that printer drivers are deprecated; the PPD is still the
+    # way to make a PDF queue with this CUPS.)
+    lpadmin -p TESTPDF -E -v "file://$pdf" -P "$ppd" -o PageSize=A4 2>/dev/null || fail "lpadmin cannot add the PDF queue"
+    lpadmin -d TESTPDF || fail "lpadmin cannot make the PDF queue the default"
+else
+    export CUPS_SERVER=$tmp/no-cups.sock  # no printer: never the machine's own
+fi
+
+# ---- A Wine prefix with VEMRACore registered ----------------------------------------
+# Making a prefix takes most of the time: one is made per build folder and
+# Wine version and copied for each run.
+template=$work/calculator-wine-prefix
+stamp=$template/.vemra-wine-version
+wine_version=$("$wine" --version 2>/dev/null)
+{
+    flock 9
+    if ! [ -f "$stamp" ] || [ "$(cat "$stamp")" != "$wine_version" ] || ! [ -f "$template/system.reg" ]; then
+        rm -rf "$template" && mkdir -p "$template"
+        WINEPREFIX=$template timeout 300 "$wine" cmd /c ver >/dev/null 2>&1 ||
+            { rm -rf "$template"; skip "Wine cannot start here: $wine cmd /c ver failed"; }
+        WINEPREFIX=$template "$wineserver" -w
+        echo "$wine_version" >"$stamp"
+    fi
+    cp -a "$template/." "$WINEPREFIX/" || fail "cannot copy the Wine prefix $template"
+} 9>"$work/calculator-wine-prefix.lock"
+rm -f "$WINEPREFIX/.vemra-wine-version"
+"$wineserver" -p  # one server for the whole test, so programs start quickly
+
+run_wine() { timeout 120 "$wine" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+drive_c=$WINEPREFIX/drive_c
+mkdir -p "$drive_c/VEMRA"
+cp "$build/VEMRACore.dll" "$calculator" "$driver" "$drive_c/VEMRA/"
+run_wine regsvr32 /s 'C:\VEMRA\VEMRACore.dll' || fail "regsvr32 VEMRACore.dll failed"
+# With no window manager on the display, Wine draws the title bars itself.
+run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null || fail "reg add failed"
+program='C:\VEMRA\VEMRA2Calculator.exe'
+echo "Wine prefix ready in $WINEPREFIX (display $DISPLAY, printing: $printing)"
+
+user_ini=$(ls -d "$drive_c"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -n1)/VEMRA/VEMRACalculator.ini
+windows_ini=$drive_c/windows/VEMRACalculator.ini
+version=$(sed -nE 's/^project\(VEMRA VERSION ([0-9.]+).*/\1/p' "$repository/CMakeLists.txt")
+
+# ---- Working the calculator ---------------------------------------------------------
+calculator_pid=
+start_calculator() {
+    timeout 300 "$wine" "$program" >"$tmp/calculator.log" 2>&1 &
+    calculator_pid=$!
+}
+# The calculator has ended, by its script's close or Exit.
+wait_calculator() {
+    wait_until 60 "the calculator to end" bash -c "! kill -0 $calculator_pid 2>/dev/null"
+    wait "$calculator_pid" || fail "the calculator ended with status $?"
+}
+drive() { # SCRIPT
+    sed -e "s/@VERSION@/$version/g" "$here/$1" | timeout 180 "$wine" 'C:\VEMRA\vemra_driver.exe' 2>/dev/null |
+        tr -d '\r' >"$tmp/driver.out"
+    local status=${PIPESTATUS[1]}
+    driven=$(cat "$tmp/driver.out")
+    [ "$status" = 0 ] || { echo "$driven"; fail "$1"; }
+    echo "$1: passed"
+}
+scenario() { # SCRIPT
+    start_calculator
+    drive "$1"
+    wait_calculator
+}
+
+# The first start takes its settings from the Windows folder's file.
+printf '[Settings]\r\nHormone=2\r\nSIGlucose=False\r\nSICpeptide=False\r\n' >"$windows_ini"
+cp "$windows_ini" "$tmp/windows.ini"
+scenario first-start.drive
+[ -f "$user_ini" ] || fail "no settings file in the user's folder ($user_ini)"
+cmp -s "$windows_ini" "$tmp/windows.ini" || fail "the Windows folder's settings file was changed"
+grep -q '^Hormone=2' "$user_ini" || fail "the user's settings file does not start from the Windows folder's"
+rm -f "$user_ini" "$windows_ini"
+
+scenario reference.drive
+scenario toggles.drive
+scenario checks.drive
+scenario preferences.drive
+# (Windows keeps the blank the calculator writes before a factor; Wine's
+# profile routines drop it.)
+tr -d '\r' <"$user_ini" | grep -qEx 'InsConv= ?10' || { cat "$user_ini"; fail "the settings file does not hold InsConv= 10"; }
+scenario restart-first.drive
+scenario restart-second.drive
+
+# ---- The window's picture, and Print ------------------------------------------------
+start_calculator
+drive results.drive
+geometry=$(tail -n2 <<<"$driven" | head -n1)
+[[ $geometry =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || fail "the driver gave no window rectangle ('$geometry')"
+import -window root -crop "$geometry" +repage "$tmp/windows-calculator.png" || fail "import cannot take the picture"
+cp "$tmp/windows-calculator.png" "$work/windows-calculator.png"  # kept for a look
+if [ "${VEMRA_UPDATE_SCREENSHOTS:-}" = 1 ]; then
+    mkdir -p "$repository/docs"
+    cp "$tmp/windows-calculator.png" "$repository/docs/windows-calculator.png" && echo "Wrote docs/windows-calculator.png"
+fi
+
+if [ "$printing" = yes ]; then
+    drive print.drive
+    wait_until 60 "the print job" bash -c "[ -z \"\$(lpstat -o TESTPDF 2>/dev/null)\" ] && pdfinfo '$pdf' >/dev/null 2>&1"
+    cp "$pdf" "$work/windows-calculator-print.pdf"  # kept for a look
+    info=$(pdfinfo "$pdf")
+    grep -qE '^Pages: +1$' <<<"$info" || { echo "$info"; fail "the printout is not one page"; }
+    # Turned to the picture's shape: the window, wider than high, spans the
+    # page's long side (a landscape page may come as portrait paper with
+    # the picture turned).
+    pdftoppm -r 72 -png -singlefile "$pdf" "$tmp/page" || fail "pdftoppm cannot render the printout"
+    read -r page_width page_height < <(identify -format '%w %h' "$tmp/page.png")
+    read -r ink_width ink_height < <(convert "$tmp/page.png" -fuzz 3% -trim -format '%w %h' info:)
+    awk -v pw="$page_width" -v ph="$page_height" -v iw="$ink_width" -v ih="$ink_height" 'BEGIN {
+            long = iw > ih ? iw : ih; short = iw > ih ? ih : iw; page = pw > ph ? pw : ph
+            exit !(long > 0.8 * page && long / short > 1.5)
+        }' || fail "the picture (${ink_width} x ${ink_height} of ${page_width} x ${page_height} pts) does not span the page's long side"
+    # The window is drawn again at the printer's resolution: its texts are
+    # text on the page, not pixels of a screen picture.
+    text=$(pdftotext -layout "$pdf" - | tr -s ' ')
+    for expected in "Fasting Values" "Plasma glucose :" "102.8" "89.2" "Calculate" "Preferences"; do
+        grep -qF -- "$expected" <<<"$text" || { echo "$text"; fail "the printout does not say '$expected'"; }
+    done
+    images=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
+    [ "$images" = 0 ] || { pdfimages -list "$pdf"; fail "the printout holds $images raster images"; }
+    echo "Print: one page, the picture ${ink_width} x ${ink_height} pts on ${page_width} x ${page_height}, in vectors and text"
+else
+    echo "SKIPPED print ($printing)"
+fi
+drive close.drive
+wait_calculator
+
+echo "PASSED: VEMRA2Calculator.exe worked under Wine (printing: $printing)"

@@ -1,0 +1,446 @@
+// Works the calculator's windows as a person would, from a small script read
+// on standard input, one command a line; tests run it beside the calculator
+// under the same Wine prefix. Every wait polls with a timeout. The first
+// command that does not find what it expects ends the run with exit status 1
+// and says why.
+//
+//   window CAPTION              wait for the calculator's visible window with
+//                               this caption and work on it from now on
+//   window-with CONTROL         the same, for a caption-less window that holds
+//                               the control
+//   type CONTROL TEXT           focus the box, select its whole text and type
+//                               the characters one by one (WM_CHAR), so that
+//                               the key filter runs
+//   keys CONTROL TEXT           type the characters where the caret stands
+//   char CONTROL CODE           one WM_CHAR of this character code
+//   focus CONTROL               move the focus as Tab would
+//   select CONTROL START END    select characters of a box
+//   click CONTROL               press a button and wait for its handler
+//   post-click CONTROL          press a button that opens a modal window
+//   choose CONTROL INDEX        choose a list entry as the user does
+//   expect CONTROL [TEXT]       the control's text is TEXT (empty if left out);
+//                               this and the other expectations wait until
+//                               they hold, up to the timeout
+//   expect-enabled CONTROL 0|1
+//   expect-checked CONTROL 0|1
+//   expect-focus CONTROL        the control has the keyboard focus
+//   expect-hidden               the window is hidden (or gone)
+//   box TITLE TEXT [BUTTON]     a message box of the program with this title
+//                               and text; press BUTTON (ok, cancel; ok when
+//                               left out) and wait until it has gone
+//   press CAPTION BUTTON-ID     press a button of the program's dialog with
+//                               this caption (the system's print dialog)
+//   clipboard TEXT              the clipboard's Unicode text is TEXT
+//   rect                        print the window's rectangle on the screen as
+//                               WIDTHxHEIGHT+LEFT+TOP
+//   close                       close the window and wait until it has gone
+//   wait-gone                   wait until the window has gone
+//
+// Arguments are separated by blanks; "double quotes" keep blanks, and \r,
+// \n, \t, \" and \\ stand for themselves in any argument.
+#include "windows/calculator/Resources.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr auto PollInterval = std::chrono::milliseconds(20);
+constexpr DWORD DefaultTimeoutMs = 30000;
+constexpr int MessageTextId = 0xFFFF;  // the text of a system message box
+
+struct NamedControl {
+    const char* name;
+    int id;
+};
+
+// The controls by the names the calculator's forms give them.
+constexpr NamedControl Controls[] = {
+    {"Glucose", IDC_GLUCOSE},
+    {"GlucoseUnits0", IDC_GLUCOSEUNITS0},
+    {"GlucoseUnits1", IDC_GLUCOSEUNITS1},
+    {"Hormone", IDC_HORMONE},
+    {"HormoneValue", IDC_HORMONEVALUE},
+    {"HormoneUnits0", IDC_HORMONEUNITS0},
+    {"HormoneUnits1", IDC_HORMONEUNITS1},
+    {"PercentB", IDC_PERCENTB},
+    {"PercentS", IDC_PERCENTS},
+    {"VEMRAIR", IDC_VEMRAIR},
+    {"BtnCalcFwd", IDC_BTNCALCFWD},
+    {"BtnCopy", IDC_BTNCOPY},
+    {"BtnPrint", IDC_BTNPRINT},
+    {"BtnAbout", IDC_BTNABOUT},
+    {"BtnOptions", IDC_BTNOPTIONS},
+    {"BtnExit", IDC_BTNEXIT},
+    {"Insulin", IDC_PREFS_INSULIN},
+    {"SpecificInsulin", IDC_PREFS_SPECIFICINSULIN},
+    {"CPeptide", IDC_PREFS_CPEPTIDE},
+    {"Label4", IDC_PREFS_LABEL4},
+    {"Label5", IDC_PREFS_LABEL5},
+    {"Label6", IDC_PREFS_LABEL6},
+    {"OKButton", IDOK},
+    {"BtnDefaults", IDC_PREFS_BTNDEFAULTS},
+    {"CancelButton", IDCANCEL},
+    {"lblTitle", IDC_ABOUT_LBLTITLE},
+    {"lblVersion", IDC_ABOUT_LBLVERSION},
+    {"BtnClose", IDOK},
+};
+
+struct Failure {
+    std::string what;
+};
+
+std::wstring Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
+// The text with line ends and tabs visible, for messages.
+std::string Shown(const std::wstring& text) {
+    std::string shown;
+    for (const char c : Utf8(text)) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else
+            shown += c;
+    }
+    return '"' + shown + '"';
+}
+
+std::vector<std::string> Arguments(const std::string& line) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false, quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            const char next = line[++i];
+            current += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+            inArgument = true;
+        } else if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArgument) arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) arguments.push_back(current);
+    return arguments;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[1024] = {};
+    SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(std::size(text)), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+DWORD TimeoutMs() {
+    const char* setting = std::getenv("VEMRA_DRIVER_TIMEOUT_MS");
+    return setting ? static_cast<DWORD>(std::strtoul(setting, nullptr, 10)) : DefaultTimeoutMs;
+}
+
+// Polls until `done` holds, or fails with `what` at the timeout.
+void WaitUntil(const std::function<bool()>& done, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs());
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) throw Failure{"timed out waiting for " + what};
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+// Polls until `found` gives a window.
+HWND WaitFor(const std::function<HWND()>& found, const std::string& what) {
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = found()) != nullptr; }, what);
+    return window;
+}
+
+// The program answers asynchronously (after a message box closes, say):
+// polls until `mismatch` finds nothing wrong, and fails with what it found
+// last at the timeout.
+void Expect(const std::function<std::optional<std::string>()>& mismatch) {
+    std::optional<std::string> found;
+    try {
+        WaitUntil([&] { return !(found = mismatch()); }, "");
+    } catch (const Failure&) {
+        throw Failure{*found};
+    }
+}
+
+HWND FindTopLevel(const std::function<bool(HWND)>& matches) {
+    struct Search {
+        const std::function<bool(HWND)>* matches;
+        HWND found = nullptr;
+    } search{&matches};
+    EnumWindows(
+        [](HWND window, LPARAM state) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(state);
+            if (!IsWindowVisible(window) || !(*s->matches)(window)) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+class Driver {
+public:
+    void Run(const std::vector<std::string>& a);
+
+private:
+    HWND Control(const std::string& name) const;
+    HWND MessageBoxOfProgram() const;
+    void Require(std::size_t count, const std::vector<std::string>& a) const;
+    void Focus(HWND control) const;
+
+    // Whether the window has gone: destroyed, or its program ended (a
+    // window of an ended program can look alive for a while under Wine).
+    bool Gone() const;
+    void Choose(HWND window);
+
+    HWND window_ = nullptr;
+    DWORD process_ = 0;
+    HANDLE processHandle_ = nullptr;
+};
+
+void Driver::Choose(HWND window) {
+    window_ = window;
+    if (ProcessOf(window) == process_ && processHandle_) return;
+    process_ = ProcessOf(window);
+    if (processHandle_) CloseHandle(processHandle_);
+    processHandle_ = OpenProcess(SYNCHRONIZE, FALSE, process_);
+}
+
+bool Driver::Gone() const {
+    if (!IsWindow(window_)) return true;
+    return processHandle_ && WaitForSingleObject(processHandle_, 0) == WAIT_OBJECT_0;
+}
+
+void Driver::Require(std::size_t count, const std::vector<std::string>& a) const {
+    if (a.size() < count) throw Failure{"'" + a[0] + "' needs " + std::to_string(count - 1) + " arguments"};
+    if (a[0] != "window" && a[0] != "window-with" && !window_) throw Failure{"no window chosen yet"};
+}
+
+HWND Driver::Control(const std::string& name) const {
+    for (const auto& control : Controls) {
+        if (name != control.name) continue;
+        if (HWND found = GetDlgItem(window_, control.id)) return found;
+    }
+    throw Failure{"no control " + name + " in the window"};
+}
+
+HWND Driver::MessageBoxOfProgram() const {
+    return FindTopLevel([&](HWND window) {
+        return ProcessOf(window) == process_ && ClassOf(window) == L"#32770" && GetDlgItem(window, MessageTextId);
+    });
+}
+
+void Driver::Focus(HWND control) const {
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+void Driver::Run(const std::vector<std::string>& a) {
+    const std::string& command = a[0];
+    if (command == "window") {
+        Require(2, a);
+        const std::wstring caption = Wide(a[1]);
+        Choose(WaitFor([&] { return FindTopLevel([&](HWND w) { return TextOf(w) == caption; }); },
+                       "a window '" + a[1] + "'"));
+    } else if (command == "window-with") {
+        Require(2, a);
+        int id = 0;
+        for (const auto& control : Controls)
+            if (a[1] == control.name) id = control.id;
+        Choose(WaitFor(
+            [&] {
+                return FindTopLevel([&](HWND w) {
+                    return (!process_ || ProcessOf(w) == process_) && ClassOf(w) == L"#32770" && GetDlgItem(w, id);
+                });
+            },
+            "a window with " + a[1]));
+    } else if (command == "type" || command == "keys") {
+        Require(3, a);
+        HWND box = Control(a[1]);
+        if (command == "type") {
+            Focus(box);
+            SendMessageW(box, EM_SETSEL, 0, -1);
+        }
+        for (const wchar_t c : Wide(a[2])) SendMessageW(box, WM_CHAR, c, 1);
+    } else if (command == "char") {
+        Require(3, a);
+        SendMessageW(Control(a[1]), WM_CHAR, std::stoul(a[2]), 1);
+    } else if (command == "focus") {
+        Require(2, a);
+        Focus(Control(a[1]));
+    } else if (command == "select") {
+        Require(4, a);
+        SendMessageW(Control(a[1]), EM_SETSEL, std::stoul(a[2]), std::stol(a[3]));
+    } else if (command == "click") {
+        Require(2, a);
+        SendMessageW(Control(a[1]), BM_CLICK, 0, 0);
+    } else if (command == "post-click") {
+        Require(2, a);
+        PostMessageW(Control(a[1]), BM_CLICK, 0, 0);
+    } else if (command == "choose") {
+        Require(3, a);
+        HWND list = Control(a[1]);
+        SendMessageW(list, CB_SETCURSEL, std::stoul(a[2]), 0);
+        SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+    } else if (command == "expect") {
+        Require(2, a);
+        const std::wstring expected = Wide(a.size() > 2 ? a[2] : std::string());
+        HWND control = Control(a[1]);
+        Expect([&]() -> std::optional<std::string> {
+            const std::wstring actual = TextOf(control);
+            if (actual == expected) return std::nullopt;
+            return a[1] + " holds " + Shown(actual) + ", expected " + Shown(expected);
+        });
+    } else if (command == "expect-enabled" || command == "expect-checked") {
+        Require(3, a);
+        HWND control = Control(a[1]);
+        const bool enabled = command == "expect-enabled";
+        Expect([&]() -> std::optional<std::string> {
+            const bool actual =
+                enabled ? IsWindowEnabled(control) != FALSE : SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            if (actual == (a[2] == "1")) return std::nullopt;
+            return a[1] + (actual ? " is " : " is not ") + (enabled ? "enabled" : "checked");
+        });
+    } else if (command == "expect-focus") {
+        Require(2, a);
+        HWND control = Control(a[1]);
+        Expect([&]() -> std::optional<std::string> {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
+            if (info.hwndFocus == control) return std::nullopt;
+            const int focused = info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0;
+            return "the focus is on control " + std::to_string(focused) + ", not " + a[1];
+        });
+    } else if (command == "expect-hidden") {
+        Require(1, a);
+        WaitUntil([&] { return Gone() || !IsWindowVisible(window_); }, "the window to hide");
+    } else if (command == "box") {
+        Require(3, a);
+        HWND box = WaitFor([&] { return MessageBoxOfProgram(); }, "a message box");
+        const std::wstring title = TextOf(box);
+        const std::wstring text = TextOf(GetDlgItem(box, MessageTextId));
+        const int button = a.size() > 3 && a[3] == "cancel" ? IDCANCEL : IDOK;
+        // Answer before judging, so that a wrong box does not block the program.
+        PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+        WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, "the message box to close");
+        if (title != Wide(a[1]))
+            throw Failure{"message box titled " + Shown(title) + ", expected " + Shown(Wide(a[1]))};
+        if (text != Wide(a[2])) throw Failure{"message box says " + Shown(text) + ", expected " + Shown(Wide(a[2]))};
+        if (!GetDlgItem(box, button) && IsWindow(box)) throw Failure{"the message box has no such button"};
+    } else if (command == "press") {
+        Require(3, a);
+        const std::wstring caption = Wide(a[1]);
+        HWND dialog = WaitFor(
+            [&] {
+                return FindTopLevel([&](HWND w) {
+                    return ProcessOf(w) == process_ && ClassOf(w) == L"#32770" && TextOf(w) == caption;
+                });
+            },
+            "a dialog '" + a[1] + "'");
+        HWND button = GetDlgItem(dialog, std::stoi(a[2]));
+        if (!button) throw Failure{"no button " + a[2] + " in '" + a[1] + "'"};
+        PostMessageW(button, BM_CLICK, 0, 0);
+        WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, "'" + a[1] + "' to close");
+    } else if (command == "clipboard") {
+        Require(2, a);
+        std::wstring text;
+        WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }, "the clipboard");
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = characters;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        if (text != Wide(a[1])) throw Failure{"the clipboard holds " + Shown(text) + ", expected " + Shown(Wide(a[1]))};
+    } else if (command == "rect") {
+        Require(1, a);
+        // Painted through before anyone takes its picture.
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs(), &ignored);
+        RECT rect;
+        GetWindowRect(window_, &rect);
+        std::printf("%ldx%ld+%ld+%ld\n", rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
+    } else if (command == "close") {
+        Require(1, a);
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+        WaitUntil([&] { return Gone(); }, "the window to close");
+    } else if (command == "wait-gone") {
+        Require(1, a);
+        WaitUntil([&] { return Gone(); }, "the window to go");
+    } else {
+        throw Failure{"unknown command '" + command + "'"};
+    }
+}
+
+}  // namespace
+
+int main() {
+    Driver driver;
+    std::string line;
+    int number = 0;
+    while (std::getline(std::cin, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::vector<std::string> arguments = Arguments(line);
+        if (arguments.empty() || arguments[0][0] == '#') continue;
+        try {
+            driver.Run(arguments);
+        } catch (const Failure& failure) {
+            std::printf("FAILED at line %d (%s): %s\n", number, line.c_str(), failure.what.c_str());
+            return 1;
+        } catch (const std::exception& error) {
+            std::printf("FAILED at line %d (%s): %s\n", number, line.c_str(), error.what());
+            return 1;
+        }
+    }
+    std::printf("driver: %d lines done\n", number);
+    return 0;
+}
