@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -56,6 +57,75 @@ void OpenInput(const std::string& path, InputFile& input) {
     }
     struct stat info {};
     if (::fstat(input.fd, &info) == 0 && S_ISREG(info.st_mode)) input.size = static_cast<std::uint64_t>(info.st_size);
+}
+
+// What makes two of the run's files one: the same regular file (links and
+// hard links lead to it) or, for a file not made yet, the same place. Pipes
+// and devices are never one of the run's files in this sense.
+struct FileIdentity {
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string place;  // for a file that does not exist yet
+
+    bool operator==(const FileIdentity& other) const {
+        if (regular || other.regular) return regular && other.regular && device == other.device && inode == other.inode;
+        return !place.empty() && place == other.place;
+    }
+};
+
+FileIdentity IdentityOf(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return {};
+    return {true, info.st_dev, info.st_ino, {}};
+}
+
+// Where writing to `path` puts the file: symbolic links followed, also when
+// the last one names a file not made yet.
+std::filesystem::path FinalPlace(const std::string& path, std::error_code& error) {
+    constexpr int MostLinksFollowed = 40;
+    std::filesystem::path place = std::filesystem::absolute(path, error);
+    struct stat link {};
+    for (int followed = 0;
+         !error && followed < MostLinksFollowed && ::lstat(place.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+         ++followed)
+        place = place.parent_path() / std::filesystem::read_symlink(place, error);  // an absolute target replaces
+    return error ? place : std::filesystem::weakly_canonical(place, error);
+}
+
+// A file named on the command line, or the standard stream `fd` for "" and "-".
+FileIdentity IdentityOf(const std::string& path, int fd) {
+    struct stat info {};
+    if (path.empty() || path == "-") return ::fstat(fd, &info) == 0 ? IdentityOf(info) : FileIdentity{};
+    if (::stat(path.c_str(), &info) == 0) return IdentityOf(info);
+    std::error_code error;
+    const std::filesystem::path place = FinalPlace(path, error);
+    return error ? FileIdentity{} : FileIdentity{false, 0, 0, place.string()};
+}
+
+std::string Shown(const std::string& path, const char* stream) {
+    return path.empty() || path == "-" ? stream : "'" + path + "'";
+}
+
+// Refuses a run whose output or plot would replace its input, or whose plot
+// would replace its output.
+void CheckDistinctFiles(const BatchOptions& options) {
+    struct Named {
+        const char* what;
+        std::string shown;
+        FileIdentity identity;
+    };
+    const Named input{"the input", Shown(options.input, "standard input"), IdentityOf(options.input, 0)};
+    const Named output{"the output", Shown(options.output, "standard output"), IdentityOf(options.output, 1)};
+    std::vector<std::pair<const Named*, Named>> pairs = {{&input, output}};
+    if (!options.plot.empty()) {
+        const Named plot{"the plot", Shown(options.plot, ""), IdentityOf(options.plot, -1)};
+        pairs.push_back({&input, plot});
+        pairs.push_back({&output, plot});
+    }
+    for (const auto& [first, second] : pairs)
+        if (first->identity == second.identity)
+            throw cli::UsageError(std::string(first->what) + " and " + second.what + " are the same file (" +
+                                  first->shown + " and " + second.shown + "); the run would replace " + first->what);
 }
 
 struct RunTotals {
@@ -146,6 +216,7 @@ int RunBatchCommand(const BatchOptions& options) {
     const auto start = Clock::now();
     InputFile input;
     OpenInput(options.input, input);
+    CheckDistinctFiles(options);
     csv::Reader reader(input.fd, options.delimiter);
 
     RecordBlock header;
@@ -154,7 +225,10 @@ int RunBatchCommand(const BatchOptions& options) {
 
     OutputTarget output(options.output);
     output.SetEncoding(reader.InputEncoding());
-    output.Write(reader.HadByteOrderMark() ? "\xEF\xBB\xBF" + HeaderLine(header, layout) : HeaderLine(header, layout));
+    // UTF-16 output always starts with its mark, also for input that had
+    // none, so that every program reads it as the text it is.
+    const bool byteOrderMark = reader.HadByteOrderMark() || reader.InputEncoding() != csv::Encoding::Utf8;
+    output.Write(byteOrderMark ? "\xEF\xBB\xBF" + HeaderLine(header, layout) : HeaderLine(header, layout));
 
     RunTotals totals;
     std::unique_ptr<plot::CohortDensity> density;

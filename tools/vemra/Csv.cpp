@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vemra::csv {
 namespace {
@@ -15,6 +17,14 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
 constexpr char CandidateDelimiters[] = {',', ';', '\t'};
+// Far longer than any spreadsheet row; a longer record (an input without line
+// ends, such as /dev/zero, or a quote never closed) stops the run before it
+// fills the memory.
+constexpr std::size_t MaxRecordBytes = 1 << 20;
+static_assert(MaxRecordBytes < std::numeric_limits<std::uint32_t>::max(), "field spans are 32-bit offsets");
+// The bytes looked at to recognise UTF-16 text that has no byte-order mark.
+constexpr std::size_t Utf16SampleBytes = 4096;
+constexpr std::size_t Utf16SampleLeast = 4;
 
 std::string LineText(std::uint64_t line) {
     return "line " + std::to_string(line) + ": ";
@@ -59,6 +69,20 @@ std::string_view RecordBlock::Field(std::size_t record, std::size_t field, std::
         if (text[k] == Quote) ++k;  // a doubled quote stands for one
     }
     return scratch;
+}
+
+std::optional<Encoding> Utf16WithoutMark(std::string_view head) {
+    if (head.starts_with(ByteOrderMark)) return std::nullopt;
+    const std::size_t pairs = std::min(head.size(), Utf16SampleBytes) / 2;
+    if (pairs * 2 < Utf16SampleLeast) return std::nullopt;
+    std::size_t zeroFirst = 0, zeroSecond = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        zeroFirst += head[2 * k] == '\0';
+        zeroSecond += head[2 * k + 1] == '\0';
+    }
+    if (zeroFirst == 0 && zeroSecond * 2 >= pairs) return Encoding::Utf16LittleEndian;
+    if (zeroSecond == 0 && zeroFirst * 2 >= pairs) return Encoding::Utf16BigEndian;
+    return std::nullopt;
 }
 
 char DetectDelimiter(std::string_view head) {
@@ -164,13 +188,14 @@ std::size_t Reader::DecodeUtf16() {
 void Reader::PrepareStart() {
     started_ = true;
     auto head = [this] { return std::string_view(buffer_).substr(pos_, end_ - pos_); };
-    while (head().size() < Utf16LittleEndianMark.size() && Fill()) {
+    while (head().size() < Utf16SampleLeast && Fill()) {
     }
     const bool little = head().starts_with(Utf16LittleEndianMark);
-    if (little || head().starts_with(Utf16BigEndianMark)) {
-        encoding_ = little ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
-        bom_ = true;
-        encoded_.assign(head().substr(Utf16LittleEndianMark.size()));
+    const auto unmarked = Utf16WithoutMark(head());
+    if (little || head().starts_with(Utf16BigEndianMark) || unmarked) {
+        bom_ = !unmarked;
+        encoding_ = unmarked ? *unmarked : little ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
+        encoded_.assign(head().substr(bom_ ? Utf16LittleEndianMark.size() : 0));
         encodedEnd_ = encoded_.size();
         pos_ = end_ = 0;
         DecodeUtf16();
@@ -208,9 +233,13 @@ bool Reader::Next(RecordBlock& block) {
     std::uint64_t quoteLine = line_;
     std::size_t fieldBegin = 0;
     auto relative = [&] { return block.raw.size() - record.rawBegin; };
+    auto keep = [&](char c) {
+        if (relative() >= MaxRecordBytes)
+            throw CsvError(record.line, "a record longer than " + std::to_string(MaxRecordBytes) +
+                                            " bytes; no spreadsheet row is that long");
+        block.raw.push_back(c);
+    };
     auto endField = [&] {
-        if (relative() > std::numeric_limits<std::uint32_t>::max())
-            throw CsvError(record.line, "a record longer than 4 GB");
         block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), static_cast<std::uint32_t>(relative())});
     };
     auto peekIs = [&](char wanted) { return (pos_ < end_ || Fill()) && buffer_[pos_] == wanted; };
@@ -234,7 +263,7 @@ bool Reader::Next(RecordBlock& block) {
         }
         const char c = buffer_[pos_++];
         if (state == State::Quoted) {
-            block.raw.push_back(c);
+            keep(c);
             if (c == Quote)
                 state = State::QuoteInQuoted;
             else if (c == '\n' || (c == '\r' && !peekIs('\n')))
@@ -251,7 +280,7 @@ bool Reader::Next(RecordBlock& block) {
         }
         if (c == delimiter_) {
             endField();
-            block.raw.push_back(c);
+            keep(c);
             fieldBegin = relative();
             state = State::FieldStart;
             continue;
@@ -260,7 +289,7 @@ bool Reader::Next(RecordBlock& block) {
             if (c != Quote)
                 throw CsvError(line_, "text after the closing quote of field " +
                                           std::to_string(block.fields.size() - record.firstField + 1));
-            block.raw.push_back(c);
+            keep(c);
             state = State::Quoted;
             continue;
         }
@@ -270,7 +299,7 @@ bool Reader::Next(RecordBlock& block) {
         } else {
             state = State::Unquoted;
         }
-        block.raw.push_back(c);
+        keep(c);
     }
 }
 

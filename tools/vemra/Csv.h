@@ -5,12 +5,14 @@
 // back exactly as it came and only the fields the caller needs are decoded.
 // Quoted fields may hold delimiters, doubled quotes and line breaks; a UTF-8
 // byte-order mark is taken off; CRLF, LF and lone CR all end a record. Text
-// that starts with a UTF-16 byte-order mark (a spreadsheet's "Unicode text")
-// is read as UTF-16 and handed on as UTF-8.
+// that starts with a UTF-16 byte-order mark (a spreadsheet's "Unicode text"),
+// or that has none but looks like UTF-16 (Utf16WithoutMark), is read as
+// UTF-16 and handed on as UTF-8. A record longer than 1 MB stops the reading.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,6 +68,13 @@ struct RecordBlock {
     std::string_view Field(std::size_t record, std::size_t field, std::string& scratch) const;
 };
 
+// The byte order of UTF-16 text without a byte-order mark, as some programs
+// write text, when the input starts with `head`: a zero byte in at least half
+// of its first byte pairs, as in every ASCII character, always in the same
+// place of the pair and never in the other. Nothing for any other text,
+// including text that starts with a UTF-8 byte-order mark.
+std::optional<Encoding> Utf16WithoutMark(std::string_view head);
+
 // The delimiter a header line uses: the most frequent of comma, semicolon and
 // tab outside quotes; comma when none occurs.
 char DetectDelimiter(std::string_view head);
@@ -80,12 +89,12 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     // Appends the next record to `block`; false at the end of the input.
-    // Throws CsvError for an unterminated quote or text after a closing quote,
-    // and ReadError when the input cannot be read.
+    // Throws CsvError for an unterminated quote, text after a closing quote or
+    // a record longer than 1 MB, and ReadError when the input cannot be read.
     bool Next(RecordBlock& block);
 
     char Delimiter();
-    bool HadByteOrderMark();
+    bool HadByteOrderMark();  // false for UTF-16 recognised without one
     Encoding InputEncoding();
     // The line end of the first record ("\r\n" or "\n"), "\n" when it had none.
     std::string_view LineEnd() const { return lineEnd_; }

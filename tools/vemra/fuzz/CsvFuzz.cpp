@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A second mark after the first one is text of the first field, so it
     // survives only if the first mark is written back too.
+    // UTF-16 is written with its mark, also when the input had none.
     const char delimiter = format.delimiter;
-    std::string written = format.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    const bool utf16 = format.encoding != csv::Encoding::Utf8;
+    std::string written = format.byteOrderMark || utf16 ? "\xEF\xBB\xBF" : "";
     for (const auto& row : rows) {
         for (std::size_t f = 0; f < row.size(); ++f) {
             if (f > 0) written += delimiter;
@@ -105,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         written += '\n';
     }
-    if (format.encoding != csv::Encoding::Utf8) written = csv::EncodeUtf16(written, format.encoding);
+    // Text full of zero bytes may read as UTF-16 once written again: the
+    // reader takes such text for UTF-16 by design.
+    if (!utf16 && csv::Utf16WithoutMark(written)) return 0;
+    if (utf16) written = csv::EncodeUtf16(written, format.encoding);
     Rows again;
     Format formatAgain;
     if (!ReadAll(written, delimiter, again, formatAgain)) std::abort();

@@ -322,6 +322,83 @@ TEST_F(Batch, ReadsUnicodeTextInBothByteOrdersAndWritesItBack) {
     EXPECT_NE(odd.err.find("in the middle of a character"), std::string::npos) << odd.err;
 }
 
+// UTF-16 without a byte-order mark is recognised by its zero bytes and
+// written back as it came, without a mark.
+TEST_F(Batch, ReadsUnicodeTextWithoutAByteOrderMark) {
+    const std::u16string input = u"Glucose,Insulin (\u00b5U/ml)\r\n5.0,8.639\r\n,8.6\r\n";
+    const std::u16string wanted =
+        u"Glucose,Insulin (\u00b5U/ml),%B,%S,IR,status\r\n5.0,8.639,102.8,89.3,1.1,ok\r\n"
+        u",8.6,,,,glucose missing\r\n";
+    const std::size_t mark = 2;
+    for (const bool little : {true, false}) {
+        WriteFile(Path("in.txt"), Utf16(input, little).substr(mark));
+        const ToolRun run = Vemra("batch in.txt -o out.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little)) << (little ? "little" : "big") << " endian";
+    }
+}
+
+// A record longer than any spreadsheet row stops the run with a message that
+// names the file and the line, before it fills the memory.
+TEST_F(Batch, RecordsLongerThanAnyRowStopTheRun) {
+    struct Case {
+        const char* name;
+        std::string input;  // empty: /dev/zero
+        const char* message;
+    };
+    const std::string megabyte(1 << 20, '6');
+    const Case cases[] = {
+        {"a field of a megabyte", "glucose,insulin\n5,60\n5," + megabyte + "\n", "in.csv, line 3: a record longer"},
+        {"a quote never closed", "glucose,insulin\n5,\"60\n" + megabyte, "in.csv, line 2: a record longer"},
+        {"no line end at all", "glucose," + megabyte, "in.csv, line 1: a record longer"},
+        {"zero bytes without end", "", "/dev/zero, line 1: a record longer"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("in.csv"), c.input);
+        const ToolRun run = Vemra(std::string("batch ") + (c.input.empty() ? "/dev/zero" : "in.csv") + " -o out.csv");
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.name;
+    }
+}
+
+// An output or plot that would replace the input, or a plot that would
+// replace the output, is refused before anything is written, whatever names
+// lead to the one file.
+TEST_F(Batch, FilesThatWouldReplaceEachOtherAreRefused) {
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"output and plot one name", "batch in.csv -o same.svg --plot same.svg", "the output and the plot"},
+        {"plot through a link to the output", "batch in.csv -o new.svg --plot link.svg", "the output and the plot"},
+        {"plot a hard link of the output", "batch in.csv -o out.svg --plot hard.svg", "the output and the plot"},
+        {"output over the input", "batch in.csv -o in.csv", "the input and the output"},
+        {"output a link to the input", "batch in.csv -o input-link.csv", "the input and the output"},
+        {"plot over the input", "batch in.svg -o out.csv --plot in.svg", "the input and the plot"},
+    };
+    const std::string input = "glucose,insulin\n5.0,60\n";
+    WriteFile(Path("in.csv"), input);
+    WriteFile(Path("in.svg"), input);
+    WriteFile(Path("out.svg"), "earlier output\n");
+    fs::create_symlink("new.svg", Path("link.svg"));
+    fs::create_hard_link(Path("out.svg"), Path("hard.svg"));
+    fs::create_symlink("in.csv", Path("input-link.csv"));
+    for (const Case& c : cases) {
+        const ToolRun run = Vemra(c.args);
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.err.find(std::string(c.message) + " are the same file"), std::string::npos)
+            << c.name << ": " << run.err;
+    }
+    EXPECT_EQ(ReadFile(Path("in.csv")), input);
+    EXPECT_EQ(ReadFile(Path("in.svg")), input);
+    EXPECT_EQ(ReadFile(Path("out.svg")), "earlier output\n");
+    EXPECT_FALSE(fs::exists(Path("same.svg")));
+    EXPECT_FALSE(fs::exists(Path("new.svg")));
+}
+
 TEST_F(Batch, WriteFailuresNameTheFileAndSayWhy) {
     struct Case {
         const char* name;
