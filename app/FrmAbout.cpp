@@ -18,13 +18,6 @@ constexpr int kIconWidth = 60;
 constexpr int kIconHeight = 72;
 constexpr double kTitlePointSize = 8.25;
 
-template <class W, class... Args>
-W* Make(QWidget* parent, const char* name, Args&&... args) {
-    auto* widget = new W(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 void MakeBlack(QLabel* label) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -97,7 +90,9 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     setStyleSheet(QStringLiteral("#frmAbout { border: 1px solid palette(dark); }"));
 
     TwipLayout twips(this);
+    setAccessibleName(QStringLiteral("About VEMRA Calculator"));
     picIcon = Make<QLabel>(this, "picIcon");
+    picIcon->setAccessibleName(QStringLiteral("VEMRA Calculator picture"));
     picIcon->setPixmap(AboutIcon(devicePixelRatioF()));
     picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     twips.Place(picIcon, {150, 83, 900, 1080});

@@ -25,29 +25,23 @@ namespace {
 
 const QSize kClientTwips(5025, 2565);
 
-template <class W, class... Args>
-W* Make(QWidget* parent, const char* name, Args&&... args) {
-    auto* widget = new W(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLineEdit* MakeResultBox(QWidget* parent, const char* name) {
     auto* box = Make<QLineEdit>(parent, name);
     box->setReadOnly(true);
     return box;
 }
 
-QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = Make<QLabel>(parent, name, text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 // Tab stops at the selected button of a unit pair, whichever it is; the
 // arrow keys move within the pair.
 void TabStopOnChecked(const std::array<QRadioButton*, 2>& pair) {
     for (QRadioButton* button : pair) button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool IsEditingCommand(const QKeyEvent* event) {
+    for (const auto command : {QKeySequence::Paste, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Undo,
+                               QKeySequence::Redo, QKeySequence::SelectAll})
+        if (event->matches(command)) return true;
+    return false;
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ void FrmVemra::CreateControls() {
     TwipLayout twips(this);
     FastingValuesFrame = Make<QGroupBox>(this, "Frame1", QStringLiteral("Fasting Values"));
     twips.Place(FastingValuesFrame, {30, 0, 4950, 1125});
-    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1", QStringLiteral("Plasma glucose :"));
+    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1", QStringLiteral("Plasma &glucose :"));
     twips.Place(GlucoseLabel, {210, 315, 1305, 225});
     Glucose = Make<QLineEdit>(FastingValuesFrame, "Glucose");
     twips.Place(Glucose, {2070, 270, 675, 315});
@@ -120,25 +114,25 @@ void FrmVemra::CreateControls() {
     VEMRAIR = MakeResultBox(PercentSAndIrFrame, "VEMRAIR");
     twips.Place(VEMRAIR, {1875, 240, 675, 315});
 
-    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", QStringLiteral("Calculate"));
+    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", QStringLiteral("&Calculate"));
     twips.Place(BtnCalcFwd, {30, 1860, 1640, 315});
-    BtnCopy = Make<QPushButton>(this, "BtnCopy", QStringLiteral("Copy"));
+    BtnCopy = Make<QPushButton>(this, "BtnCopy", QStringLiteral("&Copy"));
     twips.Place(BtnCopy, {1710, 1860, 1640, 315});
-    BtnPrint = Make<QPushButton>(this, "BtnPrint", QStringLiteral("Print"));
+    BtnPrint = Make<QPushButton>(this, "BtnPrint", QStringLiteral("&Print"));
     twips.Place(BtnPrint, {3390, 1860, 1605, 315});
-    BtnAbout = Make<QPushButton>(this, "BtnAbout", QStringLiteral("About"));
+    BtnAbout = Make<QPushButton>(this, "BtnAbout", QStringLiteral("&About"));
     twips.Place(BtnAbout, {30, 2220, 1640, 315});
-    BtnOptions = Make<QPushButton>(this, "BtnOptions", QStringLiteral("Preferences"));
+    BtnOptions = Make<QPushButton>(this, "BtnOptions", QStringLiteral("P&references"));
     twips.Place(BtnOptions, {1710, 2220, 1640, 315});
-    BtnExit = Make<QPushButton>(this, "BtnExit", QStringLiteral("Exit"));
+    BtnExit = Make<QPushButton>(this, "BtnExit", QStringLiteral("E&xit"));
     twips.Place(BtnExit, {3390, 2220, 1605, 315});
     twips.Apply(this, kClientTwips);
 
     BtnCalcFwd->setDefault(true);
     BtnCopy->setEnabled(false);
     BtnPrint->setEnabled(false);
-    SetTabChain({Glucose, GlucoseUnits[0], GlucoseUnits[1], Hormone, HormoneValue, HormoneUnits[0], HormoneUnits[1],
-                 BtnCalcFwd, BtnCopy, BtnPrint, BtnAbout, BtnOptions, BtnExit});
+    NameForScreenReaders();
+    FollowTabOrder();
 }
 
 void FrmVemra::ConnectControls() {
@@ -152,8 +146,10 @@ void FrmVemra::ConnectControls() {
         connect(HormoneUnits[i], &QRadioButton::clicked, this, [this, i] { calculator_->HormoneUnitsClick(i); });
     }
     for (const auto& pair : {GlucoseUnits, HormoneUnits}) {
-        for (QRadioButton* button : pair)
+        for (QRadioButton* button : pair) {
+            button->installEventFilter(this);
             connect(button, &QRadioButton::toggled, this, [pair] { TabStopOnChecked(pair); });
+        }
         TabStopOnChecked(pair);
     }
     connect(Hormone, &QComboBox::activated, this, [this](int index) { calculator_->HormoneClick(index); });
@@ -163,6 +159,77 @@ void FrmVemra::ConnectControls() {
     connect(BtnAbout, &QPushButton::clicked, this, &FrmVemra::AboutCommand);
     connect(BtnOptions, &QPushButton::clicked, this, &FrmVemra::PreferencesCommand);
     connect(BtnExit, &QPushButton::clicked, this, &FrmVemra::close);
+}
+
+// Each box is linked to the label that names it, so that a screen reader
+// says which value it holds; the hormone value box and the unit pairs, which
+// have no label of their own, are named after their quantity.
+void FrmVemra::NameForScreenReaders() {
+    GlucoseLabel->setBuddy(Glucose);
+    PercentBLabel->setBuddy(PercentB);
+    PercentSLabel->setBuddy(PercentS);
+    IrLabel->setBuddy(VEMRAIR);
+    Glucose->setAccessibleName(QString::fromLatin1(GlucoseValueName));
+    PercentB->setAccessibleName(QStringLiteral("%B"));
+    PercentS->setAccessibleName(QStringLiteral("%S"));
+    VEMRAIR->setAccessibleName(QStringLiteral("IR"));
+    GlucoseUnitsPanel->setAccessibleName(QString::fromLatin1(GlucoseUnitName));
+    for (QRadioButton* button : GlucoseUnits) button->setAccessibleDescription(QString::fromLatin1(GlucoseUnitName));
+    Hormone->setAccessibleName(QStringLiteral("Hormone"));
+}
+
+QWidget* FrmVemra::ControlWidget(Control control) const {
+    switch (control) {
+        case Control::Glucose:
+            return Glucose;
+        case Control::HormoneValue:
+            return HormoneValue;
+        case Control::BtnCalcFwd:
+            return BtnCalcFwd;
+        case Control::PercentB:
+            return PercentB;
+        case Control::PercentS:
+            return PercentS;
+        case Control::VEMRAIR:
+            return VEMRAIR;
+        case Control::BtnCopy:
+            return BtnCopy;
+        case Control::BtnPrint:
+            return BtnPrint;
+        case Control::BtnAbout:
+            return BtnAbout;
+        case Control::BtnOptions:
+            return BtnOptions;
+        case Control::BtnExit:
+            return BtnExit;
+        case Control::GlucoseUnits:
+            return GlucoseUnits[0];
+        case Control::HormoneUnits:
+            return HormoneUnits[0];
+        case Control::Hormone:
+            break;
+    }
+    return Hormone;
+}
+
+// Tab follows the core's order. Within a unit pair only the selected button
+// is a tab stop; both follow the pair's place in the order, and the arrow
+// keys move between them.
+void FrmVemra::FollowTabOrder() {
+    QWidget* previous = nullptr;
+    const auto link = [&previous](QWidget* next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const Control control : TabOrder) {
+        if (control == Control::GlucoseUnits || control == Control::HormoneUnits) {
+            const auto& pair = control == Control::GlucoseUnits ? GlucoseUnits : HormoneUnits;
+            link(pair[0]);
+            link(pair[1]);
+        } else {
+            link(ControlWidget(control));
+        }
+    }
 }
 
 QLineEdit* FrmVemra::BoxWidget(Box box) const {
@@ -190,6 +257,11 @@ void FrmVemra::SelectAllText(QLineEdit* box) {
 }
 
 bool FrmVemra::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* button = qobject_cast<QRadioButton*>(watched)) {
+        if (event->type() == QEvent::KeyPress && MoveWithinUnitPair(button, static_cast<QKeyEvent*>(event)->key()))
+            return true;
+        return QDialog::eventFilter(watched, event);
+    }
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (!box) return QDialog::eventFilter(watched, event);
     const bool isInput = box == Glucose || box == HormoneValue;
@@ -204,13 +276,31 @@ bool FrmVemra::eventFilter(QObject* watched, QEvent* event) {
     return FilterTypedCharacter(box, static_cast<QKeyEvent*>(event));
 }
 
+// The arrow keys move to the other button of a unit pair and select it, as a
+// click does. True when the key was one of them.
+bool FrmVemra::MoveWithinUnitPair(QRadioButton* button, int key) {
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    for (const auto& pair : {GlucoseUnits, HormoneUnits}) {
+        if (button != pair[0] && button != pair[1]) continue;
+        QRadioButton* other = button == pair[0] ? pair[1] : pair[0];
+        other->click();
+        other->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 // True when the typed character is discarded; a character the core changes
 // (the other decimal mark) is inserted here in its place.
 bool FrmVemra::FilterTypedCharacter(QLineEdit* box, QKeyEvent* event) {
     const QString text = event->text();
     if (text.size() != 1 || text.at(0).isSurrogate()) return false;  // not a typed character
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const char32_t typed = text.at(0).unicode();
+    // A key pressed with Ctrl or Alt is an editing command (copy, paste,
+    // undo) or nothing at all (an access key that matched no control), never
+    // a typed character.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return !IsEditingCommand(event);
     const Box which = box == Glucose        ? Box::Glucose
                       : box == HormoneValue ? Box::HormoneValue
                       : box == PercentB     ? Box::PercentB
@@ -239,6 +329,12 @@ void FrmVemra::SelectUnit(UnitPair pair, int button) {
 void FrmVemra::SetHormoneUnitCaptions(std::string_view first, std::string_view second) {
     HormoneUnits[0]->setText(FromUtf8(first));
     HormoneUnits[1]->setText(FromUtf8(second));
+}
+
+void FrmVemra::SetHormoneNames(std::string_view valueName, std::string_view unitName) {
+    HormoneValue->setAccessibleName(FromUtf8(valueName));
+    HormoneUnitsPanel->setAccessibleName(FromUtf8(unitName));
+    for (QRadioButton* button : HormoneUnits) button->setAccessibleDescription(FromUtf8(unitName));
 }
 
 void FrmVemra::SetHormoneEntries(const std::string_view* entries, int count) {

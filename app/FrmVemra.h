@@ -64,14 +64,19 @@ protected:
 private:
     void CreateControls();
     void ConnectControls();
+    void NameForScreenReaders();
+    void FollowTabOrder();
+    QWidget* ControlWidget(Control control) const;
     QLineEdit* BoxWidget(Box box) const;
     bool FilterTypedCharacter(QLineEdit* box, QKeyEvent* event);
+    bool MoveWithinUnitPair(QRadioButton* button, int key);
 
     // CalculatorView
     std::string Text(Box box) const override;
     void SetText(Box box, const std::string& text) override;
     void SelectUnit(UnitPair pair, int button) override;
     void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override;
+    void SetHormoneNames(std::string_view valueName, std::string_view unitName) override;
     void SetHormoneEntries(const std::string_view* entries, int count) override;
     void SelectHormone(int index) override;
     void Enable(Command command, bool enabled) override;

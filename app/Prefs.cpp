@@ -14,19 +14,6 @@ namespace {
 
 const QSize kClientTwips(4155, 1845);
 
-template <class W, class... Args>
-W* Make(QWidget* parent, const char* name, Args&&... args) {
-    auto* widget = new W(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = Make<QLabel>(parent, name, text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 }  // namespace
 
 Prefs::Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& messages, char32_t separator, QWidget* owner)
@@ -69,6 +56,13 @@ void Prefs::CreateControls() {
     twips.Place(CancelButton, {2640, 1440, 1515, 375});
     twips.Apply(this, kClientTwips);
 
+    // Each factor box is named by its label for screen readers.
+    InsulinLabel->setBuddy(Insulin);
+    SpecificInsulinLabel->setBuddy(SpecificInsulin);
+    CPeptideLabel->setBuddy(CPeptide);
+    Insulin->setAccessibleName(QStringLiteral("Insulin factor"));
+    SpecificInsulin->setAccessibleName(QStringLiteral("Specific insulin factor"));
+    CPeptide->setAccessibleName(QStringLiteral("C-Peptide factor"));
     OKButton->setDefault(true);
     SetTabChain({Insulin, SpecificInsulin, CPeptide, OKButton, BtnDefaults, CancelButton});
     connect(OKButton, &QPushButton::clicked, this, &Prefs::OkClick);

@@ -4,9 +4,12 @@
 // proportions stay.
 #pragma once
 
+#include <QLabel>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -43,6 +46,22 @@ private:
     double pixelsPerTwip_;
     double scale_ = 1.0;
 };
+
+// A child widget of the given kind with its object name, by which tests and
+// style rules find it; the arguments go to its constructor before the parent.
+template <class W, class... Args>
+W* Make(QWidget* parent, const char* name, Args&&... args) {
+    auto* widget = new W(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A label whose text sits at its right edge, beside the box it names.
+inline QLabel* MakeRightLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = Make<QLabel>(parent, name, text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
 
 // Tab moves through the widgets in this order.
 void SetTabChain(std::initializer_list<QWidget*> widgets);

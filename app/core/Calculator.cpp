@@ -179,6 +179,7 @@ void Calculator::HormoneClick(int index) {
     if (IsHormoneIndex(index)) {
         const EnteredQuantity& quantity = EnteredHormones[index];
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
+        view_.SetHormoneNames(quantity.Rule().listEntry, std::string(quantity.Rule().listEntry) + " unit");
         SelectHormoneUnits();
         HormoneUnitsClick(ButtonOf(settings_.*quantity.firstUnitFlag));
     }

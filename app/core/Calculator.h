@@ -28,6 +28,38 @@ enum class UnitPair { Glucose, Hormone };
 // The buttons that the calculator enables and disables.
 enum class Command { Calculate, Copy, Print };
 
+// The main window's controls that take the focus.
+enum class Control {
+    Glucose,
+    HormoneValue,
+    BtnCalcFwd,
+    PercentB,
+    PercentS,
+    VEMRAIR,
+    BtnCopy,
+    BtnPrint,
+    BtnAbout,
+    BtnOptions,
+    BtnExit,
+    GlucoseUnits,  // the selected button of the pair
+    HormoneUnits,
+    Hormone,
+};
+
+// The order in which Tab visits them, following data entry: both values,
+// Calculate, the results, the other buttons, then the choices that persist
+// from run to run (units and hormone).
+inline constexpr Control TabOrder[] = {
+    Control::Glucose, Control::HormoneValue, Control::BtnCalcFwd,   Control::PercentB, Control::PercentS,
+    Control::VEMRAIR, Control::BtnCopy,      Control::BtnPrint,     Control::BtnAbout, Control::BtnOptions,
+    Control::BtnExit, Control::GlucoseUnits, Control::HormoneUnits, Control::Hormone,
+};
+
+// What a screen reader calls the boxes and the unit pairs that have no label
+// of their own.
+inline constexpr char GlucoseValueName[] = "Plasma glucose";
+inline constexpr char GlucoseUnitName[] = "Glucose unit";
+
 inline constexpr std::size_t InputMaxLength = 5;  // characters an input box holds
 
 // The text an input box holds when `text` arrives in it other than by a
@@ -49,6 +81,11 @@ public:
     // Checks button 0 or 1 of the pair and unchecks the other.
     virtual void SelectUnit(UnitPair pair, int button) = 0;
     virtual void SetHormoneUnitCaptions(std::string_view first, std::string_view second) = 0;
+    // The names of the hormone's value box and unit pair, as a screen reader
+    // says them ("Insulin", "Insulin unit"); they change with the hormone.
+    virtual void SetHormoneNames(std::string_view valueName, std::string_view unitName) {
+        (void)valueName, (void)unitName;
+    }
     // Fills the hormone list, in index order, and selects an entry.
     virtual void SetHormoneEntries(const std::string_view* entries, int count) = 0;
     virtual void SelectHormone(int index) = 0;

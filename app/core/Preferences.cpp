@@ -37,7 +37,7 @@ FactorTexts DefaultFactorTexts(char32_t separator) {
 
 std::string FactorCaption(int hormone) {
     const rules::QuantityRule& rule = EnteredHormones[hormone].Rule();
-    return "* " + std::string(rule.firstUnit) + " = " + std::string(rule.secondUnit);
+    return std::string(rule.firstUnit) + " = 1 " + std::string(rule.secondUnit);
 }
 
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,

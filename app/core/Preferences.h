@@ -21,7 +21,8 @@ FactorTexts FactorTextsOf(const Settings& settings, char32_t separator);
 // The default factors, written the same way.
 FactorTexts DefaultFactorTexts(char32_t separator);
 
-// The caption beside a hormone's factor box ("* pmol/l = µU/ml").
+// The caption after a hormone's factor box, so that box and caption read as
+// what the factor means: "[6.945] pmol/l = 1 µU/ml".
 std::string FactorCaption(int hormone);
 
 // A factor box whose text OK cannot take: its index and what to say.

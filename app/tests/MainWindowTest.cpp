@@ -311,15 +311,19 @@ struct TabCase {
     const char* walk;
 };
 
-// Tab stops at the selected button of each unit pair, whichever it is.
-TEST_F(MainWindowTest, TabReachesTheSelectedUnitButtons) {
+// Tab follows data entry, then stops at the selected button of each unit
+// pair, whichever it is.
+TEST_F(MainWindowTest, TabFollowsDataEntryThenTheSelectedUnitButtons) {
     const TabCase cases[] = {
         {"FirstUnits", "[Settings]\n", false,
-         "Glucose GlucoseUnits0 Hormone HormoneValue HormoneUnits0 BtnCalcFwd BtnAbout BtnOptions BtnExit"},
+         "Glucose HormoneValue BtnCalcFwd PercentB PercentS VEMRAIR BtnAbout BtnOptions BtnExit GlucoseUnits0 "
+         "HormoneUnits0 Hormone Glucose"},
         {"SecondUnitsFromTheFile", "[Settings]\nSIGlucose=False\nSIInsulin=False\n", false,
-         "Glucose GlucoseUnits1 Hormone HormoneValue HormoneUnits1 BtnCalcFwd BtnAbout BtnOptions BtnExit"},
+         "Glucose HormoneValue BtnCalcFwd PercentB PercentS VEMRAIR BtnAbout BtnOptions BtnExit GlucoseUnits1 "
+         "HormoneUnits1 Hormone Glucose"},
         {"SecondUnitsClicked", "[Settings]\n", true,
-         "Glucose GlucoseUnits1 Hormone HormoneValue HormoneUnits1 BtnCalcFwd BtnAbout BtnOptions BtnExit"},
+         "Glucose HormoneValue BtnCalcFwd PercentB PercentS VEMRAIR BtnAbout BtnOptions BtnExit GlucoseUnits1 "
+         "HormoneUnits1 Hormone Glucose"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +336,7 @@ TEST_F(MainWindowTest, TabReachesTheSelectedUnitButtons) {
         }
         ui.Glucose->setFocus();
         QStringList walk;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 13; ++i) {
             QWidget* focused = QApplication::focusWidget();
             ASSERT_NE(focused, nullptr);
             walk << focused->objectName();
@@ -340,6 +344,47 @@ TEST_F(MainWindowTest, TabReachesTheSelectedUnitButtons) {
         }
         EXPECT_EQ(walk.join(u' ').toStdString(), c.walk);
     }
+}
+
+// Glucose, Tab, hormone value, Enter: the values a person types in a row.
+TEST_F(MainWindowTest, TypingBothValuesWithTabThenEnterCalculates) {
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.Glucose->setFocus();
+    QTest::keyClicks(ui.Glucose, QStringLiteral("5.0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
+    EXPECT_EQ(ui.HormoneValue->text(), QStringLiteral("60"));
+    EXPECT_EQ(ui.PercentB->text(), QStringLiteral("102.8"));
+}
+
+TEST_F(MainWindowTest, ArrowKeysMoveWithinAUnitPairAsAClickDoes) {
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    MainControls::Retype(ui.Glucose, QStringLiteral("5.5"));
+    ui.GlucoseUnits[0]->setFocus();
+    QTest::keyClick(ui.GlucoseUnits[0], Qt::Key_Down);
+    EXPECT_TRUE(ui.GlucoseUnits[1]->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), ui.GlucoseUnits[1]);
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("99"));
+    QTest::keyClick(ui.GlucoseUnits[1], Qt::Key_Up);
+    EXPECT_TRUE(ui.GlucoseUnits[0]->isChecked());
+    EXPECT_EQ(ui.Glucose->text(), QStringLiteral("5.5"));
+    EXPECT_FALSE(settings_.SIInsulin == false);  // the other pair is untouched
+}
+
+// Alt or Ctrl with a letter or digit is a command, never a typed character.
+TEST_F(MainWindowTest, KeysWithAltOrCtrlTypeNothing) {
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.HormoneValue->setFocus();
+    QTest::keyClicks(ui.HormoneValue, QStringLiteral("6"));
+    QTest::keyClick(ui.HormoneValue, Qt::Key_5, Qt::AltModifier);
+    QTest::keyClick(ui.HormoneValue, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(ui.HormoneValue, Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(ui.HormoneValue->text(), QStringLiteral("6"));
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowAndReleasesTheObject) {

@@ -123,6 +123,7 @@ TEST(HormoneSelectionTest, EmptiesTheBoxAndRestoresEachHormonesOwnUnit) {
     core.calculator.HormoneClick(HormoneCPeptide);
     EXPECT_EQ(core.view.texts[Box::HormoneValue], "");
     EXPECT_EQ(core.view.captions, std::make_pair(std::string("nmol/l"), std::string("ng/ml")));
+    EXPECT_EQ(core.view.names, std::make_pair(std::string("C-Peptide"), std::string("C-Peptide unit")));
     EXPECT_EQ(core.view.selected[UnitPair::Hormone], 0);
     core.view.texts[Box::HormoneValue] = "1.5";
     core.calculator.HormoneClick(HormoneInsulin);

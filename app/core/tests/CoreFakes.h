@@ -23,6 +23,9 @@ public:
     void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override {
         captions = {std::string(first), std::string(second)};
     }
+    void SetHormoneNames(std::string_view valueName, std::string_view unitName) override {
+        names = {std::string(valueName), std::string(unitName)};
+    }
     void SetHormoneEntries(const std::string_view* list, int count) override { entries.assign(list, list + count); }
     void SelectHormone(int index) override { hormone = index; }
     void Enable(Command command, bool on) override { enabled[command] = on; }
@@ -34,6 +37,7 @@ public:
         {Box::Glucose, ""}, {Box::HormoneValue, ""}, {Box::PercentB, ""}, {Box::PercentS, ""}, {Box::VEMRAIR, ""}};
     std::map<UnitPair, int> selected;
     std::pair<std::string, std::string> captions;
+    std::pair<std::string, std::string> names;
     std::vector<std::string_view> entries;
     int hormone = -1;
     std::map<Command, bool> enabled{{Command::Calculate, true}, {Command::Copy, false}, {Command::Print, false}};

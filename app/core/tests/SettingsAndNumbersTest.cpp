@@ -167,7 +167,7 @@ TEST(PreferencesTextTest, FactorsWithThreeDecimalsAndCaptionsThatSayTheDirection
     settings.InsConv = 6.945, settings.SpecInsConv = 6.85, settings.CPepConv = 1.0 / 3.0;
     EXPECT_EQ(FactorTextsOf(settings, U','), (FactorTexts{"6,945", "6,850", "0,333"}));
     EXPECT_EQ(DefaultFactorTexts(U'.'), (FactorTexts{"6.945", "6.850", "0.333"}));
-    EXPECT_EQ(FactorCaption(HormoneCPeptide), "* nmol/l = ng/ml");
+    EXPECT_EQ(FactorCaption(HormoneCPeptide), "nmol/l = 1 ng/ml");  // 0.333 nmol/l = 1 ng/ml
 }
 
 TEST(NumberTextTest, PlainNumberFormWritesAPointAndABlankForNonNegatives) {
