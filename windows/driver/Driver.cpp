@@ -207,19 +207,22 @@ void Expect(const std::function<std::optional<std::string>()>& mismatch) {
     }
 }
 
+struct TopLevelSearch {
+    const std::function<bool(HWND)>* matches;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK VisitTopLevel(HWND window, LPARAM state) {
+    auto* search = reinterpret_cast<TopLevelSearch*>(state);
+    if (!IsWindowVisible(window) || !(*search->matches)(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The first visible top-level window that matches.
 HWND FindTopLevel(const std::function<bool(HWND)>& matches) {
-    struct Search {
-        const std::function<bool(HWND)>* matches;
-        HWND found = nullptr;
-    } search{&matches};
-    EnumWindows(
-        [](HWND window, LPARAM state) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(state);
-            if (!IsWindowVisible(window) || !(*s->matches)(window)) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TopLevelSearch search{&matches};
+    EnumWindows(&VisitTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

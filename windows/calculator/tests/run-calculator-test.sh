@@ -2,11 +2,14 @@
 # VEMRA2Calculator.exe under Wine64 on a virtual X display, worked by the
 # project's driver program (windows/driver) from the *.drive scripts beside
 # this file, run by CTest:
-#   run-calculator-test.sh WORKDIR IDL [--skip REASON]
-# It cross-builds the x86_64 programs (windows/run-windows-test.sh build),
-# makes a throwaway Wine prefix in a temporary folder with VEMRACore.dll
-# registered, starts Xvfb, one wineserver and a private CUPS server with a
-# PDF queue, and stops them all at the end. Every wait has a timeout.
+#   run-calculator-test.sh WORKDIR IDL TYPELIB REGISTRY_NSH VERSION PUBLISHER [--skip REASON]
+# It builds the programs and the setup program (installer/make-setup.sh with
+# the same arguments), installs the calculator silently into a throwaway Wine
+# prefix in a temporary folder and works the installed program. Where the
+# setup program cannot be made (no makensis), it works the cross build's
+# calculator with VEMRACore.dll registered by regsvr32, and says so. It
+# starts Xvfb, one wineserver and a private CUPS server with a PDF queue, and
+# stops them all at the end. Every wait has a timeout.
 # VEMRA_UPDATE_SCREENSHOTS=1 writes the window's picture to
 # docs/windows-calculator.png; without it the picture stays in the temporary
 # folder and the tree is left alone.
@@ -17,24 +20,32 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 windows=$(cd "$here/../.." && pwd)
 repository=$(cd "$windows/.." && pwd)
-work=$1 idl=$2
-shift 2
+work=$1 idl=$2 typelib=$3 registry=$4 version=$5 publisher=$6
+shift 6
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 [ "${1:-}" = --skip ] && skip "$2"
 
 # ---- The programs ---------------------------------------------------------------
-"$windows/run-windows-test.sh" build x86_64 "$work" "$idl" /dev/null
+setup_log=$work/calculator-setup.log
+"$windows/installer/make-setup.sh" "$work" "$idl" "$typelib" "$registry" "$version" "$publisher" >"$setup_log" 2>&1
 case $? in
-    0) ;;
-    77) exit 77 ;;
-    *) fail "cross build" ;;
+    0) setup=$(tail -n2 "$setup_log" | head -n1) ;;
+    77)
+        grep -q makensis "$setup_log" || { cat "$setup_log"; exit 77; }
+        setup=
+        echo "No setup program ($(grep SKIPPED "$setup_log")): the cross build's calculator is worked"
+        "$windows/run-windows-test.sh" build x86_64 "$work" "$idl" "$typelib" || exit $?
+        ;;
+    *) cat "$setup_log"; fail "building the setup program (log: $setup_log)" ;;
 esac
 build=$work/x86_64
 calculator=$build/VEMRA2Calculator.exe
 driver=$build/vemra_driver.exe
-for file in "$calculator" "$driver" "$build/VEMRACore.dll"; do [ -f "$file" ] || fail "$file not built"; done
+for file in "$calculator" "$driver" "$build/VEMRACore.dll" ${setup:+"$setup"}; do
+    [ -f "$file" ] || fail "$file not built"
+done
 
 # ---- What runs them -------------------------------------------------------------
 wine=${VEMRA_WINE-$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null || command -v wine)}
@@ -147,22 +158,31 @@ wine_version=$("$wine" --version 2>/dev/null)
     cp -a "$template/." "$WINEPREFIX/" || fail "cannot copy the Wine prefix $template"
 } 9>"$work/calculator-wine-prefix.lock"
 rm -f "$WINEPREFIX/.vemra-wine-version"
-"$wineserver" -p  # one server for the whole test, so programs start quickly
-
 run_wine() { timeout 120 "$wine" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 drive_c=$WINEPREFIX/drive_c
-mkdir -p "$drive_c/VEMRA"
-cp "$build/VEMRACore.dll" "$calculator" "$driver" "$drive_c/VEMRA/"
-run_wine regsvr32 /s 'C:\VEMRA\VEMRACore.dll' || fail "regsvr32 VEMRACore.dll failed"
+mkdir -p "$drive_c/VEMRA-test"
+cp "$driver" "$drive_c/VEMRA-test/"
+if [ -n "$setup" ]; then
+    cp "$setup" "$drive_c/VEMRA-test/setup.exe"
+    run_wine 'C:\VEMRA-test\setup.exe' /S || fail "the silent install failed (exit $?)"
+    timeout 300 "$wineserver" -w  # the setup's own processes
+    installed="$drive_c/Program Files/VEMRA/VEMRA2Calculator.exe"
+    cmp -s "$installed" "$calculator" || fail "the installed calculator is not $calculator"
+    program='C:\Program Files\VEMRA\VEMRA2Calculator.exe'
+else
+    cp "$build/VEMRACore.dll" "$calculator" "$drive_c/VEMRA-test/"
+    run_wine regsvr32 /s 'C:\VEMRA-test\VEMRACore.dll' || fail "regsvr32 VEMRACore.dll failed"
+    program='C:\VEMRA-test\VEMRA2Calculator.exe'
+fi
+"$wineserver" -p  # one server for the rest of the test, so programs start quickly
 # With no window manager on the display, Wine draws the title bars itself.
 run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null || fail "reg add failed"
-program='C:\VEMRA\VEMRA2Calculator.exe'
 echo "Wine prefix ready in $WINEPREFIX (display $DISPLAY, printing: $printing)"
+echo "The calculator: $program${setup:+, installed by $(basename "$setup") /S}"
 
 user_ini=$(ls -d "$drive_c"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -n1)/VEMRA/VEMRACalculator.ini
 windows_ini=$drive_c/windows/VEMRACalculator.ini
-version=$(sed -nE 's/^project\(VEMRA VERSION ([0-9.]+).*/\1/p' "$repository/CMakeLists.txt")
 
 # ---- Working the calculator ---------------------------------------------------------
 calculator_pid=
@@ -176,7 +196,7 @@ wait_calculator() {
     wait "$calculator_pid" || fail "the calculator ended with status $?"
 }
 drive() { # SCRIPT
-    sed -e "s/@VERSION@/$version/g" "$here/$1" | timeout 180 "$wine" 'C:\VEMRA\vemra_driver.exe' 2>/dev/null |
+    sed -e "s/@VERSION@/$version/g" "$here/$1" | timeout 180 "$wine" 'C:\VEMRA-test\vemra_driver.exe' 2>/dev/null |
         tr -d '\r' >"$tmp/driver.out"
     local status=${PIPESTATUS[1]}
     driven=$(cat "$tmp/driver.out")
