@@ -44,7 +44,7 @@ r: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vemra_r_package
 
 run: build
-	$(BUILD)/tools/regsvr/regsvr $(BUILD)/server/libVEMRACore.so
+	$(BUILD)/tools/regsvr/vemra-regsvr $(BUILD)/server/libVEMRACore.so
 	$(BUILD)/app/vemra2-calculator
 
 # The calculator and VEMRACore.dll for x86-64 and i686 and the two setup programs,

@@ -30,7 +30,11 @@ def registered_home(build, parent):
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_RUNTIME_DIR=home)
     env.pop("VEMRA_REGISTRY", None)
-    subprocess.run([os.path.join(build, "tools/regsvr/regsvr"), os.path.join(build, "server/libVEMRACore.so")],
+    # A build from before the tool took its installed name has tools/regsvr/regsvr.
+    regsvr = os.path.join(build, "tools/regsvr/vemra-regsvr")
+    if not os.path.exists(regsvr):
+        regsvr = os.path.join(build, "tools/regsvr/regsvr")
+    subprocess.run([regsvr, os.path.join(build, "server/libVEMRACore.so")],
                    env=env, check=True, stdout=subprocess.DEVNULL)
     return home, env
 
