@@ -23,9 +23,33 @@ constexpr int WorkSize = Unknowns * (3 * Unknowns + 13) / 2;
 constexpr int SolverConverged = 1;
 constexpr int CornerPasses = 4;
 
-// Start-point shifts: where the rounded targets (p, q) fall in a window, the
-// grid is read at targets moved by `shift` in both coordinates. The first rule
-// that holds wins.
+// Start-point shifts. The solver starts from the grid's estimate at the
+// targets; where the rounded targets (p, q) fall in one of these windows, the
+// grid is read at targets moved by `shift` in both coordinates instead. Only
+// the start moves: the residuals keep the targets. The first rule that holds
+// wins, so the two narrow windows that move down are exceptions inside the
+// wide insulin window that moves up.
+//
+// Why they exist: the windows were set, together with the forward calculation
+// itself, against an earlier grid whose values lay well off the model's
+// solutions (median errors up to 12 % in %B and 22 % in %S; `engine_bench
+// stats` solves from starts that far off). They stay because the start decides
+// where within its tolerance the solver stops, and so the last shown digit:
+// every result the calculator shows must stay as it is.
+//
+// What each does with today's grid, which holds the model's own solutions, is
+// measured by `engine_bench windows`: every display-step input inside a window
+// solved from the moved and from the unmoved start (counts below per kind).
+// None of them decides whether there is a result. The wide insulin window
+// decides a shown digit of five results; the others decide none. The two
+// windows for any kind reach C-peptide only at values far outside its accepted
+// range, where the model has no solution from either start.
+//
+// Tests: StartLookupTest in engine/tests/ForwardTest.cpp pins each window's
+// edges and kinds; CalcForwardTest's MovedStarts cases pin the five results
+// the wide insulin window decides. Comparing two builds' `engine_sweep`
+// output, which ends each line with the last steady state, shows any start
+// that moved.
 constexpr double Unbounded = std::numeric_limits<double>::infinity();
 struct StartShiftRule {
     bool anyKind;
@@ -34,10 +58,18 @@ struct StartShiftRule {
     double shift;
 };
 constexpr StartShiftRule StartShiftRules[] = {
+    // Insulin at 23.6 mmol/l, 74.5-75.2 pmol/l: 8 inputs, no result depends on it.
     {false, HormoneKind::Insulin, 23.6, 23.6, 74.5, 75.2, -0.3},
+    // Any kind at 23.7 mmol/l, hormone 70.6-71.5: 10 inputs of insulin and of
+    // specific insulin, no result depends on it.
     {true, HormoneKind::Insulin, 23.7, 23.7, 70.6, 71.5, -0.3},
+    // Insulin at 23.2-24.3 mmol/l: 45,594 inputs; five shown %S depend on it.
     {false, HormoneKind::Insulin, 23.2, 24.3, -Unbounded, Unbounded, +0.3},
+    // Any kind at 6.3 mmol/l, hormone 283.8: one input of insulin and one of
+    // specific insulin, no result depends on it.
     {true, HormoneKind::Insulin, 6.3, 6.3, 283.8, 283.8, +0.3},
+    // Specific insulin at 23.9 and at 24.0 mmol/l: 2,801 inputs each, no
+    // result depends on them.
     {false, HormoneKind::SpecificInsulin, 23.9, 23.9, -Unbounded, Unbounded, +0.3},
     {false, HormoneKind::SpecificInsulin, 24.0, 24.0, -Unbounded, Unbounded, +0.3},
 };

@@ -8,11 +8,14 @@
 //                                           display precision, on every core; prints failures
 //   engine_bench nodes                      how far the grid's nodes lie from the model's
 //                                           forward solutions
+//   engine_bench windows                    inputs whose grid lookup the start-point windows
+//                                           move, solved from the moved and the unmoved start
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -215,6 +218,70 @@ int RunSweep() {
     return failures.empty() ? 0 : 1;
 }
 
+// ---- Start-point windows -----------------------------------------------------
+
+// What the forward calculation's start-point windows do with the committed
+// grid: every input the calculator accepts, at display steps, for which the
+// grid is read at moved targets is solved directly from that start and from
+// the unmoved one. Printed per kind, glucose row and shift: the inputs, those
+// without a result from either start, and those whose shown %B or %S differ.
+struct DirectOutcome {
+    bool ok;
+    double percentB, percentS;
+};
+
+DirectOutcome SolveFrom(vemra::EngineState& state, const Input& in, double lookupGlucose, double lookupHormone) {
+    constexpr double ResidualLimit = 0.05;  // the forward calculation's, in the unit of each target
+    double b = 0, s = 0;
+    vemra::GridEstimate(-1, in.kind, lookupGlucose, lookupHormone, b, s);
+    const vemra::SolverRun run =
+        vemra::SolveForTargets(state, in.kind, in.glucose, in.hormone, b, s, vemra::SolverTolerance(b, s));
+    const bool ok = run.info == 1 && run.solveStatus == 0 && run.b > 0 && run.s > 0 &&
+                    std::fabs(run.glucoseResidual) <= ResidualLimit && std::fabs(run.hormoneResidual) <= ResidualLimit;
+    return {ok, vemra::RoundTo(vemra::FractionToPercent * run.b, 1),
+            vemra::RoundTo(vemra::FractionToPercent * run.s, 1)};
+}
+
+struct WindowCounts {
+    int inputs = 0, noResult = 0, noResultUnmoved = 0, digitsDiffer = 0;
+};
+
+int RunWindows() {
+    vemra::EngineState state;
+    vemra::InitConstants(state);
+    state.RangeSet = -1;
+    for (const KindRange& range : Ranges)
+        for (int g = GlucoseLo; g <= GlucoseHi; ++g) {
+            std::map<double, WindowCounts> byShift;
+            for (int h = range.lo; h <= range.hi; ++h) {
+                const Input in{g / 10.0, h / range.perUnit, range.kind};
+                const vemra::LookupPoint at = vemra::StartLookupPoint(in.kind, in.glucose, in.hormone);
+                if (at.glucose == in.glucose && at.hormone == in.hormone) continue;
+                WindowCounts& counts = byShift[vemra::RoundTo(at.glucose - in.glucose, 1)];
+                ++counts.inputs;
+                const DirectOutcome moved = SolveFrom(state, in, at.glucose, at.hormone);
+                const DirectOutcome unmoved = SolveFrom(state, in, in.glucose, in.hormone);
+                counts.noResult += !moved.ok;
+                counts.noResultUnmoved += !unmoved.ok;
+                if (moved.ok && unmoved.ok &&
+                    (moved.percentB != unmoved.percentB || moved.percentS != unmoved.percentS)) {
+                    ++counts.digitsDiffer;
+                    std::printf(
+                        "  kind %d glucose %.1f hormone %g: %%B %.1f %%S %.1f, from the unmoved start %.1f %.1f\n",
+                        static_cast<int>(in.kind), in.glucose, in.hormone, moved.percentB, moved.percentS,
+                        unmoved.percentB, unmoved.percentS);
+                }
+            }
+            for (const auto& [shift, c] : byShift)
+                std::printf(
+                    "kind %d glucose %.1f shift %+.1f: %d inputs, no result %d (from the unmoved start %d), "
+                    "shown digits differ %d\n",
+                    static_cast<int>(range.kind), g / 10.0, shift, c.inputs, c.noResult, c.noResultUnmoved,
+                    c.digitsDiffer);
+        }
+    return 0;
+}
+
 // ---- Node distance -----------------------------------------------------------
 
 // The model's forward solution at a node, for comparing stored node values.
@@ -277,6 +344,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return RunStats();
     if (argc > 1 && std::strcmp(argv[1], "sweep") == 0) return RunSweep();
     if (argc > 1 && std::strcmp(argv[1], "nodes") == 0) return RunNodes();
+    if (argc > 1 && std::strcmp(argv[1], "windows") == 0) return RunWindows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -44,6 +44,16 @@ INSTANTIATE_TEST_SUITE_P(DirectSolutions, CalcForwardTest,
                                                      100.0}),
                          [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
 
+// Inputs inside the wide insulin start-point window whose shown %S the moved
+// start decides: from the unmoved start each would end one tenth away.
+INSTANTIATE_TEST_SUITE_P(MovedStarts, CalcForwardTest,
+                         testing::Values(ForwardCase{"Glucose23p5Insulin53p8", 23.5, 53.8, Ins, 0, 6.0, 15.0},
+                                         ForwardCase{"Glucose23p6Insulin25p1", 23.6, 25.1, Ins, 0, 3.0, 30.0},
+                                         ForwardCase{"Glucose23p7Insulin72p4", 23.7, 72.4, Ins, 0, 7.8, 10.0},
+                                         ForwardCase{"Glucose24p0Insulin65p2", 24.0, 65.2, Ins, 0, 7.0, 8.9},
+                                         ForwardCase{"Glucose24p2Insulin229p7", 24.2, 229.7, Ins, 0, 25.6, 2.2}),
+                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(RefusedInputs, CalcForwardTest,
                          testing::Values(ForwardCase{"GlucoseAboveLimit", 25.2, 60, Ins, -7, 0.0, X},
                                          ForwardCase{"GlucoseAboveLimitWithCPeptide", 30, 0.5, CPep, -7, 0.0, X},

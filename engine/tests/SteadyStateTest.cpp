@@ -13,6 +13,19 @@ using namespace vemra;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
+// The expected steady states below are the model's, written to four or five
+// significant digits. Each tolerance is one unit in the coarsest last digit
+// written for that quantity: the rounding of the written values passes, and a
+// change in the model that moves a level past that digit fails.
+constexpr double GlucoseTolerance = 1e-3;          // mmol/l
+constexpr double InsulinTolerance = 1e-3;          // pmol/l
+constexpr double SpecificInsulinTolerance = 1e-2;  // pmol/l
+constexpr double CPeptideTolerance = 1e-4;         // nmol/l
+constexpr double BalanceTolerance = 1e-4;          // the excess fraction R
+// The process work area keeps the reverse calculation's unrounded levels,
+// written here to six decimals.
+constexpr double UnroundedTolerance = 1e-6;
+
 class SteadyStateTest : public testing::Test {
 protected:
     SteadyStateTest() { InitConstants(state); }
@@ -31,9 +44,9 @@ class SteadyStateCases : public SteadyStateTest, public testing::WithParamInterf
 TEST_P(SteadyStateCases, ConvergesToTheModelsSteadyState) {
     const SteadyCase& c = GetParam();
     ASSERT_EQ(Solve(c.b, c.s), SteadyConverged);
-    EXPECT_NEAR(state.ModelGlucose, c.glucose, 1e-3);
+    EXPECT_NEAR(state.ModelGlucose, c.glucose, GlucoseTolerance);
     if (!std::isnan(c.specificInsulin)) {
-        EXPECT_NEAR(state.ModelSpecificInsulin, c.specificInsulin, 1e-2);
+        EXPECT_NEAR(state.ModelSpecificInsulin, c.specificInsulin, SpecificInsulinTolerance);
     }
 }
 
@@ -48,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateCases,
 
 TEST_F(SteadyStateTest, ReferenceStateHasAllFourOutputs) {
     ASSERT_EQ(Solve(1.0, 1.0), SteadyConverged);
-    EXPECT_NEAR(state.ModelInsulin, 53.779, 1e-3);
-    EXPECT_NEAR(state.ModelCPeptide, 0.4577, 1e-4);
+    EXPECT_NEAR(state.ModelInsulin, 53.779, InsulinTolerance);
+    EXPECT_NEAR(state.ModelCPeptide, 0.4577, CPeptideTolerance);
     EXPECT_EQ(state.Counters.BisectionPasses, 0u);
 }
 
@@ -65,7 +78,7 @@ TEST_F(SteadyStateTest, ExcessFractionAtTheBracketEnds) {
     ASSERT_TRUE(EvaluateTrialGlucose(state, 0.0, 1.0, 1.0, 1.0, state.K1, state.K2, low));
     EXPECT_EQ(low.Y, 0.0);
     EXPECT_EQ(low.T, 0.0);
-    EXPECT_NEAR(low.R, 1.2808, 1e-4);
+    EXPECT_NEAR(low.R, 1.2808, BalanceTolerance);
     TrialEvaluation high;
     ASSERT_TRUE(EvaluateTrialGlucose(state, 80.0, 1.0, 1.0, 1.0, state.K1, state.K2, high));
     const double expectedT = 0.08509358118317518 * high.Y / (state.ModelFactor * state.ModelRate);
@@ -175,8 +188,8 @@ TEST(CalcReverseState, UsesTheProcessWorkAreaAndLeavesUnroundedOutputsThere) {
     ASSERT_EQ(CalcReverse(100, 100, g, i, si, cp), 0);
     const EngineState& state = ProcessEngineState();
     EXPECT_EQ(state.RangeSet, -1);
-    EXPECT_NEAR(state.ModelGlucose, 4.886530, 1e-6);
-    EXPECT_NEAR(state.ModelInsulin, 53.779374, 1e-6);
+    EXPECT_NEAR(state.ModelGlucose, 4.886530, UnroundedTolerance);
+    EXPECT_NEAR(state.ModelInsulin, 53.779374, UnroundedTolerance);
 }
 
 }  // namespace
