@@ -9,7 +9,7 @@
 
 namespace vemra::app {
 
-// Creates the object; throws RunError with the runtime's error number and
+// Creates the object; throws RunError with the COM runtime's error number and
 // description when it cannot be created.
 std::unique_ptr<CalculationObject> CreateRegisteredCalculation();
 
