@@ -13,7 +13,8 @@
 //                               the key filter runs
 //   keys CONTROL TEXT           type the characters where the caret stands
 //   char CONTROL CODE           one WM_CHAR of this character code
-//   focus CONTROL               move the focus as Tab would
+//   focus CONTROL               move the focus to the control
+//   tab                         move the focus to the next control, as Tab does
 //   select CONTROL START END    select characters of a box
 //   click CONTROL               press a button and wait for its handler
 //   post-click CONTROL          press a button that opens a modal window
@@ -315,6 +316,9 @@ void Driver::Run(const std::vector<std::string>& a) {
     } else if (command == "focus") {
         Require(2, a);
         Focus(Control(a[1]));
+    } else if (command == "tab") {
+        Require(1, a);
+        SendMessageW(window_, WM_NEXTDLGCTL, 0, FALSE);
     } else if (command == "select") {
         Require(4, a);
         SendMessageW(Control(a[1]), EM_SETSEL, std::stoul(a[2]), std::stol(a[3]));
