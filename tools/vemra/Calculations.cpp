@@ -3,6 +3,9 @@
 #include <string>
 
 #include "Cli.h"
+#include "engine/rules/FormatNumber.h"
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/InsulinResistance.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
 
@@ -21,6 +24,21 @@ int ExitFor(int code) {
 
 void PrintCode(int code) {
     std::printf("Result code %d: %s\n", code, rules::ResultText(code).data());
+}
+
+// IR as the calculator shows it beside %S, with one decimal; empty when %S has no value.
+constexpr int IrDecimals = 1;
+std::string InsulinResistanceText(int code, double percentS) {
+    if (code != ResultOk || percentS == EngineNoValue || percentS == 0) return {};
+    return format::FormatFixed(rules::InsulinResistance(percentS), IrDecimals);
+}
+
+// With --check-ranges, a value outside the calculator's accepted range is
+// refused with the calculator's own message, before the model sees it.
+void RequireAcceptedRange(rules::Quantity quantity, double value) {
+    const rules::CheckedInput checked = rules::CheckInput(quantity, rules::kFirstUnit, value, 0);
+    if (checked.status != rules::InputStatus::Usable)
+        throw UsageError(*rules::RangeMessage(quantity, rules::kFirstUnit, 0));
 }
 
 }  // namespace
@@ -49,9 +67,11 @@ int RunReverse(const CommandLine& line) {
 }
 
 int RunForward(const CommandLine& line) {
-    constexpr std::string_view Usage = "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]";
+    constexpr std::string_view Usage =
+        "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--check-ranges]";
     std::vector<std::string_view> positional;
     std::string_view hormoneName = "insulin";
+    bool checkRanges = false;
     bool optionsEnded = false;
     for (size_t k = 0; k < line.args.size(); ++k) {
         const std::string_view arg = line.args[k];
@@ -64,6 +84,8 @@ int RunForward(const CommandLine& line) {
             hormoneName = line.args[k];
         } else if (arg.starts_with("--hormone=")) {
             hormoneName = arg.substr(sizeof "--hormone=" - 1);
+        } else if (arg == "--check-ranges") {
+            checkRanges = true;
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
         }
@@ -75,16 +97,22 @@ int RunForward(const CommandLine& line) {
     RequireCount(positional, 2, Usage);
     const double glucose = ParseNumber(positional[0], "GLUCOSE");
     const double value = ParseNumber(positional[1], "HORMONE");
+    if (checkRanges) {
+        RequireAcceptedRange(rules::Quantity::Glucose, glucose);
+        RequireAcceptedRange(*hormone, value);
+    }
 
     double percentB, percentS;
     const int code = CalcForward(glucose, value, rules::KindOf(*hormone), percentB, percentS);
+    const std::string ir = InsulinResistanceText(code, percentS);
     if (line.json) {
-        std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s}\n", code, JsonNumber(percentB).c_str(),
-                    JsonNumber(percentS).c_str());
+        std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s,\"ir\":%s}\n", code, JsonNumber(percentB).c_str(),
+                    JsonNumber(percentS).c_str(), ir.empty() ? "null" : ir.c_str());
     } else {
         PrintCode(code);
         std::printf("%%B  %s\n", HumanValue(percentB, 1).c_str());
         std::printf("%%S  %s\n", HumanValue(percentS, 1).c_str());
+        std::printf("IR  %s\n", ir.empty() ? "no value" : ir.c_str());
     }
     return ExitFor(code);
 }

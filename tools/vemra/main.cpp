@@ -12,8 +12,9 @@ using namespace vemra::cli;
 constexpr Command Commands[] = {
     {"reverse", "vemra [--json] reverse PERCENT_B PERCENT_S",
      "steady-state glucose, insulin, specific insulin and C-peptide for %B and %S", RunReverse},
-    {"forward", "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide]",
-     "%B and %S for fasting glucose (mmol/l) and one hormone (pmol/l; C-peptide nmol/l)", RunForward},
+    {"forward",
+     "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--check-ranges]",
+     "%B, %S and IR for fasting glucose (mmol/l) and one hormone (pmol/l; C-peptide nmol/l)", RunForward},
     {"batch",
      "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
      "      [--glucose-column NAME] [--hormone-column NAME] [--glucose-unit mmol/l|mg/dl]\n"
@@ -34,7 +35,12 @@ void PrintHelp() {
     std::printf(
         "\nUnits: glucose mmol/l; insulin and specific insulin pmol/l; C-peptide nmol/l;\n"
         "%%B and %%S in percent of the healthy reference (100).\n"
-        "--json prints one JSON object; outputs without a value print as -999.\n"
+        "--json prints one JSON object; outputs without a value print as -999 (IR as null).\n"
+        "IR = 100 / %%S, shown with one decimal as the calculator shows it.\n"
+        "Accepted ranges: forward hands every value to the model by default; with\n"
+        "--check-ranges it refuses a value outside the calculator's accepted ranges\n"
+        "(exit status 2, with the calculator's message). batch applies those ranges\n"
+        "by default; --any-range hands every value to the model.\n"
         "Exit status: 0 when the engine reports code 0, 1 for any other engine code,\n"
         "2 for a usage error.\n");
 }

@@ -50,18 +50,29 @@ INSTANTIATE_TEST_SUITE_P(
              "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
         Case{"JsonReverseRefused", "--json reverse -0.1 100", 1,
              "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
-        Case{"JsonForwardInsulin", "--json forward 5.0 60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+        Case{"JsonForwardInsulin", "--json forward 5.0 60", 0,
+             "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
         Case{"JsonForwardSpecificInsulin", "--json forward 8.6 79.3 --hormone specific-insulin", 0,
-             "{\"code\":0,\"percentB\":50.2,\"percentS\":50}\n"},
+             "{\"code\":0,\"percentB\":50.2,\"percentS\":50,\"ir\":2.0}\n"},
         Case{"JsonForwardCPeptideWithEquals", "--json forward 4.9 0.46 --hormone=c-peptide", 0,
-             "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4}\n"},
+             "{\"code\":0,\"percentB\":99.8,\"percentS\":99.4,\"ir\":1.0}\n"},
         Case{"JsonForwardGlucoseAboveLimit", "--json forward 25.2 60", 1,
-             "{\"code\":-7,\"percentB\":0,\"percentS\":-999}\n"},
+             "{\"code\":-7,\"percentB\":0,\"percentS\":-999,\"ir\":null}\n"},
         Case{"TextReverse", "reverse 100 100", 0,
              "Result code 0: success\nGlucose           4.9 mmol/l\nInsulin           53.8 pmol/l\n"
              "Specific insulin  46.9 pmol/l\nC-peptide         0.46 nmol/l\n"},
         Case{"TextForwardRefused", "forward 0 60", 1,
-             "Result code -6: an input is zero, negative or not a number\n%B  no value\n%S  no value\n"},
+             "Result code -6: an input is zero, negative or not a number\n%B  no value\n%S  no value\nIR  no value\n"},
+        Case{"TextForwardWithIr", "forward 5.0 60", 0, "Result code 0: success\n%B  102.8\n%S  89.2\nIR  1.1\n"},
+        // The accepted ranges apply only when asked for; both ends are accepted.
+        Case{"OutOfRangeReachesTheModel", "--json forward 2 60", 0,
+             "{\"code\":0,\"percentB\":657,\"percentS\":119,\"ir\":0.8}\n"},
+        Case{"CheckRangesRefusesGlucose", "--json forward 2 60 --check-ranges", 2, ""},
+        Case{"CheckRangesRefusesHormone", "forward 5 401 --check-ranges", 2, ""},
+        Case{"CheckRangesRefusesCPeptide", "forward 5 0.19 --hormone c-peptide --check-ranges", 2, ""},
+        Case{"CheckRangesRefusesNotANumber", "forward nan 60 --check-ranges", 2, ""},
+        Case{"CheckRangesAcceptsBounds", "--json forward --check-ranges 25 20", 0, nullptr},
+        Case{"CheckRangesAcceptsUpperHormone", "--json forward --check-ranges 3 400", 0, nullptr},
         Case{"Help", "--help", 0, nullptr},
         // Usage errors.
         Case{"NoArguments", "", 2, ""}, Case{"UnknownCommand", "sideways 1 2", 2, ""},
@@ -95,16 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
     Numbers, VemraOperands,
     testing::Values(
         NamedCase{"MinusInfinityGlucose", "--json forward -inf 60", 1,
-                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999}\n"},
-        NamedCase{"MinusNotANumber", "--json forward 5 -nan", 1, "{\"code\":-6,\"percentB\":-999,\"percentS\":-999}\n"},
+                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
+        NamedCase{"MinusNotANumber", "--json forward 5 -nan", 1,
+                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
         NamedCase{"NotANumberAfterOption", "--json forward --hormone c-peptide nan 0.5", 1,
-                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999}\n"},
-        NamedCase{"PlusSigns", "--json forward +5.0 +60", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
-        NamedCase{"PlusExponent", "--json forward +5e0 6e+1", 0, "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
+        NamedCase{"PlusSigns", "--json forward +5.0 +60", 0,
+                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
+        NamedCase{"PlusExponent", "--json forward +5e0 6e+1", 0,
+                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
         NamedCase{"NegativeReverse", "--json reverse -0.1 -inf", 1,
                   "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
         NamedCase{"DoubleDashEndsOptions", "--json forward -- 5 60", 0,
-                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2}\n"},
+                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
         NamedCase{"DoubleDashReverse", "--json reverse -- 100 100", 0,
                   "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
         // No success with an output that is not a number.
@@ -127,6 +141,24 @@ TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
     pclose(pipe);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// A refused range names the quantity and its accepted range in the
+// calculator's words; --help says which way each command decides.
+TEST(VemraTool, CheckRangesGivesTheCalculatorsMessage) {
+    const std::string command = std::string(VEMRA_BINARY) + " forward 5 0.1 --hormone c-peptide --check-ranges 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string err;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) err.append(buffer, n);
+    pclose(pipe);
+    EXPECT_EQ(err, "vemra: C-Peptide must be between 0.2 and 3.5 nmol/l\n");
+}
+
+TEST(VemraTool, HelpNamesTheDefaultOfTheRangeCheck) {
+    const std::string help = RunVemra("--help").out;
+    EXPECT_NE(help.find("forward hands every value to the model by default"), std::string::npos) << help;
+    EXPECT_NE(help.find("batch applies those ranges\nby default"), std::string::npos) << help;
 }
 
 // The plotting toolkit is a module loaded for --plot only: a calculation
