@@ -27,12 +27,13 @@ function(vemra_find_cminpack_source tarball_var reason_var)
 endfunction()
 
 # Unpacks TARBALL into DEST when built and sets SOURCES_VAR to the routines'
-# C files there; DEST is also the folder of their headers.
+# C files there; DEST is also the folder of their headers and of MINPACK's
+# copyright notice, CopyrightMINPACK.txt.
 function(vemra_minpack_sources tarball dest sources_var)
     set(stamp ${dest}/.extracted)
     list(TRANSFORM VEMRA_MINPACK_ROUTINES PREPEND ${dest}/ OUTPUT_VARIABLE sources)
     list(TRANSFORM sources APPEND .c)
-    add_custom_command(OUTPUT ${stamp} ${sources}
+    add_custom_command(OUTPUT ${stamp} ${sources} ${dest}/CopyrightMINPACK.txt
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
         COMMAND ${CMAKE_COMMAND} -DTARBALL=${tarball} -DDEST=${dest} -DSTAMP=${stamp}
                 -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ExtractCminpack.cmake

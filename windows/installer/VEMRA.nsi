@@ -5,7 +5,8 @@
 ; 32-bit library for 32-bit clients such as 32-bit spreadsheets; ARCH i686
 ; makes the one for 32-bit Windows.
 ; makensis defines: ARCH, VERSION, PUBLISHER, CALCULATOR, DLL, DLL32 (x86_64
-; only), REGISTRY (the generated include of registry entries), OUTFILE,
+; only), REGISTRY (the generated include of registry entries), LICENCE (the
+; licence text that goes with the programs), OUTFILE,
 ; SETUP64 (the name of the 64-bit setup, which the 32-bit one points to).
 ; Runs silently with /S, and so does its uninstaller.
 Unicode true
@@ -32,6 +33,7 @@ SetCompressor /SOLID lzma
 !define SHORTCUT "VEMRA2 Calculator.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRA"
 !define UNINSTALLER "Uninstall VEMRA2 Calculator.exe"
+!define LICENCE_FILE "LICENSE.txt"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -124,6 +126,7 @@ Section "${PRODUCT}"
     SetOutPath "$INSTDIR"
     File "/oname=${PROGRAM}" "${CALCULATOR}"
     File "/oname=${LIBRARY}" "${DLL}"
+    File "/oname=${LICENCE_FILE}" "${LICENCE}"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     ClearErrors
     RegDLL "$INSTDIR\${LIBRARY}"
@@ -175,6 +178,7 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\${SHORTCUT}"
     Delete "$INSTDIR\${PROGRAM}"
     Delete "$INSTDIR\${LIBRARY}"
+    Delete "$INSTDIR\${LICENCE_FILE}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -65,6 +65,7 @@ for arch in i686 x86_64; do
     7zz x -y -o"$files" "${setup[$arch]}" >/dev/null || { failed=1; echo "FAILED: 7zz cannot unpack ${setup[$arch]}"; continue; }
     same "$files/VEMRA2Calculator.exe" "${calculator[$arch]}"
     same "$files/VEMRACore.dll" "$work/$arch/VEMRACore.dll"
+    same "$files/LICENSE.txt" "$work/LICENSE.txt"
     check "$files/VEMRA2Calculator.exe" --machine "${machine[$arch]}" --version "$version.0" \
         --manifest Microsoft.Windows.Common-Controls --manifest 'version="6.0.0.0"' --manifest PerMonitorV2
     check "$files/VEMRACore.dll" --machine "${machine[$arch]}" --version "$library_version"
@@ -72,5 +73,9 @@ for arch in i686 x86_64; do
 done
 same "$unpacked/x86_64/\$_0_/VEMRACore.dll" "$work/i686/VEMRACore.dll"
 check "$unpacked/x86_64/\$_0_/VEMRACore.dll" --machine i386 --version "$library_version"
+# The licence of every part: the project's and MINPACK's.
+for notice in "BSD 3-Clause License" "Minpack Copyright Notice"; do
+    grep -qF "$notice" "$work/LICENSE.txt" || { echo "FAILED: LICENSE.txt lacks '$notice'"; failed=1; }
+done
 [ "$failed" = 0 ] || fail "see the lines above"
 echo "PASSED: both setup programs and the programs they install: machine types, system imports, versions and manifests"

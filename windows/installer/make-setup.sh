@@ -35,6 +35,14 @@ for arch in x86_64 i686; do
     [ -f "${calculator[$arch]}" ] || fail "the $arch calculator ${calculator[$arch]} is missing"
 done
 
+# The licence text that goes with the programs: the project's own and that of
+# the MINPACK routines compiled into the library, with Windows line ends.
+licence=$work/LICENSE.txt
+minpack_notice=$work/x86_64/minpack/CopyrightMINPACK.txt
+[ -f "$minpack_notice" ] || fail "MINPACK's copyright notice $minpack_notice is missing"
+{ cat "$here/../../LICENSE"; printf '\n\nThe MINPACK routines compiled into VEMRACore.dll:\n\n'; cat "$minpack_notice"; } |
+    sed -e 's/\r$//' -e 's/$/\r/' >"$licence" || fail "cannot write $licence"
+
 setup64=$work/VEMRA-$version-setup.exe
 setup32=$work/VEMRA-$version-setup-x86.exe
 # ARCH OUTFILE [makensis definitions]
@@ -44,7 +52,7 @@ make_setup() {
     if ! makensis -V2 -WX -NOCD \
             "-DARCH=$arch" "-DVERSION=$version" "-DPUBLISHER=$publisher" \
             "-DCALCULATOR=${calculator[$arch]}" "-DDLL=$work/$arch/VEMRACore.dll" \
-            "-DREGISTRY=$registry" "-DOUTFILE=$outfile" "-DSETUP64=$(basename "$setup64")" "$@" \
+            "-DREGISTRY=$registry" "-DLICENCE=$licence" "-DOUTFILE=$outfile" "-DSETUP64=$(basename "$setup64")" "$@" \
             "$here/VEMRA.nsi" >"$log" 2>&1; then
         cat "$log"
         fail "makensis for $arch (log: $log)"

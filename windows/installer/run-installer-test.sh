@@ -86,13 +86,14 @@ run_wine reg add "$old_key" /v InstallLocation /d 'C:\Program Files\VEMRACore' /
 cp "$setup" "$prefix/drive_c/setup.exe" || fail "cannot copy the setup program"
 run_wine 'C:\setup.exe' /S || fail "the silent install failed (exit $?)"
 settle
-for file in "$unix64/VEMRA2Calculator.exe" "$unix64/VEMRACore.dll" "$unix64/$uninstaller" "$unix32/VEMRACore.dll"; do
+for file in "$unix64/VEMRA2Calculator.exe" "$unix64/VEMRACore.dll" "$unix64/LICENSE.txt" "$unix64/$uninstaller" \
+            "$unix32/VEMRACore.dll"; do
     [ -f "$file" ] || fail "${file#"$prefix/"} not installed"
 done
 cmp -s "$unix64/VEMRA2Calculator.exe" "$calculator64" || fail "the installed calculator is not $calculator64"
 cmp -s "$unix64/VEMRACore.dll" "$work/x86_64/VEMRACore.dll" || fail "the 64-bit folder does not hold the x86_64 library"
 cmp -s "$unix32/VEMRACore.dll" "$work/i686/VEMRACore.dll" || fail "the 32-bit folder does not hold the i686 library"
-echo "Silent install: the calculator, both libraries and the uninstaller in place"
+echo "Silent install: the calculator, both libraries, the licence and the uninstaller in place"
 for path in "$old_unix64" "$old_unix32"; do
     [ ! -e "$path" ] || fail "the component-only setup's ${path#"$prefix/"} is still there"
 done
