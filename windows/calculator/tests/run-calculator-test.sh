@@ -271,4 +271,9 @@ fi
 drive close.drive
 wait_calculator
 
+# A user whose decimal separator is the comma (the regional setting that
+# the calculator reads).
+run_wine reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null || fail "reg add failed"
+scenario comma.drive
+
 echo "PASSED: VEMRA2Calculator.exe worked under Wine (printing: $printing)"
