@@ -10,23 +10,40 @@ import shutil
 import subprocess
 import sys
 
+# What every build of the package carries besides the extension: its Python
+# files, the build description, the description page and the licence.
+PROJECT_FILES = ["setup.py", "pyproject.toml", "README.txt"]
+OFFLINE = {"PIP_NO_INDEX": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1"}
 
-def main(source, stage, extension, version, dist, libraries):
+
+def stage_package(source, stage, version):
+    """A fresh STAGE with the package and the project's version in it."""
     package = os.path.join(stage, "vemra")
     shutil.rmtree(stage, ignore_errors=True)
     os.makedirs(package)
     for name in glob.glob(os.path.join(source, "vemra", "*.py")):
         shutil.copy2(name, package)
-    shutil.copy2(os.path.join(source, "setup.py"), stage)
+    for name in PROJECT_FILES:
+        shutil.copy2(os.path.join(source, name), stage)
+    shutil.copy2(os.path.join(source, os.pardir, "LICENSE"), stage)
     with open(os.path.join(package, "_version.py"), "w") as f:
         f.write(f'__version__ = "{version}"\n')
+    return package
+
+
+def replace_old(dist, pattern):
+    os.makedirs(dist, exist_ok=True)
+    for old in glob.glob(os.path.join(dist, pattern)):
+        os.remove(old)
+
+
+def main(source, stage, extension, version, dist, libraries):
+    package = stage_package(source, stage, version)
     shutil.copy2(extension, package)
     for library in libraries:  # copied under the name the extension asks for
         shutil.copy2(os.path.realpath(library), os.path.join(package, os.path.basename(library)))
-    os.makedirs(dist, exist_ok=True)
-    for old in glob.glob(os.path.join(dist, "vemra-*.whl")):
-        os.remove(old)
-    env = dict(os.environ, VEMRA_VERSION=version, PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
+    replace_old(dist, "vemra-*.whl")
+    env = dict(os.environ, **OFFLINE)
     subprocess.run([sys.executable, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--no-index",
                     "-q", "-w", dist, stage], check=True, env=env, cwd=stage)
 

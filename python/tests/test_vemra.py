@@ -32,8 +32,21 @@ def same(a, b):
     return (math.isnan(a) and math.isnan(b)) or a == b
 
 
-def test_installed_from_the_wheel_not_the_tree():
+def test_installed_not_the_tree():
     assert "site-packages" in vemra.__file__
+
+
+@pytest.mark.skipif(os.environ.get("VEMRA_INSTALLED_FROM") != "sdist", reason="installed from the wheel")
+def test_installed_from_source_carries_its_own_minpack():
+    """Compiled from the source distribution, the extension needs no MINPACK
+    library and the package brings none."""
+    folder = os.path.dirname(vemra.__file__)
+    (extension,) = [n for n in os.listdir(folder) if n.startswith("_vemra")]
+    assert not [n for n in os.listdir(folder) if "minpack" in n]
+    dump = subprocess.run(["objdump", "-p", os.path.join(folder, extension)], capture_output=True, text=True,
+                          check=True).stdout
+    needed = [line.split()[1] for line in dump.splitlines() if line.strip().startswith("NEEDED")]
+    assert needed and not [n for n in needed if "minpack" in n]
 
 
 @pytest.mark.skipif("VEMRA_PROJECT_VERSION" not in os.environ, reason="VEMRA_PROJECT_VERSION names no version")
@@ -67,7 +80,8 @@ def test_digit_for_digit_with_vemra_forward(kind):
     for k, ((g, h), expected) in enumerate(zip(cases, answers)):
         assert r.code[k] == expected["code"], (g, h)
         if expected["code"] == 0:
-            assert (r.percent_b[k], r.percent_s[k]) == (expected["percentB"], expected["percentS"]), (g, h)
+            assert (r.percent_b[k], r.percent_s[k], r.ir[k]) == (expected["percentB"], expected["percentS"],
+                                                                 expected["ir"]), (g, h)
             assert r.status[k] == "ok"
         else:
             assert math.isnan(r.percent_b[k]) and r.status[k] == f"no solution (code {expected['code']})"
