@@ -23,7 +23,7 @@ constexpr int GroupCaptionIndent = 8;
 
 class Painter {
 public:
-    Painter(HDC dc) : dc_(dc) { SetBkMode(dc_, TRANSPARENT); }
+    explicit Painter(HDC dc) : dc_(dc) { SetBkMode(dc_, TRANSPARENT); }
 
     void Fill(const RECT& rect, int colour) const { FillRect(dc_, &rect, GetSysColorBrush(colour)); }
 

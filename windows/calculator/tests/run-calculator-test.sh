@@ -276,4 +276,9 @@ wait_calculator
 run_wine reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null || fail "reg add failed"
 scenario comma.drive
 
+if [ -n "$setup" ]; then library='C:\Program Files\VEMRA\VEMRACore.dll'; else library='C:\VEMRA-test\VEMRACore.dll'; fi
+run_wine reg delete 'HKCU\Control Panel\International' /v sDecimal /f >/dev/null || fail "reg delete failed"
+run_wine regsvr32 /s /u "$library" || fail "regsvr32 /u $library failed"
+scenario unregistered.drive
+
 echo "PASSED: VEMRA2Calculator.exe worked under Wine (printing: $printing)"
