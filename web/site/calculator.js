@@ -79,6 +79,15 @@
             this.m.stringToUTF8(separator, this.textBuffer, 8);
             return this.string(this.m._vemra_page_range_message(quantity, unit, factor, this.textBuffer));
         }
+        // Whether a conversion factor is one a person can mean; the page
+        // takes no other, from its Preferences or from the browser's storage.
+        plausibleFactor(factor) {
+            return this.m._vemra_page_plausible_factor(factor) === 1;
+        }
+        // "from 0.000001 to 1000000", for the message that refuses another.
+        factorSpan() {
+            return this.string(this.m._vemra_page_factor_span());
+        }
         copyLabel(quantity) {
             return this.string(this.m._vemra_page_copy_label(quantity));
         }
@@ -109,6 +118,11 @@
         return written.length >= 2 && /[^0-9]/.test(written[1]) ? written[1] : '.';
     })();
     const isDigit = (c) => c >= '0' && c <= '9';
+    // The other decimal mark (',' where the separator is '.', '.' where it is
+    // ','), typed out of habit, stands for the separator: dropped, it would
+    // turn 7,5 into 75.
+    const otherDecimalMark = {'.': ',', ',': '.'}[decimalSeparator] ?? null;
+    const withSeparator = (text) => (otherDecimalMark ? text.replaceAll(otherDecimalMark, decimalSeparator) : text);
 
     // A whole text as a decimal number: digits with at most one separator and
     // at least one digit, blanks around it allowed; null when it is not one.
@@ -173,7 +187,7 @@
     }
 
     // Stored values of the wrong type, a hormone the list cannot show or a
-    // factor that is not a positive number give way to the defaults.
+    // factor no person can mean give way to the defaults.
     function loadSettings(lib) {
         const settings = defaultSettings(lib);
         let stored = null;
@@ -188,7 +202,7 @@
         for (const flag of ['SIGlucose', 'SIInsulin', 'SISpecificInsulin', 'SICPeptide'])
             if (typeof stored[flag] === 'boolean') settings[flag] = stored[flag];
         for (const factor of ['InsConv', 'SpecInsConv', 'CPepConv'])
-            if (typeof stored[factor] === 'number' && Number.isFinite(stored[factor]) && stored[factor] > 0)
+            if (typeof stored[factor] === 'number' && lib.plausibleFactor(stored[factor]))
                 settings[factor] = stored[factor];
         return settings;
     }
@@ -331,19 +345,32 @@
         }
 
         // -- typing ----------------------------------------------------------------------
-        // Digits and one decimal separator; any accepted change clears the results.
+        // Digits and one decimal separator, the other decimal mark taken as
+        // the separator; any accepted change clears the results.
         filterBox(box, onChange) {
             box.addEventListener('beforeinput', (event) => {
                 if (!event.inputType.startsWith('insert')) return;
                 // Typed text comes as data, pasted or dropped text may come as a transfer.
-                const typed = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
+                const given = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
+                const typed = withSeparator(given);
                 const {selectionStart: start, selectionEnd: end, value} = box;
                 const separatorTyped = typed.includes(decimalSeparator);
                 // As on the desktop, a second separator is refused even when the
                 // selection it would replace holds the first.
                 if (!admissible(typed) || (separatorTyped && value.includes(decimalSeparator)) ||
-                    !admissible(value.slice(0, start) + typed + value.slice(end)))
+                    !admissible(value.slice(0, start) + typed + value.slice(end))) {
                     event.preventDefault();
+                    return;
+                }
+                if (typed === given) return;
+                // The separator goes in where the other mark was typed, within
+                // the box's length limit, as the browser inserts text.
+                event.preventDefault();
+                const room = box.maxLength >= 0 ? box.maxLength - value.length + (end - start) : typed.length;
+                const text = typed.slice(0, Math.max(0, room));
+                if (text === '') return;
+                box.setRangeText(text, start, end, 'end');
+                box.dispatchEvent(new Event('input', {bubbles: true}));
             });
             box.addEventListener('input', onChange);
             box.addEventListener('focus', () => box.select());
@@ -508,16 +535,18 @@
                     this.format(this.lib.defaultFactor(hormone.quantity), FACTOR_DECIMALS);
         }
 
-        // Every factor divides in the unit conversions: only numbers above zero
-        // are taken, and nothing changes until all three are good.
+        // Every factor divides in the unit conversions and the range bounds:
+        // only factors a person can mean are taken, and nothing changes until
+        // all three are.
         preferencesOk() {
             const values = [];
             for (const hormone of HORMONES) {
                 const box = this.el(hormone.factorBox);
                 const value = parseDecimal(box.value);
-                if (value === null || !(value > 0) || !Number.isFinite(value)) {
+                if (value === null || !this.lib.plausibleFactor(value)) {
+                    const span = this.lib.factorSpan().replaceAll('.', decimalSeparator);
                     this.el('preferencesMessage').textContent =
-                        `The conversion factor for ${hormone.factorName} must be a number greater than 0`;
+                        `The conversion factor for ${hormone.factorName} must be a number ${span}`;
                     box.focus();
                     box.select();
                     return false;

@@ -1,5 +1,6 @@
 // The calculator page in a real browser, one scenario per run:
-//   node web-test.mjs SITE_DIR VEMRA_TOOL SCENARIO
+//   node web-test.mjs SITE_DIR VEMRA_TOOL SCENARIO NATIVE_MESSAGES
+// NATIVE_MESSAGES prints the native library's range message of each quantity.
 // Exit status 0 when the scenario holds, 1 when it fails, 77 (skipped) when
 // the browser is missing. Every scenario also checks that no request left the
 // local server.
@@ -9,7 +10,7 @@ import assert from 'node:assert/strict';
 
 import {Browser, CHROMIUM, startServer} from './browser.mjs';
 
-const [site, vemraTool, scenarioName] = process.argv.slice(2);
+const [site, vemraTool, scenarioName, nativeMessages] = process.argv.slice(2);
 const SUPPORT = 'vemra-support@example.org';
 
 const text = (id) => `document.getElementById(${JSON.stringify(id)}).textContent`;
@@ -124,11 +125,29 @@ const scenarios = {
             assert.equal(message, c.message, c.name);
             if (c.focus) assert.equal(focus, c.focus, `${c.name}: focus`);
         }
+        // The range message of each quantity in its first unit, with the
+        // numbers written as the native library writes them.
+        const native = execFileSync(nativeMessages, {encoding: 'utf8'}).trim().split('\n');
+        const outOfRange = [
+            {name: 'glucose', form: {glucose: '2', hormoneValue: '60'}},
+            {name: 'insulin', form: {glucose: '5', hormoneValue: '19'}},
+            {name: 'specific insulin', form: {hormone: 1, glucose: '5', hormoneValue: '301'}},
+            {name: 'C-peptide', form: {hormone: 2, glucose: '5', hormoneValue: '0.1'}},
+        ];
+        for (const [i, c] of outOfRange.entries()) {
+            const [, , , message] = await browser.evaluate(fillForm(c.form));
+            assert.equal(message, native[i], `${c.name} out of range, as the native library writes it`);
+        }
     },
 
     // The key filter and the unit toggles, as the desktop converts the text shown.
     async units(browser, origin) {
         await browser.open(`${origin}/`);
+        // A comma typed out of habit is the point, never dropped: 7,5 is not 75.
+        await browser.click('glucose');
+        await browser.type('7,5,x');
+        assert.equal(await browser.evaluate(value('glucose')), '7.5', 'the comma is taken as the point');
+        await browser.evaluate(`document.getElementById('glucose').value = ''`);
         await browser.click('glucose');
         await browser.type('5a-+ e.5.');
         assert.equal(await browser.evaluate(value('glucose')), '5.5', 'only digits and one point are typed');
@@ -191,11 +210,14 @@ const scenarios = {
         assert.equal(await browser.evaluate(value('factorInsulin')), '6.945');
         assert.equal(await browser.evaluate(value('factorSpecificInsulin')), '6.850');
         assert.equal(await browser.evaluate(value('factorCPeptide')), '0.333');
-        await browser.evaluate(`document.getElementById('factorInsulin').value = '0'`);
-        await browser.click('preferencesOk');
-        assert.equal(await browser.evaluate(text('preferencesMessage')),
-                     'The conversion factor for insulin must be a number greater than 0');
-        assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), true);
+        // Factors no person can mean are refused: they divide in the conversions.
+        for (const refused of ['0', '0.0000001', '10000000']) {
+            await browser.evaluate(`document.getElementById('factorInsulin').value = '${refused}'`);
+            await browser.click('preferencesOk');
+            assert.equal(await browser.evaluate(text('preferencesMessage')),
+                         'The conversion factor for insulin must be a number from 0.000001 to 1000000', refused);
+            assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), true);
+        }
         await browser.evaluate(`document.getElementById('factorInsulin').value = '6.000'`);
         await browser.click('preferencesOk');
         assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), false);
@@ -218,6 +240,19 @@ const scenarios = {
             document.getElementById('hormoneUnit1').click();
         })()`);
         assert.equal(await browser.evaluate(value('hormoneValue')), '10.0', '60 pmol/l / 6.000');
+        // Stored factors no person can mean give way to the defaults, so a
+        // unit toggle never turns 60 into 0.0.
+        await browser.evaluate(`localStorage.setItem('VEMRACalculator', JSON.stringify({Hormone: 0, SIInsulin: true,
+            InsConv: 5e-324, SpecInsConv: 1e308, CPepConv: 0.333}))`);
+        await browser.reload();
+        await browser.evaluate(`(() => {
+            document.getElementById('hormoneValue').value = '60';
+            document.getElementById('hormoneUnit1').click();
+        })()`);
+        assert.equal(await browser.evaluate(value('hormoneValue')), '8.6', '60 pmol/l / 6.945');
+        await browser.click('preferences');
+        assert.equal(await browser.evaluate(value('factorInsulin')), '6.945');
+        assert.equal(await browser.evaluate(value('factorSpecificInsulin')), '6.850');
     },
 
     // Copy puts the desktop's five lines on the clipboard.
@@ -243,8 +278,11 @@ const scenarios = {
     async comma(browser, origin) {
         await browser.open(`${origin}/`);
         await browser.click('glucose');
+        await browser.type('7.5');
+        assert.equal(await browser.evaluate(value('glucose')), '7,5', 'the point is taken as the comma: 7.5 is not 75');
+        await browser.evaluate(`document.getElementById('glucose').value = ''`);
         await browser.type('5.,5,');
-        assert.equal(await browser.evaluate(value('glucose')), '5,5');
+        assert.equal(await browser.evaluate(value('glucose')), '5,5', 'one separator, whichever mark is typed');
         await browser.click('glucoseUnit1');
         assert.equal(await browser.evaluate(value('glucose')), '99');
         await browser.click('glucoseUnit0');

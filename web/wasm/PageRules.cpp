@@ -1,6 +1,7 @@
 // What the page takes from the calculator's rules beyond the C library's
 // functions: the out-of-range message in either unit (the C library gives it
-// in the first unit only) and the texts that name a quantity on the page.
+// in the first unit only), the texts that name a quantity on the page, and
+// the span of conversion factors a person can mean.
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/Quantities.h"
 
@@ -41,6 +42,19 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_copy_label(int quantity) {
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_list_entry(int quantity) {
     const vemra::rules::QuantityRule* rule = RuleOf(quantity);
     return rule ? rule->listEntry.data() : "";
+}
+
+// 1 when `factor` is a conversion factor a person can mean, else 0; the page
+// takes no other from its Preferences or from the browser's storage.
+EMSCRIPTEN_KEEPALIVE int vemra_page_plausible_factor(double factor) {
+    return vemra::rules::IsPlausibleFactor(factor) ? 1 : 0;
+}
+
+// "from 0.000001 to 1000000": the span as the message that refuses another
+// factor writes it.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_span() {
+    static const std::string span = vemra::rules::PlausibleFactorSpan();
+    return span.c_str();
 }
 
 }  // extern "C"
