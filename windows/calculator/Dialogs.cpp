@@ -15,7 +15,8 @@ constexpr int FactorBoxes[] = {IDC_PREFS_INSULIN, IDC_PREFS_SPECIFICINSULIN, IDC
 constexpr int FactorCaptions[] = {IDC_PREFS_LABEL4, IDC_PREFS_LABEL5, IDC_PREFS_LABEL6};
 static_assert(std::size(FactorBoxes) == std::tuple_size_v<app::FactorTexts>);
 
-constexpr int TitlePointSizeHundredths = 825;
+constexpr int TitlePointSizeHundredths = 825;  // 8.25 points
+constexpr int PointHundredthsPerInch = 7200;
 
 void CentreOver(HWND window, HWND owner) {
     RECT ownerRect, rect;
@@ -142,7 +143,7 @@ AboutDialog::AboutDialog(HINSTANCE instance, HWND owner) : instance_(instance), 
     LOGFONTW font{};
     GetObjectW(GetWindowFont(dialog_), sizeof font, &font);
     HDC screen = GetDC(dialog_);
-    font.lfHeight = -MulDiv(TitlePointSizeHundredths, GetDeviceCaps(screen, LOGPIXELSY), 7200);
+    font.lfHeight = -MulDiv(TitlePointSizeHundredths, GetDeviceCaps(screen, LOGPIXELSY), PointHundredthsPerInch);
     ReleaseDC(dialog_, screen);
     font.lfWeight = FW_BOLD;
     titleFont_ = CreateFontIndirectW(&font);

@@ -16,22 +16,25 @@ std::wstring Wide(const char* text) {
     return result;
 }
 
-// The path in the ANSI code page; its short form when a character of it has
-// no ANSI equivalent, since the profile routines take ANSI paths.
+std::string Ansi(const std::wstring& text, BOOL* lossy) {
+    const DWORD flags = lossy ? WC_NO_BEST_FIT_CHARS : 0;
+    const int size = WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, nullptr, 0, nullptr, lossy);
+    if (size <= 1) return {};
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+    result.pop_back();  // the terminator
+    return result;
+}
+
+// The path in the ANSI code page, which the profile routines take; its short
+// form when a character of it has no ANSI equivalent.
 std::string AnsiPath(const std::wstring& path) {
     BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lossy);
-    std::wstring usable = path;
-    if (lossy) {
-        wchar_t shortPath[MAX_PATH];
-        const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
-        if (length > 0 && length < MAX_PATH) usable.assign(shortPath, length);
-    }
-    std::string result(static_cast<std::size_t>(size > 0 ? size : 1) + usable.size() * 2, '\0');
-    const int written = WideCharToMultiByte(CP_ACP, 0, usable.c_str(), -1, result.data(),
-                                            static_cast<int>(result.size()), nullptr, nullptr);
-    result.resize(written > 0 ? static_cast<std::size_t>(written - 1) : 0);
-    return result;
+    std::string result = Ansi(path, &lossy);
+    if (!lossy) return result;
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? Ansi(std::wstring(shortPath, length), nullptr) : result;
 }
 
 std::wstring WindowsFolderFile(const std::wstring& name) {

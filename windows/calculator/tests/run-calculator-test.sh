@@ -59,7 +59,7 @@ done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vemra-calculator.XXXXXX")
 chmod 755 "$tmp"  # the CUPS server's own user goes through it
-xvfb_pid= cupsd_pid=
+xvfb_pid='' cupsd_pid=''
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset WINEARCH
 cleanup() {
@@ -86,7 +86,8 @@ wait_until() { # SECONDS WHAT COMMAND...
 Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 wait_until 20 "Xvfb to start" test -s "$tmp/display"
-export DISPLAY=:$(head -n1 "$tmp/display")
+display=$(head -n1 "$tmp/display")
+export DISPLAY=:$display
 
 # ---- A private CUPS server with a queue that writes a PDF file ----------------------
 # Wine takes its printers from CUPS when a program starts. The server has no
@@ -181,7 +182,11 @@ run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 echo "Wine prefix ready in $WINEPREFIX (display $DISPLAY, printing: $printing)"
 echo "The calculator: $program${setup:+, installed by $(basename "$setup") /S}"
 
-user_ini=$(ls -d "$drive_c"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -n1)/VEMRA/VEMRACalculator.ini
+user_ini=
+for roaming in "$drive_c"/users/*/AppData/Roaming; do
+    [[ $roaming == */users/Public/* ]] || { user_ini=$roaming/VEMRA/VEMRACalculator.ini; break; }
+done
+[ -n "$user_ini" ] || fail "the Wine prefix has no user's application-data folder"
 windows_ini=$drive_c/windows/VEMRACalculator.ini
 
 # ---- Working the calculator ---------------------------------------------------------
