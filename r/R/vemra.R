@@ -18,13 +18,22 @@ check_pairing <- function(first, second, names) {
                      paste(names, collapse = " and "), names[2], names[1]), call. = FALSE)
 }
 
+# `factor` is the earlier name of `factors` (the name the Python package uses),
+# still taken in this release with a warning.
+renamed_factor <- function(factors, factor) {
+    .Deprecated(msg = "the argument 'factor' is now called 'factors'; 'factor' will be removed in the next release")
+    if (!is.null(factors)) stop("give 'factors' only, not 'factor' as well", call. = FALSE)
+    factor
+}
+
 vemra_forward <- function(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
-                          glucose_unit = NULL, hormone_unit = NULL, factor = NULL, check_ranges = TRUE,
-                          rounded = TRUE, threads = NULL) {
+                          glucose_unit = NULL, hormone_unit = NULL, factors = NULL, check_ranges = TRUE,
+                          rounded = TRUE, threads = NULL, factor) {
+    if (!missing(factor)) factors <- renamed_factor(factors, factor)
     kind <- kind[1]
     check_pairing(glucose, hormone, c("glucose", "hormone"))
     as_frame(.Call(vemra_forward_call, as_column(glucose), as_column(hormone), kind, glucose_unit, hormone_unit,
-                   factor, check_ranges, rounded, threads))
+                   factors, check_ranges, rounded, threads))
 }
 
 vemra_reverse <- function(percentB, percentS, threads = NULL) {
@@ -45,14 +54,15 @@ column_unit <- function(kind, column, unit) {
 
 vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
                             kind = c("insulin", "specific-insulin", "c-peptide"), glucose_unit = NULL,
-                            hormone_unit = NULL, factor = NULL, check_ranges = TRUE, threads = NULL) {
+                            hormone_unit = NULL, factors = NULL, check_ranges = TRUE, threads = NULL, factor) {
+    if (!missing(factor)) factors <- renamed_factor(factors, factor)
     if (!is.data.frame(data)) stop("vemra_calculate takes a data.frame")
     for (column in c(glucose, hormone))
         if (!column %in% names(data)) stop(sprintf("no column '%s' in the data", column))
     kind <- kind[1]
     result <- vemra_forward(data[[glucose]], data[[hormone]], kind,
                             glucose_unit = column_unit(NULL, glucose, glucose_unit),
-                            hormone_unit = column_unit(kind, hormone, hormone_unit), factor = factor,
+                            hormone_unit = column_unit(kind, hormone, hormone_unit), factors = factors,
                             check_ranges = check_ranges, threads = threads)
     data[["%B"]] <- result$percentB
     data[["%S"]] <- result$percentS

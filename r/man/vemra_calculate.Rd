@@ -9,13 +9,13 @@ decimal, \code{NA} where a row has no result, the same status texts.
 \usage{
 vemra_calculate(data, glucose = "Glucose", hormone = "Insulin",
                 kind = c("insulin", "specific-insulin", "c-peptide"),
-                glucose_unit = NULL, hormone_unit = NULL, factor = NULL,
-                check_ranges = TRUE, threads = NULL)
+                glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
+                check_ranges = TRUE, threads = NULL, factor)
 }
 \arguments{
   \item{data}{a data.frame with one row per person.}
   \item{glucose, hormone}{the names of the glucose and hormone columns.}
-  \item{kind, factor, check_ranges, threads}{as for \code{\link{vemra_forward}}.}
+  \item{kind, factors, factor, check_ranges, threads}{as for \code{\link{vemra_forward}}.}
   \item{glucose_unit, hormone_unit}{as for \code{\link{vemra_forward}}; \code{NULL}
     takes the unit written in the column's name (\code{"Glucose (mg/dl)"}),
     else the first unit. A unit given here must agree with the column's name.}

@@ -11,8 +11,8 @@ status texts.
 }
 \usage{
 vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
-              glucose_unit = NULL, hormone_unit = NULL, factor = NULL,
-              check_ranges = TRUE, rounded = TRUE, threads = NULL)
+              glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
+              check_ranges = TRUE, rounded = TRUE, threads = NULL, factor)
 }
 \arguments{
   \item{glucose}{fasting plasma glucose: a numeric vector, or a character
@@ -27,9 +27,11 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
   \item{hormone_unit}{\code{"pmol/l"} or \code{"µU/ml"} for insulin and specific
     insulin, \code{"nmol/l"} or \code{"ng/ml"} for C-peptide; \code{NULL} is the
     first of the two.}
-  \item{factor}{the conversion factor of the hormone's second unit (first unit
+  \item{factors}{the conversion factor of the hormone's second unit (first unit
     per second unit), from 0.000001 to 1000000; \code{NULL} is the
-    calculator's default.}
+    calculator's default. The same name as in the Python package.}
+  \item{factor}{the earlier name of \code{factors}: still taken in this
+    release, with a deprecation warning, and removed in the next.}
   \item{check_ranges}{\code{FALSE} hands every value to the model without the
     calculator's accepted ranges. \code{TRUE} or \code{FALSE} only.}
   \item{rounded}{\code{TRUE}: IR to one decimal, as the calculator shows it;

@@ -212,7 +212,7 @@ double Factor(SEXP x) {
     if (Rf_isNull(x)) return 0;
     const double factor = IsOneNumber(x) ? Number(x) : NAN;
     if (!vemra::rules::IsPlausibleFactor(factor))
-        throw columns::ArgumentError("factor must be one number " + vemra::rules::PlausibleFactorSpan());
+        throw columns::ArgumentError("factors must be one number " + vemra::rules::PlausibleFactorSpan());
     return factor;
 }
 

@@ -82,7 +82,7 @@ for (case in row_problems) {
 unit_cases <- list(
     list(name = "glucose in mg/dl", given = list(90, 60, glucose_unit = "mg/dl"), same = list(90 * 0.0555, 60)),
     list(name = "insulin in \u00b5U/ml", given = list(5, 10, hormone_unit = "\u00b5U/ml"), same = list(5, 10 * 6.945)),
-    list(name = "insulin factor", given = list(5, 10, hormone_unit = "\u00b5U/ml", factor = 6), same = list(5, 60)),
+    list(name = "insulin factor", given = list(5, 10, hormone_unit = "\u00b5U/ml", factors = 6), same = list(5, 60)),
     list(name = "C-peptide in ng/ml", given = list(5, 2, "c-peptide", hormone_unit = "ng/ml"),
          same = list(5, 2 * 0.333, "c-peptide"))
 )
@@ -104,10 +104,10 @@ bad_arguments <- list(
     list(name = "unknown glucose unit", args = list(glucose_unit = "mg"), named = "glucose unit"),
     list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "pmol/l"),
          named = "C-peptide unit"),
-    list(name = "zero factor", args = list(factor = 0), named = "factor"),
-    list(name = "smallest factor", args = list(factor = 5e-324), named = "factor"),
-    list(name = "huge factor", args = list(factor = 1e308), named = "factor"),
-    list(name = "factor a text", args = list(factor = "6.945"), named = "factor"),
+    list(name = "zero factor", args = list(factors = 0), named = "factors"),
+    list(name = "smallest factor", args = list(factors = 5e-324), named = "factors"),
+    list(name = "huge factor", args = list(factors = 1e308), named = "factors"),
+    list(name = "factor a text", args = list(factors = "6.945"), named = "factors"),
     list(name = "no threads", args = list(threads = 0), named = "threads"),
     list(name = "lengths differ", args = list(glucose = c(5, 6, 7), hormone = c(60, 70)), named = "length"),
     list(name = "check_ranges a text", args = list(glucose = 2, check_ranges = "TRUE"), named = "check_ranges"),
@@ -138,7 +138,17 @@ test_that("named vectors in one order are paired, and so are reverse's", {
 
 test_that("factors at the ends of the span are taken", {
     for (factor in c(1e-6, 1e6))
-        expect_identical(vemra_forward(5, 60, hormone_unit = "\u00b5U/ml", factor = factor)$code, -102L)
+        expect_identical(vemra_forward(5, 60, hormone_unit = "\u00b5U/ml", factors = factor)$code, -102L)
+})
+
+test_that("the earlier name factor still works, with a deprecation warning", {
+    expected <- vemra_forward(5, 10, hormone_unit = "\u00b5U/ml", factors = 6)
+    expect_warning(r <- vemra_forward(5, 10, hormone_unit = "\u00b5U/ml", factor = 6), class = "deprecatedWarning")
+    expect_identical(r, expected)
+    cohort <- data.frame(Glucose = 5, Insulin = 10)
+    expect_warning(r <- vemra_calculate(cohort, hormone_unit = "\u00b5U/ml", factor = 6), "now called 'factors'")
+    expect_identical(r, vemra_calculate(cohort, hormone_unit = "\u00b5U/ml", factors = 6))
+    expect_error(suppressWarnings(vemra_forward(5, 10, factors = 6, factor = 6)), "not 'factor' as well")
 })
 
 test_that("a call that R stops leaves no memory behind", {
