@@ -16,6 +16,8 @@
 //   focus CONTROL               move the focus to the control
 //   tab                         move the focus to the next control, as Tab does
 //   select CONTROL START END    select characters of a box
+//   key CONTROL enter|escape    press Enter or Esc while the control has the
+//                               focus (queued as the keyboard does)
 //   click CONTROL               press a button and wait for its handler
 //   post-click CONTROL          press a button that opens a modal window
 //   choose CONTROL INDEX        choose a list entry as the user does
@@ -322,6 +324,14 @@ void Driver::Run(const std::vector<std::string>& a) {
     } else if (command == "select") {
         Require(4, a);
         SendMessageW(Control(a[1]), EM_SETSEL, std::stoul(a[2]), std::stol(a[3]));
+    } else if (command == "key") {
+        Require(3, a);
+        HWND control = Control(a[1]);
+        const WPARAM key = a[2] == "enter" ? VK_RETURN : a[2] == "escape" ? VK_ESCAPE : 0;
+        if (!key) throw Failure{"unknown key '" + a[2] + "'"};
+        Focus(control);
+        PostMessageW(control, WM_KEYDOWN, key, 1);
+        PostMessageW(control, WM_KEYUP, key, 0xC0000001);
     } else if (command == "click") {
         Require(2, a);
         SendMessageW(Control(a[1]), BM_CLICK, 0, 0);
