@@ -12,6 +12,7 @@
 
 #include "Columns.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/ResultText.h"
 
 namespace {
 
@@ -276,6 +277,50 @@ PyObject* IsPlausibleFactor(PyObject*, PyObject* args) {
     return PyBool_FromLong(vemra::rules::IsPlausibleFactor(factor));
 }
 
+// The calculator's quantities as the help texts describe them: (kind, name in
+// status texts, first unit, second unit, default factor, lower, upper), the
+// range in the first unit, both ends accepted. Glucose's kind is "glucose".
+PyObject* AcceptedRanges(PyObject*, PyObject*) {
+    PyObject* list = PyList_New(0);
+    if (!list) return nullptr;
+    for (const vemra::rules::QuantityRule& rule : vemra::rules::kQuantityRules) {
+        const std::string_view kind = rule.optionName.empty() ? std::string_view("glucose") : rule.optionName;
+        PyObject* entry =
+            Py_BuildValue("(s#s#s#s#ddd)", kind.data(), static_cast<Py_ssize_t>(kind.size()), rule.batchName.data(),
+                          static_cast<Py_ssize_t>(rule.batchName.size()), rule.firstUnit.data(),
+                          static_cast<Py_ssize_t>(rule.firstUnit.size()), rule.secondUnit.data(),
+                          static_cast<Py_ssize_t>(rule.secondUnit.size()), rule.defaultFactor, rule.lower, rule.upper);
+        if (!entry || PyList_Append(list, entry) != 0) {
+            Py_XDECREF(entry);
+            Py_DECREF(list);
+            return nullptr;
+        }
+        Py_DECREF(entry);
+    }
+    return list;
+}
+
+// The engine's result codes that have a text of their own, with that text:
+// [(0, "success"), (-2, ...), ...]. Composed codes are left out.
+constexpr int kLowestNamedCode = -40;
+PyObject* ResultTexts(PyObject*, PyObject*) {
+    const std::string_view unknown = vemra::rules::ResultText(1);
+    PyObject* list = PyList_New(0);
+    if (!list) return nullptr;
+    for (int code = 0; code >= kLowestNamedCode; --code) {
+        const std::string_view text = vemra::rules::ResultText(code);
+        if (text == unknown || text.find(", after") != std::string_view::npos) continue;
+        PyObject* entry = Py_BuildValue("(is#)", code, text.data(), static_cast<Py_ssize_t>(text.size()));
+        if (!entry || PyList_Append(list, entry) != 0) {
+            Py_XDECREF(entry);
+            Py_DECREF(list);
+            return nullptr;
+        }
+        Py_DECREF(entry);
+    }
+    return list;
+}
+
 PyMethodDef Methods[] = {
     {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
@@ -284,6 +329,8 @@ PyMethodDef Methods[] = {
     {"unit_in_header", UnitInHeader, METH_VARARGS, "The unit a column header names, or None."},
     {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers."},
     {"is_plausible_factor", IsPlausibleFactor, METH_VARARGS, "Whether a conversion factor is one a person can mean."},
+    {"accepted_ranges", AcceptedRanges, METH_NOARGS, "The quantities, their units, factors and accepted ranges."},
+    {"result_texts", ResultTexts, METH_NOARGS, "The engine's result codes with their texts."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -397,3 +397,17 @@ def test_one_core_and_all_cores_agree():
         np.testing.assert_array_equal(a.code, b.code)
         assert list(a.status) == list(b.status)
     assert {"ok", "glucose missing", "glucose out of range 3-25 mmol/l"} <= set(one.status)
+
+
+@pytest.mark.parametrize("function", [vemra.forward, vemra.reverse, vemra.calculate], ids=lambda f: f.__name__)
+def test_help_explains_every_argument_range_and_status(function):
+    import inspect
+    text = function.__doc__
+    for name in inspect.signature(function).parameters:
+        assert f"\n    {name}:" in text or f" {name}:" in text or f"{name}, " in text, name
+    assert "as in forward" not in text and "{factor_span}" not in text
+    for line in ["glucose           3 to 25 mmol/l; 1 mg/dl = 0.0555 mmol/l",
+                 "c-peptide         0.2 to 3.5 nmol/l; 1 ng/ml = 0.333 nmol/l",
+                 '"insulin out of range 20-400 pmol/l" (code -102)', '"glucose missing" (code -101)',
+                 '"C-peptide not a number" (code -6)', "-7  glucose is 25.2 mmol/l or more"]:
+        assert line in text

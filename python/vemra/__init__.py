@@ -194,25 +194,31 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
         against each other; two Series are paired by label, as pandas
         arithmetic pairs them). NaN or None is a missing value; a text is read
         as vemra batch reads a CSV field.
-    kind: "insulin", "specific-insulin" or "c-peptide".
-    glucose_unit: "mmol/l" or "mg/dl". hormone_unit: "pmol/l" or "µU/ml"
-        (insulin, specific insulin), "nmol/l" or "ng/ml" (C-peptide); None is
-        the first unit.
-    factors: the conversion factor of the hormone's second unit (first unit per
-        second unit), as a number or a dict such as {"insulin": 6.945}; None
-        or a missing key is the calculator's default. Glucose uses the fixed
-        factor of the calculator.
-    check_ranges: False hands every value to the model, without the
-        calculator's accepted ranges. True or False only.
+    kind: the hormone measured: "insulin", "specific-insulin" or "c-peptide".
+    glucose_unit: "mmol/l" (the default) or "mg/dl".
+    hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
+        insulin, "nmol/l" or "ng/ml" for C-peptide; None is the first of the
+        two.
+    factors: the conversion factor of the hormone's second unit, in first units
+        per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
+        as a number or a dict such as {"insulin": 6.945}; None or a missing
+        key is the calculator's default (below). A factor is a number
+        {factor_span}. Glucose always uses the calculator's fixed factor.
+    check_ranges: True (the default) gives a value outside the accepted
+        ranges (below, both ends accepted) no result and an "out of range"
+        status, as the calculator and vemra batch do; False hands every value
+        to the model, which still refuses what it cannot compute. True or
+        False only.
     rounded: IR to one decimal as the calculator shows it (True, the
         default), or 100 / %S unrounded (False). %B and %S come from the
-        model to one decimal.
-    threads: how many threads (None: every core). Results do not depend on it.
+        model with one decimal.
+    threads: how many threads to use (None: every core). The results do not
+        depend on it.
 
     Returns a ForwardResult (scalars for scalar input, arrays otherwise), or a
     pandas DataFrame with columns percent_b, percent_s, ir, code and status
-    when a Series came in. A bad element gets NaN, its code and its status; a
-    bad argument raises ValueError.
+    when a Series came in. A row that cannot be used gets NaN, its code and
+    its status text (below); a bad argument raises ValueError.
     """
     glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"))
     series = next((v for v in (glucose, hormone) if _is_series(v)), None)
@@ -233,15 +239,22 @@ def _shaped(shape, *arrays):
 
 
 def reverse(percent_b, percent_s, *, threads=None):
-    """Steady-state glucose, insulin, specific insulin and C-peptide for %B and
-    %S (percent), rounded as vemra batch --reverse shows them (0.1; C-peptide
-    0.01).
+    """Steady-state glucose (mmol/l), insulin and specific insulin (pmol/l)
+    and C-peptide (nmol/l) for %B and %S, rounded as vemra batch --reverse
+    shows them (0.1; C-peptide 0.01).
 
-    percent_b, percent_s: scalars, lists, numpy arrays or pandas Series (two
-        Series are paired by label).
+    percent_b, percent_s: %B and %S in percent of the healthy reference (100):
+        scalars, lists, numpy arrays or pandas Series (broadcast against each
+        other; two Series are paired by label). NaN or None is a missing
+        value; a text is read as vemra batch reads a CSV field. No range
+        applies: the model decides which values have a steady state.
+    threads: how many threads to use (None: every core). The results do not
+        depend on it.
+
     Returns a ReverseResult, or a DataFrame (glucose, insulin,
-    specific_insulin, c_peptide, code, status) when a Series came in. A bad
-    element gets NaN, its code and its status.
+    specific_insulin, c_peptide, code, status) when a Series came in. A row
+    that cannot be used gets NaN, its code and its status text (below, with
+    "%B" and "%S" in the place of the quantities' names).
     """
     percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"))
     series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
@@ -264,11 +277,36 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
               factors=None, check_ranges=True, threads=None):
     """The frame with the columns "%B", "%S", "IR" and "status" appended, as
     vemra batch appends them to a CSV file: one decimal, NaN where a row has
-    no result, and the same status texts.
+    no result, and the same status texts. The input frame is not changed.
 
-    glucose, hormone: the column names. glucose_unit, hormone_unit: as in
-    forward; None takes the unit written in the column's name ("Glucose
-    (mg/dl)"), else the first unit. The input frame is not changed.
+    df: a pandas DataFrame with one row per person.
+    glucose, hormone: the names of the glucose and hormone columns. A column
+        holds numbers, or texts read as vemra batch reads a CSV field; NaN,
+        None or an empty text is a missing value.
+    kind: the hormone in the hormone column: "insulin", "specific-insulin" or
+        "c-peptide".
+    glucose_unit: "mmol/l" or "mg/dl"; None takes the unit written in the
+        column's name ("Glucose (mg/dl)"), else mmol/l.
+    hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
+        insulin, "nmol/l" or "ng/ml" for C-peptide; None takes the unit written
+        in the column's name, else the first of the two. A unit given here
+        must agree with the one the column's name gives.
+    factors: the conversion factor of the hormone's second unit, in first units
+        per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
+        as a number or a dict such as {"insulin": 6.945}; None or a missing
+        key is the calculator's default (below). A factor is a number
+        {factor_span}. Glucose always uses the calculator's fixed factor.
+    check_ranges: True (the default) gives a value outside the accepted
+        ranges (below, both ends accepted) no result and an "out of range"
+        status, as the calculator and vemra batch do; False hands every value
+        to the model, which still refuses what it cannot compute. True or
+        False only.
+    threads: how many threads to use (None: every core). The results do not
+        depend on it.
+
+    %B and %S are percent of the healthy reference (100); IR = 100 / %S with
+    one decimal. A row that cannot be used gets NaN results and its status
+    text (below); a bad argument raises ValueError.
     """
     pd = _pandas()
     if pd is None or not isinstance(df, pd.DataFrame):
@@ -299,3 +337,31 @@ def _unit_of_column(quantity, column, unit):
     if in_header is not None and in_header != chosen:
         raise ValueError(f"the column {column!r} names another unit than {unit!r}")
     return chosen
+
+
+def _rules_help():
+    """The accepted ranges, the default factors and every status text, as the
+    rules of the native core give them, for the help of forward, reverse and
+    calculate."""
+    lines = ["", "    Accepted ranges (first unit; both ends accepted) and default factors:"]
+    for kind, _, first, second, factor, lower, upper in _vemra.accepted_ranges():
+        lines.append(f"        {kind:<17} {lower:g} to {upper:g} {first}; 1 {second} = {factor:g} {first}")
+    lines += ["", "    Status texts, with their codes:",
+              f"        \"ok\": a result (code {CODE_OK})"]
+    examples = [(_GLUCOSE_KIND, [None, "?", 1e9], 60.0)]
+    examples += [(kind, 5.0, [None, "?", 1e9]) for kind, *_ in _vemra.accepted_ranges()[1:]]
+    for kind, glucose, hormone in examples:
+        r = forward(glucose, hormone, "insulin" if kind == _GLUCOSE_KIND else kind)
+        lines += [f"        \"{text}\" (code {code})" for text, code in zip(r.status, r.code)]
+    lines.append("        \"no solution (code N)\": the model found no result; N is the engine's code:")
+    lines += [f"            {code:>4}  {text}" for code, text in _vemra.result_texts() if code != 0]
+    lines.append("        A code 21 below one of these (-23, -25, ...) adds \"after a steady state stopped at its "
+                 "iteration limit\".")
+    return "\n".join(lines) + "\n"
+
+
+_GLUCOSE_KIND = "glucose"
+_RULES_HELP = _rules_help()
+for _documented in (forward, reverse, calculate):
+    _documented.__doc__ = _documented.__doc__.replace("{factor_span}", _vemra.PLAUSIBLE_FACTOR_SPAN) + _RULES_HELP
+del _documented
