@@ -72,7 +72,8 @@ std::string_view RecordBlock::Field(std::size_t record, std::size_t field, std::
 }
 
 std::optional<Encoding> Utf16WithoutMark(std::string_view head) {
-    if (head.starts_with(ByteOrderMark)) return std::nullopt;
+    for (const std::string_view mark : {ByteOrderMark, Utf16LittleEndianMark, Utf16BigEndianMark})
+        if (head.starts_with(mark)) return std::nullopt;
     const std::size_t pairs = std::min(head.size(), Utf16SampleBytes) / 2;
     if (pairs * 2 < Utf16SampleLeast) return std::nullopt;
     std::size_t zeroFirst = 0, zeroSecond = 0;
@@ -191,8 +192,9 @@ void Reader::PrepareStart() {
     while (head().size() < Utf16SampleLeast && Fill()) {
     }
     const bool little = head().starts_with(Utf16LittleEndianMark);
-    const auto unmarked = Utf16WithoutMark(head());
-    if (little || head().starts_with(Utf16BigEndianMark) || unmarked) {
+    const bool marked = little || head().starts_with(Utf16BigEndianMark);
+    const auto unmarked = marked ? std::nullopt : Utf16WithoutMark(head());
+    if (marked || unmarked) {
         bom_ = !unmarked;
         encoding_ = unmarked ? *unmarked : little ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
         encoded_.assign(head().substr(bom_ ? Utf16LittleEndianMark.size() : 0));

@@ -72,7 +72,7 @@ struct RecordBlock {
 // write text, when the input starts with `head`: a zero byte in at least half
 // of its first byte pairs, as in every ASCII character, always in the same
 // place of the pair and never in the other. Nothing for any other text,
-// including text that starts with a UTF-8 byte-order mark.
+// including text that starts with a byte-order mark.
 std::optional<Encoding> Utf16WithoutMark(std::string_view head);
 
 // The delimiter a header line uses: the most frequent of comma, semicolon and

@@ -322,20 +322,23 @@ TEST_F(Batch, ReadsUnicodeTextInBothByteOrdersAndWritesItBack) {
     EXPECT_NE(odd.err.find("in the middle of a character"), std::string::npos) << odd.err;
 }
 
-// UTF-16 without a byte-order mark is recognised by its zero bytes and
-// written back as it came, without a mark.
-TEST_F(Batch, ReadsUnicodeTextWithoutAByteOrderMark) {
+// UTF-16 of ASCII text, with or without a byte-order mark: without one it is
+// recognised by its zero bytes, and either way written back in its byte
+// order with the mark that makes it plain.
+TEST_F(Batch, ReadsUnicodeTextOfAsciiWithAndWithoutAByteOrderMark) {
     const std::u16string input = u"Glucose,Insulin (\u00b5U/ml)\r\n5.0,8.639\r\n,8.6\r\n";
     const std::u16string wanted =
         u"Glucose,Insulin (\u00b5U/ml),%B,%S,IR,status\r\n5.0,8.639,102.8,89.3,1.1,ok\r\n"
         u",8.6,,,,glucose missing\r\n";
     const std::size_t mark = 2;
-    for (const bool little : {true, false}) {
-        WriteFile(Path("in.txt"), Utf16(input, little).substr(mark));
-        const ToolRun run = Vemra("batch in.txt -o out.txt");
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little)) << (little ? "little" : "big") << " endian";
-    }
+    for (const bool little : {true, false})
+        for (const bool marked : {true, false}) {
+            WriteFile(Path("in.txt"), Utf16(input, little).substr(marked ? 0 : mark));
+            const ToolRun run = Vemra("batch in.txt -o out.txt");
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little))
+                << (little ? "little" : "big") << " endian, " << (marked ? "marked" : "unmarked");
+        }
 }
 
 // A record longer than any spreadsheet row stops the run with a message that
