@@ -22,9 +22,9 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
-	@windows/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
-	    echo "Fetching the cminpack source package into windows/sources"; \
-	    $(SUDO) windows/fetch-cminpack-source.sh --apt-source && windows/fetch-cminpack-source.sh; }
+	@cmake/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
+	    echo "Fetching the cminpack source package into third_party/cminpack"; \
+	    $(SUDO) cmake/fetch-cminpack-source.sh --apt-source && cmake/fetch-cminpack-source.sh; }
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)

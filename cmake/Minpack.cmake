@@ -4,8 +4,8 @@
 # VEMRA_CMINPACK_SOURCE_DIR; the builds only check that it is there.
 
 set(VEMRA_MINPACK_ROUTINES hybrd1 hybrd dogleg enorm fdjac1 qform qrfac r1mpyq r1updt dpmpar)
-set(VEMRA_CMINPACK_FETCH ${CMAKE_CURRENT_LIST_DIR}/../windows/fetch-cminpack-source.sh)
-get_filename_component(default_source_dir "${CMAKE_CURRENT_LIST_DIR}/../windows/sources" ABSOLUTE)
+set(VEMRA_CMINPACK_FETCH ${CMAKE_CURRENT_LIST_DIR}/fetch-cminpack-source.sh)
+get_filename_component(default_source_dir "${CMAKE_CURRENT_LIST_DIR}/../third_party/cminpack" ABSOLUTE)
 set(VEMRA_CMINPACK_SOURCE_DIR "${default_source_dir}" CACHE PATH
     "Folder of Debian's cminpack source package, fetched by make deps")
 unset(default_source_dir)

@@ -36,9 +36,9 @@ stdole=$(ls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/stdole2.tlb /usr/lib/*
 [ -f "$idl" ] || fail "interface definition $idl missing"
 
 # Debian's cminpack source package, which `make deps` fetches; VEMRA_CMINPACK_SOURCE_DIR
-# names its folder (default windows/sources).
-cminpack_dir=${VEMRA_CMINPACK_SOURCE_DIR:-$here/sources}
-missing=$("$here/fetch-cminpack-source.sh" --check "$cminpack_dir" 2>&1 >/dev/null) || skip "$missing"
+# names its folder (default third_party/cminpack).
+cminpack_dir=${VEMRA_CMINPACK_SOURCE_DIR:-$here/../third_party/cminpack}
+missing=$("$here/../cmake/fetch-cminpack-source.sh" --check "$cminpack_dir" 2>&1 >/dev/null) || skip "$missing"
 
 # ---- The cross build -------------------------------------------------------------
 log=$build.log

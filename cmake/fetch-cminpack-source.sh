@@ -9,8 +9,8 @@
 #   fetch-cminpack-source.sh --check [DIR]  prints the tarball's path when its
 #                                           SHA-256 is the one the package's
 #                                           description (.dsc) lists; changes nothing.
-# DIR defaults to windows/sources. Exit status 0 on success, else 1 with the
-# reason on standard error.
+# DIR defaults to third_party/cminpack in the tree. Exit status 0 on success,
+# else 1 with the reason on standard error.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 fetch_command="make deps"
@@ -19,7 +19,7 @@ mode=fetch
 case ${1:-} in
     --check | --apt-source) mode=${1#--}; shift ;;
 esac
-dest=${1:-$here/sources}
+dest=${1:-$(dirname "$here")/third_party/cminpack}
 
 # The checked tarball of the description in DIR, printed; status 1 without one.
 checked_tarball() {
