@@ -168,6 +168,15 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             EndPaint(dialog_, &paint);
             return TRUE;
         }
+        case WM_PRINTCLIENT: {
+            // Themed radio buttons draw their background from the window's.
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            RECT client;
+            GetClientRect(dialog_, &client);
+            FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+            PaintPanels(dc);
+            return TRUE;
+        }
         case WM_CTLCOLORSTATIC: {
             if (!IsUnitButton(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return FALSE;
             HDC dc = reinterpret_cast<HDC>(wParam);
