@@ -1,0 +1,54 @@
+// A program run through RunProgram: its status, its two streams apart or
+// together, its input, and output larger than a pipe holds.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "RunProgram.h"
+
+namespace vemra::test {
+namespace {
+
+struct Case {
+    const char* Name;
+    const char* Command;
+    Streams Errors;
+    const char* Input;
+    ProgramRun Expected;
+};
+
+class RunProgramCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RunProgramCase, CollectsStatusAndOutput) {
+    const Case& c = GetParam();
+    const ProgramRun run = RunProgram(c.Command, c.Errors, c.Input);
+    EXPECT_EQ(run.Status, c.Expected.Status);
+    EXPECT_EQ(run.Output, c.Expected.Output);
+    EXPECT_EQ(run.Errors, c.Expected.Errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RunProgramCase,
+    ::testing::Values(
+        Case{"StreamsApart", "echo out; echo err >&2; exit 3", Streams::ErrorsApart, "", {3, "out\n", "err\n"}},
+        Case{"ErrorsWithOutputInOrder",
+             "echo one; echo two >&2; echo three",
+             Streams::ErrorsWithOutput,
+             "",
+             {0, "one\ntwo\nthree\n", ""}},
+        Case{"InputIsAFile", "test -f /dev/stdin && cat", Streams::ErrorsApart, "a,b\n1,2\n", {0, "a,b\n1,2\n", ""}},
+        Case{"NoInputReadsNothing", "wc -c", Streams::ErrorsApart, "", {0, "0\n", ""}},
+        Case{"KilledBySignal", "kill -9 $$", Streams::ErrorsApart, "", {-1, "", ""}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
+
+// Both streams well past a pipe's capacity: neither is left to fill while the
+// other is read.
+TEST(RunProgram, ReadsLargeOutputOnBothStreams) {
+    const ProgramRun run = RunProgram("head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; echo done");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output.size(), 1000005u);
+    EXPECT_EQ(run.Errors.size(), 1000000u);
+}
+
+}  // namespace
+}  // namespace vemra::test
