@@ -31,6 +31,18 @@ def stage_package(source, stage, version):
     return package
 
 
+def copy_licence_of(library, stage):
+    """The Debian copyright file of the package that installed LIBRARY, as
+    <name>-copyright.txt beside the licence: a library carried in the wheel
+    brings its licence with it."""
+    found = subprocess.run(["dpkg-query", "-S", os.path.realpath(library)], capture_output=True, text=True)
+    if found.returncode != 0:
+        sys.exit(f"no Debian package owns {library}, so its licence cannot go into the wheel")
+    package = found.stdout.split(":")[0]
+    name = os.path.basename(library).split(".so")[0].removeprefix("lib")
+    shutil.copy2(os.path.join("/usr/share/doc", package, "copyright"), os.path.join(stage, f"{name}-copyright.txt"))
+
+
 def replace_old(dist, pattern):
     os.makedirs(dist, exist_ok=True)
     for old in glob.glob(os.path.join(dist, pattern)):
@@ -42,6 +54,7 @@ def main(source, stage, extension, version, dist, libraries):
     shutil.copy2(extension, package)
     for library in libraries:  # copied under the name the extension asks for
         shutil.copy2(os.path.realpath(library), os.path.join(package, os.path.basename(library)))
+        copy_licence_of(library, stage)
     replace_old(dist, "vemra-*.whl")
     env = dict(os.environ, **OFFLINE)
     subprocess.run([sys.executable, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--no-index",

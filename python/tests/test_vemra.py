@@ -54,6 +54,15 @@ def test_version_is_the_project_version():
     assert vemra.__version__ == importlib.metadata.version("vemra") == os.environ["VEMRA_PROJECT_VERSION"]
 
 
+def test_metadata_states_the_licence():
+    metadata = importlib.metadata.metadata("vemra")
+    assert metadata["License"] == "BSD-3-Clause"
+    assert "License :: OSI Approved :: BSD License" in metadata.get_all("Classifier")
+    licences = [f.name for f in importlib.metadata.files("vemra") if f.parent.name.endswith(".dist-info")]
+    assert "LICENSE" in licences
+    assert any("minpack" in name.lower() for name in licences), licences  # the wheel's or the sources' MINPACK
+
+
 def test_reference_case():
     r = vemra.forward(5.0, 60.0)
     assert (r.percent_b, r.percent_s, r.ir, r.code, r.status) == (102.8, 89.2, 1.1, 0, "ok")
