@@ -35,7 +35,8 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The Python wheel into $(BUILD)/python/dist; the R source package into $(BUILD)/r.
+# The Python wheel and source distribution (vemra-<version>.tar.gz) into
+# $(BUILD)/python/dist; the R source package into $(BUILD)/r.
 .PHONY: python r
 python: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vemra_python_wheel
