@@ -52,7 +52,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         os.symlink(os.path.abspath(build), os.path.join(folder, "build"))
         os.symlink(os.path.abspath(example_dir), os.path.join(folder, "examples"))
-        env = dict(os.environ, R_LIBS=os.path.join(folder, "rlib"), PIP_NO_INDEX="1")
+        # Debian's python3 and R, as the README assumes, ahead of any other on the path.
+        env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""), PIP_NO_INDEX="1")
         for number, (language, code) in enumerate(blocks, 1):
             print(f"--- example {number} ({language})\n{code}", flush=True)
             result = subprocess.run(command_for(language, code, folder), cwd=folder, env=env, timeout=TIMEOUT)
