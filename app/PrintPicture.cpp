@@ -16,17 +16,6 @@
 
 namespace vemra::app {
 
-PageOrientation OrientationFor(QSizeF picture) {
-    return picture.height() >= picture.width() ? PageOrientation::Portrait : PageOrientation::Landscape;
-}
-
-QSizeF FitToPrintable(QSizeF picture, QSizeF printable) {
-    const double pictureRatio = picture.width() / picture.height();
-    const double printerRatio = printable.width() / printable.height();
-    if (pictureRatio >= printerRatio) return {printable.width(), printable.width() / pictureRatio};
-    return {printable.height() * pictureRatio, printable.height()};
-}
-
 Picture GrabClientArea(QWidget* form) {
     // The client area is already measured in whole pixels.
     return GrabWindowPicture(form, 0, 0, form->width(), form->height());
@@ -65,17 +54,17 @@ Picture WrapBitmapAsPicture(const QImage& bitmap, double dotsPerInch) {
 
 bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
     if (!picture.paint || picture.pixels.isEmpty() || picture.sizeHiMetric.isEmpty()) return false;
-    printer.setPageOrientation(OrientationFor(picture.sizeHiMetric) == PageOrientation::Portrait
-                                   ? QPageLayout::Portrait
-                                   : QPageLayout::Landscape);
+    const PageSize pictureHiMetric{picture.sizeHiMetric.width(), picture.sizeHiMetric.height()};
+    printer.setPageOrientation(OrientationFor(pictureHiMetric) == PageOrientation::Portrait ? QPageLayout::Portrait
+                                                                                            : QPageLayout::Landscape);
     const QPageLayout layout = printer.pageLayout();
     const QSizeF printableHiMetric = layout.paintRect(QPageLayout::Millimeter).size() * 100.0;
-    const QSizeF printed = FitToPrintable(picture.sizeHiMetric, printableHiMetric);
+    const PageSize printed = FitToPrintable(pictureHiMetric, {printableHiMetric.width(), printableHiMetric.height()});
 
     // Painting coordinates start at the printable area's top left, in
     // device pixels; one scale for both axes keeps the picture's shape.
     const double pixelsPerHiMetric = printer.resolution() / kHiMetricPerInch;
-    const double scale = printed.width() * pixelsPerHiMetric / picture.pixels.width();
+    const double scale = printed.width * pixelsPerHiMetric / picture.pixels.width();
 
     QPainter painter;
     if (!painter.begin(&printer)) return false;

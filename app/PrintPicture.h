@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Seams.h"
+#include "app/core/PageFit.h"
 
 #include <QPrinterInfo>
 #include <QSizeF>
@@ -13,17 +14,6 @@ class QPrinter;
 class QWidget;
 
 namespace vemra::app {
-
-enum class PageOrientation { Portrait = 1, Landscape = 2 };
-
-// Portrait when the picture is at least as high as wide.
-PageOrientation OrientationFor(QSizeF picture);
-
-// The largest size of the picture's shape that fits the printable area,
-// anchored at its top left: it fills the width when the picture is at least
-// as wide, relative to its height, as the area, else the height. Both sizes
-// in the same unit.
-QSizeF FitToPrintable(QSizeF picture, QSizeF printable);
 
 inline constexpr double kHiMetricPerInch = 2540.0;
 

@@ -13,39 +13,6 @@
 namespace vemra::app::fakes {
 namespace {
 
-struct FitCase {
-    QSizeF picture;
-    QSizeF printable;
-    PageOrientation orientation;
-    QSizeF printed;
-};
-
-TEST(PrintFittingTest, OrientationAndFitFollowThePictureShape) {
-    const FitCase cases[] = {
-        // square picture: portrait; fills the narrower side of the area
-        {{100, 100}, {2000, 3000}, PageOrientation::Portrait, {2000, 2000}},
-        {{100, 100}, {3000, 2000}, PageOrientation::Portrait, {2000, 2000}},
-        // wide picture: landscape; as wide as the area, or as high when the area is wider still
-        {{400, 100}, {3000, 2000}, PageOrientation::Landscape, {3000, 750}},
-        {{150, 100}, {3000, 1000}, PageOrientation::Landscape, {1500, 1000}},
-        {{300, 200}, {3000, 2000}, PageOrientation::Landscape, {3000, 2000}},  // same shape: fills both
-        // tall picture: portrait; as high as the area, or as wide when the area is taller still
-        {{100, 200}, {2000, 3000}, PageOrientation::Portrait, {1500, 3000}},
-        {{100, 120}, {2000, 3000}, PageOrientation::Portrait, {2000, 2400}},
-        {{100, 200}, {3000, 2000}, PageOrientation::Portrait, {1000, 2000}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.picture.width()) + "x" + testing::PrintToString(c.picture.height()));
-        EXPECT_EQ(OrientationFor(c.picture), c.orientation);
-        const QSizeF printed = FitToPrintable(c.picture, c.printable);
-        EXPECT_DOUBLE_EQ(printed.width(), c.printed.width());
-        EXPECT_DOUBLE_EQ(printed.height(), c.printed.height());
-        EXPECT_LE(printed.width(), c.printable.width());
-        EXPECT_LE(printed.height(), c.printable.height());
-        EXPECT_NEAR(printed.width() / printed.height(), c.picture.width() / c.picture.height(), 1e-12);
-    }
-}
-
 TEST(PrintFittingTest, PictureSizeIsKnownInHiMetric) {
     QImage image(300, 150, QImage::Format_RGB32);
     const Picture picture = WrapBitmapAsPicture(image, 96.0);
@@ -229,7 +196,8 @@ TEST_F(PrintToPdfTest, PrintButtonPrintsTheClientAreaAsItStands) {
     picture.paint(painter);
     painter.end();
     EXPECT_EQ(painted, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
-    EXPECT_EQ(OrientationFor(picture.sizeHiMetric), PageOrientation::Landscape);
+    EXPECT_EQ(OrientationFor({picture.sizeHiMetric.width(), picture.sizeHiMetric.height()}),
+              PageOrientation::Landscape);
 }
 
 }  // namespace

@@ -203,17 +203,6 @@ bool PrintPage(HWND window, HDC printer, std::span<const int> panelIds, int pane
 
 }  // namespace
 
-PageOrientation OrientationFor(PageSize picture) {
-    return picture.height >= picture.width ? PageOrientation::Portrait : PageOrientation::Landscape;
-}
-
-PageSize FitToPrintable(PageSize picture, PageSize printable) {
-    const double pictureRatio = picture.width / picture.height;
-    const double printerRatio = printable.width / printable.height;
-    if (pictureRatio >= printerRatio) return {printable.width, printable.width / pictureRatio};
-    return {printable.height * pictureRatio, printable.height};
-}
-
 void PaintClientArea(HWND window, HDC dc, std::span<const int> panelIds, int panelColour) {
     const Painter painter(dc);
     RECT client;

@@ -3,26 +3,20 @@
 // as large as the printable area allows without distortion.
 #pragma once
 
+#include "app/core/PageFit.h"
+
 #include <windows.h>
 
 #include <span>
 
 namespace vemra::windows {
 
-struct PageSize {
-    double width;
-    double height;
-};
-
-enum class PageOrientation { Portrait = DMORIENT_PORTRAIT, Landscape = DMORIENT_LANDSCAPE };
-
-// Portrait when the picture is at least as high as wide.
-PageOrientation OrientationFor(PageSize picture);
-
-// The largest size of the picture's shape inside the printable area, at its
-// top left: the full width when the picture is at least as wide, relative to
-// its height, as the area; else the full height. Both in one unit.
-PageSize FitToPrintable(PageSize picture, PageSize printable);
+using app::FitToPrintable;
+using app::OrientationFor;
+using app::PageOrientation;
+using app::PageSize;
+static_assert(static_cast<int>(PageOrientation::Portrait) == DMORIENT_PORTRAIT &&
+              static_cast<int>(PageOrientation::Landscape) == DMORIENT_LANDSCAPE);
 
 // Draws the window's client area into the device context, in the window's
 // client coordinates: the background, the panels (hidden static controls
