@@ -1,10 +1,10 @@
 // The calculator over the real component library, registered into a
 // temporary registry with the regsvr tool and reached through the runtime.
 #include "AppTestSupport.h"
+#include "RunProgram.h"
 #include "app/com/ComCalculation.h"
 #include "app/com/RuntimeSession.h"
 
-#include <QProcess>
 #include <QTest>
 
 namespace vemra::app::fakes {
@@ -31,10 +31,8 @@ protected:
             qputenv(name, value);
     }
     static void Register() {
-        QProcess regsvr;
-        regsvr.start(QStringLiteral(REGSVR_PATH), {QStringLiteral(SERVER_PATH)});
-        ASSERT_TRUE(regsvr.waitForFinished(30000));
-        ASSERT_EQ(regsvr.exitCode(), 0) << regsvr.readAllStandardError().toStdString();
+        const vemra::test::ProgramRun regsvr = vemra::test::RunProgram("'" REGSVR_PATH "' '" SERVER_PATH "'");
+        ASSERT_EQ(regsvr.Status, 0) << regsvr.Errors;
     }
 
     QByteArray oldRegistry_;

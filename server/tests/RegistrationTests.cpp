@@ -1,10 +1,10 @@
 // Registration of the built library, as regsvr and installers do it.
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "ChildProcesses.h"
 #include "ComTestSupport.h"
+#include "RunProgram.h"
 #include "VEMRACore_i.h"
 
 namespace vemra::test {
@@ -149,7 +149,8 @@ TEST_F(RegistrationTest, TypeLibraryFileBesideTheLibraryIsTheFallback) {
     const std::string library = CopyLibrary("plain");
     const std::string stripped = library + ".stripped";
     const std::string command = "objcopy --remove-section .rsrc.TYPELIB.1 '" + library + "' '" + stripped + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const ProgramRun objcopy = RunProgram(command);
+    ASSERT_EQ(objcopy.Status, 0) << objcopy.Errors;
     fs::rename(stripped, library);
 
     EXPECT_EQ(CallServerExport(library, "DllRegisterServer"), TYPE_E_CANTLOADLIBRARY)
@@ -210,13 +211,9 @@ TEST_F(RegistrationTest, ConcurrentRegistrationsAndReadersAllSucceed) {
 
 TEST(ServerLibrary, ExportsExactlyTheFourServerEntries) {
     const std::string command = "nm -D --defined-only '" SERVER_PATH "' | awk '{print $3}' | sort";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string names;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) names += buffer;
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(names, "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n");
+    const ProgramRun names = RunProgram(command);
+    EXPECT_EQ(names.Status, 0) << names.Errors;
+    EXPECT_EQ(names.Output, "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n");
 }
 
 }  // namespace

@@ -1,23 +1,20 @@
 // automate as a script author runs it against the registered library.
-#include <array>
 #include <cstdio>
 
 #include "ComTestSupport.h"
+#include "RunProgram.h"
 
 #define VEMRA_CLASS_CLSID_TEXT "{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}"
 
 namespace vemra::test {
 namespace {
 
+// automate with these arguments; standard output and standard error together,
+// as a script's author sees them.
 std::string RunCommand(const std::string& arguments, int* status) {
-    std::FILE* pipe = popen((std::string("'" AUTOMATE_PATH "' ") + arguments + " 2>&1").c_str(), "r");
-    std::string output;
-    if (!pipe) return output;
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-    const int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
+    const ProgramRun run = RunProgram("'" AUTOMATE_PATH "' " + arguments, Streams::ErrorsWithOutput);
+    *status = run.Status;
+    return run.Output;
 }
 
 class AutomateTest : public ::testing::Test {

@@ -1,34 +1,22 @@
 // regsvr as a person or an installer runs it.
-#include <array>
-#include <cstdio>
 #include <fstream>
 
 #include "ComTestSupport.h"
+#include "RunProgram.h"
 
 namespace vemra::test {
 namespace {
 
-struct ToolRun {
-    int Status;
-    std::string Output;  // stdout and stderr together
-};
-
-ToolRun RunCommand(const std::string& command) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    ToolRun run{-1, ""};
-    if (!pipe) return run;
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.Output += buffer.data();
-    const int status = pclose(pipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Standard output and standard error together, as a person at a terminal sees them.
+ProgramRun RunCommand(const std::string& command) {
+    return RunProgram(command, Streams::ErrorsWithOutput);
 }
 
 const std::string Regsvr = std::string("'") + REGSVR_PATH + "'";
 
 TEST(Regsvr, RegistersAndUnregistersTheServer) {
     TemporaryRegistry registry;
-    ToolRun run = RunCommand(Regsvr + " '" SERVER_PATH "'");
+    ProgramRun run = RunCommand(Regsvr + " '" SERVER_PATH "'");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_EQ(run.Output, "DllRegisterServer in " SERVER_PATH " succeeded.\n");
     run = RunCommand(Regsvr + " -u '" SERVER_PATH "'");
@@ -38,7 +26,7 @@ TEST(Regsvr, RegistersAndUnregistersTheServer) {
 
 TEST(Regsvr, MachineModeRegistersForEveryUserInTheMachineFile) {
     TemporaryRegistry registry;
-    ToolRun run = RunCommand(Regsvr + " --machine '" SERVER_PATH "'");
+    ProgramRun run = RunCommand(Regsvr + " --machine '" SERVER_PATH "'");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(ReadText(registry.MachineFile()).find("@=\"" SERVER_PATH "\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(registry.File()));
@@ -52,7 +40,7 @@ TEST(Regsvr, MachineModeRegistersForEveryUserInTheMachineFile) {
 TEST(Regsvr, FailuresAreExplainedWithANonZeroExit) {
     TemporaryRegistry registry;
     const std::string missing = (registry.Folder() / "missing.so").string();
-    ToolRun run = RunCommand(Regsvr + " '" + missing + "'");
+    ProgramRun run = RunCommand(Regsvr + " '" + missing + "'");
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Output, "regsvr: cannot load " + missing + ": The specified module could not be found.\n");
 

@@ -1,6 +1,5 @@
 // `vemra batch` as a researcher runs it: files in, files out, exit statuses.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,18 +15,16 @@
 #include <gtest/gtest.h>
 
 #include "BatchRules.h"
+#include "RunProgram.h"
 #include "engine/Engine.h"
 
 namespace vemra {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::ProgramRun;
+using test::RunProgram;
+using test::Streams;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,13 +48,9 @@ protected:
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
-    ToolRun Vemra(const std::string& args, const std::string& input = "") {
-        const fs::path in = Path("stdin.txt"), out = Path("stdout.txt"), err = Path("stderr.txt");
-        WriteFile(in, input);
-        const std::string command = "cd '" + dir_.string() + "' && " + VEMRA_BINARY + " " + args + " <'" + in.string() +
-                                    "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    // The tool run in the test's folder, `input` its standard input.
+    ProgramRun Vemra(const std::string& args, const std::string& input = "") {
+        return RunProgram("cd '" + dir_.string() + "' && " VEMRA_BINARY " " + args, Streams::ErrorsApart, input);
     }
 
     fs::path dir_;
@@ -82,17 +75,17 @@ TEST_F(Batch, SpreadsheetExportKeepsEveryRowAndColumn) {
         "P3;5,0\r\n"
         "P4;7,5;abc;x\r\n";
     WriteFile(Path("cohort.csv"), input);
-    const ToolRun run = Vemra("batch cohort.csv -o out.csv --hormone insulin");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    const ProgramRun run = Vemra("batch cohort.csv -o out.csv --hormone insulin");
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_EQ(run.Output, "");
     EXPECT_EQ(ReadFile(Path("out.csv")),
               "\xEF\xBB\xBFParticipant;Glucose (mmol/l);Insulin;Note;%B;%S;IR;status\r\n"
               "P1;5,0;60;\"fasting; \"\"early\"\"\r\nsecond line\";102,8;89,2;1,1;ok\r\n"
               "P2;;60;;;;;glucose missing\r\n"
               "P3;5,0;;;;;;insulin missing\r\n"
               "P4;7,5;abc;x;;;;insulin not a number\r\n");
-    EXPECT_NE(run.err.find("4 rows"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("1  ok"), std::string::npos) << run.err;
+    EXPECT_NE(run.Errors.find("4 rows"), std::string::npos) << run.Errors;
+    EXPECT_NE(run.Errors.find("1  ok"), std::string::npos) << run.Errors;
 }
 
 TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
@@ -105,8 +98,8 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
         ",60\n"
         "5.0,60,extra\n"
         "5.0,60,,\n";
-    const ToolRun run = Vemra("batch", input);
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun run = Vemra("batch", input);
+    ASSERT_EQ(run.Status, 0) << run.Errors;
     const std::vector<std::string> expected = {
         "glucose,insulin,%B,%S,IR,status",
         "5.0,60,102.8,89.2,1.1,ok",
@@ -117,7 +110,7 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
         "5.0,60,,,,\"row has 3 fields, the header 2\",extra",
         "5.0,60,102.8,89.2,1.1,ok,,",  // empty fields past the header are kept too
     };
-    EXPECT_EQ(Lines(run.out), expected);
+    EXPECT_EQ(Lines(run.Output), expected);
 }
 
 TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
@@ -139,9 +132,9 @@ TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
         {"batch --reverse", "%B,%S\n-1,100\n", "-1,100,,,,,no solution (code -6)"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = Vemra(c.args, c.input);
-        ASSERT_EQ(run.status, 0) << c.args << run.err;
-        const std::vector<std::string> lines = Lines(run.out);
+        const ProgramRun run = Vemra(c.args, c.input);
+        ASSERT_EQ(run.Status, 0) << c.args << run.Errors;
+        const std::vector<std::string> lines = Lines(run.Output);
         ASSERT_EQ(lines.size(), 2u) << c.args;
         if (c.wantedLine2) {
             EXPECT_EQ(lines[1], c.wantedLine2) << c.args;
@@ -193,10 +186,10 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
     for (const Case& c : cases) {
         fs::remove(Path("in.csv"));
         if (c.input) WriteFile(Path("in.csv"), c.input);
-        const ToolRun run = Vemra(c.args);
-        EXPECT_EQ(run.status, 2) << c.args << " " << c.input;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+        const ProgramRun run = Vemra(c.args);
+        EXPECT_EQ(run.Status, 2) << c.args << " " << c.input;
+        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << run.Errors;
+        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << "one line: " << run.Errors;
         EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.args;
     }
     for (const auto& entry : fs::directory_iterator(dir_))
@@ -223,9 +216,9 @@ TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
     }
     WriteFile(Path("in.csv"), input);
     for (const char* jobs : {"1", "2", "5"}) {
-        const ToolRun run = Vemra(std::string("batch in.csv --jobs ") + jobs);
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::vector<std::string> lines = Lines(run.out);
+        const ProgramRun run = Vemra(std::string("batch in.csv --jobs ") + jobs);
+        ASSERT_EQ(run.Status, 0) << run.Errors;
+        const std::vector<std::string> lines = Lines(run.Output);
         ASSERT_EQ(lines.size(), rows.size() + 1) << jobs;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const std::string& line = lines[k + 1];
@@ -253,27 +246,27 @@ TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
         if (!(row.g >= 3 && row.g <= 25 && row.h >= 20 && row.h <= 400)) continue;
         char args[96];
         std::snprintf(args, sizeof args, "--json forward %.1f %.0f", row.g, row.h);
-        const ToolRun forward = Vemra(args);
+        const ProgramRun forward = Vemra(args);
         double b, s;
         const int code = CalcForward(row.g, row.h, HormoneKind::Insulin, b, s);
-        EXPECT_NE(forward.out.find("\"code\":" + std::to_string(code)), std::string::npos) << forward.out;
+        EXPECT_NE(forward.Output.find("\"code\":" + std::to_string(code)), std::string::npos) << forward.Output;
     }
 }
 
 TEST_F(Batch, OutputFileReplacesAnOldOneWhole) {
     WriteFile(Path("out.csv"), "old contents\n");
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").Status, 0);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
     // A link is followed: the file it names is replaced, with its permissions.
     fs::permissions(Path("out.csv"), fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(Path("out.csv"), Path("link.csv"));
-    ASSERT_EQ(Vemra("batch in.csv -o link.csv").status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o link.csv").Status, 0);
     EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
     EXPECT_EQ(fs::status(Path("out.csv")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // A failed run leaves the earlier file as it was.
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,\"60\n");
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 2);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").Status, 2);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
 }
 
@@ -283,8 +276,7 @@ TEST_F(Batch, OutputToAPipeKeepsThePipe) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     const std::string command = "cd '" + dir_.string() + "' && { cat pipe > got.csv & reader=$!; " + VEMRA_BINARY +
                                 " batch in.csv -o pipe 2>/dev/null; status=$?; wait $reader; exit $status; }";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(RunProgram(command).Status, 0);
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
     EXPECT_EQ(ReadFile(Path("got.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
 }
@@ -312,14 +304,14 @@ TEST_F(Batch, ReadsUnicodeTextInBothByteOrdersAndWritesItBack) {
         u"\u00c5sa\t\t8.6\t\t\t\tglucose missing\r\n";
     for (const bool little : {true, false}) {
         WriteFile(Path("in.txt"), Utf16(input, little));
-        const ToolRun run = Vemra("batch in.txt -o out.txt");
-        ASSERT_EQ(run.status, 0) << run.err;
+        const ProgramRun run = Vemra("batch in.txt -o out.txt");
+        ASSERT_EQ(run.Status, 0) << run.Errors;
         EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little)) << (little ? "little" : "big") << " endian";
     }
     WriteFile(Path("in.txt"), Utf16(input, true) + "\n");
-    const ToolRun odd = Vemra("batch in.txt -o out.txt");
-    EXPECT_EQ(odd.status, 2);
-    EXPECT_NE(odd.err.find("in the middle of a character"), std::string::npos) << odd.err;
+    const ProgramRun odd = Vemra("batch in.txt -o out.txt");
+    EXPECT_EQ(odd.Status, 2);
+    EXPECT_NE(odd.Errors.find("in the middle of a character"), std::string::npos) << odd.Errors;
 }
 
 // UTF-16 of ASCII text, with or without a byte-order mark: without one it is
@@ -334,8 +326,8 @@ TEST_F(Batch, ReadsUnicodeTextOfAsciiWithAndWithoutAByteOrderMark) {
     for (const bool little : {true, false})
         for (const bool marked : {true, false}) {
             WriteFile(Path("in.txt"), Utf16(input, little).substr(marked ? 0 : mark));
-            const ToolRun run = Vemra("batch in.txt -o out.txt");
-            ASSERT_EQ(run.status, 0) << run.err;
+            const ProgramRun run = Vemra("batch in.txt -o out.txt");
+            ASSERT_EQ(run.Status, 0) << run.Errors;
             EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little))
                 << (little ? "little" : "big") << " endian, " << (marked ? "marked" : "unmarked");
         }
@@ -358,9 +350,10 @@ TEST_F(Batch, RecordsLongerThanAnyRowStopTheRun) {
     };
     for (const Case& c : cases) {
         WriteFile(Path("in.csv"), c.input);
-        const ToolRun run = Vemra(std::string("batch ") + (c.input.empty() ? "/dev/zero" : "in.csv") + " -o out.csv");
-        EXPECT_EQ(run.status, 2) << c.name;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        const ProgramRun run =
+            Vemra(std::string("batch ") + (c.input.empty() ? "/dev/zero" : "in.csv") + " -o out.csv");
+        EXPECT_EQ(run.Status, 2) << c.name;
+        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << c.name << ": " << run.Errors;
         EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.name;
     }
 }
@@ -390,10 +383,10 @@ TEST_F(Batch, FilesThatWouldReplaceEachOtherAreRefused) {
     fs::create_hard_link(Path("out.svg"), Path("hard.svg"));
     fs::create_symlink("in.csv", Path("input-link.csv"));
     for (const Case& c : cases) {
-        const ToolRun run = Vemra(c.args);
-        EXPECT_EQ(run.status, 2) << c.name;
-        EXPECT_NE(run.err.find(std::string(c.message) + " are the same file"), std::string::npos)
-            << c.name << ": " << run.err;
+        const ProgramRun run = Vemra(c.args);
+        EXPECT_EQ(run.Status, 2) << c.name;
+        EXPECT_NE(run.Errors.find(std::string(c.message) + " are the same file"), std::string::npos)
+            << c.name << ": " << run.Errors;
     }
     EXPECT_EQ(ReadFile(Path("in.csv")), input);
     EXPECT_EQ(ReadFile(Path("in.svg")), input);
@@ -417,10 +410,10 @@ TEST_F(Batch, WriteFailuresNameTheFileAndSayWhy) {
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
     fs::create_directory(Path("folder.png"));
     for (const Case& c : cases) {
-        const ToolRun run = Vemra(c.args);
-        EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
-        EXPECT_EQ(run.err.find("Unknown error"), std::string::npos) << c.name << ": " << run.err;
+        const ProgramRun run = Vemra(c.args);
+        EXPECT_EQ(run.Status, 1) << c.name;
+        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << c.name << ": " << run.Errors;
+        EXPECT_EQ(run.Errors.find("Unknown error"), std::string::npos) << c.name << ": " << run.Errors;
     }
 }
 
@@ -434,7 +427,7 @@ TEST_F(Batch, KilledRunLeavesNothingBehind) {
                                 "printf 'glucose,insulin\\n5.0,60\\n' >&3; "
                                 "for i in $(seq 400); do [ -e /proc/$pid/fd/4 ] && break; sleep 0.05; done; "
                                 "kill -9 $pid; wait $pid; exec 3>&-; }";
-    std::system(command.c_str());
+    RunProgram(command);
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_EQ(entry.path().filename(), "rows") << "left behind: " << entry.path();
 }
@@ -450,7 +443,7 @@ TEST_F(Batch, PlotsTheCohortAsSvgOrPng) {
     for (int g = 40; g <= 120; g += 8)
         for (int h = 30; h <= 300; h += 30) input += std::to_string(g / 10.0) + "," + std::to_string(h) + "\n";
     WriteFile(Path("in.csv"), input);
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.svg").status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.svg").Status, 0);
     const std::string svg = ReadFile(Path("cohort.svg"));
     EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
     EXPECT_NE(svg.find("<svg"), std::string::npos);
@@ -459,7 +452,7 @@ TEST_F(Batch, PlotsTheCohortAsSvgOrPng) {
     EXPECT_NE(svg.find("Cohort of 110 rows"), std::string::npos);
     EXPECT_NE(svg.find("reference 100/100"), std::string::npos);
 
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.PNG").status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.PNG").Status, 0);
     const std::string png = ReadFile(Path("cohort.PNG"));
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
