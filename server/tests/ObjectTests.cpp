@@ -4,11 +4,13 @@
 #include <fstream>
 #include <cstring>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "FakeEngineLog.h"
@@ -254,25 +256,45 @@ void RunCase(IVEMRA* object, Access& access, const Case& c) {
     }
 }
 
-TEST_F(ServerTest, DirectSlotsFollowTheCases) {
-    DirectAccess access;
-    for (const Case& c : Cases()) {
-        IVEMRA* object = NewObject();
-        ASSERT_NE(object, nullptr);
-        RunCase(object, access, c);
-        object->Release();
-    }
+// Each case through each access path: late binding gives the same values and
+// errors as the direct slots.
+struct AccessPath {
+    const char* Name;
+    Access& Via;
+};
+DirectAccess Direct;
+LateBoundAccess LateBound;
+
+class ObjectCase : public ServerTest, public ::testing::WithParamInterface<std::tuple<AccessPath, Case>> {};
+
+TEST_P(ObjectCase, FollowsItsSteps) {
+    const auto& [path, c] = GetParam();
+    IVEMRA* object = NewObject();
+    ASSERT_NE(object, nullptr);
+    RunCase(object, path.Via, c);
+    object->Release();
 }
 
-TEST_F(ServerTest, LateBindingGivesTheSameValuesAndErrors) {
-    LateBoundAccess access;
-    for (const Case& c : Cases()) {
-        IVEMRA* object = NewObject();
-        ASSERT_NE(object, nullptr);
-        RunCase(object, access, c);
-        object->Release();
+// "NaN %B: absent for the engine" as NaNBAbsentForTheEngine.
+std::string TestName(const std::string& sentence) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : sentence) {
+        const bool alphanumeric = std::isalnum(static_cast<unsigned char>(ch));
+        if (alphanumeric) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        wordStart = !alphanumeric;
     }
+    return name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Server, ObjectCase,
+                         ::testing::Combine(::testing::Values(AccessPath{"Direct", Direct},
+                                                              AccessPath{"LateBound", LateBound}),
+                                            ::testing::ValuesIn(Cases())),
+                         [](const ::testing::TestParamInfo<ObjectCase::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    TestName(std::get<1>(info.param).Name);
+                         });
 
 TEST_F(ServerTest, ErrorRecordCarriesTheRegisteredProgIdAndNoInterface) {
     IVEMRA* object = NewObject();
