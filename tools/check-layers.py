@@ -320,7 +320,7 @@ def main(arguments):
             for used in sorted(layers.test_uses[folder] - {u for f, u, t in layers.seen if f == folder and t}):
                 print(f"{folder} tests may use {used} but do not")
     if problems:
-        print(f"{len(problems)} uses break the layers of {TABLE}", file=sys.stderr)
+        print(f"{len(problems)} problems with the layers of {TABLE}", file=sys.stderr)
         return 1
     return 0
 
