@@ -267,9 +267,7 @@ def compare_drawing(name, rows, layers, problems):
             problems.append(f"{name}: draws no row for {folder}, which {TABLE} has")
     for line, folders, names in rows:
         expected = set().union(*(uses[f] for f in folders)) - set(folders)
-        # A row of several folders names any of them.
-        aliases = {f: d for d in drawn_folders for f in [d]}
-        if {aliases.get(n, n) for n in names} != expected:
+        if names != expected:
             problems.append(f"{name}:{line}: draws {', '.join(folders)} using {', '.join(sorted(names)) or 'nothing'}; "
                             f"{TABLE} says {', '.join(sorted(expected)) or 'nothing'}")
 
