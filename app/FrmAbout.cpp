@@ -1,6 +1,6 @@
 #include "app/FrmAbout.h"
 
-#include "app/AppConfig.h"
+#include "app/core/ProgramInfo.h"
 #include "app/TwipLayout.h"
 
 #include <QLabel>
@@ -105,16 +105,17 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     lblTitle->setFont(bold);
     MakeBlack(lblTitle);
     twips.Place(lblTitle, {1200, 90, 2265, 195});
-    lblVersion = Make<QLabel>(this, "lblVersion", QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion));
+    lblVersion = Make<QLabel>(this, "lblVersion", QStringLiteral("Version ") + QString::fromLatin1(ProgramVersion));
     twips.Place(lblVersion, {1200, 330, 2265, 195});
-    lblDescription = Make<QLabel>(this, "lblDescription", QString::fromUtf8(kLegalNotice));
+    lblDescription = Make<QLabel>(this, "lblDescription", QString::fromUtf8(LegalNotice));
     lblDescription->setWordWrap(true);
     MakeBlack(lblDescription);
     twips.Place(lblDescription, {1200, 570, 2265, 195});
-    MakerLabel = Make<QLabel>(this, "Label1", QString::fromUtf8(kMakerName));
+    MakerLabel = Make<QLabel>(this, "Label1", QString::fromUtf8(MakerName));
     twips.Place(MakerLabel, {1200, 810, 2265, 195});
-    WebAddressLabel = Make<QLabel>(this, "Label2", QString::fromUtf8(kWebAddress));
+    WebAddressLabel = Make<QLabel>(this, "Label2", QString::fromUtf8(WebAddress));
     twips.Place(WebAddressLabel, {1200, 1050, 2265, 195});
+    WebAddressLabel->setVisible(WebAddress[0] != '\0');  // no address is shown that does not exist
     BtnClose = Make<QPushButton>(this, "BtnClose", QStringLiteral("Close"));
     twips.Place(BtnClose, {1192, 1320, 1260, 345});
     twips.Apply(this, kClientTwips);

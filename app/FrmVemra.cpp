@@ -1,6 +1,6 @@
 #include "app/FrmVemra.h"
 
-#include "app/AppConfig.h"
+#include "app/core/ProgramInfo.h"
 #include "app/FrmAbout.h"
 #include "app/InputBox.h"
 #include "app/PrintPicture.h"
@@ -55,7 +55,7 @@ FrmVemra::FrmVemra(Settings& settings, SettingsProfile& profile, WindowServices 
     setSizeGripEnabled(false);
     CreateControls();
     calculator_ = std::make_unique<Calculator>(settings_, profile_, static_cast<CalculatorView&>(*this),
-                                               services_.createCalculation, LocaleDecimalSeparator(), kSupportEmail);
+                                               services_.createCalculation, LocaleDecimalSeparator(), SupportEmail);
     for (QLineEdit* box : {Glucose, HormoneValue}) box->setValidator(new InputValidator(calculator_->Separator(), box));
     calculator_->Load();
     ConnectControls();

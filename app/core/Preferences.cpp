@@ -2,7 +2,6 @@
 
 #include "app/core/EnteredQuantities.h"
 #include "app/core/NumberText.h"
-#include "engine/rules/FormatNumber.h"
 
 namespace vemra::app {
 
@@ -12,10 +11,6 @@ constexpr int FactorDecimals = 3;
 
 // How the refusal of each box names its hormone.
 constexpr const char* FactorNames[HormoneCount] = {"insulin", "specific insulin", "C-Peptide"};
-
-std::string FactorRangeText(double bound) {
-    return format::FormatFixed(bound, bound < 1.0 ? 6 : 0);
-}
 
 }  // namespace
 
@@ -48,9 +43,8 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t se
     for (int i = 0; i < HormoneCount; ++i) {
         const auto value = ParseDecimal(texts[i], separator);
         if (!value || !rules::IsPlausibleFactor(*value)) {
-            const std::string text = std::string("The conversion factor for ") + FactorNames[i] +
-                                     " must be a number between " + FactorRangeText(rules::kLowestFactor) + " and " +
-                                     FactorRangeText(rules::kHighestFactor);
+            const std::string text = std::string("The conversion factor for ") + FactorNames[i] + " must be a number " +
+                                     rules::PlausibleFactorSpan();
             return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
         }
         values[i] = *value;

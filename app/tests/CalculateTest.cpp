@@ -1,5 +1,5 @@
 #include "AppTestSupport.h"
-#include "app/AppConfig.h"
+#include "app/core/ProgramInfo.h"
 
 #include <QApplication>
 #include <QTest>
@@ -9,7 +9,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("VEMRA2 Calculator");
 const QString kAppTitle = QStringLiteral("VEMRA Calculator");
-const QString kSupportAddress = QString::fromUtf8(kSupportEmail);  // as the build sets it
+const QString kSupportAddress = QString::fromUtf8(SupportEmail);  // as the build sets it
 // The error message's first two lines and the start of the third.
 const QString kErrorHead = QStringLiteral("An error has occured while attempting to calculate the results\r\n") +
                            QStringLiteral("Please report the following code to ") + kSupportAddress +

@@ -1,5 +1,5 @@
 #include "AppTestSupport.h"
-#include "app/AppConfig.h"
+#include "app/core/ProgramInfo.h"
 #include "app/FrmAbout.h"
 
 #include <QApplication>
@@ -120,7 +120,7 @@ TEST_F(AboutTest, ShowsTitleVersionAndMakerAndClosesWithEnterAndEsc) {
         EXPECT_TRUE(about->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_EQ(Child<QLabel>(*about, "lblTitle")->text(), QStringLiteral("VEMRA Calculator"));
         EXPECT_EQ(Child<QLabel>(*about, "lblVersion")->text(),
-                  QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion));
+                  QStringLiteral("Version ") + QString::fromLatin1(ProgramVersion));
         EXPECT_EQ(Child<QLabel>(*about, "picIcon")->pixmap().deviceIndependentSize(), QSizeF(60, 72));
         EXPECT_NEAR(about->geometry().center().x(), window->frameGeometry().center().x(), 1);
     }

@@ -91,7 +91,7 @@ TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPlausibleNumber) {
         EXPECT_TRUE(stayedOpen) << bad;
         ASSERT_EQ(messages_.shown.size(), 1u) << bad;
         EXPECT_EQ(messages_.shown.front().text,
-                  QStringLiteral("The conversion factor for C-Peptide must be a number between 0.000001 and 1000000"));
+                  QStringLiteral("The conversion factor for C-Peptide must be a number from 0.000001 to 1000000"));
         EXPECT_EQ(settings_.CPepConv, 0.333);
     }
 }

@@ -1,7 +1,7 @@
 // VEMRA2 Calculator for Windows: the main window and its message loop, with
 // the COM runtime initialised for the program's one thread.
 #include "app/com/RuntimeSession.h"
-#include "windows/calculator/CalculatorConfig.h"
+#include "app/core/ProgramInfo.h"
 #include "windows/calculator/MainWindow.h"
 #include "windows/calculator/ProfileFile.h"
 
@@ -15,7 +15,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     vemra::app::Settings settings;
     vemra::windows::ProfileFile profile(vemra::windows::UserSettingsPath());
-    vemra::windows::MainWindow window(instance, settings, profile, vemra::windows::SupportEmail);
+    vemra::windows::MainWindow window(instance, settings, profile, vemra::app::SupportEmail);
     HWND main = window.Window();
     if (!main) return 1;
     ShowWindow(main, SW_SHOW);

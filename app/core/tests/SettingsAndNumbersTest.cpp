@@ -145,7 +145,7 @@ TEST_P(AcceptFactorsTest, TakesThreePlausibleFactorsOrNoneAndNamesTheFirstBadBox
     EXPECT_EQ(profile.writes, refusal ? 0 : 1);
     if (refusal) {
         EXPECT_EQ(refusal->message.title, AppTitle);
-        EXPECT_NE(refusal->message.text.find("must be a number between 0.000001 and 1000000"), std::string::npos);
+        EXPECT_NE(refusal->message.text.find("must be a number from 0.000001 to 1000000"), std::string::npos);
     }
 }
 
