@@ -43,6 +43,21 @@
     const typeMismatch = () => new RunError(13, 'Type mismatch');
     const divisionByZero = () => new RunError(11, 'Division by zero');
 
+    // The order Tab follows through the calculate tab: the order of data
+    // entry, as the desktop window's (TabOrder in app/core/Calculator.h).
+    // Units and the hormone are settings that persist across runs, so they
+    // come last. A unit pair is entered at its checked button; disabled
+    // buttons are passed over.
+    // The reverse tab's link keys and outputs.
+    const REVERSE_LINK_KEYS = ['percentB', 'percentS'];
+    const REVERSE_OUTPUTS = ['reverse-glucose', 'reverse-insulin', 'reverse-specific-insulin', 'reverse-c-peptide'];
+    const BOX_LENGTH = 5;  // characters an input box holds
+
+    const TAB_ORDER = [
+        'glucose', 'hormoneValue', 'calculate', 'percentB', 'percentS', 'ir',
+        'copy', 'print', 'about', 'preferences', 'glucoseUnits', 'hormoneUnits', 'hormone',
+    ];
+
     // ---- The C library --------------------------------------------------------------
     class Library {
         constructor(module) {
@@ -231,6 +246,7 @@
             this.fillUnitCaptions();
             this.wireInputs();
             this.wireButtons();
+            this.wireTabOrder();
             this.wireTabs();
             this.wireReverse();
             this.el('hormone').value = String(this.settings.Hormone);
@@ -255,7 +271,9 @@
             for (const unit of [FIRST_UNIT, SECOND_UNIT])
                 this.el(`glucoseUnit${unit}`).nextElementSibling.textContent = lib.unitText(Quantity.GLUCOSE, unit);
             for (const hormone of HORMONES) {
-                const caption = `* ${lib.unitText(hormone.quantity, FIRST_UNIT)} = ${
+                // Read with the box before it: "6.945 pmol/l = 1 µU/ml", as
+                // the program divides by the factor to go to the second unit.
+                const caption = `${lib.unitText(hormone.quantity, FIRST_UNIT)} = 1 ${
                     lib.unitText(hormone.quantity, SECOND_UNIT)}`;
                 this.el(hormone.factorBox).nextElementSibling.textContent = caption;
             }
@@ -387,6 +405,30 @@
             this.el('hormone').addEventListener('change', () => this.hormoneClick());
         }
 
+        // The element of TAB_ORDER that Tab can reach, or null.
+        tabStop(id) {
+            const element = this.el(id);
+            if (element.tagName === 'FIELDSET')
+                return element.querySelector('input:checked') ?? element.querySelector('input');
+            return element.disabled ? null : element;
+        }
+
+        // Tab and Shift+Tab follow TAB_ORDER; from either end the browser's
+        // own order leaves the form (to the tabs above it).
+        wireTabOrder() {
+            const stops = () => TAB_ORDER.map((id) => this.tabStop(id)).filter((element) => element !== null);
+            this.el('forwardForm').addEventListener('keydown', (event) => {
+                if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+                const order = stops();
+                const here = order.indexOf(document.activeElement);
+                if (here < 0) return;
+                const next = here + (event.shiftKey ? -1 : 1);
+                if (next < 0) return;
+                event.preventDefault();
+                (order[next] ?? this.el('tabForward')).focus();
+            });
+        }
+
         wireButtons() {
             this.el('forwardForm').addEventListener('submit', (event) => {
                 event.preventDefault();
@@ -461,7 +503,8 @@
                 this.el('percentS').textContent = this.format(percentS, RESULT_DECIMALS);
                 if (percentS === 0) throw divisionByZero();
                 this.el('ir').textContent = this.format(100 / percentS, RESULT_DECIMALS);
-                this.plot({percentB, percentS});
+                const label = `${this.el('percentB').textContent}/${this.el('percentS').textContent}`;
+                this.plot({percentB, percentS, label});
             } else {
                 this.say(`Unable to calculate using these input parameters\r\nPlease report the values to ${
                     this.supportEmail}`);
@@ -598,23 +641,35 @@
             return null;
         }
 
-        // Fills the form from the link and calculates. A link with a value or
-        // unit the form cannot take leaves the form as it is.
+        // A value from the link as the box would hold it, or '' where the
+        // box could not hold it: that box then shows its own message.
+        static boxText(text) {
+            if (text === undefined) return '';
+            const inBox = text.replace('.', decimalSeparator);
+            return admissible(inBox) && inBox.length <= BOX_LENGTH ? inBox : '';
+        }
+
+        // Fills the form from the link and calculates: the calculate tab for
+        // a link of glucose and hormone, the reverse tab for one of %B and
+        // %S. A value the box cannot hold leaves that box empty, so the
+        // calculation shows that box's message; a unit that is not one of the
+        // quantity's leaves the form as it is.
         applyLink(hash) {
             const values = Calculator.readLink(hash);
-            if (!values || !values.has(GLUCOSE.linkKey)) return;
+            if (!values) return;
+            if (REVERSE_LINK_KEYS.some((key) => values.has(key))) {
+                this.applyReverseLink(values);
+                return;
+            }
             const index = HORMONES.findIndex((hormone) => values.has(hormone.linkKey));
-            if (index < 0) return;
-            const hormone = HORMONES[index];
+            if (index < 0 && !values.has(GLUCOSE.linkKey)) return;
+            const hormoneIndex = index < 0 ? Number(this.el('hormone').value) : index;
+            const hormone = HORMONES[hormoneIndex];
             const glucoseUnit = this.unitFromLink(Quantity.GLUCOSE, values.get('glucose-unit'));
             const hormoneUnit = this.unitFromLink(hormone.quantity, values.get('hormone-unit'));
-            const toBox = (text) => text.replace('.', decimalSeparator);
-            const glucoseText = toBox(values.get(GLUCOSE.linkKey));
-            const hormoneText = toBox(values.get(hormone.linkKey));
-            const fits = (text) => admissible(text) && text.length <= 5;
-            if (glucoseUnit === null || hormoneUnit === null || !fits(glucoseText) || !fits(hormoneText)) return;
+            if (glucoseUnit === null || hormoneUnit === null) return;
 
-            this.el('hormone').value = String(index);
+            this.el('hormone').value = String(hormoneIndex);
             this.hormoneClick();
             const glucoseBox = this.el('glucose');
             glucoseBox.value = '';
@@ -622,10 +677,25 @@
             this.glucoseUnitClick(glucoseUnit);
             this.el(`hormoneUnit${hormoneUnit}`).checked = true;
             this.hormoneUnitClick(hormoneUnit);
-            glucoseBox.value = glucoseText;
-            this.el('hormoneValue').value = hormoneText;
+            glucoseBox.value = Calculator.boxText(values.get(GLUCOSE.linkKey));
+            this.el('hormoneValue').value = Calculator.boxText(values.get(hormone.linkKey));
             this.selectTab('tabForward');
             this.calculateCommand();
+        }
+
+        applyReverseLink(values) {
+            const [bKey, sKey] = REVERSE_LINK_KEYS;
+            this.el('reverseB').value = Calculator.boxText(values.get(bKey));
+            this.el('reverseS').value = Calculator.boxText(values.get(sKey));
+            this.selectTab('tabReverse');
+            this.reverseCommand();
+        }
+
+        // #percentB=102.8&percentS=89.2
+        writeReverseLink() {
+            const [bKey, sKey] = REVERSE_LINK_KEYS;
+            const linkValue = (id) => encodeURIComponent(this.el(id).value.replace(decimalSeparator, '.'));
+            history.replaceState(null, '', `#${bKey}=${linkValue('reverseB')}&${sKey}=${linkValue('reverseS')}`);
         }
 
         // -- tabs --------------------------------------------------------------------------
@@ -655,31 +725,36 @@
 
         // -- reverse -----------------------------------------------------------------------
         wireReverse() {
-            const outputs = ['reverseGlucose', 'reverseInsulin', 'reverseSpecificInsulin', 'reverseCPeptide'];
             const clear = () => {
-                for (const id of outputs) this.el(id).textContent = '';
+                for (const id of REVERSE_OUTPUTS) this.el(id).textContent = '';
                 this.el('reverseMessage').textContent = '';
             };
             this.filterBox(this.el('reverseB'), clear);
             this.filterBox(this.el('reverseS'), clear);
             this.el('reverseForm').addEventListener('submit', (event) => {
                 event.preventDefault();
-                clear();
-                const b = parseDecimal(this.el('reverseB').value);
-                const s = parseDecimal(this.el('reverseS').value);
-                // An empty or unreadable box goes to the library as no number,
-                // which it refuses with its own text.
-                const result = this.lib.reverse(b === null ? NaN : b, s === null ? NaN : s);
-                if (result.code !== 0) {
-                    this.el('reverseMessage').textContent = this.lib.resultText(result.code);
-                    return;
-                }
-                this.el('reverseGlucose').textContent = this.format(result.glucose, REVERSE_DECIMALS.glucose);
-                this.el('reverseInsulin').textContent = this.format(result.insulin, REVERSE_DECIMALS.insulin);
-                this.el('reverseSpecificInsulin').textContent =
-                    this.format(result.specificInsulin, REVERSE_DECIMALS.specificInsulin);
-                this.el('reverseCPeptide').textContent = this.format(result.cPeptide, REVERSE_DECIMALS.cPeptide);
+                this.reverseCommand();
             });
+        }
+
+        reverseCommand() {
+            for (const id of REVERSE_OUTPUTS) this.el(id).textContent = '';
+            this.el('reverseMessage').textContent = '';
+            const b = parseDecimal(this.el('reverseB').value);
+            const s = parseDecimal(this.el('reverseS').value);
+            // An empty or unreadable box goes to the library as no number,
+            // which it refuses with its own text.
+            const result = this.lib.reverse(b === null ? NaN : b, s === null ? NaN : s);
+            if (result.code !== 0) {
+                this.el('reverseMessage').textContent = this.lib.resultText(result.code);
+                return;
+            }
+            this.el('reverse-glucose').textContent = this.format(result.glucose, REVERSE_DECIMALS.glucose);
+            this.el('reverse-insulin').textContent = this.format(result.insulin, REVERSE_DECIMALS.insulin);
+            this.el('reverse-specific-insulin').textContent =
+                this.format(result.specificInsulin, REVERSE_DECIMALS.specificInsulin);
+            this.el('reverse-c-peptide').textContent = this.format(result.cPeptide, REVERSE_DECIMALS.cPeptide);
+            this.writeReverseLink();
         }
     }
 

@@ -5,9 +5,12 @@
 // constant %B × %S at ¼, ½, 1, 2 and 4 times 100 × 100.
 window.VemraPlot = (() => {
     const SVG = 'http://www.w3.org/2000/svg';
+    // The drawing is made in CSS pixels at the width the plot is shown, so
+    // that its texts keep their size on every screen; 480 × 400 where the
+    // plot is not laid out (a hidden tab).
     const WIDTH = 480;
-    const HEIGHT = 400;
-    const MARGIN = {left: 62, right: 16, top: 14, bottom: 72};
+    const ASPECT = 400 / 480;
+    const MARGIN = {left: 80, right: 16, top: 14, bottom: 104};
     const REFERENCE = 100;
     const PRODUCT_MULTIPLES = [0.25, 0.5, 1, 2, 4];
     const PRODUCT_LABELS = ['×¼', '×½', '×1', '×2', '×4'];
@@ -34,16 +37,19 @@ window.VemraPlot = (() => {
         return range;
     }
 
-    function frame(sRange, bRange) {
+    function frame(sRange, bRange, width) {
+        const height = Math.round(width * ASPECT);
         const area = {
             left: MARGIN.left,
             top: MARGIN.top,
-            width: WIDTH - MARGIN.left - MARGIN.right,
-            height: HEIGHT - MARGIN.top - MARGIN.bottom,
+            width: width - MARGIN.left - MARGIN.right,
+            height: height - MARGIN.top - MARGIN.bottom,
         };
         area.right = area.left + area.width;
         area.bottom = area.top + area.height;
         return {
+            width,
+            height,
             area,
             s: sRange,
             b: bRange,
@@ -76,7 +82,7 @@ window.VemraPlot = (() => {
                         const x = f.x(value);
                         group.append(element('line', {x1: x, x2: x, y1: f.area.top, y2: f.area.bottom, class: cls}));
                         if (labelled)
-                            group.append(element('text', {x, y: f.area.bottom + 16, class: 'tick',
+                            group.append(element('text', {x, y: f.area.bottom + 17, class: 'tick',
                                                           'text-anchor': 'middle'}, tickLabel(value)));
                     }
                 }
@@ -87,25 +93,36 @@ window.VemraPlot = (() => {
         svg.append(group);
     }
 
-    // %B × %S = multiple × 100 × 100 is a straight line of slope -1 on log scales.
+    // %B × %S = multiple × 100 × 100 is a straight line of slope -1 on log
+    // scales. Each is labelled inside the area where it leaves it: on the
+    // right, or at the bottom for the lines below the reference (¼, ½) that
+    // leave through the floor, or at the top.
     function productCurves(svg, f) {
-        const group = element('g', {class: 'products', 'clip-path': 'url(#plotArea)'});
+        const lines = element('g', {class: 'products', 'clip-path': 'url(#plotArea)'});
+        const labels = element('g', {class: 'product-labels'});
         const sLow = Math.pow(10, f.s.low);
         const sHigh = Math.pow(10, f.s.high);
+        const bLow = Math.pow(10, f.b.low);
         const bHigh = Math.pow(10, f.b.high);
         PRODUCT_MULTIPLES.forEach((multiple, k) => {
             const product = multiple * REFERENCE * REFERENCE;
-            group.append(element('line', {
+            lines.append(element('line', {
                 x1: f.x(sLow), y1: f.y(product / sLow), x2: f.x(sHigh), y2: f.y(product / sHigh),
                 class: multiple === 1 ? 'product reference' : 'product',
             }));
-            // The label where the line leaves the area, on the right or at the top.
             const bAtRight = product / sHigh;
-            const at = bAtRight <= bHigh ? {x: f.area.right - 24, y: f.y(bAtRight) - 5}
-                                         : {x: f.x(product / bHigh) + 4, y: f.area.top + 14};
-            group.append(element('text', {x: at.x, y: at.y, class: 'product-label'}, PRODUCT_LABELS[k]));
+            let at;
+            if (bAtRight < bLow)
+                at = {x: f.x(product / bLow) - 4, y: f.area.bottom - 6, anchor: 'end'};
+            else if (bAtRight > bHigh)
+                at = {x: f.x(product / bHigh) + 4, y: f.area.top + 14, anchor: 'start'};
+            else
+                at = {x: f.area.right - 4, y: f.y(bAtRight) - 5, anchor: 'end'};
+            labels.append(element('text', {x: at.x, y: at.y, class: 'product-label', 'text-anchor': at.anchor},
+                                  PRODUCT_LABELS[k]));
         });
-        svg.append(group);
+        svg.append(lines);
+        svg.append(labels);
     }
 
     function referencePoint(svg, f) {
@@ -119,34 +136,54 @@ window.VemraPlot = (() => {
         svg.append(group);
     }
 
+    // Drawn after the reference mark, so on top of it, with its %B/%S
+    // below and to the right (the reference's label is above it).
     function patientPoint(svg, f, point) {
         const x = f.x(point.percentS);
         const y = f.y(point.percentB);
         const group = element('g', {class: 'patient-point', id: 'plotPoint'});
         group.append(element('title', {}, 'This calculation'));
-        group.append(element('circle', {cx: x, cy: y, r: 5.5}));
+        group.append(element('circle', {cx: x, cy: y, r: 6}));
+        const right = x < f.area.right - 110;
+        group.append(element('text', {x: right ? x + 10 : x - 10, y: y + 20, 'text-anchor': right ? 'start' : 'end',
+                                      id: 'plotPointLabel'}, point.label));
         svg.append(group);
+    }
+
+    // A text of two lines, centred on x.
+    function twoLines(attributes, first, second, lineHeight) {
+        const text = element('text', attributes);
+        text.append(element('tspan', {x: attributes.x ?? 0, dy: 0}, first));
+        text.append(element('tspan', {x: attributes.x ?? 0, dy: lineHeight}, second));
+        return text;
     }
 
     function labels(svg, f) {
         const {area} = f;
         svg.append(element('rect', {x: area.left, y: area.top, width: area.width, height: area.height,
                                     class: 'frame'}));
-        svg.append(element('text', {x: area.left + area.width / 2, y: area.bottom + 36, class: 'axis',
-                                    'text-anchor': 'middle'}, '%S, insulin sensitivity (% of reference, log scale)'));
+        const middle = area.left + area.width / 2;
+        svg.append(twoLines({x: middle, y: area.bottom + 38, class: 'axis', 'text-anchor': 'middle'},
+                            '%S, insulin sensitivity', '(% of reference, log scale)', 16));
         const cy = area.top + area.height / 2;
-        svg.append(element('text', {x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
-                                    transform: `translate(16 ${cy}) rotate(-90)`},
-                           '%B, beta-cell function (% of reference, log scale)'));
-        svg.append(element('text', {x: area.left + area.width / 2, y: area.bottom + 56, class: 'note',
-                                    'text-anchor': 'middle'},
-                           'Lines: %B × %S constant at ¼, ½, 1, 2 and 4 times 100 × 100'));
+        svg.append(twoLines({x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
+                             transform: `translate(16 ${cy}) rotate(-90)`},
+                            '%B, beta-cell function', '(% of reference, log scale)', 16));
+        svg.append(twoLines({x: middle, y: area.bottom + 78, class: 'note', 'text-anchor': 'middle'},
+                            'Lines: %B × %S constant at', '¼, ½, 1, 2 and 4 times 100 × 100', 16));
     }
 
-    // point: {percentB, percentS}, or null for the plane alone.
-    function draw(svg, point) {
+    // The width the plot is shown at, in CSS pixels.
+    function shownWidth(svg) {
+        const width = svg.getBoundingClientRect().width;
+        return width > 0 ? Math.round(width) : WIDTH;
+    }
+
+    // point: {percentB, percentS, label}, or null for the plane alone.
+    function drawAtWidth(svg, point) {
         const shown = point && point.percentB > 0 && point.percentS > 0 ? point : null;
-        const f = frame(decades(shown ? shown.percentS : NaN), decades(shown ? shown.percentB : NaN));
+        const f = frame(decades(shown ? shown.percentS : NaN), decades(shown ? shown.percentB : NaN), shownWidth(svg));
+        svg.setAttribute('viewBox', `0 0 ${f.width} ${f.height}`);
         svg.replaceChildren();
         const clip = element('clipPath', {id: 'plotArea'});
         clip.append(element('rect', {x: f.area.left, y: f.area.top, width: f.area.width, height: f.area.height}));
@@ -156,6 +193,21 @@ window.VemraPlot = (() => {
         referencePoint(svg, f);
         if (shown) patientPoint(svg, f, shown);
         labels(svg, f);
+    }
+
+    // Drawn again whenever the plot's width changes.
+    const drawn = new WeakMap();
+    const resized = new ResizeObserver((entries) => {
+        for (const {target} of entries) {
+            const last = drawn.get(target);
+            if (last && last.width !== shownWidth(target)) draw(target, last.point);
+        }
+    });
+
+    function draw(svg, point) {
+        drawAtWidth(svg, point);
+        if (!drawn.has(svg)) resized.observe(svg);
+        drawn.set(svg, {point, width: shownWidth(svg)});
     }
 
     return {draw};

@@ -158,8 +158,9 @@ export class Browser {
                            'the reloaded page');
     }
 
-    // Keys as a keyboard sends them: printable characters, or Tab, Enter, Backspace.
-    async press(key) {
+    // Keys as a keyboard sends them: printable characters, or Tab, Enter,
+    // Backspace; with Shift held where `shift` is set.
+    async press(key, {shift = false} = {}) {
         const special = {
             Tab: {code: 'Tab', windowsVirtualKeyCode: 9, text: ''},
             Enter: {code: 'Enter', windowsVirtualKeyCode: 13, text: '\r'},
@@ -169,7 +170,8 @@ export class Browser {
             ArrowDown: {code: 'ArrowDown', windowsVirtualKeyCode: 40, text: ''},
         }[key];
         const description = special ? {key, ...special} : {key, text: key, unmodifiedText: key};
-        const {text, ...down} = description;
+        const {text, ...keys} = description;
+        const down = shift ? {...keys, modifiers: 8} : keys;
         await this.page('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', text, ...down});
         await this.page('Input.dispatchKeyEvent', {type: 'keyUp', ...down});
     }

@@ -16,10 +16,59 @@ const SUPPORT = 'vemra-support@example.org';
 const text = (id) => `document.getElementById(${JSON.stringify(id)}).textContent`;
 const value = (id) => `document.getElementById(${JSON.stringify(id)}).value`;
 const results = `[${text('percentB')}, ${text('percentS')}, ${text('ir')}]`;
+const reverseResults = `['reverse-glucose', 'reverse-insulin', 'reverse-specific-insulin', 'reverse-c-peptide']
+    .map((id) => document.getElementById(id).textContent)`;
 
 async function readResults(browser) {
     return browser.evaluate(results);
 }
+
+// What the plot test checks, measured in the page: text sizes in CSS pixels,
+// the lowest contrast of a text against the plot's background, the labels.
+const plotFacts = `(() => {
+    const svg = document.getElementById('plot');
+    const box = svg.getBoundingClientRect();
+    const scale = box.width / svg.viewBox.baseVal.width;
+    const rgb = (colour) => colour.match(/[0-9.]+/g).slice(0, 3).map(Number);
+    const luminance = (colour) => {
+        const [r, g, b] = rgb(colour).map((c) => {
+            const v = c / 255;
+            return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const contrast = (a, b) => {
+        const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+        return (hi + 0.05) / (lo + 0.05);
+    };
+    const paper = getComputedStyle(svg).backgroundColor;
+    const texts = [...svg.querySelectorAll('text')];
+    let lowestContrast = Infinity;
+    let lowestOf = '';
+    for (const t of texts) {
+        const c = contrast(getComputedStyle(t).fill, paper);
+        if (c < lowestContrast) [lowestContrast, lowestOf] = [c, t.textContent];
+    }
+    const area = svg.querySelector('.frame').getBoundingClientRect();
+    const inside = (r, outer) => r.left >= outer.left - 0.5 && r.right <= outer.right + 0.5 &&
+                                 r.top >= outer.top - 0.5 && r.bottom <= outer.bottom + 0.5;
+    const point = document.getElementById('plotPoint');
+    const reference = svg.querySelector('.reference-point');
+    const labels = [...svg.querySelectorAll('.product-label')];
+    const top = (id) => document.getElementById(id).getBoundingClientRect().top;
+    return {
+        schemeDark: luminance(paper) < 0.2,
+        smallestText: Math.min(...texts.map((t) => parseFloat(getComputedStyle(t).fontSize) * scale)),
+        lowestContrast,
+        lowestOf,
+        pointLabel: document.getElementById('plotPointLabel')?.textContent,
+        pointAfterReference: !!(reference.compareDocumentPosition(point) & Node.DOCUMENT_POSITION_FOLLOWING),
+        productLabels: labels.map((t) => t.textContent),
+        labelsOutside: labels.filter((t) => !inside(t.getBoundingClientRect(), area)).map((t) => t.textContent),
+        textsOutside: texts.filter((t) => !inside(t.getBoundingClientRect(), box)).map((t) => t.textContent),
+        irBesideS: Math.abs(top('ir') - top('percentS')) < 1,
+    };
+})()`;
 
 // Sets up the form through the page's own controls, without typing.
 function fillForm({hormone = 0, glucoseUnit = 0, hormoneUnit = 0, glucose = '', hormoneValue = ''}) {
@@ -48,12 +97,31 @@ const scenarios = {
         await browser.click('glucose');
         await browser.type('5.0');
         await browser.press('Tab');
-        await browser.press('Tab');
-        await browser.press('Tab');
-        assert.equal(await browser.evaluate('document.activeElement.id'), 'hormoneValue');
         await browser.type('60');
         await browser.press('Enter');
         assert.deepEqual(await readResults(browser), ['102.8', '89.2', '1.1']);
+        // Tab follows data entry: values, Calculate, results, the other
+        // buttons, then the settings; Shift+Tab goes back the same way.
+        const order = ['hormoneValue', 'calculate', 'percentB', 'percentS', 'ir', 'copy', 'print', 'about',
+                       'preferences', 'glucoseUnit0', 'hormoneUnit0', 'hormone', 'tabForward', 'glucose'];
+        await browser.click('glucose');
+        const reached = [];
+        for (let i = 0; i < order.length; ++i) {
+            await browser.press('Tab');
+            reached.push(await browser.evaluate('document.activeElement.id'));
+        }
+        assert.deepEqual(reached, order, 'Tab');
+        await browser.evaluate(`document.getElementById('hormone').focus()`);
+        const back = [];
+        for (let i = 0; i < 4; ++i) {
+            await browser.press('Tab', {shift: true});
+            back.push(await browser.evaluate('document.activeElement.id'));
+        }
+        assert.deepEqual(back, ['hormoneUnit0', 'glucoseUnit0', 'preferences', 'about'], 'Shift+Tab');
+        await browser.click('glucose');
+        await browser.press('Tab', {shift: true});
+        assert.equal(await browser.evaluate('document.activeElement.id'), 'tabForward', 'Shift+Tab from the first');
+        await browser.click('glucose');
         assert.equal(await browser.evaluate(text('message')), '');
         assert.ok(await browser.evaluate(`!!document.getElementById('plotPoint')`), 'the point is drawn');
         assert.equal(await browser.evaluate('document.getElementById("copy").disabled'), false);
@@ -183,9 +251,9 @@ const scenarios = {
         assert.equal(await browser.evaluate('location.hash'),
                      '#glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l');
         await browser.open(`${origin}/#glucose=90&glucose-unit=mg/dl&c-peptide=0.46&hormone-unit=nmol/l`);
-        const native = execFileSync(vemraTool, ['forward', String(90 * 0.0555), '0.46', '--hormone', 'c-peptide'],
+        const forward = execFileSync(vemraTool, ['forward', String(90 * 0.0555), '0.46', '--hormone', 'c-peptide'],
                                     {encoding: 'utf8'});
-        const [b, s] = [...native.matchAll(/^%[BS]\s+(\S+)$/gm)].map((m) => m[1]);
+        const [b, s] = [...forward.matchAll(/^%[BS]\s+(\S+)$/gm)].map((m) => m[1]);
         const [shownB, shownS] = await readResults(browser);
         assert.deepEqual([shownB, shownS], [b, s]);
         assert.equal(await browser.evaluate(`document.getElementById('glucoseUnit1').checked`), true);
@@ -201,6 +269,33 @@ const scenarios = {
         // A unit that is not one of the quantity's leaves the form alone.
         await browser.open(`${origin}/#glucose=5.0&insulin=60&hormone-unit=mg/dl`);
         assert.deepEqual(await readResults(browser), ['', '', '']);
+        // A value a box cannot hold leaves that box empty, and its message shows.
+        const refused = [
+            {name: 'letters for glucose', hash: 'glucose=abc&insulin=60',
+             message: 'A value for glucose must be specified', focus: 'glucose', hormoneValue: '60'},
+            {name: 'too long for the insulin box', hash: 'glucose=5.0&insulin=600000',
+             message: 'A value for Insulin must be specified', focus: 'hormoneValue', hormoneValue: ''},
+            {name: 'glucose out of range', hash: 'glucose=30&insulin=60',
+             message: 'Glucose must be between 3 and 25 mmol/l', focus: 'glucose', hormoneValue: '60'},
+        ];
+        for (const c of refused) {
+            await browser.open(`${origin}/#${c.hash}`);
+            assert.deepEqual(await browser.evaluate(`[${text('message')}, document.activeElement.id, ${
+                value('hormoneValue')}]`), [c.message, c.focus, c.hormoneValue], c.name);
+            assert.deepEqual(await readResults(browser), ['', '', ''], c.name);
+        }
+        // A link of %B and %S opens the reverse tab with its four results.
+        await browser.open(`${origin}/#percentB=102.8&percentS=89.2`);
+        assert.equal(await browser.evaluate(`document.getElementById('reversePanel').hidden`), false);
+        assert.equal(await browser.evaluate(`document.getElementById('tabReverse').ariaSelected`), 'true');
+        const native = execFileSync(vemraTool, ['reverse', '102.8', '89.2'], {encoding: 'utf8'});
+        const expected = [...native.matchAll(/^(?:Glucose|Insulin|Specific insulin|C-peptide)\s+(\S+)/gm)]
+                             .map((m) => m[1]);
+        assert.equal(expected.length, 4);
+        assert.deepEqual(await browser.evaluate(reverseResults), expected);
+        await browser.open(`${origin}/#percentB=abc&percentS=89.2`);
+        assert.notEqual(await browser.evaluate(text('reverseMessage')), '', 'a %B the box cannot hold');
+        assert.deepEqual(await browser.evaluate(reverseResults), ['', '', '', '']);
     },
 
     // Factors and units survive a reload; factors that do not divide are refused.
@@ -210,6 +305,10 @@ const scenarios = {
         assert.equal(await browser.evaluate(value('factorInsulin')), '6.945');
         assert.equal(await browser.evaluate(value('factorSpecificInsulin')), '6.850');
         assert.equal(await browser.evaluate(value('factorCPeptide')), '0.333');
+        // Each caption reads true with its box: 6.945 pmol/l is 1 µU/ml.
+        const captions = await browser.evaluate(`['factorInsulin', 'factorSpecificInsulin', 'factorCPeptide']
+            .map((id) => document.getElementById(id).nextElementSibling.textContent)`);
+        assert.deepEqual(captions, ['pmol/l = 1 µU/ml', 'pmol/l = 1 µU/ml', 'nmol/l = 1 ng/ml']);
         // Factors no person can mean are refused: they divide in the conversions.
         for (const refused of ['0', '0.0000001', '10000000']) {
             await browser.evaluate(`document.getElementById('factorInsulin').value = '${refused}'`);
@@ -297,6 +396,11 @@ const scenarios = {
     // One printed page; a phone-wide screen needs no sideways scrolling.
     async layout(browser, origin) {
         await browser.open(`${origin}/`);
+        // The footer: version, licence and the notice that results are estimates.
+        const footer = await browser.evaluate(`document.querySelector('footer').innerText`);
+        assert.match(footer, /VEMRA Calculator \d+\.\d+\.\d+/);
+        assert.match(footer, /BSD-3-Clause/);
+        assert.match(footer, /Results are estimates from a model, to be read by a qualified person; they are no diagnosis on their own\./);
         await browser.evaluate(fillForm({glucose: '5.0', hormoneValue: '60'}));
         const {data} = await browser.page('Page.printToPDF', {paperWidth: 8.27, paperHeight: 11.69});
         const pdf = Buffer.from(data, 'base64').toString('latin1');
@@ -310,6 +414,32 @@ const scenarios = {
                       `${id} within the screen`);
     },
 
+    // The plot at a phone's and a desktop's width, in light and dark mode.
+    async plot(browser, origin) {
+        await browser.open(`${origin}/`);
+        for (const width of [360, 1280]) {
+            await browser.page('Emulation.setDeviceMetricsOverride', {width, height: 900, deviceScaleFactor: 1,
+                                                                     mobile: width < 600});
+            for (const scheme of ['light', 'dark']) {
+                const where = `${width} px, ${scheme}`;
+                await browser.page('Emulation.setEmulatedMedia', {features: [{name: 'prefers-color-scheme',
+                                                                              value: scheme}]});
+                await browser.reload();
+                await browser.evaluate(fillForm({glucose: '5.0', hormoneValue: '60'}));
+                const plot = await browser.evaluate(plotFacts);
+                assert.equal(plot.schemeDark, scheme === 'dark', where);
+                assert.ok(plot.smallestText >= 12, `${where}: smallest text ${plot.smallestText} px`);
+                assert.ok(plot.lowestContrast >= 4.5, `${where}: contrast ${plot.lowestContrast} (${plot.lowestOf})`);
+                assert.equal(plot.pointLabel, '102.8/89.2', where);
+                assert.ok(plot.pointAfterReference, `${where}: the point is drawn over the reference mark`);
+                assert.deepEqual(plot.productLabels, ['×¼', '×½', '×1', '×2', '×4'], where);
+                assert.deepEqual(plot.labelsOutside, [], `${where}: line labels outside the plotting area`);
+                assert.deepEqual(plot.textsOutside, [], `${where}: texts outside the plot`);
+                if (width >= 1280) assert.ok(plot.irBesideS, `${where}: "= IR :" on the line of %S`);
+            }
+        }
+    },
+
     // The reverse tab against vemra reverse, reached from the keyboard.
     async reverse(browser, origin) {
         await browser.open(`${origin}/`);
@@ -321,18 +451,21 @@ const scenarios = {
         await browser.press('Tab');
         await browser.type('100');
         await browser.press('Enter');
-        const shown = await browser.evaluate(`['reverseGlucose', 'reverseInsulin', 'reverseSpecificInsulin',
-                                                'reverseCPeptide'].map((id) => document.getElementById(id).textContent)`);
+        const shown = await browser.evaluate(reverseResults);
         const native = execFileSync(vemraTool, ['reverse', '100', '100'], {encoding: 'utf8'});
         const expected = [...native.matchAll(/^(?:Glucose|Insulin|Specific insulin|C-peptide)\s+(\S+)/gm)].map((m) => m[1]);
         assert.deepEqual(shown, expected);
         assert.deepEqual(shown, ['4.9', '53.8', '46.9', '0.46']);
+        // The reverse tab writes its own link, which opened afresh shows the same.
+        assert.equal(await browser.evaluate('location.hash'), '#percentB=100&percentS=100');
+        await browser.open(`${origin}/index.html#percentB=100&percentS=100`);
+        assert.deepEqual(await browser.evaluate(reverseResults), shown);
         // An empty box reaches the library as no number, which it refuses.
         await browser.evaluate(`document.getElementById('reverseS').select()`);
         await browser.press('Backspace');
         await browser.press('Enter');
         assert.notEqual(await browser.evaluate(text('reverseMessage')), '');
-        assert.equal(await browser.evaluate(text('reverseGlucose')), '');
+        assert.equal(await browser.evaluate(text('reverse-glucose')), '');
     },
 };
 
