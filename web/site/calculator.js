@@ -758,6 +758,13 @@
         }
     }
 
+    // The service worker keeps the site for use without the network. A page
+    // opened from a file, or in a browser without service workers, works on
+    // without it.
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+
     window.createVemraModule().then((module) => {
         const calculator = new Calculator(new Library(module));
         window.vemraCalculator = calculator;

@@ -13,6 +13,7 @@ const MIME_TYPES = {
     '.css': 'text/css; charset=utf-8',
     '.wasm': 'application/wasm',
     '.svg': 'image/svg+xml',
+    '.webmanifest': 'application/manifest+json',
 };
 
 export async function startServer(root) {
@@ -33,7 +34,13 @@ export async function startServer(root) {
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
-    return {origin, requests, close: () => new Promise((resolve) => server.close(resolve))};
+    // Closing also ends the connections the browser keeps open, so that
+    // nothing more reaches the files once it returns.
+    const close = () => new Promise((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+    });
+    return {origin, requests, close};
 }
 
 export const CHROMIUM = process.env.VEMRA_CHROMIUM || '/usr/bin/chromium';

@@ -440,6 +440,27 @@ const scenarios = {
         }
     },
 
+    // Installable, and once visited, usable with the server stopped.
+    async offline(browser, origin, server) {
+        await browser.open(`${origin}/`);
+        const manifest = await browser.evaluate(`fetch(document.querySelector('link[rel=manifest]').href)
+            .then((response) => response.json())`);
+        assert.equal(manifest.name, 'VEMRA2 Calculator');
+        assert.equal(manifest.display, 'standalone');
+        assert.ok(manifest.icons.length > 0, 'an icon');
+        const {errors} = await browser.page('Page.getAppManifest');
+        assert.deepEqual(errors, [], 'the manifest as the browser reads it');
+        await browser.waitFor('navigator.serviceWorker.controller !== null', 'the service worker');
+        await server.close();
+        await assert.rejects(fetch(`${origin}/`), 'the server is stopped');
+        await browser.open(`${origin}/#glucose=5.0&insulin=60`);
+        assert.deepEqual(await readResults(browser), ['102.8', '89.2', '1.1'], 'calculated with the server stopped');
+        await browser.open(`${origin}/index.html?again#percentB=100&percentS=100`);
+        assert.deepEqual(await browser.evaluate(reverseResults), ['4.9', '53.8', '46.9', '0.46']);
+        assert.equal(await browser.evaluate(`fetch('vemra.wasm').then((r) => r.ok, () => 'refused')`), true,
+                     'the module from the service worker');
+    },
+
     // The reverse tab against vemra reverse, reached from the keyboard.
     async reverse(browser, origin) {
         await browser.open(`${origin}/`);
@@ -568,7 +589,7 @@ async function main() {
     const server = await startServer(site);
     const browser = await Browser.launch(LANGUAGES[scenarioName]);
     try {
-        await scenario(browser, server.origin);
+        await scenario(browser, server.origin, server);
         const foreign = browser.requestedUrls().filter((url) => !url.startsWith(`${server.origin}/`) &&
                                                                 !url.startsWith('data:') && url !== 'about:blank');
         assert.deepEqual(foreign, [], 'requests that left the local server');
