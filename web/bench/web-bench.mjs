@@ -46,7 +46,13 @@ async function main() {
     const server = await startServer(path.resolve(site));
     const browser = await Browser.launch();
     try {
+        // The first navigation fetches every file from the server; the
+        // service worker it installs serves the later ones from its keep.
         const ready = [];
+        let firstVisit = 0;
+        await browser.open(`${server.origin}/?first`);
+        firstVisit = await browser.evaluate(`performance.getEntriesByName('vemra-ready')[0].startTime`);
+        await browser.waitFor('navigator.serviceWorker.controller !== null', 'the service worker');
         for (let k = 0; k < NAVIGATIONS; ++k) {
             await browser.open(`${server.origin}/?run=${k}`);
             ready.push(await browser.evaluate(`performance.getEntriesByName('vemra-ready')[0].startTime`));
@@ -78,7 +84,9 @@ async function main() {
         console.log(`engine calls/s, native (libvemra):     ${nativePerSecond.toFixed(0)}`);
         console.log(`browser time per call / native:        ${(nativePerSecond / browserCalls.perSecond).toFixed(2)}` +
                     ' (target at most 2)');
-        console.log(`navigation to usable page, median of ${NAVIGATIONS}: ${median(ready).toFixed(0)} ms` +
+        console.log(`navigation to usable page, first visit: ${firstVisit.toFixed(0)} ms`);
+        console.log(`navigation to usable page from the service worker, median of ${NAVIGATIONS}: ${
+            median(ready).toFixed(0)} ms` +
                     ` (min ${Math.min(...ready).toFixed(0)}, max ${Math.max(...ready).toFixed(0)}; target < 300 ms)`);
         console.log(`site size: ${size.total} bytes = ${(size.total / 1024).toFixed(1)} KiB (target < 400 KB)`);
         console.log(`  ${size.files.join(', ')}`);
