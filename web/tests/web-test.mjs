@@ -438,6 +438,10 @@ const scenarios = {
                 if (width >= 1280) assert.ok(plot.irBesideS, `${where}: "= IR :" on the line of %S`);
             }
         }
+        // Printed from dark mode, the page is dark ink on light paper.
+        await browser.page('Emulation.setEmulatedMedia', {media: 'print', features: [{name: 'prefers-color-scheme',
+                                                                                      value: 'dark'}]});
+        assert.equal((await browser.evaluate(plotFacts)).schemeDark, false, 'printed');
     },
 
     // Installable, and once visited, usable with the server stopped.
