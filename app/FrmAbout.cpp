@@ -13,10 +13,10 @@ namespace vemra::app {
 
 namespace {
 
-const QSize kClientTwips(3615, 1740);
-constexpr int kIconWidth = 60;
-constexpr int kIconHeight = 72;
-constexpr double kTitlePointSize = 8.25;
+const QSize ClientTwips(3615, 1740);
+constexpr int IconWidth = 60;
+constexpr int IconHeight = 72;
+constexpr double TitlePointSize = 8.25;
 
 void MakeBlack(QLabel* label) {
     QPalette palette = label->palette();
@@ -53,7 +53,7 @@ void PaintAboutIcon(QPainter& painter) {
 }
 
 QPixmap AboutIcon(qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(kIconWidth, kIconHeight) * devicePixelRatio);
+    QPixmap pixmap(QSize(IconWidth, IconHeight) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -70,8 +70,8 @@ QImage SquareIcon(int side) {
 }
 
 void PaintSquareIcon(QPainter& painter, int side) {
-    painter.scale(qreal(side) / kIconHeight, qreal(side) / kIconHeight);
-    painter.translate((kIconHeight - kIconWidth) / 2.0, 0);
+    painter.scale(qreal(side) / IconHeight, qreal(side) / IconHeight);
+    painter.translate((IconHeight - IconWidth) / 2.0, 0);
     PaintAboutIcon(painter);
 }
 
@@ -100,7 +100,7 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     QFont bold = font();
     bold.setFamily(QStringLiteral("Sans Serif"));
     bold.setStyleHint(QFont::SansSerif);
-    bold.setPointSizeF(kTitlePointSize);
+    bold.setPointSizeF(TitlePointSize);
     bold.setBold(true);
     lblTitle->setFont(bold);
     MakeBlack(lblTitle);
@@ -118,7 +118,7 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     WebAddressLabel->setVisible(WebAddress[0] != '\0');  // no address is shown that does not exist
     BtnClose = Make<QPushButton>(this, "BtnClose", QStringLiteral("Close"));
     twips.Place(BtnClose, {1192, 1320, 1260, 345});
-    twips.Apply(this, kClientTwips);
+    twips.Apply(this, ClientTwips);
 
     // Default button for Enter; the dialog's own Esc handling hides it too.
     BtnClose->setDefault(true);

@@ -23,7 +23,7 @@ namespace vemra::app {
 
 namespace {
 
-const QSize kClientTwips(5025, 2565);
+const QSize ClientTwips(5025, 2565);
 
 QLineEdit* MakeResultBox(QWidget* parent, const char* name) {
     auto* box = Make<QLineEdit>(parent, name);
@@ -126,7 +126,7 @@ void FrmVemra::CreateControls() {
     twips.Place(BtnOptions, {1710, 2220, 1640, 315});
     BtnExit = Make<QPushButton>(this, "BtnExit", QStringLiteral("E&xit"));
     twips.Place(BtnExit, {3390, 2220, 1605, 315});
-    twips.Apply(this, kClientTwips);
+    twips.Apply(this, ClientTwips);
 
     BtnCalcFwd->setDefault(true);
     BtnCopy->setEnabled(false);

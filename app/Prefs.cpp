@@ -12,7 +12,7 @@ namespace vemra::app {
 
 namespace {
 
-const QSize kClientTwips(4155, 1845);
+const QSize ClientTwips(4155, 1845);
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void Prefs::CreateControls() {
     twips.Place(BtnDefaults, {1410, 1440, 1185, 375});
     CancelButton = Make<QPushButton>(this, "CancelButton", QStringLiteral("Cancel"));
     twips.Place(CancelButton, {2640, 1440, 1515, 375});
-    twips.Apply(this, kClientTwips);
+    twips.Apply(this, ClientTwips);
 
     // Each factor box is named by its label for screen readers.
     InsulinLabel->setBuddy(Insulin);

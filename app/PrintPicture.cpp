@@ -29,7 +29,7 @@ double ScreenDotsPerInch(const QWidget* window) {
 }
 
 QSizeF HiMetric(QSizeF pixels, double dotsPerInch) {
-    return pixels / dotsPerInch * kHiMetricPerInch;
+    return pixels / dotsPerInch * HiMetricPerInch;
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
 
     // Painting coordinates start at the printable area's top left, in
     // device pixels; one scale for both axes keeps the picture's shape.
-    const double pixelsPerHiMetric = printer.resolution() / kHiMetricPerInch;
+    const double pixelsPerHiMetric = printer.resolution() / HiMetricPerInch;
     const double scale = printed.width * pixelsPerHiMetric / picture.pixels.width();
 
     QPainter painter;

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace vemra::app {
 
-inline constexpr double kHiMetricPerInch = 2540.0;
+inline constexpr double HiMetricPerInch = 2540.0;
 
 // The form's whole client area as a picture.
 Picture GrabClientArea(QWidget* form);

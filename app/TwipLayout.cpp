@@ -58,7 +58,7 @@ void SetTabChain(std::initializer_list<QWidget*> widgets) {
     }
 }
 
-TwipLayout::TwipLayout(QWidget* window) : pixelsPerTwip_(LogicalDpi(window) / kTwipsPerInch) {}
+TwipLayout::TwipLayout(QWidget* window) : pixelsPerTwip_(LogicalDpi(window) / TwipsPerInch) {}
 
 void TwipLayout::Place(QWidget* widget, TwipRect rect) {
     placements_.push_back({widget, rect});

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace vemra::app {
 
-inline constexpr double kTwipsPerInch = 1440.0;
+inline constexpr double TwipsPerInch = 1440.0;
 
 struct TwipRect {
     int left, top, width, height;

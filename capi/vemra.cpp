@@ -29,8 +29,8 @@ static_assert(VEMRA_INVALID_INPUT == vemra::ResultInvalidInput);
 static_assert(VEMRA_GLUCOSE_TOO_HIGH == vemra::ResultGlucoseTooHigh);
 static_assert(VEMRA_ITERATION_LIMIT == vemra::ResultIterationLimit);
 
-static_assert(VEMRA_LOWEST_FACTOR == vemra::rules::kLowestFactor);
-static_assert(VEMRA_HIGHEST_FACTOR == vemra::rules::kHighestFactor);
+static_assert(VEMRA_LOWEST_FACTOR == vemra::rules::LowestFactor);
+static_assert(VEMRA_HIGHEST_FACTOR == vemra::rules::HighestFactor);
 static_assert(VEMRA_QUANTITY_GLUCOSE == static_cast<int>(vemra::rules::Quantity::Glucose));
 static_assert(VEMRA_QUANTITY_INSULIN == static_cast<int>(vemra::rules::Quantity::Insulin));
 static_assert(VEMRA_QUANTITY_SPECIFIC_INSULIN == static_cast<int>(vemra::rules::Quantity::SpecificInsulin));
@@ -48,7 +48,7 @@ void Fill(double value, double* a, double* b) {
 }
 
 bool KnownUnit(int unit) {
-    return unit == vemra::rules::kFirstUnit || unit == vemra::rules::kSecondUnit;
+    return unit == vemra::rules::FirstUnit || unit == vemra::rules::SecondUnit;
 }
 
 const vemra::rules::QuantityRule* RuleOf(int quantity) {
@@ -59,11 +59,10 @@ const vemra::rules::QuantityRule* RuleOf(int quantity) {
 // The four range messages in the first unit, made once and kept for callers
 // that hold on to the pointer.
 const std::string& FirstUnitRangeMessage(int quantity) {
-    static const std::array<std::string, vemra::rules::kQuantityCount> messages = [] {
-        std::array<std::string, vemra::rules::kQuantityCount> made;
-        for (int q = 0; q < vemra::rules::kQuantityCount; ++q)
-            made[q] =
-                *vemra::rules::RangeMessage(static_cast<vemra::rules::Quantity>(q), vemra::rules::kFirstUnit, 1.0);
+    static const std::array<std::string, vemra::rules::QuantityCount> messages = [] {
+        std::array<std::string, vemra::rules::QuantityCount> made;
+        for (int q = 0; q < vemra::rules::QuantityCount; ++q)
+            made[q] = *vemra::rules::RangeMessage(static_cast<vemra::rules::Quantity>(q), vemra::rules::FirstUnit, 1.0);
         return made;
     }();
     return messages[quantity];
@@ -157,7 +156,7 @@ double vemra_upper_bound(int quantity) {
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value) {
     if (first_unit_value) *first_unit_value = kNaN;
     if (!first_unit_value || !RuleOf(quantity) || !KnownUnit(unit)) return VEMRA_BAD_ARGUMENT;
-    if (unit == vemra::rules::kSecondUnit && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
+    if (unit == vemra::rules::SecondUnit && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
     const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), unit, value, factor);
     *first_unit_value = checked.firstUnitValue;
     switch (checked.status) {

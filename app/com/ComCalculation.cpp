@@ -27,7 +27,7 @@ struct KnownResult {
     const char* text;
 };
 
-constexpr KnownResult kKnownResults[] = {
+constexpr KnownResult KnownResults[] = {
     {REGDB_E_CLASSNOTREG, "Class not registered"},
     {CO_E_DLLNOTFOUND, "DLL for the class was not found"},
     {CO_E_ERRORINDLL, "Error in the DLL"},
@@ -59,7 +59,7 @@ RunError FailureOf(HRESULT hr) {
     }
     if (error.description.empty()) {
         error.description = "Automation error";
-        for (const auto& known : kKnownResults)
+        for (const auto& known : KnownResults)
             if (known.hr == hr) error.description = known.text;
     }
     return error;

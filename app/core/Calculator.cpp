@@ -214,7 +214,7 @@ void Calculator::Calculate() {
 
 std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& entered) {
     const rules::Quantity quantity = entered.quantity;
-    const int unit = settings_.*entered.firstUnitFlag ? rules::kFirstUnit : rules::kSecondUnit;
+    const int unit = settings_.*entered.firstUnitFlag ? rules::FirstUnit : rules::SecondUnit;
     const double factor = settings_.*entered.factor;
     const bool empty = view_.Text(box).empty();
     const double value = empty ? std::numeric_limits<double>::quiet_NaN() : ReadNumber(box);
@@ -285,8 +285,8 @@ std::string Calculator::ResultsText() const {
     // Any index the list cannot hold is copied as C-peptide.
     const rules::QuantityRule& glucose = EnteredGlucose.Rule();
     const EnteredQuantity& hormone = EnteredHormones[IsHormoneIndex(hormone_) ? hormone_ : HormoneCPeptide];
-    const int glucoseUnit = settings_.SIGlucose ? rules::kFirstUnit : rules::kSecondUnit;
-    const int hormoneUnit = settings_.*hormone.firstUnitFlag ? rules::kFirstUnit : rules::kSecondUnit;
+    const int glucoseUnit = settings_.SIGlucose ? rules::FirstUnit : rules::SecondUnit;
+    const int hormoneUnit = settings_.*hormone.firstUnitFlag ? rules::FirstUnit : rules::SecondUnit;
     std::string text;
     const auto line = [&](std::string_view label, Box box, std::string_view unit) {
         text += label;

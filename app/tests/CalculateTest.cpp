@@ -7,13 +7,13 @@
 namespace vemra::app::fakes {
 namespace {
 
-const QString kCaption = QStringLiteral("VEMRA2 Calculator");
-const QString kAppTitle = QStringLiteral("VEMRA Calculator");
-const QString kSupportAddress = QString::fromUtf8(SupportEmail);  // as the build sets it
+const QString CaptionText = QStringLiteral("VEMRA2 Calculator");
+const QString AppTitleText = QStringLiteral("VEMRA Calculator");
+const QString SupportAddressText = QString::fromUtf8(SupportEmail);  // as the build sets it
 // The error message's first two lines and the start of the third.
-const QString kErrorHead = QStringLiteral("An error has occured while attempting to calculate the results\r\n") +
-                           QStringLiteral("Please report the following code to ") + kSupportAddress +
-                           QStringLiteral("\r\nCode :");
+const QString ErrorHead = QStringLiteral("An error has occured while attempting to calculate the results\r\n") +
+                          QStringLiteral("Please report the following code to ") + SupportAddressText +
+                          QStringLiteral("\r\nCode :");
 
 class CalculateTest : public AppTest {
 protected:
@@ -91,7 +91,7 @@ TEST_F(CalculateTest, RangesIncludeTheirBoundsAndAreTestedOnConvertedValues) {
         EXPECT_EQ(shown.text, QString::fromUtf16(c.message));
         EXPECT_EQ(shown.buttons, MessageButtons::OkCancel);
         EXPECT_EQ(shown.icon, MessageIcon::None);
-        EXPECT_EQ(shown.title, kCaption);
+        EXPECT_EQ(shown.title, CaptionText);
         const bool aboutGlucose = shown.text.startsWith(u"Glucose");
         EXPECT_EQ(QApplication::focusWidget(), aboutGlucose ? ui_->Glucose : ui_->HormoneValue);
         EXPECT_TRUE(script_.calls.empty());
@@ -115,7 +115,7 @@ TEST_F(CalculateTest, EmptyBoxesAreReportedOneAtATimeGlucoseFirst) {
         ASSERT_EQ(messages_.shown.size(), 1u);
         EXPECT_EQ(messages_.shown.front().text, QString::fromUtf16(c.message));
         EXPECT_EQ(messages_.shown.front().buttons, MessageButtons::Ok);
-        EXPECT_EQ(messages_.shown.front().title, kAppTitle);
+        EXPECT_EQ(messages_.shown.front().title, AppTitleText);
         EXPECT_EQ(QApplication::focusWidget(), *c.glucose ? ui_->HormoneValue : ui_->Glucose);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(CalculateTest, ZeroFactorFailsTheCommandOnlyInTheSecondUnit) {
     settings_.InsConv = 0.0;
     Calculate(0, 0, QStringLiteral("5"), 1, QStringLiteral("8.6"));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 11 Division by zero"));
+    EXPECT_EQ(messages_.shown.front().text, ErrorHead + QStringLiteral(" 11 Division by zero"));
     EXPECT_EQ(messages_.shown.front().icon, MessageIcon::Exclamation);
     EXPECT_TRUE(script_.calls.empty());
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
@@ -170,8 +170,8 @@ TEST_F(CalculateTest, NoValueShowsTheUnableMessageAndStillEnablesCopyAndPrint) {
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown.front().text,
               QStringLiteral("Unable to calculate using these input parameters\r\nPlease report the values to ") +
-                  kSupportAddress);
-    EXPECT_EQ(messages_.shown.front().title, kCaption);
+                  SupportAddressText);
+    EXPECT_EQ(messages_.shown.front().title, CaptionText);
     EXPECT_EQ(messages_.shown.front().buttons, MessageButtons::Ok);
     EXPECT_EQ(Results(), QStringLiteral("||"));
     EXPECT_TRUE(CopyAndPrintEnabled());
@@ -181,9 +181,9 @@ TEST_F(CalculateTest, NoValueShowsTheUnableMessageAndStillEnablesCopyAndPrint) {
 TEST_F(CalculateTest, LoneDecimalSeparatorTakesTheErrorPath) {
     Calculate(QStringLiteral("5"), QStringLiteral("."));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 13 Type mismatch"));
+    EXPECT_EQ(messages_.shown.front().text, ErrorHead + QStringLiteral(" 13 Type mismatch"));
     EXPECT_EQ(messages_.shown.front().icon, MessageIcon::Exclamation);
-    EXPECT_EQ(messages_.shown.front().title, kCaption);
+    EXPECT_EQ(messages_.shown.front().title, CaptionText);
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
     EXPECT_TRUE(script_.calls.empty());
 }
@@ -194,7 +194,7 @@ TEST_F(CalculateTest, ObjectFailuresShowTheirNumberAndDescription) {
     script_.failOnPercentB = RunError{380, "A value for Glucose must be set"};
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 380 A value for Glucose must be set"));
+    EXPECT_EQ(messages_.shown.front().text, ErrorHead + QStringLiteral(" 380 A value for Glucose must be set"));
     EXPECT_TRUE(CopyAndPrintDisabled());
     EXPECT_EQ(Results(), QStringLiteral("||"));
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
@@ -204,7 +204,7 @@ TEST_F(CalculateTest, ObjectThatCannotBeCreatedShowsANegativeNumber) {
     script_.failOnCreate = RunError{-2147221164, "Class not registered"};
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral("-2147221164 Class not registered"));
+    EXPECT_EQ(messages_.shown.front().text, ErrorHead + QStringLiteral("-2147221164 Class not registered"));
     EXPECT_TRUE(ui_->BtnCalcFwd->isEnabled());
     script_.failOnCreate.reset();
     Calculate(QStringLiteral("5"), QStringLiteral("60"));  // tried again on the next command
@@ -216,7 +216,7 @@ TEST_F(CalculateTest, ZeroSensitivityShowsBAndSButNoIr) {
     script_.percentS = 0.0;
     Calculate(QStringLiteral("5"), QStringLiteral("60"));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown.front().text, kErrorHead + QStringLiteral(" 11 Division by zero"));
+    EXPECT_EQ(messages_.shown.front().text, ErrorHead + QStringLiteral(" 11 Division by zero"));
     EXPECT_EQ(Results(), QStringLiteral("102.8|0.0|"));
     EXPECT_TRUE(CopyAndPrintDisabled());
 }

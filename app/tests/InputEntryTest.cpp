@@ -39,7 +39,7 @@ void CommitFromInputMethod(QLineEdit* box, const QString& text) {
     QApplication::sendEvent(box, &event);
 }
 
-const EntryWay kWays[] = {
+const EntryWay Ways[] = {
     {"CtrlV", [](QLineEdit* box, const QString& text) { PasteWith(box, text, Qt::CTRL | Qt::Key_V); }, true},
     {"ShiftInsert", [](QLineEdit* box, const QString& text) { PasteWith(box, text, Qt::SHIFT | Qt::Key_Insert); },
      true},
@@ -67,7 +67,7 @@ struct EntryCase {
 
 // The box is left as it was unless the whole result is a text the key
 // filter could have typed: nothing is cut to fit or picked out of it.
-const EntryCase kCases[] = {
+const EntryCase EntryCases[] = {
     {"FitsAnEmptyBox", "", false, "5.5", "5.5"},
     {"LongerThanTheBox", "", false, "123456789.5", ""},
     {"LettersAndSigns", "", false, "abc,-1e5", ""},
@@ -87,7 +87,7 @@ TEST_P(InputEntryTest, HoldsTheBoxToFiveAdmittedCharacters) {
     const EntryWay& way = GetParam();
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    for (const auto& c : kCases) {
+    for (const auto& c : EntryCases) {
         if (c.selectAll && !way.replacesSelection) continue;
         SCOPED_TRACE(c.name);
         for (QLineEdit* box : {ui.Glucose, ui.HormoneValue}) {
@@ -121,7 +121,7 @@ TEST_P(InputEntryTest, AnEnteredValueClearsTheResultsAndARefusedOneLeavesThem) {
     EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, InputEntryTest, ::testing::ValuesIn(kWays),
+INSTANTIATE_TEST_SUITE_P(EveryWay, InputEntryTest, ::testing::ValuesIn(Ways),
                          [](const ::testing::TestParamInfo<EntryWay>& info) { return std::string(info.param.name); });
 
 }  // namespace

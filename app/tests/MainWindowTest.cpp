@@ -15,7 +15,7 @@ namespace {
 
 using MainWindowTest = AppTest;
 
-const QString kMicro = QStringLiteral("\u00b5U/ml");
+const QString Micro = QStringLiteral("\u00b5U/ml");
 
 TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults) {
     const auto window = OpenWindow();
@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, StartsWithTheDesignedControlsAndNoResults) {
     EXPECT_EQ(ui.Hormone->currentIndex(), 0);
     EXPECT_TRUE(ui.GlucoseUnits[0]->isChecked());
     EXPECT_TRUE(ui.HormoneUnits[0]->isChecked());
-    EXPECT_EQ(ui.HormoneUnits[1]->text(), kMicro);
+    EXPECT_EQ(ui.HormoneUnits[1]->text(), Micro);
     EXPECT_TRUE(ui.BtnCalcFwd->isDefault());
     EXPECT_FALSE(ui.BtnCopy->isEnabled());
     EXPECT_FALSE(ui.BtnPrint->isEnabled());
@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, TogglesAreRememberedPerHormoneAndSaved) {
     EXPECT_EQ(ui.HormoneUnits[0]->text(), QStringLiteral("nmol/l"));
     ui.ChooseHormone(0);
     EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());
-    EXPECT_EQ(ui.HormoneUnits[1]->text(), kMicro);
+    EXPECT_EQ(ui.HormoneUnits[1]->text(), Micro);
     ui.GlucoseUnits[1]->click();
     const QByteArray file = ReadSettingsFile();
     EXPECT_TRUE(file.contains("SIInsulin=False"));

@@ -20,8 +20,8 @@
 namespace vemra::app::fakes {
 namespace {
 
-constexpr unsigned kDefaultSeed = 20261216;
-constexpr int kDefaultSteps = 4000;
+constexpr unsigned DefaultSeed = 20261216;
+constexpr int DefaultSteps = 4000;
 
 unsigned EnvironmentNumber(const char* name, unsigned fallback) {
     const char* text = std::getenv(name);
@@ -275,8 +275,8 @@ protected:
 };
 
 TEST_F(MonkeyTest, RandomKeysPastesClicksAndTogglesKeepTheWindowsRules) {
-    const unsigned seed = EnvironmentNumber("VEMRA_MONKEY_SEED", kDefaultSeed);
-    const unsigned steps = EnvironmentNumber("VEMRA_MONKEY_STEPS", kDefaultSteps);
+    const unsigned seed = EnvironmentNumber("VEMRA_MONKEY_SEED", DefaultSeed);
+    const unsigned steps = EnvironmentNumber("VEMRA_MONKEY_STEPS", DefaultSteps);
     std::cout << "Monkey seed " << seed << ", " << steps << " steps (VEMRA_MONKEY_SEED=" << seed << " replays it)\n";
     RecordProperty("seed", static_cast<int>(seed));
 

@@ -95,7 +95,7 @@ QRectF PrintableInPoints(const QPageLayout& layout) {
 
 // Page sizes and margins are kept in whole hundredths of a millimetre or
 // whole points by the toolkit: a fifth of a point is well below what shows.
-constexpr double kPointTolerance = 0.2;
+constexpr double PointTolerance = 0.2;
 
 class PrintToPdfTest : public AppTest {
 protected:
@@ -121,10 +121,10 @@ TEST_F(PrintToPdfTest, WidePictureTurnsThePageAndFillsThePrintableWidthAtTheTopL
     const QRectF printable = PrintableInPoints(layout);
     EXPECT_EQ(page.pages, 1);
     EXPECT_GT(page.media.width(), page.media.height());
-    EXPECT_NEAR(page.picture.left(), printable.left(), kPointTolerance);
-    EXPECT_NEAR(page.picture.top(), printable.top(), kPointTolerance);
-    EXPECT_NEAR(page.picture.width(), printable.width(), kPointTolerance);
-    EXPECT_NEAR(page.picture.height(), printable.width() / 2.0, kPointTolerance);
+    EXPECT_NEAR(page.picture.left(), printable.left(), PointTolerance);
+    EXPECT_NEAR(page.picture.top(), printable.top(), PointTolerance);
+    EXPECT_NEAR(page.picture.width(), printable.width(), PointTolerance);
+    EXPECT_NEAR(page.picture.height(), printable.width() / 2.0, PointTolerance);
 }
 
 TEST_F(PrintToPdfTest, TallPictureStaysPortraitAndFillsThePrintableHeight) {
@@ -133,10 +133,10 @@ TEST_F(PrintToPdfTest, TallPictureStaysPortraitAndFillsThePrintableHeight) {
     const QRectF printable = PrintableInPoints(layout);
     EXPECT_EQ(page.pages, 1);
     EXPECT_LT(page.media.width(), page.media.height());
-    EXPECT_NEAR(page.picture.left(), printable.left(), kPointTolerance);
-    EXPECT_NEAR(page.picture.top(), printable.top(), kPointTolerance);
-    EXPECT_NEAR(page.picture.height(), printable.height(), kPointTolerance);
-    EXPECT_NEAR(page.picture.width(), printable.height() / 3.0, kPointTolerance);
+    EXPECT_NEAR(page.picture.left(), printable.left(), PointTolerance);
+    EXPECT_NEAR(page.picture.top(), printable.top(), PointTolerance);
+    EXPECT_NEAR(page.picture.height(), printable.height(), PointTolerance);
+    EXPECT_NEAR(page.picture.width(), printable.height() / 3.0, PointTolerance);
 }
 
 TEST_F(PrintToPdfTest, WithoutAPrinterThePageIsSavedAsPdfAndTheUserIsTold) {

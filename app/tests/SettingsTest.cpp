@@ -7,14 +7,14 @@ namespace {
 
 using SettingsFileTest = AppTest;
 
-constexpr char kAllKeysDefault[] =
+constexpr char AllKeysDefault[] =
     "[Settings]\nHormone=0\nSIGlucose=True\nSIInsulin=True\nSISpecificInsulin=True\nSICpeptide=True\n"
     "InsConv= 6.945\nSpecInsConv= 6.85\nCPepConv= 0.333\n";
 
 TEST_F(SettingsFileTest, SaveWritesAllEightKeysInTheirWrittenForms) {
     LoadSettings(settings_, profile_, U'.');
     SaveSettings(settings_, profile_);
-    EXPECT_EQ(ReadSettingsFile(), QByteArray(kAllKeysDefault));
+    EXPECT_EQ(ReadSettingsFile(), QByteArray(AllKeysDefault));
 }
 
 TEST_F(SettingsFileTest, SaveKeepsOtherSectionsAndKeysAndUpdatesInPlace) {

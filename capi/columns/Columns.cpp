@@ -163,7 +163,7 @@ batch::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
 }  // namespace
 
 StatusTable::StatusTable() {
-    Index(std::string(batch::kStatusOk));
+    Index(std::string(batch::StatusOk));
 }
 
 int StatusTable::Index(const std::string& text) {

@@ -9,10 +9,10 @@
 namespace vemra::rules {
 namespace {
 
-constexpr int kSecondUnitDecimals = 1;
+constexpr int SecondUnitDecimals = 1;
 
 std::string SecondUnitBound(double bound, double factor, std::string_view decimalSeparator) {
-    std::string text = format::FormatFixed(bound / factor, kSecondUnitDecimals);
+    std::string text = format::FormatFixed(bound / factor, SecondUnitDecimals);
     if (const auto point = text.find('.'); point != std::string::npos) text.replace(point, 1, decimalSeparator);
     return text;
 }
@@ -22,7 +22,7 @@ std::string SecondUnitBound(double bound, double factor, std::string_view decima
 CheckedInput CheckInput(Quantity quantity, int unit, double value, double factor) {
     if (std::isnan(value)) return {InputStatus::Missing, std::numeric_limits<double>::quiet_NaN()};
     const QuantityRule& rule = RuleFor(quantity);
-    const double firstUnitValue = unit == kFirstUnit ? value : value * factor;
+    const double firstUnitValue = unit == FirstUnit ? value : value * factor;
     const bool inRange = firstUnitValue >= rule.lower && firstUnitValue <= rule.upper;
     return {inRange ? InputStatus::Usable : InputStatus::OutOfRange, firstUnitValue};
 }
@@ -34,7 +34,7 @@ std::string_view MissingMessage(Quantity quantity) {
 std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor, std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
     std::string lower, upper;
-    if (unit == kFirstUnit) {
+    if (unit == FirstUnit) {
         lower = BoundText(rule.lower);
         upper = BoundText(rule.upper);
     } else {

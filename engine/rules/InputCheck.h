@@ -18,7 +18,7 @@ struct CheckedInput {
     double firstUnitValue;  // NaN when missing
 };
 
-// `value` is in `unit` (kFirstUnit or kSecondUnit), NaN when nothing was
+// `value` is in `unit` (FirstUnit or SecondUnit), NaN when nothing was
 // entered; `factor` converts the second unit into the first and is not used
 // for the first unit. A value that is not a number after conversion (a NaN
 // factor) is out of range.

@@ -4,11 +4,11 @@
 
 namespace vemra::rules {
 
-inline constexpr double kInsulinResistanceScale = 100.0;
+inline constexpr double InsulinResistanceScale = 100.0;
 
 // IR of a %S; the caller decides what a %S of zero means.
 constexpr double InsulinResistance(double percentS) {
-    return kInsulinResistanceScale / percentS;
+    return InsulinResistanceScale / percentS;
 }
 
 }  // namespace vemra::rules

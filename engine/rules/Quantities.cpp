@@ -16,7 +16,7 @@ std::string PlainNumber(double value) {
 }  // namespace
 
 std::string PlausibleFactorSpan() {
-    return "from " + PlainNumber(kLowestFactor) + " to " + PlainNumber(kHighestFactor);
+    return "from " + PlainNumber(LowestFactor) + " to " + PlainNumber(HighestFactor);
 }
 
 void ThrowNotAQuantity(int number) {
@@ -24,7 +24,7 @@ void ThrowNotAQuantity(int number) {
 }
 
 std::optional<Quantity> HormoneNamed(std::string_view optionName) {
-    for (const QuantityRule& rule : kQuantityRules)
+    for (const QuantityRule& rule : QuantityRules)
         if (!rule.optionName.empty() && rule.optionName == optionName) return rule.quantity;
     return std::nullopt;
 }

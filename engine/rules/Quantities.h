@@ -15,11 +15,11 @@ namespace vemra::rules {
 
 // Numbered as the C library numbers them.
 enum class Quantity : int { Glucose = 0, Insulin = 1, SpecificInsulin = 2, CPeptide = 3 };
-inline constexpr int kQuantityCount = 4;
+inline constexpr int QuantityCount = 4;
 
 // Which of a quantity's two units a value is in.
-inline constexpr int kFirstUnit = 0;
-inline constexpr int kSecondUnit = 1;
+inline constexpr int FirstUnit = 0;
+inline constexpr int SecondUnit = 1;
 
 struct QuantityRule {
     Quantity quantity;
@@ -38,7 +38,7 @@ struct QuantityRule {
     std::string_view optionName;  // as --hormone names it; empty for glucose
 };
 
-inline constexpr QuantityRule kQuantityRules[kQuantityCount] = {
+inline constexpr QuantityRule QuantityRules[QuantityCount] = {
     {Quantity::Glucose, "mmol/l", "mg/dl", 0.0555, 3.0, 25.0, "", "Plasma glucose", "Glucose",
      "A value for glucose must be specified", "glucose", ""},
     {Quantity::Insulin, "pmol/l", "\u00b5U/ml", 6.945, 20.0, 400.0, "Insulin", "Insulin", "Insulin",
@@ -53,18 +53,18 @@ inline constexpr QuantityRule kQuantityRules[kQuantityCount] = {
 // Every factor divides in the conversions and the range bounds, so one far
 // outside this span (5e-324, 1e308) turns a value or a bound into nothing or
 // into infinity; every entrance that takes a factor refuses such a one.
-inline constexpr double kLowestFactor = 1e-6;
-inline constexpr double kHighestFactor = 1e6;
+inline constexpr double LowestFactor = 1e-6;
+inline constexpr double HighestFactor = 1e6;
 
 constexpr bool IsPlausibleFactor(double factor) {
-    return factor >= kLowestFactor && factor <= kHighestFactor;  // NaN fails both
+    return factor >= LowestFactor && factor <= HighestFactor;  // NaN fails both
 }
 
 // "from 0.000001 to 1000000": that span as a refusal writes it.
 std::string PlausibleFactorSpan();
 
 constexpr bool IsQuantity(int number) {
-    return number >= 0 && number < kQuantityCount;
+    return number >= 0 && number < QuantityCount;
 }
 
 // Throws std::out_of_range for a number that names no quantity.
@@ -75,12 +75,12 @@ constexpr bool IsQuantity(int number) {
 // past the table whatever it was handed. Throws std::out_of_range.
 constexpr const QuantityRule& RuleFor(Quantity quantity) {
     if (!IsQuantity(static_cast<int>(quantity))) ThrowNotAQuantity(static_cast<int>(quantity));
-    return kQuantityRules[static_cast<int>(quantity)];
+    return QuantityRules[static_cast<int>(quantity)];
 }
 
-// rule.firstUnit for kFirstUnit, else rule.secondUnit.
+// rule.firstUnit for FirstUnit, else rule.secondUnit.
 constexpr std::string_view UnitText(const QuantityRule& rule, int unit) {
-    return unit == kFirstUnit ? rule.firstUnit : rule.secondUnit;
+    return unit == FirstUnit ? rule.firstUnit : rule.secondUnit;
 }
 
 // The engine's selector for a hormone; glucose is none and reads as insulin.

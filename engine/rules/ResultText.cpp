@@ -12,7 +12,7 @@ struct ResultMeaning {
     std::string_view text;
 };
 
-constexpr ResultMeaning kResultMeanings[] = {
+constexpr ResultMeaning ResultMeanings[] = {
     {ResultOk, "success"},
     {ResultEvaluationLimit, "the solver reached its limit of evaluations"},
     {ResultToleranceTooSmall, "the solver's tolerance is too small for further progress"},
@@ -26,17 +26,17 @@ constexpr ResultMeaning kResultMeanings[] = {
     {ResultIterationLimit, "the steady-state search stopped at its iteration limit"},
 };
 
-constexpr std::string_view kAfterIterationLimit = ", after a steady state stopped at its iteration limit";
-constexpr std::string_view kUnknownResult = "unknown result";
+constexpr std::string_view AfterIterationLimit = ", after a steady state stopped at its iteration limit";
+constexpr std::string_view UnknownResult = "unknown result";
 
 // Every text, the composed ones included, made once.
 const std::map<int, std::string>& Texts() {
     static const std::map<int, std::string> texts = [] {
         std::map<int, std::string> made;
-        for (const ResultMeaning& meaning : kResultMeanings) made.emplace(meaning.code, meaning.text);
-        for (const ResultMeaning& meaning : kResultMeanings)
+        for (const ResultMeaning& meaning : ResultMeanings) made.emplace(meaning.code, meaning.text);
+        for (const ResultMeaning& meaning : ResultMeanings)
             made.emplace(meaning.code + ResultIterationLimit,
-                         std::string(meaning.text) + std::string(kAfterIterationLimit));
+                         std::string(meaning.text) + std::string(AfterIterationLimit));
         return made;
     }();
     return texts;
@@ -47,7 +47,7 @@ const std::map<int, std::string>& Texts() {
 std::string_view ResultText(int code) {
     const auto& texts = Texts();
     const auto found = texts.find(code);
-    return found == texts.end() ? kUnknownResult : std::string_view(found->second);
+    return found == texts.end() ? UnknownResult : std::string_view(found->second);
 }
 
 std::string NoSolutionStatus(int code) {

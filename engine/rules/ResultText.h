@@ -37,7 +37,7 @@ std::string_view ResultText(int code);
 
 // vemra batch's status of a row with results, and of a row the engine
 // answered with a code other than 0: "no solution (code -7)".
-inline constexpr std::string_view kStatusOk = "ok";
+inline constexpr std::string_view StatusOk = "ok";
 std::string NoSolutionStatus(int code);
 
 }  // namespace vemra::rules

@@ -283,7 +283,7 @@ PyObject* IsPlausibleFactor(PyObject*, PyObject* args) {
 PyObject* AcceptedRanges(PyObject*, PyObject*) {
     PyObject* list = PyList_New(0);
     if (!list) return nullptr;
-    for (const vemra::rules::QuantityRule& rule : vemra::rules::kQuantityRules) {
+    for (const vemra::rules::QuantityRule& rule : vemra::rules::QuantityRules) {
         const std::string_view kind = rule.optionName.empty() ? std::string_view("glucose") : rule.optionName;
         PyObject* entry =
             Py_BuildValue("(s#s#s#s#ddd)", kind.data(), static_cast<Py_ssize_t>(kind.size()), rule.batchName.data(),

@@ -100,7 +100,7 @@ std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view heade
     const bool second = NamesUnit(rule.secondUnit, lower, false);
     if (first != second) return first ? 0 : 1;
     if (first) return std::nullopt;
-    for (const QuantityRule& other : rules::kQuantityRules) {
+    for (const QuantityRule& other : rules::QuantityRules) {
         if (other.quantity == rule.quantity) continue;
         if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
             if (other.firstUnit != rule.firstUnit) return ForeignUnit;

@@ -61,8 +61,8 @@ struct CellCheck {
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
 
 // The status texts of a row.
-using rules::kStatusOk;
 using rules::NoSolutionStatus;
+using rules::StatusOk;
 
 // %B and %S of one forward calculation, or the engine's code.
 struct ForwardOutcome {

@@ -76,7 +76,7 @@ std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, B
     AddResult(outcome.percentS, 1);
     if (outcome.percentS != 0) AddResult(rules::InsulinResistance(outcome.percentS), 1);
     if (layout_.collectPoints) block.points.emplace_back(outcome.percentB, outcome.percentS);
-    return std::string(kStatusOk);
+    return std::string(StatusOk);
 }
 
 std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, Block& block) {
@@ -95,7 +95,7 @@ std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, B
     if (code != ResultOk) return NoSolution(code);
     for (int k = 0; k < 4; ++k) AddResult(outputs[k], ReverseDecimals[k]);
     if (layout_.collectPoints) block.points.emplace_back(percent[0], percent[1]);
-    return std::string(kStatusOk);
+    return std::string(StatusOk);
 }
 
 std::string RowWorker::NoSolution(int code) {

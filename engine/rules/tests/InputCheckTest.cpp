@@ -8,12 +8,12 @@
 
 namespace {
 
+using vemra::rules::FirstUnit;
 using vemra::rules::InputStatus;
-using vemra::rules::kFirstUnit;
-using vemra::rules::kSecondUnit;
 using vemra::rules::Quantity;
+using vemra::rules::SecondUnit;
 
-constexpr double kNothing = std::numeric_limits<double>::quiet_NaN();
+constexpr double Nothing = std::numeric_limits<double>::quiet_NaN();
 
 // One entered value and what the calculator makes of it. `message` is what
 // the calculator shows (empty when the value is usable). A bound shown in
@@ -56,66 +56,66 @@ TEST_P(InputCheckTest, StatusValueAndMessage) {
 }
 
 // clang-format off
-const InputCase kInputCases[] = {
-    {"GlucoseMissing", Quantity::Glucose, kFirstUnit, kNothing, 0.0555, InputStatus::Missing, kNothing,
+const InputCase InputCases[] = {
+    {"GlucoseMissing", Quantity::Glucose, FirstUnit, Nothing, 0.0555, InputStatus::Missing, Nothing,
      "A value for glucose must be specified"},
-    {"GlucoseAtLowerBound", Quantity::Glucose, kFirstUnit, 3, 0.0555, InputStatus::Usable, 3, ""},
-    {"GlucoseAtUpperBound", Quantity::Glucose, kFirstUnit, 25, 0.0555, InputStatus::Usable, 25, ""},
-    {"GlucoseJustBelow", Quantity::Glucose, kFirstUnit, 2.9, 0.0555, InputStatus::OutOfRange, 2.9,
+    {"GlucoseAtLowerBound", Quantity::Glucose, FirstUnit, 3, 0.0555, InputStatus::Usable, 3, ""},
+    {"GlucoseAtUpperBound", Quantity::Glucose, FirstUnit, 25, 0.0555, InputStatus::Usable, 25, ""},
+    {"GlucoseJustBelow", Quantity::Glucose, FirstUnit, 2.9, 0.0555, InputStatus::OutOfRange, 2.9,
      "Glucose must be between 3 and 25 mmol/l"},
-    {"GlucoseJustAbove", Quantity::Glucose, kFirstUnit, 25.1, 0.0555, InputStatus::OutOfRange, 25.1,
+    {"GlucoseJustAbove", Quantity::Glucose, FirstUnit, 25.1, 0.0555, InputStatus::OutOfRange, 25.1,
      "Glucose must be between 3 and 25 mmol/l"},
-    {"GlucoseMgPerDlConverted", Quantity::Glucose, kSecondUnit, 90, 0.0555, InputStatus::Usable, 90 * 0.0555, ""},
-    {"GlucoseMgPerDlLowerBoundRounded", Quantity::Glucose, kSecondUnit, 54.1, 0.0555, InputStatus::Usable, 54.1 * 0.0555, ""},
-    {"GlucoseMgPerDlUpperBoundRounded", Quantity::Glucose, kSecondUnit, 450.5, 0.0555, InputStatus::OutOfRange, 450.5 * 0.0555,
+    {"GlucoseMgPerDlConverted", Quantity::Glucose, SecondUnit, 90, 0.0555, InputStatus::Usable, 90 * 0.0555, ""},
+    {"GlucoseMgPerDlLowerBoundRounded", Quantity::Glucose, SecondUnit, 54.1, 0.0555, InputStatus::Usable, 54.1 * 0.0555, ""},
+    {"GlucoseMgPerDlUpperBoundRounded", Quantity::Glucose, SecondUnit, 450.5, 0.0555, InputStatus::OutOfRange, 450.5 * 0.0555,
      "Glucose must be between 54.1 and 450.5 mg/dl"},
-    {"InsulinMissing", Quantity::Insulin, kFirstUnit, kNothing, 6.945, InputStatus::Missing, kNothing,
+    {"InsulinMissing", Quantity::Insulin, FirstUnit, Nothing, 6.945, InputStatus::Missing, Nothing,
      "A value for Insulin must be specified"},
-    {"InsulinAtUpperBound", Quantity::Insulin, kFirstUnit, 400, 6.945, InputStatus::Usable, 400, ""},
-    {"InsulinTooLow", Quantity::Insulin, kFirstUnit, 19.9, 6.945, InputStatus::OutOfRange, 19.9,
+    {"InsulinAtUpperBound", Quantity::Insulin, FirstUnit, 400, 6.945, InputStatus::Usable, 400, ""},
+    {"InsulinTooLow", Quantity::Insulin, FirstUnit, 19.9, 6.945, InputStatus::OutOfRange, 19.9,
      "Insulin must be between 20 and 400 pmol/l"},
-    {"InsulinAtLowerBound", Quantity::Insulin, kFirstUnit, 20, 6.945, InputStatus::Usable, 20, ""},
-    {"InsulinMicroUnitsUpperBoundRounded", Quantity::Insulin, kSecondUnit, 57.6, 6.945, InputStatus::OutOfRange, 57.6 * 6.945,
+    {"InsulinAtLowerBound", Quantity::Insulin, FirstUnit, 20, 6.945, InputStatus::Usable, 20, ""},
+    {"InsulinMicroUnitsUpperBoundRounded", Quantity::Insulin, SecondUnit, 57.6, 6.945, InputStatus::OutOfRange, 57.6 * 6.945,
      "Insulin must be between 2.9 and 57.6 \u00b5U/ml"},
-    {"InsulinOwnFactor", Quantity::Insulin, kSecondUnit, 10, 10, InputStatus::Usable, 100, ""},
-    {"InsulinZeroFactorHasNoBounds", Quantity::Insulin, kSecondUnit, 10, 0, InputStatus::OutOfRange, 0, "<none>"},
-    {"SpecificInsulinMissing", Quantity::SpecificInsulin, kFirstUnit, kNothing, 6.85, InputStatus::Missing,
-     kNothing, "A value for specific insulin must be specified"},
-    {"SpecificInsulinAtUpperBound", Quantity::SpecificInsulin, kFirstUnit, 300, 6.85, InputStatus::Usable, 300, ""},
-    {"SpecificInsulinTooHigh", Quantity::SpecificInsulin, kFirstUnit, 300.1, 6.85, InputStatus::OutOfRange, 300.1,
+    {"InsulinOwnFactor", Quantity::Insulin, SecondUnit, 10, 10, InputStatus::Usable, 100, ""},
+    {"InsulinZeroFactorHasNoBounds", Quantity::Insulin, SecondUnit, 10, 0, InputStatus::OutOfRange, 0, "<none>"},
+    {"SpecificInsulinMissing", Quantity::SpecificInsulin, FirstUnit, Nothing, 6.85, InputStatus::Missing,
+     Nothing, "A value for specific insulin must be specified"},
+    {"SpecificInsulinAtUpperBound", Quantity::SpecificInsulin, FirstUnit, 300, 6.85, InputStatus::Usable, 300, ""},
+    {"SpecificInsulinTooHigh", Quantity::SpecificInsulin, FirstUnit, 300.1, 6.85, InputStatus::OutOfRange, 300.1,
      "Specific insulin must be between 20 and 300 pmol/l"},
-    {"SpecificInsulinMicroUnitsLowerBoundRounded", Quantity::SpecificInsulin, kSecondUnit, 2.9, 6.85, InputStatus::OutOfRange,
+    {"SpecificInsulinMicroUnitsLowerBoundRounded", Quantity::SpecificInsulin, SecondUnit, 2.9, 6.85, InputStatus::OutOfRange,
      2.9 * 6.85, "Specific insulin must be between 2.9 and 43.8 \u00b5U/ml"},
-    {"CPeptideMissing", Quantity::CPeptide, kFirstUnit, kNothing, 0.333, InputStatus::Missing, kNothing,
+    {"CPeptideMissing", Quantity::CPeptide, FirstUnit, Nothing, 0.333, InputStatus::Missing, Nothing,
      "A value for C-Peptide must be specified"},
-    {"CPeptideAtLowerBound", Quantity::CPeptide, kFirstUnit, 0.2, 0.333, InputStatus::Usable, 0.2, ""},
-    {"CPeptideAtUpperBound", Quantity::CPeptide, kFirstUnit, 3.5, 0.333, InputStatus::Usable, 3.5, ""},
-    {"CPeptideTooHigh", Quantity::CPeptide, kFirstUnit, 3.51, 0.333, InputStatus::OutOfRange, 3.51,
+    {"CPeptideAtLowerBound", Quantity::CPeptide, FirstUnit, 0.2, 0.333, InputStatus::Usable, 0.2, ""},
+    {"CPeptideAtUpperBound", Quantity::CPeptide, FirstUnit, 3.5, 0.333, InputStatus::Usable, 3.5, ""},
+    {"CPeptideTooHigh", Quantity::CPeptide, FirstUnit, 3.51, 0.333, InputStatus::OutOfRange, 3.51,
      "C-Peptide must be between 0.2 and 3.5 nmol/l"},
-    {"CPeptideNanogramsLowerBoundRounded", Quantity::CPeptide, kSecondUnit, 0.6, 0.333, InputStatus::OutOfRange, 0.6 * 0.333,
+    {"CPeptideNanogramsLowerBoundRounded", Quantity::CPeptide, SecondUnit, 0.6, 0.333, InputStatus::OutOfRange, 0.6 * 0.333,
      "C-Peptide must be between 0.6 and 10.5 ng/ml"},
-    {"GlucoseZeroIsOutOfRangeNotMissing", Quantity::Glucose, kFirstUnit, 0, 0.0555, InputStatus::OutOfRange, 0,
+    {"GlucoseZeroIsOutOfRangeNotMissing", Quantity::Glucose, FirstUnit, 0, 0.0555, InputStatus::OutOfRange, 0,
      "Glucose must be between 3 and 25 mmol/l"},
-    {"GlucoseMgPerDlJustBelow", Quantity::Glucose, kSecondUnit, 54, 0.0555, InputStatus::OutOfRange, 54 * 0.0555,
+    {"GlucoseMgPerDlJustBelow", Quantity::Glucose, SecondUnit, 54, 0.0555, InputStatus::OutOfRange, 54 * 0.0555,
      "Glucose must be between 54.1 and 450.5 mg/dl"},
-    {"InsulinOwnFactorBoundsKeepTheirDecimal", Quantity::Insulin, kSecondUnit, 50, 10, InputStatus::OutOfRange, 500,
+    {"InsulinOwnFactorBoundsKeepTheirDecimal", Quantity::Insulin, SecondUnit, 50, 10, InputStatus::OutOfRange, 500,
      "Insulin must be between 2.0 and 40.0 \u00b5U/ml"},
-    {"InsulinFirstUnitIgnoresAZeroFactor", Quantity::Insulin, kFirstUnit, 10, 0, InputStatus::OutOfRange, 10,
+    {"InsulinFirstUnitIgnoresAZeroFactor", Quantity::Insulin, FirstUnit, 10, 0, InputStatus::OutOfRange, 10,
      "Insulin must be between 20 and 400 pmol/l"},
-    {"CPeptideZeroFactorHasNoBounds", Quantity::CPeptide, kSecondUnit, 3, 0, InputStatus::OutOfRange, 0, "<none>"},
-    {"InfiniteValue", Quantity::Glucose, kFirstUnit, std::numeric_limits<double>::infinity(), 0.0555,
+    {"CPeptideZeroFactorHasNoBounds", Quantity::CPeptide, SecondUnit, 3, 0, InputStatus::OutOfRange, 0, "<none>"},
+    {"InfiniteValue", Quantity::Glucose, FirstUnit, std::numeric_limits<double>::infinity(), 0.0555,
      InputStatus::OutOfRange, std::numeric_limits<double>::infinity(), "Glucose must be between 3 and 25 mmol/l"},
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Values, InputCheckTest, testing::ValuesIn(kInputCases),
+INSTANTIATE_TEST_SUITE_P(Values, InputCheckTest, testing::ValuesIn(InputCases),
                          [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST(RangeMessage, SecondUnitBoundsUseTheGivenDecimalSeparator) {
-    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::Glucose, kSecondUnit, 0.0555, ","),
+    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::Glucose, SecondUnit, 0.0555, ","),
               "Glucose must be between 54,1 and 450,5 mg/dl");
     // The first unit's bounds are written as the range states them.
-    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::CPeptide, kFirstUnit, 0.333, ","),
+    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::CPeptide, FirstUnit, 0.333, ","),
               "C-Peptide must be between 0.2 and 3.5 nmol/l");
 }
 

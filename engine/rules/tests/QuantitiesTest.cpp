@@ -20,20 +20,20 @@ struct LookupCase {
 class QuantityLookup : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(QuantityLookup, RefusesANumberThatNamesNoQuantity) {
-    for (const int number : {-1, vemra::rules::kQuantityCount, 9}) {
+    for (const int number : {-1, vemra::rules::QuantityCount, 9}) {
         EXPECT_THROW(GetParam().lookUp(static_cast<Quantity>(number)), std::out_of_range) << number;
     }
     EXPECT_NO_THROW(GetParam().lookUp(Quantity::CPeptide));
 }
 
-const LookupCase kLookupCases[] = {
+const LookupCase LookupCases[] = {
     {"RuleFor", [](Quantity q) { (void)vemra::rules::RuleFor(q); }},
     {"MissingMessage", [](Quantity q) { (void)vemra::rules::MissingMessage(q); }},
-    {"RangeMessage", [](Quantity q) { (void)vemra::rules::RangeMessage(q, vemra::rules::kSecondUnit, 2.0); }},
-    {"CheckInput", [](Quantity q) { (void)vemra::rules::CheckInput(q, vemra::rules::kFirstUnit, 1.0, 1.0); }},
+    {"RangeMessage", [](Quantity q) { (void)vemra::rules::RangeMessage(q, vemra::rules::SecondUnit, 2.0); }},
+    {"CheckInput", [](Quantity q) { (void)vemra::rules::CheckInput(q, vemra::rules::FirstUnit, 1.0, 1.0); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, QuantityLookup, testing::ValuesIn(kLookupCases),
+INSTANTIATE_TEST_SUITE_P(Rules, QuantityLookup, testing::ValuesIn(LookupCases),
                          [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_P(ResultTextTest, NamesTheCode) {
     EXPECT_EQ(vemra::rules::ResultText(GetParam().code), GetParam().text);
 }
 
-const ResultCase kResultCases[] = {
+const ResultCase ResultCases[] = {
     {"Success", vemra::ResultOk, "success"},
     {"EvaluationLimit", -2, "the solver reached its limit of evaluations"},
     {"GlucoseTooHigh", vemra::ResultGlucoseTooHigh, "glucose is 25.2 mmol/l or more"},
@@ -34,7 +34,7 @@ const ResultCase kResultCases[] = {
     {"UnknownPositive", 7, "unknown result"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest, testing::ValuesIn(kResultCases),
+INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest, testing::ValuesIn(ResultCases),
                          [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 TEST(ResultText, IsTerminatedForCCallers) {
