@@ -277,6 +277,15 @@ PyObject* IsPlausibleFactor(PyObject*, PyObject* args) {
     return PyBool_FromLong(vemra::rules::IsPlausibleFactor(factor));
 }
 
+// Appends a new reference to the list and lets it go; on failure (entry
+// null, or no room) drops both and says false.
+bool AppendNew(PyObject* list, PyObject* entry) {
+    const bool appended = entry && PyList_Append(list, entry) == 0;
+    Py_XDECREF(entry);
+    if (!appended) Py_DECREF(list);
+    return appended;
+}
+
 // The calculator's quantities as the help texts describe them: (kind, name in
 // status texts, first unit, second unit, default factor, lower, upper), the
 // range in the first unit, both ends accepted. Glucose's kind is "glucose".
@@ -290,33 +299,23 @@ PyObject* AcceptedRanges(PyObject*, PyObject*) {
                           static_cast<Py_ssize_t>(rule.batchName.size()), rule.firstUnit.data(),
                           static_cast<Py_ssize_t>(rule.firstUnit.size()), rule.secondUnit.data(),
                           static_cast<Py_ssize_t>(rule.secondUnit.size()), rule.defaultFactor, rule.lower, rule.upper);
-        if (!entry || PyList_Append(list, entry) != 0) {
-            Py_XDECREF(entry);
-            Py_DECREF(list);
-            return nullptr;
-        }
-        Py_DECREF(entry);
+        if (!AppendNew(list, entry)) return nullptr;
     }
     return list;
 }
 
 // The engine's result codes that have a text of their own, with that text:
 // [(0, "success"), (-2, ...), ...]. Composed codes are left out.
-constexpr int kLowestNamedCode = -40;
+constexpr int LowestNamedCode = -40;
 PyObject* ResultTexts(PyObject*, PyObject*) {
     const std::string_view unknown = vemra::rules::ResultText(1);
     PyObject* list = PyList_New(0);
     if (!list) return nullptr;
-    for (int code = 0; code >= kLowestNamedCode; --code) {
+    for (int code = 0; code >= LowestNamedCode; --code) {
         const std::string_view text = vemra::rules::ResultText(code);
         if (text == unknown || text.find(", after") != std::string_view::npos) continue;
         PyObject* entry = Py_BuildValue("(is#)", code, text.data(), static_cast<Py_ssize_t>(text.size()));
-        if (!entry || PyList_Append(list, entry) != 0) {
-            Py_XDECREF(entry);
-            Py_DECREF(list);
-            return nullptr;
-        }
-        Py_DECREF(entry);
+        if (!AppendNew(list, entry)) return nullptr;
     }
     return list;
 }
