@@ -2,7 +2,7 @@
 // browser's debugging pipe, so no port is opened), and a static server on
 // 127.0.0.1 that records every request it receives.
 import {spawn} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import http from 'node:http';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
@@ -156,6 +156,12 @@ export class Browser {
         await this.page('Page.navigate', {url});
         await this.waitFor(`document.readyState === 'complete' && document.documentElement.dataset.ready === 'true'`,
                            `the page ${url}`);
+    }
+
+    // A PNG picture of the page as it stands, written to `file`.
+    async screenshot(file) {
+        const {data} = await this.page('Page.captureScreenshot', {format: 'png'});
+        writeFileSync(file, Buffer.from(data, 'base64'));
     }
 
     async reload() {

@@ -100,6 +100,9 @@ const scenarios = {
         await browser.type('60');
         await browser.press('Enter');
         assert.deepEqual(await readResults(browser), ['102.8', '89.2', '1.1']);
+        // The README's picture of the page, renewed only when asked for.
+        if (process.env.VEMRA_UPDATE_SCREENSHOTS === '1')
+            await browser.screenshot(new URL('../../docs/web-calculator.png', import.meta.url));
         // Tab follows data entry: values, Calculate, results, the other
         // buttons, then the settings; Shift+Tab goes back the same way.
         const order = ['hormoneValue', 'calculate', 'percentB', 'percentS', 'ir', 'copy', 'print', 'about',
