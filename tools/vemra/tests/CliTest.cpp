@@ -1,26 +1,21 @@
 // The vemra tool as a user runs it: output, JSON and exit statuses.
-#include <sys/wait.h>
+#include "RunProgram.h"
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using vemra::test::ProgramRun;
+using vemra::test::RunProgram;
+using vemra::test::Streams;
 
-ToolRun RunVemra(const std::string& args) {
-    const std::string command = std::string(VEMRA_BINARY) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+const std::string Vemra = VEMRA_BINARY;
+
+// Standard output and the exit status; standard error kept apart.
+ProgramRun RunVemra(const std::string& args) {
+    return RunProgram(Vemra + " " + args, Streams::ErrorsApart);
 }
 
 struct Case {
@@ -34,10 +29,10 @@ class VemraTool : public testing::TestWithParam<Case> {};
 
 TEST_P(VemraTool, PrintsAndExitsAsDocumented) {
     const Case& c = GetParam();
-    const ToolRun run = RunVemra(c.args);
-    EXPECT_EQ(run.status, c.status) << c.args;
+    const ProgramRun run = RunVemra(c.args);
+    EXPECT_EQ(run.Status, c.status) << c.args;
     if (c.out) {
-        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.Output, c.out) << c.args;
     }
 }
 
@@ -85,60 +80,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Arguments that are numbers are operands wherever they stand, signs and
 // infinities included; the engine's own checks then give the code.
-struct NamedCase {
-    const char* name;
-    const char* args;
-    int status;
-    const char* out;  // exact standard output, or nullptr to skip
-};
-class VemraOperands : public testing::TestWithParam<NamedCase> {};
-
-TEST_P(VemraOperands, PrintsAndExitsAsDocumented) {
-    const NamedCase& c = GetParam();
-    const ToolRun run = RunVemra(c.args);
-    EXPECT_EQ(run.status, c.status) << c.args;
-    if (c.out) {
-        EXPECT_EQ(run.out, c.out) << c.args;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Numbers, VemraOperands,
+    Numbers, VemraTool,
     testing::Values(
-        NamedCase{"MinusInfinityGlucose", "--json forward -inf 60", 1,
-                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
-        NamedCase{"MinusNotANumber", "--json forward 5 -nan", 1,
-                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
-        NamedCase{"NotANumberAfterOption", "--json forward --hormone c-peptide nan 0.5", 1,
-                  "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
-        NamedCase{"PlusSigns", "--json forward +5.0 +60", 0,
-                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
-        NamedCase{"PlusExponent", "--json forward +5e0 6e+1", 0,
-                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
-        NamedCase{"NegativeReverse", "--json reverse -0.1 -inf", 1,
-                  "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
-        NamedCase{"DoubleDashEndsOptions", "--json forward -- 5 60", 0,
-                  "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
-        NamedCase{"DoubleDashReverse", "--json reverse -- 100 100", 0,
-                  "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
+        Case{"MinusInfinityGlucose", "--json forward -inf 60", 1,
+             "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
+        Case{"MinusNotANumber", "--json forward 5 -nan", 1,
+             "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
+        Case{"NotANumberAfterOption", "--json forward --hormone c-peptide nan 0.5", 1,
+             "{\"code\":-6,\"percentB\":-999,\"percentS\":-999,\"ir\":null}\n"},
+        Case{"PlusSigns", "--json forward +5.0 +60", 0,
+             "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
+        Case{"PlusExponent", "--json forward +5e0 6e+1", 0,
+             "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
+        Case{"NegativeReverse", "--json reverse -0.1 -inf", 1,
+             "{\"code\":-6,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
+        Case{"DoubleDashEndsOptions", "--json forward -- 5 60", 0,
+             "{\"code\":0,\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"},
+        Case{"DoubleDashReverse", "--json reverse -- 100 100", 0,
+             "{\"code\":0,\"glucose\":4.9,\"insulin\":53.8,\"specificInsulin\":46.9,\"cPeptide\":0.46}\n"},
         // No success with an output that is not a number.
-        NamedCase{"HugeBetaCellFunction", "--json reverse 1e200 100", 1,
-                  "{\"code\":-11,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
-        NamedCase{"LargestSensitivity", "reverse 100 1e308", 1, nullptr},
+        Case{"HugeBetaCellFunction", "--json reverse 1e200 100", 1,
+             "{\"code\":-11,\"glucose\":-999,\"insulin\":-999,\"specificInsulin\":-999,\"cPeptide\":-999}\n"},
+        Case{"LargestSensitivity", "reverse 100 1e308", 1, nullptr},
         // Still refused.
-        NamedCase{"DoublePlus", "forward ++5 60", 2, ""}, NamedCase{"PlusMinus", "forward +-5 60", 2, ""},
-        NamedCase{"UnknownOptionBeforeNumbers", "forward --fast 5 60", 2, ""},
-        NamedCase{"WordAfterDoubleDash", "forward -- 5 --fast", 2, ""},
-        NamedCase{"OptionInReverse", "reverse --fast 100 100", 2, ""}),
-    [](const testing::TestParamInfo<NamedCase>& info) { return info.param.name; });
+        Case{"DoublePlus", "forward ++5 60", 2, ""}, Case{"PlusMinus", "forward +-5 60", 2, ""},
+        Case{"UnknownOptionBeforeNumbers", "forward --fast 5 60", 2, ""},
+        Case{"WordAfterDoubleDash", "forward -- 5 --fast", 2, ""},
+        Case{"OptionInReverse", "reverse --fast 100 100", 2, ""}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
-    const std::string command = std::string(VEMRA_BINARY) + " reverse 100 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string err;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) err.append(buffer, n);
-    pclose(pipe);
+    const std::string err = RunVemra("reverse 100").Errors;
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
@@ -146,17 +119,13 @@ TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
 // A refused range names the quantity and its accepted range in the
 // calculator's words; --help says which way each command decides.
 TEST(VemraTool, CheckRangesGivesTheCalculatorsMessage) {
-    const std::string command = std::string(VEMRA_BINARY) + " forward 5 0.1 --hormone c-peptide --check-ranges 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string err;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) err.append(buffer, n);
-    pclose(pipe);
-    EXPECT_EQ(err, "vemra: C-Peptide must be between 0.2 and 3.5 nmol/l\n");
+    const ProgramRun run = RunVemra("forward 5 0.1 --hormone c-peptide --check-ranges");
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.Errors, "vemra: C-Peptide must be between 0.2 and 3.5 nmol/l\n");
 }
 
 TEST(VemraTool, HelpNamesTheDefaultOfTheRangeCheck) {
-    const std::string help = RunVemra("--help").out;
+    const std::string help = RunVemra("--help").Output;
     EXPECT_NE(help.find("forward hands every value to the model by default"), std::string::npos) << help;
     EXPECT_NE(help.find("batch applies those ranges\nby default"), std::string::npos) << help;
 }
@@ -164,12 +133,7 @@ TEST(VemraTool, HelpNamesTheDefaultOfTheRangeCheck) {
 // The plotting toolkit is a module loaded for --plot only: a calculation
 // loads none of its libraries.
 TEST(VemraTool, CalculationLoadsNoPlottingToolkit) {
-    const std::string command = "LD_DEBUG=files " + std::string(VEMRA_BINARY) + " forward 5 60 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string loaded;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) loaded.append(buffer, n);
-    pclose(pipe);
+    const std::string loaded = RunProgram("LD_DEBUG=files " + Vemra + " forward 5 60", Streams::ErrorsApart).Errors;
     ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "the loader's trace is missing: " << loaded;
     EXPECT_EQ(loaded.find("libQt6"), std::string::npos) << loaded;
 }
