@@ -51,6 +51,13 @@ bool IsInputBox(int id) {
     return id == IDC_GLUCOSE || id == IDC_HORMONEVALUE;
 }
 
+// Whether Ctrl or Alt was held for a typed character: such keys are
+// commands, not text. The context bit of a character message says Alt.
+bool HeldCtrlOrAlt(LPARAM keyData) {
+    constexpr LPARAM AltContext = LPARAM{1} << 29;
+    return GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0 || (keyData & AltContext) != 0;
+}
+
 bool IsUnitButton(int id) {
     for (const int unit : UnitButtonIds)
         if (unit == id) return true;
@@ -206,12 +213,20 @@ void MainWindow::PaintPanels(HDC dc) const {
 LRESULT MainWindow::HandleBox(HWND box, app::Box which, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CHAR: {
+            // Control characters stay the box's own commands (Ctrl+V pastes);
+            // a printable character with Ctrl or Alt types nothing.
+            if (wParam >= L' ' && HeldCtrlOrAlt(lParam)) return 0;
             DWORD start = 0, end = 0;
             SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
             const auto taken = calculator_->TypedCharacter(which, static_cast<char32_t>(wParam), end - start);
             if (!taken) return 0;
             return DefSubclassProc(box, WM_CHAR, static_cast<WPARAM>(*taken), lParam);
         }
+        case WM_SYSCHAR:
+            // Alt with a key that no access key takes types nothing and does
+            // not beep; Alt+Space still opens the window menu.
+            if (wParam != L' ') return 0;
+            break;
         case WM_PASTE:
             if (IsInputBox(GetDlgCtrlID(box))) {
                 Paste(box);
@@ -255,12 +270,16 @@ void MainWindow::Command(int id, int code) {
     }
     if (code != BN_CLICKED) return;
     switch (id) {
+        // An arrow key that moves within a unit pair selects the button it
+        // reaches, as a click does.
         case IDC_GLUCOSEUNITS0:
         case IDC_GLUCOSEUNITS1:
+            SelectUnit(app::UnitPair::Glucose, id - IDC_GLUCOSEUNITS0);
             calculator_->GlucoseUnitsClick(id - IDC_GLUCOSEUNITS0);
             break;
         case IDC_HORMONEUNITS0:
         case IDC_HORMONEUNITS1:
+            SelectUnit(app::UnitPair::Hormone, id - IDC_HORMONEUNITS0);
             calculator_->HormoneUnitsClick(id - IDC_HORMONEUNITS0);
             break;
         case IDC_BTNCALCFWD:
@@ -315,6 +334,11 @@ void MainWindow::SelectUnit(app::UnitPair pair, int button) {
 void MainWindow::SetHormoneUnitCaptions(std::string_view first, std::string_view second) {
     SetDlgItemTextW(dialog_, IDC_HORMONEUNITS0, Widen(first).c_str());
     SetDlgItemTextW(dialog_, IDC_HORMONEUNITS1, Widen(second).c_str());
+}
+
+void MainWindow::SetHormoneNames(std::string_view valueName, std::string_view unitName) {
+    SetDlgItemTextW(dialog_, IDC_HORMONEVALUENAME, Widen(valueName).c_str());
+    SetDlgItemTextW(dialog_, IDC_HORMONEUNITSNAME, Widen(unitName).c_str());
 }
 
 void MainWindow::SetHormoneEntries(const std::string_view* entries, int count) {

@@ -26,6 +26,7 @@ public:
     void SetText(app::Box box, const std::string& text) override;
     void SelectUnit(app::UnitPair pair, int button) override;
     void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override;
+    void SetHormoneNames(std::string_view valueName, std::string_view unitName) override;
     void SetHormoneEntries(const std::string_view* entries, int count) override;
     void SelectHormone(int index) override;
     void Enable(app::Command command, bool enabled) override;

@@ -131,9 +131,21 @@ void PaintButton(const Painter& painter, HWND control, const RECT& rect, const s
     }
 }
 
+// A caption as the window shows it: "&" marks the next letter as an access
+// key and is not drawn, "&&" stands for "&".
+std::wstring ShownCaption(const std::wstring& caption) {
+    std::wstring shown;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 void PaintControl(const Painter& painter, HWND control, const RECT& rect) {
     const std::wstring kind = ClassOf(control);
-    const std::wstring text = WindowText(control);
+    const bool isCaption = _wcsicmp(kind.c_str(), L"Button") == 0 || _wcsicmp(kind.c_str(), L"Static") == 0;
+    const std::wstring text = isCaption ? ShownCaption(WindowText(control)) : WindowText(control);
     const int textColour = IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
     const LONG style = GetWindowLongW(control, GWL_STYLE);
     const RECT inner{rect.left + TextMargin, rect.top, rect.right - TextMargin, rect.bottom};
@@ -212,9 +224,11 @@ void PaintClientArea(HWND window, HDC dc, std::span<const int> panelIds, int pan
     HGDIOBJ previousFont = SelectObject(dc, GetWindowFont(window));
     // Children in the order of the template: containers before what they hold.
     for (HWND control = GetWindow(window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(control)) continue;
+        // The zero-size texts that name controls for screen readers show nothing.
+        const RECT rect = ClientRectOf(control, window);
+        if (!IsWindowVisible(control) || IsRectEmpty(&rect)) continue;
         SelectObject(dc, GetWindowFont(control));
-        PaintControl(painter, control, ClientRectOf(control, window));
+        PaintControl(painter, control, rect);
     }
     SelectObject(dc, previousFont);
 }

@@ -16,8 +16,10 @@
 //   focus CONTROL               move the focus to the control
 //   tab                         move the focus to the next control, as Tab does
 //   select CONTROL START END    select characters of a box
-//   key CONTROL enter|escape    press Enter or Esc while the control has the
-//                               focus (queued as the keyboard does)
+//   char-alt CONTROL CODE       the same, marked as typed with Alt held
+//   key CONTROL KEY             press a key while the control has the focus
+//                               (queued as the keyboard does): enter, escape,
+//                               up, down, or alt+LETTER (an access key)
 //   click CONTROL               press a button and wait for its handler
 //   post-click CONTROL          press a button that opens a modal window
 //   choose CONTROL INDEX        choose a list entry as the user does
@@ -27,6 +29,9 @@
 //   expect-enabled CONTROL 0|1
 //   expect-checked CONTROL 0|1
 //   expect-focus CONTROL        the control has the keyboard focus
+//   expect-name CONTROL NAME    a screen reader's name of the control: the
+//                               static text just before it in the dialog
+//                               order, without its access-key mark
 //   expect-hidden               the window is hidden (or gone)
 //   box TITLE TEXT [BUTTON]     a message box of the program with this title
 //                               and text; press BUTTON (ok, cancel; ok when
@@ -34,6 +39,7 @@
 //   press CAPTION BUTTON-ID     press a button of the program's dialog with
 //                               this caption (the system's print dialog)
 //   clipboard TEXT              the clipboard's Unicode text is TEXT
+//   set-clipboard TEXT          put TEXT on the clipboard
 //   rect                        print the window's rectangle on the screen as
 //                               WIDTHxHEIGHT+LEFT+TOP
 //   close                       close the window and wait until it has gone
@@ -87,6 +93,7 @@ constexpr NamedControl Controls[] = {
     {"Insulin", IDC_PREFS_INSULIN},
     {"SpecificInsulin", IDC_PREFS_SPECIFICINSULIN},
     {"CPeptide", IDC_PREFS_CPEPTIDE},
+    {"Label1", IDC_LABEL1},
     {"Label4", IDC_PREFS_LABEL4},
     {"Label5", IDC_PREFS_LABEL5},
     {"Label6", IDC_PREFS_LABEL6},
@@ -169,6 +176,32 @@ std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
     GetClassNameW(window, name, static_cast<int>(std::size(name)));
     return name;
+}
+
+// The text without its access-key mark ("P&references" reads "Preferences").
+std::wstring WithoutMark(std::wstring text) {
+    const auto mark = text.find(L'&');
+    if (mark != std::wstring::npos) text.erase(mark, 1);
+    return text;
+}
+
+// What a screen reader calls a control that takes its name from a label:
+// the static text just before it in the dialog order.
+std::optional<std::wstring> LabelName(HWND control) {
+    HWND label = GetWindow(control, GW_HWNDPREV);
+    if (!label || ClassOf(label) != L"Static" || !IsWindowVisible(label)) return std::nullopt;
+    return WithoutMark(TextOf(label));
+}
+
+// The virtual-key code of a named key.
+std::optional<WPARAM> KeyNamed(const std::string& name) {
+    constexpr struct {
+        const char* name;
+        WPARAM key;
+    } Keys[] = {{"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP}, {"down", VK_DOWN}};
+    for (const auto& key : Keys)
+        if (name == key.name) return key.key;
+    return std::nullopt;
 }
 
 DWORD ProcessOf(HWND window) {
@@ -312,9 +345,10 @@ void Driver::Run(const std::vector<std::string>& a) {
             SendMessageW(box, EM_SETSEL, 0, -1);
         }
         for (const wchar_t c : Wide(a[2])) SendMessageW(box, WM_CHAR, c, 1);
-    } else if (command == "char") {
+    } else if (command == "char" || command == "char-alt") {
         Require(3, a);
-        SendMessageW(Control(a[1]), WM_CHAR, std::stoul(a[2]), 1);
+        const LPARAM altHeld = command == "char-alt" ? LPARAM{1} << 29 : 0;
+        SendMessageW(Control(a[1]), WM_CHAR, std::stoul(a[2]), altHeld | 1);
     } else if (command == "focus") {
         Require(2, a);
         Focus(Control(a[1]));
@@ -327,11 +361,18 @@ void Driver::Run(const std::vector<std::string>& a) {
     } else if (command == "key") {
         Require(3, a);
         HWND control = Control(a[1]);
-        const WPARAM key = a[2] == "enter" ? VK_RETURN : a[2] == "escape" ? VK_ESCAPE : 0;
-        if (!key) throw Failure{"unknown key '" + a[2] + "'"};
         Focus(control);
-        PostMessageW(control, WM_KEYDOWN, key, 1);
-        PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+        if (a[2].rfind("alt+", 0) == 0 && a[2].size() == 5) {
+            // What the keyboard queues for Alt with a letter: the system
+            // character, with the context bit that says Alt is held.
+            const LPARAM altHeld = LPARAM{1} << 29;
+            PostMessageW(control, WM_SYSCHAR, static_cast<WPARAM>(a[2][4]), altHeld | 1);
+            return;
+        }
+        const auto key = KeyNamed(a[2]);
+        if (!key) throw Failure{"unknown key '" + a[2] + "'"};
+        PostMessageW(control, WM_KEYDOWN, *key, 1);
+        PostMessageW(control, WM_KEYUP, *key, 0xC0000001);
     } else if (command == "click") {
         Require(2, a);
         SendMessageW(Control(a[1]), BM_CLICK, 0, 0);
@@ -373,6 +414,15 @@ void Driver::Run(const std::vector<std::string>& a) {
             if (info.hwndFocus == control) return std::nullopt;
             const int focused = info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0;
             return "the focus is on control " + std::to_string(focused) + ", not " + a[1];
+        });
+    } else if (command == "expect-name") {
+        Require(3, a);
+        HWND control = Control(a[1]);
+        Expect([&]() -> std::optional<std::string> {
+            const auto name = LabelName(control);
+            if (name == Wide(a[2])) return std::nullopt;
+            return a[1] + (name ? " is named " + Shown(*name) : std::string(" has no name")) + ", expected " +
+                   Shown(Wide(a[2])) + " (from the static text before it)";
         });
     } else if (command == "expect-hidden") {
         Require(1, a);
@@ -416,6 +466,22 @@ void Driver::Run(const std::vector<std::string>& a) {
         }
         CloseClipboard();
         if (text != Wide(a[1])) throw Failure{"the clipboard holds " + Shown(text) + ", expected " + Shown(Wide(a[1]))};
+    } else if (command == "set-clipboard") {
+        Require(2, a);
+        const std::wstring text = Wide(a[1]);
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        if (!memory) throw Failure{"no memory for the clipboard"};
+        CopyMemory(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }, "the clipboard");
+        EmptyClipboard();
+        const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        CloseClipboard();
+        if (!placed) {
+            GlobalFree(memory);
+            throw Failure{"the clipboard took no text"};
+        }
     } else if (command == "rect") {
         Require(1, a);
         // Painted through before anyone takes its picture.

@@ -226,6 +226,7 @@ rm -f "$user_ini" "$windows_ini"
 scenario reference.drive
 scenario toggles.drive
 scenario checks.drive
+scenario keyboard.drive
 scenario preferences.drive
 # (Windows keeps the blank the calculator writes before a factor; Wine's
 # profile routines drop it.)
@@ -264,9 +265,11 @@ if [ "$printing" = yes ]; then
     # The window is drawn again at the printer's resolution: its texts are
     # text on the page, not pixels of a screen picture.
     text=$(pdftotext -layout "$pdf" - | tr -s ' ')
-    for expected in "Fasting Values" "Plasma glucose :" "102.8" "89.2" "Calculate" "Preferences"; do
+    for expected in "Fasting Values" "Plasma glucose :" "102.8" "89.2" "Calculate" "Preferences" "Exit"; do
         grep -qF -- "$expected" <<<"$text" || { echo "$text"; fail "the printout does not say '$expected'"; }
     done
+    # Access-key marks are not printed.
+    ! grep -qF '&' <<<"$text" || { echo "$text"; fail "the printout shows an access-key mark '&'"; }
     images=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
     [ "$images" = 0 ] || { pdfimages -list "$pdf"; fail "the printout holds $images raster images"; }
     echo "Print: one page, the picture ${ink_width} x ${ink_height} pts on ${page_width} x ${page_height}, in vectors and text"
