@@ -103,6 +103,9 @@
         factorSpan() {
             return this.string(this.m._vemra_page_factor_span());
         }
+        insulinResistance(percentS) {
+            return this.m._vemra_page_insulin_resistance(percentS);
+        }
         copyLabel(quantity) {
             return this.string(this.m._vemra_page_copy_label(quantity));
         }
@@ -502,7 +505,7 @@
                 this.el('percentB').textContent = this.format(percentB, RESULT_DECIMALS);
                 this.el('percentS').textContent = this.format(percentS, RESULT_DECIMALS);
                 if (percentS === 0) throw divisionByZero();
-                this.el('ir').textContent = this.format(100 / percentS, RESULT_DECIMALS);
+                this.el('ir').textContent = this.format(this.lib.insulinResistance(percentS), RESULT_DECIMALS);
                 const label = `${this.el('percentB').textContent}/${this.el('percentS').textContent}`;
                 this.plot({percentB, percentS, label});
             } else {

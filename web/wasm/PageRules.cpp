@@ -1,8 +1,9 @@
 // What the page takes from the calculator's rules beyond the C library's
 // functions: the out-of-range message in either unit (the C library gives it
-// in the first unit only), the texts that name a quantity on the page, and
-// the span of conversion factors a person can mean.
+// in the first unit only), IR of a %S, the texts that name a quantity on the
+// page, and the span of conversion factors a person can mean.
 #include "engine/rules/InputCheck.h"
+#include "engine/rules/InsulinResistance.h"
 #include "engine/rules/Quantities.h"
 
 #include <emscripten/emscripten.h>
@@ -30,6 +31,11 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_range_message(int quantity, int unit
     if (!rule || !separator) return "";
     message = vemra::rules::RangeMessage(rule->quantity, unit, factor, separator).value_or("");
     return message.c_str();
+}
+
+// IR of a %S, as every channel computes it.
+EMSCRIPTEN_KEEPALIVE double vemra_page_insulin_resistance(double percentS) {
+    return vemra::rules::InsulinResistance(percentS);
 }
 
 // The label of the quantity's line in the copied results.
