@@ -46,9 +46,8 @@ bool IsSpace(char32_t c) {
 }  // namespace
 
 std::optional<std::string> EnterableText(std::string_view text, char32_t separator) {
-    std::u32string_view characters;
     const std::u32string all = CodePoints(text);
-    characters = all;
+    std::u32string_view characters = all;
     while (!characters.empty() && IsSpace(characters.front())) characters.remove_prefix(1);
     while (!characters.empty() && IsSpace(characters.back())) characters.remove_suffix(1);
     if (characters.size() > InputMaxLength) return std::nullopt;
