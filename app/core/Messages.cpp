@@ -6,17 +6,8 @@ RunError TypeMismatch() {
     return {ErrTypeMismatch, "Type mismatch"};
 }
 
-RunError Overflow() {
-    return {ErrOverflow, "Overflow"};
-}
-
 RunError DivisionByZero() {
     return {ErrDivisionByZero, "Division by zero"};
-}
-
-double Divide(double numerator, double denominator) {
-    if (denominator == 0.0) throw DivisionByZero();
-    return numerator / denominator;
 }
 
 std::string ErrorReport(std::string_view attempted, const RunError& error, std::string_view supportEmail) {

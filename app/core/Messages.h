@@ -32,16 +32,11 @@ struct RunError {
 
 // Error numbers of the program's own failures, in the numbering that the
 // calculator's users and its support know.
-inline constexpr std::int32_t ErrOverflow = 6;
 inline constexpr std::int32_t ErrDivisionByZero = 11;
 inline constexpr std::int32_t ErrTypeMismatch = 13;
 
 RunError TypeMismatch();
-RunError Overflow();
 RunError DivisionByZero();
-
-// numerator / denominator; throws DivisionByZero() on a zero denominator.
-double Divide(double numerator, double denominator);
 
 // The three lines: what was attempted, whom to tell, and "Code :" with the
 // number (a blank in front unless negative), a blank and the description.
