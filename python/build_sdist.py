@@ -21,7 +21,7 @@ from build_wheel import OFFLINE, replace_old, stage_package
 MINPACK_NOTICE = "CopyrightMINPACK.txt"
 # Folders the extension's includes are found in besides the project's root;
 # setup.py names the same under src/.
-SOURCE_FOLDERS = [os.path.join("capi", "columns"), os.path.join("tools", "vemra")]
+SOURCE_FOLDERS = [os.path.join("capi", "columns")]
 
 
 def copy_into(stage, project, path):

@@ -55,8 +55,7 @@ def engine_extension():
     return Extension(
         "vemra._vemra",
         sources=relative(os.path.join(SOURCES, "**", "*.cpp")) + relative(os.path.join(MINPACK, "*.c")),
-        include_dirs=[SOURCES, os.path.join(SOURCES, "capi", "columns"), os.path.join(SOURCES, "tools", "vemra"),
-                      MINPACK],
+        include_dirs=[SOURCES, os.path.join(SOURCES, "capi", "columns"), MINPACK],
         define_macros=[("CMINPACK_NO_DLL", None)],
         language="c++",
     )

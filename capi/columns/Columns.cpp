@@ -12,13 +12,16 @@
 #include <thread>
 
 #include "engine/Engine.h"
+#include "engine/ForwardCache.h"
+#include "engine/rules/CellRules.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InsulinResistance.h"
+#include "engine/rules/ResultText.h"
 
 namespace vemra::columns {
 namespace {
 
-using batch::Quantity;
+using rules::Quantity;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -141,7 +144,7 @@ std::string CellText(double value) {
 
 std::int32_t ProblemCode(const std::string& cell) {
     if (cell.empty()) return InputMissing;
-    if (!batch::ParseCell(cell, '.')) return InputNotANumber;
+    if (!rules::ParseCell(cell, '.')) return InputNotANumber;
     return InputOutOfRange;
 }
 
@@ -150,9 +153,9 @@ double Shown(double value, int decimals) {
     return text.empty() ? NaN : std::strtod(text.c_str(), nullptr);
 }
 
-batch::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
+rules::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
     if (unit != 0 && unit != 1) throw ArgumentError("a unit is 0 (first) or 1 (second)");
-    const batch::QuantityRule& rule = batch::RuleFor(quantity);
+    const rules::QuantityRule& rule = rules::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
     if (!rules::IsPlausibleFactor(factor))
         throw ArgumentError("the " + std::string(rule.batchName) + " conversion factor must be a number " +
@@ -163,7 +166,7 @@ batch::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
 }  // namespace
 
 StatusTable::StatusTable() {
-    Index(std::string(batch::StatusOk));
+    Index(std::string(rules::StatusOk));
 }
 
 int StatusTable::Index(const std::string& text) {
@@ -174,13 +177,13 @@ int StatusTable::Index(const std::string& text) {
 
 void Forward(const ForwardSetup& setup, const double* glucose, const double* hormone, std::size_t n,
              const ForwardRows& out, StatusTable& statuses) {
-    const batch::ColumnUnit glucoseColumn =
-        ColumnFor(Quantity::Glucose, setup.glucoseUnit, batch::RuleFor(Quantity::Glucose).defaultFactor);
+    const rules::ColumnUnit glucoseColumn =
+        ColumnFor(Quantity::Glucose, setup.glucoseUnit, rules::RuleFor(Quantity::Glucose).defaultFactor);
     if (setup.hormone == Quantity::Glucose) throw ArgumentError("glucose is not a hormone");
-    const batch::ColumnUnit hormoneColumn = ColumnFor(setup.hormone, setup.hormoneUnit, setup.hormoneFactor);
-    const HormoneKind kind = batch::KindOf(setup.hormone);
-    std::unique_ptr<batch::ForwardCache> cache;
-    if (n >= RowsForCache) cache = std::make_unique<batch::ForwardCache>();
+    const rules::ColumnUnit hormoneColumn = ColumnFor(setup.hormone, setup.hormoneUnit, setup.hormoneFactor);
+    const HormoneKind kind = rules::KindOf(setup.hormone);
+    std::unique_ptr<ForwardCache> cache;
+    if (n >= RowsForCache) cache = std::make_unique<ForwardCache>();
 
     auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems, auto open) {
         EngineState state{};
@@ -188,18 +191,18 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
             out.percentB[r] = out.percentS[r] = out.ir[r] = NaN;
             out.code[r] = 0;
             const std::string glucoseCell = CellText(glucose[r]);
-            const batch::CellCheck g = batch::CheckCell(glucoseCell, glucoseColumn, '.', setup.checkRanges);
+            const rules::CellCheck g = rules::CheckCell(glucoseCell, glucoseColumn, '.', setup.checkRanges);
             if (!g.firstUnitValue) {
                 problems.push_back({r, ProblemCode(glucoseCell), g.problem});
                 continue;
             }
             const std::string hormoneCell = CellText(hormone[r]);
-            const batch::CellCheck h = batch::CheckCell(hormoneCell, hormoneColumn, '.', setup.checkRanges);
+            const rules::CellCheck h = rules::CheckCell(hormoneCell, hormoneColumn, '.', setup.checkRanges);
             if (!h.firstUnitValue) {
                 problems.push_back({r, ProblemCode(hormoneCell), h.problem});
                 continue;
             }
-            batch::ForwardOutcome outcome{};
+            ForwardOutcome outcome{};
             if (cache) {
                 outcome = cache->Calculate(state, *g.firstUnitValue, *h.firstUnitValue, kind);
             } else {
@@ -207,7 +210,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
                     CalcForward(state, *g.firstUnitValue, *h.firstUnitValue, kind, outcome.percentB, outcome.percentS);
             }
             if (outcome.code != ResultOk) {
-                problems.push_back({r, outcome.code, batch::NoSolutionStatus(outcome.code)});
+                problems.push_back({r, outcome.code, rules::NoSolutionStatus(outcome.code)});
                 continue;
             }
             out.percentB[r] = outcome.percentB;
@@ -244,7 +247,7 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
             double values[4];
             const int code = CalcReverse(state, percent[0], percent[1], values[0], values[1], values[2], values[3]);
             if (code != ResultOk) {
-                problems.push_back({r, code, batch::NoSolutionStatus(code)});
+                problems.push_back({r, code, rules::NoSolutionStatus(code)});
                 continue;
             }
             for (int k = 0; k < 4; ++k) *outputs[k] = Shown(values[k], ReverseDecimals[k]);
@@ -254,21 +257,21 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
 }
 
 std::optional<Quantity> HormoneNamed(std::string_view name) {
-    return batch::HormoneNamed(name);
+    return rules::HormoneNamed(name);
 }
 
 std::string HormoneNames() {
     std::string names;
     for (Quantity q : Hormones) {
         if (!names.empty()) names += q == Hormones[std::size(Hormones) - 1] ? " or " : ", ";
-        names += '"' + std::string(batch::RuleFor(q).optionName) + '"';
+        names += '"' + std::string(rules::RuleFor(q).optionName) + '"';
     }
     return names;
 }
 
 int UnitNamed(Quantity quantity, std::string_view unit) {
-    const batch::QuantityRule& rule = batch::RuleFor(quantity);
-    const std::optional<int> index = batch::UnitIndex(rule, unit);
+    const rules::QuantityRule& rule = rules::RuleFor(quantity);
+    const std::optional<int> index = rules::UnitIndex(rule, unit);
     if (!index)
         throw ArgumentError("unknown " + std::string(rule.batchName) + " unit '" + std::string(unit) + "'; use \"" +
                             std::string(rule.firstUnit) + "\" or \"" + std::string(rule.secondUnit) + "\"");
@@ -276,9 +279,9 @@ int UnitNamed(Quantity quantity, std::string_view unit) {
 }
 
 std::optional<int> UnitInHeader(Quantity quantity, std::string_view header) {
-    const batch::QuantityRule& rule = batch::RuleFor(quantity);
-    const std::optional<int> unit = batch::UnitInHeader(rule, header);
-    if (unit == batch::ForeignUnit)
+    const rules::QuantityRule& rule = rules::RuleFor(quantity);
+    const std::optional<int> unit = rules::UnitInHeader(rule, header);
+    if (unit == rules::ForeignUnit)
         throw ArgumentError("the column '" + std::string(header) + "' names a unit that is not one of " +
                             std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
                             std::string(rule.secondUnit) + ")");
@@ -287,7 +290,7 @@ std::optional<int> UnitInHeader(Quantity quantity, std::string_view header) {
 
 double ReadCell(std::string_view cell) {
     if (cell.find_first_not_of(" \t") == std::string_view::npos) return NaN;
-    const std::optional<double> value = batch::ParseCell(cell, '.');
+    const std::optional<double> value = rules::ParseCell(cell, '.');
     return value ? *value : Infinity;
 }
 

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BatchRules.h"
+#include "engine/rules/Quantities.h"
 
 namespace vemra::columns {
 
@@ -56,7 +56,7 @@ private:
 
 // How the two values of every row are read.
 struct ForwardSetup {
-    batch::Quantity hormone = batch::Quantity::Insulin;
+    rules::Quantity hormone = rules::Quantity::Insulin;
     int glucoseUnit = 0;  // 0 first unit, 1 second unit
     int hormoneUnit = 0;
     double hormoneFactor = 0;  // 0: the hormone's default factor
@@ -93,14 +93,14 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
 
 // The hormone that a name as `vemra batch --hormone` takes names ("insulin",
 // "specific-insulin", "c-peptide"); nothing for another name.
-std::optional<batch::Quantity> HormoneNamed(std::string_view name);
+std::optional<rules::Quantity> HormoneNamed(std::string_view name);
 // The valid hormone names, for messages.
 std::string HormoneNames();
 // 0 or 1 for a unit of the quantity (any usual spelling); ArgumentError otherwise.
-int UnitNamed(batch::Quantity quantity, std::string_view unit);
+int UnitNamed(rules::Quantity quantity, std::string_view unit);
 // The unit a column header names ("Glucose (mg/dl)"): 0, 1, or nothing.
 // ArgumentError when it names only a unit of another quantity.
-std::optional<int> UnitInHeader(batch::Quantity quantity, std::string_view header);
+std::optional<int> UnitInHeader(rules::Quantity quantity, std::string_view header);
 // A text cell as vemra batch reads it, with '.' as decimal separator: the
 // number, NaN for a blank cell, +infinity for a text that is no number.
 double ReadCell(std::string_view cell);

@@ -125,7 +125,7 @@ PyObject* Forward(PyObject*, PyObject* args) {
     }
 
     vemra::columns::ForwardSetup setup;
-    setup.hormone = static_cast<vemra::batch::Quantity>(quantity);
+    setup.hormone = static_cast<vemra::rules::Quantity>(quantity);
     setup.glucoseUnit = glucoseUnit;
     setup.hormoneUnit = hormoneUnit;
     setup.hormoneFactor = factor;
@@ -184,7 +184,7 @@ PyObject* UnitNamed(PyObject*, PyObject* args) {
     const char* unit;
     if (!PyArg_ParseTuple(args, "is", &quantity, &unit)) return nullptr;
     try {
-        return PyLong_FromLong(vemra::columns::UnitNamed(static_cast<vemra::batch::Quantity>(quantity), unit));
+        return PyLong_FromLong(vemra::columns::UnitNamed(static_cast<vemra::rules::Quantity>(quantity), unit));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -196,7 +196,7 @@ PyObject* UnitInHeader(PyObject*, PyObject* args) {
     const char* header;
     if (!PyArg_ParseTuple(args, "is", &quantity, &header)) return nullptr;
     try {
-        const auto unit = vemra::columns::UnitInHeader(static_cast<vemra::batch::Quantity>(quantity), header);
+        const auto unit = vemra::columns::UnitInHeader(static_cast<vemra::rules::Quantity>(quantity), header);
         if (!unit) Py_RETURN_NONE;
         return PyLong_FromLong(*unit);
     } catch (const std::exception& e) {

@@ -190,7 +190,7 @@ bool Flag(SEXP x, const char* what) {
 }
 
 // A unit by its name ("mg/dl") or by its number (0 first, 1 second); NULL is the first.
-int Unit(SEXP x, vemra::batch::Quantity quantity, const char* what) {
+int Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
     if (Rf_isNull(x)) return 0;
     if (IsOneNumber(x)) {
         const double unit = Number(x);
@@ -242,7 +242,7 @@ void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP ho
         throw columns::ArgumentError("unknown hormone kind '" + kindName + "'; use " + columns::HormoneNames());
     columns::ForwardSetup setup;
     setup.hormone = *quantity;
-    setup.glucoseUnit = Unit(glucoseUnit, vemra::batch::Quantity::Glucose, "glucose_unit");
+    setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit");
     setup.hormoneUnit = Unit(hormoneUnit, *quantity, "hormone_unit");
     setup.hormoneFactor = Factor(factor);
     setup.checkRanges = Flag(checkRanges, "check_ranges");
@@ -302,8 +302,8 @@ SEXP ReverseList(const ReverseOutput& out) {
 }
 
 // NULL for glucose, else a hormone kind.
-vemra::batch::Quantity QuantityOf(SEXP kind) {
-    if (Rf_isNull(kind)) return vemra::batch::Quantity::Glucose;
+vemra::rules::Quantity QuantityOf(SEXP kind) {
+    if (Rf_isNull(kind)) return vemra::rules::Quantity::Glucose;
     const std::string kindName = Text(kind, "kind");
     const auto hormone = columns::HormoneNamed(kindName);
     if (!hormone)

@@ -7,9 +7,31 @@
 #include <string_view>
 #include <vector>
 
-#include "BatchRules.h"
+#include "engine/ForwardCache.h"
+#include "engine/rules/CellRules.h"
+#include "engine/rules/Quantities.h"
+#include "engine/rules/ResultText.h"
 
 namespace vemra::batch {
+
+// The quantities, their units, default factors, accepted ranges and how a
+// cell reads are the calculator's own.
+using rules::AppendFixed;
+using rules::CellCheck;
+using rules::CheckCell;
+using rules::ColumnUnit;
+using rules::ForeignUnit;
+using rules::HormoneNamed;
+using rules::KindOf;
+using rules::NoSolutionStatus;
+using rules::ParseCell;
+using rules::Quantity;
+using rules::QuantityRule;
+using rules::RuleFor;
+using rules::StatusOk;
+using rules::UnitIndex;
+using rules::UnitInHeader;
+using rules::UnitText;
 
 struct BatchOptions {
     std::string input;   // empty or "-": standard input

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Batch.h"
-#include "BatchRules.h"
 #include "Csv.h"
 
 namespace vemra::batch {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "BatchColumns.h"
-#include "BatchRules.h"
 #include "Csv.h"
 
 namespace vemra::batch {

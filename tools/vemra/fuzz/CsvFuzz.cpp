@@ -15,8 +15,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "BatchRules.h"
 #include "Csv.h"
+#include "engine/rules/CellRules.h"
 
 using namespace vemra;
 
@@ -70,10 +70,10 @@ bool ReadAll(const std::string& bytes, char delimiter, Rows& rows, Format& forma
 }
 
 void CheckCells(const Rows& rows) {
-    const batch::ColumnUnit glucose{&batch::RuleFor(batch::Quantity::Glucose), 1, 0.0555};
+    const rules::ColumnUnit glucose{&rules::RuleFor(rules::Quantity::Glucose), 1, 0.0555};
     for (const auto& row : rows)
         for (const auto& cell : row) {
-            const auto check = batch::CheckCell(cell, glucose, '.', true);
+            const auto check = rules::CheckCell(cell, glucose, '.', true);
             if (check.firstUnitValue) {
                 const double value = *check.firstUnitValue;
                 if (!std::isfinite(value) || value < glucose.rule->lower || value > glucose.rule->upper ||

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "BatchRules.h"
 #include "RunProgram.h"
 #include "engine/Engine.h"
+#include "engine/rules/CellRules.h"
 
 namespace vemra {
 namespace {
@@ -233,7 +233,7 @@ TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
             char wanted[96];
             if (code == 0) {
                 std::string ir;  // shown as the calculator shows it; its rounding is tested on its own
-                batch::AppendOneDecimal(ir, 100 / s, '.');
+                rules::AppendOneDecimal(ir, 100 / s, '.');
                 std::snprintf(wanted, sizeof wanted, ",%.1f,%.1f,%s,ok", b, s, ir.c_str());
             } else
                 std::snprintf(wanted, sizeof wanted, ",,,,no solution (code %d)", code);

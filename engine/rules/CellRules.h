@@ -1,28 +1,15 @@
-// How vemra batch applies the calculator's rules to one row of a cohort:
-// unit spellings, how a cell reads as a number, why a cell gives no value
-// and how results are shown.
+// The rules of one cell of a cohort's table: unit spellings, the unit a
+// column header names, how a cell reads as a number, why a cell gives no
+// value, and how results are written with a decimal separator.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/Engine.h"
 #include "engine/rules/Quantities.h"
-#include "engine/rules/ResultText.h"
 
-namespace vemra::batch {
-
-// The quantities, their units, default factors and accepted ranges are the
-// calculator's own.
-using rules::HormoneNamed;
-using rules::KindOf;
-using rules::Quantity;
-using rules::QuantityRule;
-using rules::RuleFor;
-using rules::UnitText;
+namespace vemra::rules {
 
 // 0 for the first unit, 1 for the second, nothing when the text names neither.
 // Accepts the usual spellings (µU/ml, uU/ml, mU/l; any letter case).
@@ -60,41 +47,4 @@ struct CellCheck {
 };
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
 
-// The status texts of a row.
-using rules::NoSolutionStatus;
-using rules::StatusOk;
-
-// %B and %S of one forward calculation, or the engine's code.
-struct ForwardOutcome {
-    int code;
-    double percentB;
-    double percentS;
-};
-
-// Engine results of exact inputs, shared by the workers: cohorts repeat the
-// same lab values many times, and each pair then costs one calculation.
-// Sized to hold every pair a cohort reported at the labs' finest precision can
-// hold (glucose by 0.1 mmol/l times insulin by 0.1 pmol/l: 221 x 3801 pairs),
-// 32 bytes a pair in memory that is touched only where pairs land; safe to use
-// from several threads.
-class ForwardCache {
-public:
-    ForwardCache();
-    ~ForwardCache();
-    ForwardCache(const ForwardCache&) = delete;
-    ForwardCache& operator=(const ForwardCache&) = delete;
-    // The engine's answer for these inputs, calculated in `state` when not remembered.
-    ForwardOutcome Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind);
-    std::uint64_t Hits() const;
-
-private:
-    struct Entry;
-    struct Stripe;
-    struct FreeEntries {
-        void operator()(Entry* entries) const;
-    };
-    std::unique_ptr<Entry[], FreeEntries> entries_;
-    std::unique_ptr<Stripe[]> stripes_;
-};
-
-}  // namespace vemra::batch
+}  // namespace vemra::rules

@@ -1,0 +1,85 @@
+// How a cohort's cell becomes a value or a status, and how results are
+// written with a decimal separator.
+#include "engine/rules/CellRules.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace vemra::rules {
+namespace {
+
+TEST(CellRules, CellsBecomeValuesOrTheCalculatorsStatus) {
+    const ColumnUnit glucoseMmol{&RuleFor(Quantity::Glucose), 0, 0.0555};
+    const ColumnUnit glucoseMg{&RuleFor(Quantity::Glucose), 1, 0.0555};
+    const ColumnUnit insulinPmol{&RuleFor(Quantity::Insulin), 0, 6.945};
+    const ColumnUnit insulinMicro{&RuleFor(Quantity::Insulin), 1, 6.945};
+    const ColumnUnit specificMicro{&RuleFor(Quantity::SpecificInsulin), 1, 6.85};
+    const ColumnUnit cPeptide{&RuleFor(Quantity::CPeptide), 0, 0.333};
+    const ColumnUnit cPeptideNg{&RuleFor(Quantity::CPeptide), 1, 0.333};
+    struct Case {
+        const char* cell;
+        const ColumnUnit* column;
+        char decimal;
+        double value;  // when no problem
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"5.0", &glucoseMmol, '.', 5.0, ""},
+        {" 5.0 ", &glucoseMmol, '.', 5.0, ""},
+        {"5,2", &glucoseMmol, ',', 5.2, ""},
+        {"3", &glucoseMmol, '.', 3, ""},
+        {"25", &glucoseMmol, '.', 25, ""},
+        {"", &glucoseMmol, '.', 0, "glucose missing"},
+        {"  ", &insulinPmol, '.', 0, "insulin missing"},
+        {"abc", &insulinPmol, '.', 0, "insulin not a number"},
+        {".", &insulinPmol, '.', 0, "insulin not a number"},
+        {"5,2", &glucoseMmol, '.', 0, "glucose not a number (decimal separator '.')"},
+        {"5.2", &glucoseMmol, ',', 0, "glucose not a number (decimal separator ',')"},
+        {"5.2.1", &glucoseMmol, ',', 0, "glucose not a number"},
+        {"1e2", &insulinPmol, '.', 0, "insulin not a number"},
+        {"2.9", &glucoseMmol, '.', 0, "glucose out of range 3-25 mmol/l"},
+        {"25.1", &glucoseMmol, '.', 0, "glucose out of range 3-25 mmol/l"},
+        {"-60", &insulinPmol, '.', 0, "insulin out of range 20-400 pmol/l"},
+        {"401", &insulinPmol, '.', 0, "insulin out of range 20-400 pmol/l"},
+        {"450.5", &glucoseMg, '.', 0, "glucose out of range 54.1-450.5 mg/dl"},
+        {"54.1", &glucoseMg, '.', 54.1 * 0.0555, ""},
+        {"57.6", &insulinMicro, '.', 0, "insulin out of range 2.9-57.6 µU/ml"},
+        {"57,5", &insulinMicro, ',', 57.5 * 6.945, ""},
+        {"2.9", &specificMicro, '.', 0, "specific insulin out of range 2.9-43.8 µU/ml"},
+        {"0.6", &cPeptideNg, '.', 0, "C-peptide out of range 0.6-10.5 ng/ml"},
+        {"0.2", &cPeptide, '.', 0.2, ""},
+        {"3,6", &cPeptide, ',', 0, "C-peptide out of range 0,2-3,5 nmol/l"},
+    };
+    for (const Case& c : cases) {
+        const CellCheck check = CheckCell(c.cell, *c.column, c.decimal, true);
+        EXPECT_EQ(check.problem, c.problem) << c.cell;
+        if (!*c.problem) {
+            ASSERT_TRUE(check.firstUnitValue) << c.cell;
+            EXPECT_DOUBLE_EQ(*check.firstUnitValue, c.value) << c.cell;
+        }
+    }
+    // Outside the accepted ranges when asked: the value goes to the engine.
+    EXPECT_EQ(CheckCell("2.0", glucoseMmol, '.', false).firstUnitValue, 2.0);
+}
+
+TEST(CellRules, ResultsShowOneDecimal) {
+    std::string out;
+    AppendOneDecimal(out, 102.8, '.');
+    out += ' ';
+    AppendOneDecimal(out, 100 / 89.2, ',');
+    out += ' ';
+    AppendOneDecimal(out, 100 / 80.0, '.');  // IR of %S 80: halves away from zero
+    out += ' ';
+    AppendOneDecimal(out, 0.15, '.');  // 0.1499999... as a double, 0.15 to a reader
+    out += ' ';
+    AppendOneDecimal(out, -0.01, '.');
+    out += ' ';
+    AppendOneDecimal(out, 99.96, '.');
+    out += ' ';
+    AppendFixed(out, 0.455, 2, '.');
+    EXPECT_EQ(out, "102.8 1,1 1.3 0.2 0.0 100.0 0.46");
+}
+
+}  // namespace
+}  // namespace vemra::rules
