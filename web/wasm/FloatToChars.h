@@ -3,7 +3,9 @@
 // rules use are supplied here by snprintf, which writes correctly rounded
 // digits: scientific notation with a precision ("%.*e"), and the shortest
 // text that reads back as the same double, in the notation asked for or in
-// the form the native library chooses (ShortestNumber.h). The module runs with the "C" locale only, so
+// the form the native library chooses (ShortestNumber.h). Nor has it a
+// floating-point std::from_chars: its decimal form is supplied by strtod
+// (DecimalChars.h). The module runs with the "C" locale only, so
 // the point is '.'.
 #pragma once
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "DecimalChars.h"
 #include "ShortestNumber.h"
 
 namespace std {
@@ -29,6 +32,12 @@ inline to_chars_result to_chars(char* first, char* last, double value) {
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format) {
     return vemra::wasm::ShortestChars(first, last, value, format);
+}
+
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format format = chars_format::general) {
+    if (format != chars_format::general) return {first, errc::invalid_argument};
+    return vemra::wasm::DecimalChars(first, last, value);
 }
 
 }  // namespace std
