@@ -33,10 +33,10 @@ inline constexpr int ResultIterationLimit = -21;      // steady state stopped at
 
 // Diagnostics only: counts that benchmarks read. Nothing in the model reads them.
 struct EngineCounters {
-    std::uint64_t SteadyStateCalls = 0;
-    std::uint64_t SearchTrials = 0;     // trial glucose evaluations after the bracket ends
-    std::uint64_t BisectionPasses = 0;  // searches whose false-position pass ran out
-    std::uint64_t CornerFallbacks = 0;  // forward calls whose direct attempt failed
+    std::uint64_t steadyStateCalls = 0;
+    std::uint64_t searchTrials = 0;     // trial glucose evaluations after the bracket ends
+    std::uint64_t bisectionPasses = 0;  // searches whose false-position pass ran out
+    std::uint64_t cornerFallbacks = 0;  // forward calls whose direct attempt failed
 };
 
 // The engine's work area: targets, kind, solver status, steady-state outputs
@@ -55,7 +55,7 @@ struct EngineState {
     double K2 = 0.0;
     double ModelFactor = 0.0;
     double ModelRate = 0.0;
-    EngineCounters Counters;
+    EngineCounters counters;
 };
 
 // The one work area of this process, used by the entry points without a state argument.

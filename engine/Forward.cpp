@@ -115,7 +115,7 @@ struct PassOutcome {
 
 PassOutcome Classify(const SolverRun& run) {
     if (run.info != SolverConverged) return {-(std::abs(run.info) + run.solveStatus), 0, 0};
-    if (run.solveStatus == -SteadyIterationLimit) return {ResultIterationLimit, 0, 0};
+    if (run.solveStatus == -ResultIterationLimit) return {ResultIterationLimit, 0, 0};
     // Written so that a residual or a solution that is not a finite number fails too.
     if (!(std::fabs(run.glucoseResidual) <= ResidualLimit) || !(std::fabs(run.hormoneResidual) <= ResidualLimit))
         return {ResultResidualTooLarge, 0, 0};
@@ -233,7 +233,7 @@ int CalcForward(EngineState& state, double glucose, double hormone, HormoneKind 
         return ResultNonPositiveSolution;
     }
 
-    ++state.Counters.CornerFallbacks;
+    ++state.counters.cornerFallbacks;
     double cornerB[CornerPasses];
     double cornerS[CornerPasses];
     CornerWeights weights{};

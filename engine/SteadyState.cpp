@@ -92,7 +92,7 @@ int SearchPass(EngineState& state, SearchMethod method, double alpha, double bet
     Bracket bracket{BracketLow, low.R, BracketHigh, high.R};
     double G = FirstTrial(method, low.R, high.R);
     for (int counter = 1; counter <= TrialLimit; ++counter) {
-        ++state.Counters.SearchTrials;
+        ++state.counters.searchTrials;
         if (!EvaluateTrialGlucose(state, G, alpha, beta, S, K1, K2, trial)) return SteadyInsulinNotSolved;
         // A balance that is not a number has no sign: no steady state, as at the bracket ends.
         if (std::isnan(trial.R)) return SteadyNoSignChange;
@@ -121,18 +121,18 @@ int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S,
     int code = SearchPass(state, SearchMethod::FalsePosition, alpha, beta, S, K1, K2, out, exhausted);
     if (code != PassExhausted) return code;
 
-    ++state.Counters.BisectionPasses;
+    ++state.counters.bisectionPasses;
     code = SearchPass(state, SearchMethod::Bisection, alpha, beta, S, K1, K2, out, exhausted);
     if (code != PassExhausted) return code;
 
     // The glucose is the last update's trial, never evaluated; the rest comes
     // from the evaluation before it.
     FormOutputs(state, exhausted.G, exhausted.last, out);
-    return SteadyIterationLimit;
+    return ResultIterationLimit;
 }
 
 int SolveSteadyState(EngineState& state, int /*rangeSelector*/, double b, double s, double k1, double k2) {
-    ++state.Counters.SteadyStateCalls;
+    ++state.counters.steadyStateCalls;
     state.ModelGlucose = EngineNoValue;
     state.ModelSpecificInsulin = EngineNoValue;
     state.ModelCPeptide = EngineNoValue;

@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr int kScalableSide = 72;
+constexpr int ScalableSide = 72;
 
 bool WriteSvg(const QString& file, const QString& title) {
     QSvgGenerator svg;
     svg.setFileName(file);
-    svg.setSize(QSize(kScalableSide, kScalableSide));
-    svg.setViewBox(QRect(0, 0, kScalableSide, kScalableSide));
+    svg.setSize(QSize(ScalableSide, ScalableSide));
+    svg.setViewBox(QRect(0, 0, ScalableSide, ScalableSide));
     svg.setTitle(title);
     QPainter painter;
     if (!painter.begin(&svg)) return false;
-    vemra::app::PaintSquareIcon(painter, kScalableSide);
+    vemra::app::PaintSquareIcon(painter, ScalableSide);
     return painter.end();
 }
 

@@ -43,7 +43,7 @@ void BM_SolveSteadyState(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(vemra::SolveSteadyState(state, 0, pair[0], pair[1], state.K1, state.K2));
     st.SetLabel("B=" + std::to_string(pair[0]) + " S=" + std::to_string(pair[1]));
     st.counters["trials/call"] =
-        static_cast<double>(state.Counters.SearchTrials) / static_cast<double>(state.Counters.SteadyStateCalls);
+        static_cast<double>(state.counters.searchTrials) / static_cast<double>(state.counters.steadyStateCalls);
 }
 BENCHMARK(BM_SolveSteadyState)->DenseRange(0, 4);
 
@@ -135,7 +135,7 @@ void ReportEarlierGridStarts(const std::vector<Input>& inputs) {
     }
     std::printf("with starts off like the earlier grid's (median errors):\n");
     std::printf("  SolveSteadyState calls per solve  %.3f\n",
-                static_cast<double>(state.Counters.SteadyStateCalls) / static_cast<double>(inputs.size()));
+                static_cast<double>(state.counters.steadyStateCalls) / static_cast<double>(inputs.size()));
     std::printf("  direct solves failing             %d\n", failed);
 }
 
@@ -157,13 +157,13 @@ int RunStats() {
     std::printf("inputs                              %zu (three kinds over the accepted ranges)\n", inputs.size());
     std::printf("median time per CalcForward         %.1f us\n", micros[micros.size() / 2]);
     std::printf("99th percentile                     %.1f us\n", micros[micros.size() * 99 / 100]);
-    std::printf("SolveSteadyState calls per call     %.3f\n", static_cast<double>(state.Counters.SteadyStateCalls) / n);
-    std::printf("search trials per steady state      %.2f\n", static_cast<double>(state.Counters.SearchTrials) /
-                                                                  static_cast<double>(state.Counters.SteadyStateCalls));
+    std::printf("SolveSteadyState calls per call     %.3f\n", static_cast<double>(state.counters.steadyStateCalls) / n);
+    std::printf("search trials per steady state      %.2f\n", static_cast<double>(state.counters.searchTrials) /
+                                                                  static_cast<double>(state.counters.steadyStateCalls));
     std::printf("bisection passes                    %llu\n",
-                static_cast<unsigned long long>(state.Counters.BisectionPasses));
+                static_cast<unsigned long long>(state.counters.bisectionPasses));
     std::printf("share needing the corner passes     %.4f %%\n",
-                100.0 * static_cast<double>(state.Counters.CornerFallbacks) / n);
+                100.0 * static_cast<double>(state.counters.cornerFallbacks) / n);
     std::printf("nonzero result codes                %d\n", failures);
     ReportEarlierGridStarts(inputs);
     return 0;
@@ -194,7 +194,7 @@ int RunSweep() {
                     failures.push_back({inputs[k], code});
                 }
             }
-            counters[w] = state.Counters;
+            counters[w] = state.counters;
         });
     for (std::thread& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -208,8 +208,8 @@ int RunSweep() {
                     in.hormone, code);
     std::uint64_t calls = 0, fallbacks = 0;
     for (const auto& c : counters) {
-        calls += c.SteadyStateCalls;
-        fallbacks += c.CornerFallbacks;
+        calls += c.steadyStateCalls;
+        fallbacks += c.cornerFallbacks;
     }
     std::printf("inputs %zu, failures %zu, %u workers, %.1f s, %.3f steady states per call, %llu corner fallbacks\n",
                 inputs.size(), failures.size(), workers, seconds,

@@ -116,13 +116,13 @@ std::vector<Input> SweepInputs(long randomCount) {
 
 std::string Evaluate(vemra::EngineState& state, const Input& in) {
     char line[320];
-    const std::uint64_t callsBefore = state.Counters.SteadyStateCalls;
+    const std::uint64_t callsBefore = state.counters.steadyStateCalls;
     if (in.reverse) {
         double g, i, si, c;
         const int code = vemra::CalcReverse(state, in.a, in.b, g, i, si, c);
         std::snprintf(line, sizeof line, "R %.17g %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %" PRIu64 "\n", in.a,
                       in.b, code, g, i, si, c, state.ModelGlucose, state.ModelInsulin,
-                      state.Counters.SteadyStateCalls - callsBefore);
+                      state.counters.steadyStateCalls - callsBefore);
     } else {
         double b, s;
         const int code = vemra::CalcForward(state, in.a, in.b, in.kind, b, s);
@@ -131,7 +131,7 @@ std::string Evaluate(vemra::EngineState& state, const Input& in) {
                                                                          : state.ModelCPeptide;
         std::snprintf(line, sizeof line, "F %d %.17g %.17g %d %.17g %.17g %.17g %.17g %" PRIu64 "\n",
                       static_cast<int>(in.kind), in.a, in.b, code, b, s, state.ModelGlucose, hormone,
-                      state.Counters.SteadyStateCalls - callsBefore);
+                      state.counters.steadyStateCalls - callsBefore);
     }
     return line;
 }
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
             for (size_t first; (first = cursor.fetch_add(Chunk)) < inputs.size();)
                 for (size_t k = first; k < std::min(first + Chunk, inputs.size()); ++k)
                     lines[k] = Evaluate(state, inputs[k]);
-            calls[w] = state.Counters.SteadyStateCalls;
+            calls[w] = state.counters.steadyStateCalls;
         });
     for (std::thread& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

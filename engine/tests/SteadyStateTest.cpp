@@ -63,7 +63,7 @@ TEST_F(SteadyStateTest, ReferenceStateHasAllFourOutputs) {
     ASSERT_EQ(Solve(1.0, 1.0), SteadyConverged);
     EXPECT_NEAR(state.ModelInsulin, 53.779, InsulinTolerance);
     EXPECT_NEAR(state.ModelCPeptide, 0.4577, CPeptideTolerance);
-    EXPECT_EQ(state.Counters.BisectionPasses, 0u);
+    EXPECT_EQ(state.counters.bisectionPasses, 0u);
 }
 
 TEST_F(SteadyStateTest, WithoutBetaCellsThereIsNoInsulin) {
@@ -178,8 +178,8 @@ TEST(CalcReverseIterationLimit, ComesAfterTheBisectionPass) {
     double g, i, si, cp;
     EngineState state;
     ASSERT_EQ(CalcReverse(state, 0.0049153047653741058, 86859993.300048023, g, i, si, cp), -21);
-    EXPECT_EQ(state.Counters.BisectionPasses, 1u);
-    EXPECT_EQ(state.Counters.SearchTrials, 500u);
+    EXPECT_EQ(state.counters.bisectionPasses, 1u);
+    EXPECT_EQ(state.counters.searchTrials, 500u);
     EXPECT_NE(state.ModelGlucose, EngineNoValue);
 }
 
