@@ -3,6 +3,7 @@
 #include "app/core/EnteredQuantities.h"
 #include "app/core/NumberText.h"
 #include "app/core/Utf8.h"
+#include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 
@@ -56,7 +57,7 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
     for (const char32_t c : characters) {
         if (IsDigit(c)) {
             result.push_back(static_cast<char>(c));
-        } else if (IsDecimalMark(c, separator) && !seenMark) {
+        } else if (rules::IsDecimalMark(c, separator) && !seenMark) {
             result += Utf8(separator);
             seenMark = true;
         } else {
@@ -115,7 +116,7 @@ bool Calculator::IsOutputBox(Box box) const {
 std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std::size_t selectedLength) {
     if (IsControlCharacter(typed)) return typed;
     if (IsOutputBox(box)) return std::nullopt;  // only the program writes the results
-    const bool isMark = IsDecimalMark(typed, separator_);
+    const bool isMark = rules::IsDecimalMark(typed, separator_);
     if (!IsDigit(typed) && !isMark && typed != Backspace) return std::nullopt;
     const std::string text = view_.Text(box);
     // One separator in the whole text, whatever the selection would replace.
@@ -195,7 +196,7 @@ void Calculator::Say(std::string text, MessageButtons buttons, MessageIcon icon,
 }
 
 double Calculator::ReadNumber(Box box) const {
-    const auto number = ParseDecimal(view_.Text(box), separator_);
+    const auto number = rules::ParseDecimal(view_.Text(box), rules::BoxNumber(separator_));
     if (!number) throw TypeMismatch();
     return *number;
 }

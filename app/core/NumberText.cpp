@@ -1,6 +1,7 @@
 #include "app/core/NumberText.h"
 
 #include "app/core/Utf8.h"
+#include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 
 #include <array>
@@ -44,7 +45,7 @@ std::string LeadingDecimal(std::u32string_view text, char32_t separator, std::si
         const char32_t c = text[at];
         if (IsDigit(c)) {
             plain.push_back(static_cast<char>(c));
-        } else if (IsDecimalMark(c, separator) && !seenMark) {
+        } else if (rules::IsDecimalMark(c, separator) && !seenMark) {
             plain.push_back('.');
             seenMark = true;
         } else {
@@ -60,31 +61,12 @@ bool HasDigit(const std::string& plain) {
 
 }  // namespace
 
-std::optional<char32_t> OtherDecimalMark(char32_t separator) {
-    if (separator == U'.') return U',';
-    if (separator == U',') return U'.';
-    return std::nullopt;
-}
-
-bool IsDecimalMark(char32_t c, char32_t separator) {
-    return c == separator || c == OtherDecimalMark(separator);
-}
-
 std::string FormatFixed(double x, int decimals, char32_t separator) {
     const std::string pointText = format::FormatFixed(x, decimals);
     const std::string mark = Utf8(separator);
     std::string result;
     for (const char c : pointText) c == '.' ? result += mark : result += c;
     return result;
-}
-
-std::optional<double> ParseDecimal(std::string_view text, char32_t separator) {
-    const std::u32string characters = CodePoints(text);
-    const std::u32string_view trimmed = Trimmed(characters);
-    std::size_t at = 0;
-    const std::string plain = LeadingDecimal(trimmed, separator, at);
-    if (at != trimmed.size() || !HasDigit(plain)) return std::nullopt;
-    return FromPointText(plain);
 }
 
 double ReadLeadingDecimal(std::string_view text, char32_t separator) {

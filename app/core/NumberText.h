@@ -1,6 +1,7 @@
 // Numbers as the calculator reads and writes them: the user's decimal
 // separator in the boxes, the point in the settings file. Texts are UTF-8;
-// a separator is one character.
+// a separator is one character. A whole box reads as a number by the rules'
+// ParseDecimal with the form BoxNumber.
 #pragma once
 
 #include <optional>
@@ -9,23 +10,10 @@
 
 namespace vemra::app {
 
-// The decimal mark that people of the other convention type: the comma
-// where the separator is the point, the point where it is the comma; none
-// for any other separator. A box takes it as the user's separator.
-std::optional<char32_t> OtherDecimalMark(char32_t separator);
-
-// True for the separator and for its other mark.
-bool IsDecimalMark(char32_t c, char32_t separator);
-
 // x rounded to the given number of decimals, with at least one digit before
 // the separator and no thousands separator ("0", "0.0", "0.000" patterns).
 // Empty for a value that is not finite.
 std::string FormatFixed(double x, int decimals, char32_t separator);
-
-// A whole text as a decimal number: digits with at most one decimal mark
-// (the separator or its other mark) and at least one digit, blanks around
-// it allowed. Nothing when it is not one.
-std::optional<double> ParseDecimal(std::string_view text, char32_t separator);
 
 // The longest leading part of the text made of digits and at most one
 // decimal mark, as a number; 0 when there is none. Never fails.

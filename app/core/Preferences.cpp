@@ -2,6 +2,7 @@
 
 #include "app/core/EnteredQuantities.h"
 #include "app/core/NumberText.h"
+#include "engine/rules/DecimalText.h"
 
 namespace vemra::app {
 
@@ -41,7 +42,7 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t se
     // only plausible ones are taken, and nothing changes until all three are.
     double values[HormoneCount] = {};
     for (int i = 0; i < HormoneCount; ++i) {
-        const auto value = ParseDecimal(texts[i], separator);
+        const auto value = rules::ParseDecimal(texts[i], rules::BoxNumber(separator));
         if (!value || !rules::IsPlausibleFactor(*value)) {
             const std::string text = std::string("The conversion factor for ") + FactorNames[i] + " must be a number " +
                                      rules::PlausibleFactorSpan();

@@ -1,11 +1,11 @@
 #include "engine/rules/CellRules.h"
 
+#include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InputCheck.h"
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace vemra::rules {
@@ -85,31 +85,7 @@ std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view heade
 }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
-    cell = Trim(cell);
-    char plain[64];
-    std::size_t length = 0;
-    bool separatorSeen = false;
-    bool digitSeen = false;
-    for (std::size_t k = 0; k < cell.size(); ++k) {
-        const char c = cell[k];
-        if (length + 1 >= sizeof plain) return std::nullopt;
-        if (c >= '0' && c <= '9') {
-            digitSeen = true;
-            plain[length++] = c;
-        } else if (c == decimalSeparator && !separatorSeen) {
-            separatorSeen = true;
-            plain[length++] = '.';
-        } else if ((c == '-' || c == '+') && k == 0) {
-            if (c == '-') plain[length++] = c;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digitSeen) return std::nullopt;
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(plain, plain + length, value);
-    if (ec != std::errc() || ptr != plain + length || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return ParseDecimal(cell, CellNumber(decimalSeparator));
 }
 
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator) {

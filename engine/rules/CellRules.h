@@ -27,8 +27,9 @@ struct ColumnUnit {
     double ToFirstUnit(double value) const { return unit == 0 ? value : value * factor; }
 };
 
-// A cell as a decimal number: optional sign, digits with at most one decimal
-// separator, at least one digit, blanks around allowed. Nothing otherwise.
+// A cell as a decimal number of the form CellNumber: optional sign, digits
+// with at most one decimal separator, at least one digit, blanks around
+// allowed, at most CellNumberLength characters. Nothing otherwise.
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator);
 
 // `decimals` decimals, rounded half away from zero on the value's 15

@@ -4,6 +4,7 @@
 #include "CoreFakes.h"
 #include "app/core/NumberText.h"
 #include "app/core/Preferences.h"
+#include "engine/rules/DecimalText.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ struct ParseCase {
     const char* name;
     const char* text;
     char32_t separator;
-    std::optional<double> whole;  // ParseDecimal
+    std::optional<double> whole;  // the whole box as a number
     double leading;               // ReadLeadingDecimal
 };
 
@@ -203,7 +204,7 @@ class ParseDecimalTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseDecimalTest, ReadsDigitsWithOneDecimalMark) {
     const ParseCase& c = GetParam();
-    EXPECT_EQ(ParseDecimal(c.text, c.separator), c.whole);
+    EXPECT_EQ(rules::ParseDecimal(c.text, rules::BoxNumber(c.separator)), c.whole);
     EXPECT_EQ(ReadLeadingDecimal(c.text, c.separator), c.leading);
 }
 

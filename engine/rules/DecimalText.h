@@ -1,0 +1,56 @@
+// Decimal numbers as people type them into the calculator's boxes, the web
+// page's boxes and the cells of a cohort's table: digits with at most one
+// decimal separator, no exponent, no thousands separator. One parser serves
+// every channel; what differs between them is named in a DecimalForm.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace vemra::rules {
+
+// How a channel writes its numbers.
+struct DecimalForm {
+    char32_t separator = U'.';  // the decimal separator; any character, UTF-8 in the text
+    bool otherMarkToo = false;  // the other convention's mark (OtherDecimalMark) counts as the separator
+    bool signAllowed = false;   // one '-' or '+' may lead the number
+    std::size_t maxLength = 0;  // most characters of the number, a leading '+' not counted; 0: no limit
+};
+
+// The calculator's boxes: the user's separator or its other mark, no sign.
+constexpr DecimalForm BoxNumber(char32_t separator) {
+    return {separator, true, false, 0};
+}
+// The web page's boxes: the page's separator only, no sign.
+constexpr DecimalForm PageNumber(char32_t separator) {
+    return {separator, false, false, 0};
+}
+// The longest cell of a table read as a number.
+inline constexpr std::size_t CellNumberLength = 63;
+// A cell of a cohort's table: the file's separator only, a sign allowed.
+constexpr DecimalForm CellNumber(char separator) {
+    return {static_cast<unsigned char>(separator), false, true, CellNumberLength};
+}
+
+// The decimal mark that people of the other convention type: the comma
+// where the separator is the point, the point where it is the comma; none
+// for any other separator.
+constexpr std::optional<char32_t> OtherDecimalMark(char32_t separator) {
+    if (separator == U'.') return U',';
+    if (separator == U',') return U'.';
+    return std::nullopt;
+}
+
+// True for the separator and for its other mark.
+constexpr bool IsDecimalMark(char32_t c, char32_t separator) {
+    return c == separator || c == OtherDecimalMark(separator);
+}
+
+// A whole UTF-8 text as a decimal number of the form: blanks (space, tab)
+// around it allowed, then an optional sign where the form allows one, digits
+// with at most one decimal mark, at least one digit. Nothing when it is not
+// one. A number too large for a double is infinity.
+std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& form);
+
+}  // namespace vemra::rules
