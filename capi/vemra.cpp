@@ -25,9 +25,15 @@ static_assert(VEMRA_NO_VALUE == vemra::EngineNoValue);
 static_assert(VEMRA_INSULIN == static_cast<int>(vemra::HormoneKind::Insulin));
 static_assert(VEMRA_SPECIFIC_INSULIN == static_cast<int>(vemra::HormoneKind::SpecificInsulin));
 static_assert(VEMRA_C_PEPTIDE == static_cast<int>(vemra::HormoneKind::CPeptide));
+static_assert(VEMRA_OK == vemra::ResultOk);
+static_assert(VEMRA_RESIDUAL_TOO_LARGE == vemra::ResultResidualTooLarge);
 static_assert(VEMRA_INVALID_INPUT == vemra::ResultInvalidInput);
 static_assert(VEMRA_GLUCOSE_TOO_HIGH == vemra::ResultGlucoseTooHigh);
+static_assert(VEMRA_NON_POSITIVE_SOLUTION == vemra::ResultNonPositiveSolution);
 static_assert(VEMRA_ITERATION_LIMIT == vemra::ResultIterationLimit);
+static_assert(VEMRA_BAD_ARGUMENT == vemra::ResultBadArgument);
+static_assert(VEMRA_INPUT_MISSING == vemra::ResultInputMissing);
+static_assert(VEMRA_INPUT_OUT_OF_RANGE == vemra::ResultInputOutOfRange);
 
 static_assert(VEMRA_LOWEST_FACTOR == vemra::rules::LowestFactor);
 static_assert(VEMRA_HIGHEST_FACTOR == vemra::rules::HighestFactor);
@@ -36,7 +42,7 @@ static_assert(VEMRA_QUANTITY_INSULIN == static_cast<int>(vemra::rules::Quantity:
 static_assert(VEMRA_QUANTITY_SPECIFIC_INSULIN == static_cast<int>(vemra::rules::Quantity::SpecificInsulin));
 static_assert(VEMRA_QUANTITY_C_PEPTIDE == static_cast<int>(vemra::rules::Quantity::CPeptide));
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
 bool KnownKind(int kind) {
     return kind >= VEMRA_INSULIN && kind <= VEMRA_C_PEPTIDE;
@@ -140,21 +146,21 @@ const char* vemra_unit_text(int quantity, int unit) {
 
 double vemra_default_factor(int quantity) {
     const vemra::rules::QuantityRule* rule = RuleOf(quantity);
-    return rule ? rule->defaultFactor : kNaN;
+    return rule ? rule->defaultFactor : NotANumber;
 }
 
 double vemra_lower_bound(int quantity) {
     const vemra::rules::QuantityRule* rule = RuleOf(quantity);
-    return rule ? rule->lower : kNaN;
+    return rule ? rule->lower : NotANumber;
 }
 
 double vemra_upper_bound(int quantity) {
     const vemra::rules::QuantityRule* rule = RuleOf(quantity);
-    return rule ? rule->upper : kNaN;
+    return rule ? rule->upper : NotANumber;
 }
 
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value) {
-    if (first_unit_value) *first_unit_value = kNaN;
+    if (first_unit_value) *first_unit_value = NotANumber;
     if (!first_unit_value || !RuleOf(quantity) || !KnownUnit(unit)) return VEMRA_BAD_ARGUMENT;
     if (unit == vemra::rules::SecondUnit && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
     const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), unit, value, factor);

@@ -20,16 +20,34 @@ inline constexpr double FractionToPercent = 100.0;
 // Which hormone was measured with glucose.
 enum class HormoneKind : std::int32_t { Insulin = -1, SpecificInsulin = 0, CPeptide = 1 };
 
-// Result codes of the entry points. Codes not named here are composed:
-// -(i + t), with i the solver's stop reason (2, 3, 4) or a failed steady state
-// (11, 12), and t the solve status (0 or 21). No code reports success unless
-// every output is a finite number.
-inline constexpr int ResultOk = 0;
-inline constexpr int ResultResidualTooLarge = -5;     // forward: converged, residual above 0.05
-inline constexpr int ResultInvalidInput = -6;         // negative, zero (forward) or not a number
-inline constexpr int ResultGlucoseTooHigh = -7;       // forward: glucose at or above 25.2 mmol/l
-inline constexpr int ResultNonPositiveSolution = -8;  // forward: converged to %B or %S <= 0 or not finite
-inline constexpr int ResultIterationLimit = -21;      // steady state stopped at its trial limit
+// Every named result code of the calculator, in one place.
+//
+// An unscoped enumeration with a fixed type: the engine composes codes by
+// arithmetic and returns them as int, so its names convert to int where they
+// are used. The engine's entry points return ResultOk and the codes from -2
+// to -21; codes not named here are composed: -(i + t), with i the solver's
+// stop reason (2, 3, 4) or a failed steady state (11, 12), and t the solve
+// status (0 or 21). No code reports success unless every output is a finite
+// number. The codes from -100 down never come from the engine: the C library
+// answers a bad argument with ResultBadArgument, and a row whose entered value
+// is missing or outside its accepted range gets ResultInputMissing or
+// ResultInputOutOfRange before it reaches the engine.
+enum ResultCode : std::int32_t {
+    ResultOk = 0,
+    ResultEvaluationLimit = -2,       // the solver reached its limit of evaluations
+    ResultToleranceTooSmall = -3,     // the solver's tolerance allows no further progress
+    ResultNoProgress = -4,            // the solver is not making progress
+    ResultResidualTooLarge = -5,      // forward: converged, residual above 0.05
+    ResultInvalidInput = -6,          // negative, zero (forward) or not a number
+    ResultGlucoseTooHigh = -7,        // forward: glucose at or above 25.2 mmol/l
+    ResultNonPositiveSolution = -8,   // forward: converged to %B or %S <= 0 or not finite
+    ResultNoSignChange = -11,         // no steady state: the glucose balance keeps its sign
+    ResultInsulinNotConverged = -12,  // no steady state: the insulin equation did not converge
+    ResultIterationLimit = -21,       // steady state stopped at its trial limit
+    ResultBadArgument = -100,         // the C library refuses an argument
+    ResultInputMissing = -101,        // a row's value: nothing entered
+    ResultInputOutOfRange = -102,     // a row's value: outside the accepted range
+};
 
 // Diagnostics only: counts that benchmarks read. Nothing in the model reads them.
 struct EngineCounters {

@@ -74,7 +74,7 @@ int CalcReverse(EngineState& state, double percentB, double percentS, double& gl
         SetAll(EngineNoValue, glucose, insulin, specificInsulin, cPeptide);
         return -SteadyNoSignChange;
     }
-    return rc == SteadyIterationLimit ? ResultIterationLimit : ResultOk;
+    return rc == ResultIterationLimit ? ResultIterationLimit : ResultOk;
 }
 
 int CalcReverse(double percentB, double percentS, double& glucose, double& insulin, double& specificInsulin,

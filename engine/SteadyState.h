@@ -6,11 +6,11 @@
 
 namespace vemra {
 
-// Search status codes; SolveSteadyState passes them on unchanged.
+// Search status codes; SolveSteadyState passes them on unchanged. A search
+// that stops at its trial limit returns ResultIterationLimit.
 inline constexpr int SteadyConverged = 0;
 inline constexpr int SteadyNoSignChange = 11;
 inline constexpr int SteadyInsulinNotSolved = 12;
-inline constexpr int SteadyIterationLimit = -21;
 
 // The model at one trial glucose.
 struct TrialEvaluation {
@@ -33,7 +33,7 @@ bool EvaluateTrialGlucose(const EngineState& state, double G, double alpha, doub
                           TrialEvaluation& trial);
 
 // False position on [0, 80] mmol/l, then bisection from the full bracket.
-// `out` is written only for SteadyConverged and SteadyIterationLimit.
+// `out` is written only for SteadyConverged and ResultIterationLimit.
 int SearchSteadyGlucose(EngineState& state, double alpha, double beta, double S, double K1, double K2,
                         SteadyOutputs& out);
 

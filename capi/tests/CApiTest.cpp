@@ -66,19 +66,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, CApiNonFinite,
                          [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
 
 // Rows of every kind, and one of no kind, as the vector form takes them.
-const std::vector<double> kRowGlucose = {5.0, 8.6, 0, 12.3, 5.0, 5.0};
-const std::vector<double> kRowHormone = {60, 79.3, 60, 0.9, 0.6, 60};
-const std::vector<int> kRowKind = {VEMRA_INSULIN,   VEMRA_SPECIFIC_INSULIN, VEMRA_INSULIN,
-                                   VEMRA_C_PEPTIDE, VEMRA_C_PEPTIDE,        7};
+const std::vector<double> RowGlucose = {5.0, 8.6, 0, 12.3, 5.0, 5.0};
+const std::vector<double> RowHormone = {60, 79.3, 60, 0.9, 0.6, 60};
+const std::vector<int> RowKind = {VEMRA_INSULIN,   VEMRA_SPECIFIC_INSULIN, VEMRA_INSULIN,
+                                  VEMRA_C_PEPTIDE, VEMRA_C_PEPTIDE,        7};
 
 TEST(CApi, VectorFormsMatchOneByOneWithAKindPerRow) {
-    const int n = static_cast<int>(kRowGlucose.size());
+    const int n = static_cast<int>(RowGlucose.size());
     std::vector<double> b(n), s(n);
     std::vector<int> codes(n);
-    vemra_forward_n(&n, kRowGlucose.data(), kRowHormone.data(), kRowKind.data(), b.data(), s.data(), codes.data());
+    vemra_forward_n(&n, RowGlucose.data(), RowHormone.data(), RowKind.data(), b.data(), s.data(), codes.data());
     for (int k = 0; k < n; ++k) {
         double b1, s1;
-        EXPECT_EQ(codes[k], vemra_forward(kRowGlucose[k], kRowHormone[k], kRowKind[k], &b1, &s1)) << k;
+        EXPECT_EQ(codes[k], vemra_forward(RowGlucose[k], RowHormone[k], RowKind[k], &b1, &s1)) << k;
         EXPECT_EQ(b[k], b1) << k;
         EXPECT_EQ(s[k], s1) << k;
     }
@@ -88,7 +88,7 @@ TEST(CApi, VectorFormsMatchOneByOneWithAKindPerRow) {
     vemra_reverse_n(&n, b.data(), s.data(), g.data(), ins.data(), specIns.data(), cpep.data(), codes.data());
     EXPECT_EQ(codes[0], VEMRA_OK);
     const int negative = -1;
-    vemra_forward_n(&negative, nullptr, nullptr, kRowKind.data(), nullptr, nullptr, nullptr);  // refused, no crash
+    vemra_forward_n(&negative, nullptr, nullptr, RowKind.data(), nullptr, nullptr, nullptr);  // refused, no crash
 }
 
 // A program linked against the first interface calls the vector form under
@@ -102,10 +102,10 @@ TEST(CApi, FirstInterfaceVectorFormKeepsOneKindForEveryRow) {
     const int kind = VEMRA_C_PEPTIDE;
     std::vector<double> b(n), s(n);
     std::vector<int> codes(n);
-    firstForm(&n, kRowGlucose.data() + 3, kRowHormone.data() + 3, &kind, b.data(), s.data(), codes.data());
+    firstForm(&n, RowGlucose.data() + 3, RowHormone.data() + 3, &kind, b.data(), s.data(), codes.data());
     for (int k = 0; k < n; ++k) {
         double b1, s1;
-        EXPECT_EQ(codes[k], vemra_forward(kRowGlucose[3 + k], kRowHormone[3 + k], kind, &b1, &s1)) << k;
+        EXPECT_EQ(codes[k], vemra_forward(RowGlucose[3 + k], RowHormone[3 + k], kind, &b1, &s1)) << k;
         EXPECT_EQ(b[k], b1) << k;
     }
 }
@@ -171,14 +171,14 @@ TEST_P(CApiQuantity, UnitsFactorAndRange) {
     EXPECT_EQ(vemra_upper_bound(c.quantity), c.upper);
 }
 
-const QuantityCase kQuantityCases[] = {
+const QuantityCase QuantityCases[] = {
     {"Glucose", VEMRA_QUANTITY_GLUCOSE, "mmol/l", "mg/dl", 0.0555, 3, 25},
     {"Insulin", VEMRA_QUANTITY_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.945, 20, 400},
     {"SpecificInsulin", VEMRA_QUANTITY_SPECIFIC_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.85, 20, 300},
     {"CPeptide", VEMRA_QUANTITY_C_PEPTIDE, "nmol/l", "ng/ml", 0.333, 0.2, 3.5},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, CApiQuantity, testing::ValuesIn(kQuantityCases),
+INSTANTIATE_TEST_SUITE_P(Rules, CApiQuantity, testing::ValuesIn(QuantityCases),
                          [](const testing::TestParamInfo<QuantityCase>& info) { return info.param.name; });
 
 TEST(CApi, BadQuantitiesAndUnitsGiveNoRule) {
@@ -221,7 +221,7 @@ TEST_P(CApiCheckInput, CodeValueAndMessage) {
     }
 }
 
-const CheckCase kCheckCases[] = {
+const CheckCase CheckCases[] = {
     {"GlucoseUsable", VEMRA_QUANTITY_GLUCOSE, 0, 5.0, 0.0555, VEMRA_OK, 5.0, ""},
     {"GlucoseMgPerDl", VEMRA_QUANTITY_GLUCOSE, 1, 90, 0.0555, VEMRA_OK, 90 * 0.0555, ""},
     {"GlucoseMissing", VEMRA_QUANTITY_GLUCOSE, 0, NAN, 0.0555, VEMRA_INPUT_MISSING, NAN,
@@ -248,7 +248,7 @@ const CheckCase kCheckCases[] = {
     {"BadUnit", VEMRA_QUANTITY_INSULIN, 2, 60, 6.945, VEMRA_BAD_ARGUMENT, NAN, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, CApiCheckInput, testing::ValuesIn(kCheckCases),
+INSTANTIATE_TEST_SUITE_P(Values, CApiCheckInput, testing::ValuesIn(CheckCases),
                          [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 TEST(CApi, CheckInputRefusesANullOutput) {
@@ -284,7 +284,7 @@ TEST_P(CApiFormatFixed, WritesTheDigitsOrRefuses) {
     }
 }
 
-const FormatCase kFormatCases[] = {
+const FormatCase FormatCases[] = {
     {"OneDecimalHalfAwayFromZero", 1.25, 1, 16, 3, "1.3"},
     {"NoDecimals", 99.5, 0, 16, 3, "100"},
     {"NegativeDecimalsAreNone", 2.5, -1, 16, 1, "3"},
@@ -296,7 +296,7 @@ const FormatCase kFormatCases[] = {
     {"NotFinite", NAN, 1, 16, 0, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, CApiFormatFixed, testing::ValuesIn(kFormatCases),
+INSTANTIATE_TEST_SUITE_P(Values, CApiFormatFixed, testing::ValuesIn(FormatCases),
                          [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST(CApi, FormatFixedRefusesANullBuffer) {

@@ -8,7 +8,7 @@ namespace vemra::rules {
 namespace {
 
 struct ResultMeaning {
-    int code;
+    ResultCode code;
     std::string_view text;
 };
 

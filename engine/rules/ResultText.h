@@ -16,21 +16,13 @@
 //
 // A code 21 below one of these (-23, -25, -32, ...) is that code's text
 // followed by ", after a steady state stopped at its iteration limit". Any
-// other code is "unknown result".
+// other code is "unknown result". ResultCode (engine/Engine.h) names them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace vemra::rules {
-
-// The codes that the engine composes from the solver's stop reason and the
-// steady state's failures instead of naming them.
-inline constexpr int ResultEvaluationLimit = -2;
-inline constexpr int ResultToleranceTooSmall = -3;
-inline constexpr int ResultNoProgress = -4;
-inline constexpr int ResultNoSignChange = -11;
-inline constexpr int ResultInsulinNotConverged = -12;
 
 // The text for a code; static storage, NUL-terminated, never empty.
 std::string_view ResultText(int code);
