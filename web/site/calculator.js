@@ -4,9 +4,8 @@
 // C library inside the WebAssembly module (vemra.h); this script wires them
 // to the page, keeps the preferences in the browser and draws the plot.
 (() => {
-    // vemra.h: VEMRA_QUANTITY_*, VEMRA_INPUT_*, hormone kinds.
+    // vemra.h: VEMRA_QUANTITY_*, hormone kinds.
     const Quantity = {GLUCOSE: 0, INSULIN: 1, SPECIFIC_INSULIN: 2, C_PEPTIDE: 3};
-    const Check = {OK: 0, MISSING: -101, OUT_OF_RANGE: -102};
     const FIRST_UNIT = 0;
     const SECOND_UNIT = 1;
 
@@ -64,6 +63,12 @@
             this.m = module;
             this.textBuffer = module._malloc(64);
             this.doubles = module._malloc(4 * 8);
+            // The result codes the page tells apart, as the module names them.
+            this.codes = {
+                OK: module._vemra_page_code_ok(),
+                MISSING: module._vemra_page_code_input_missing(),
+                OUT_OF_RANGE: module._vemra_page_code_input_out_of_range(),
+            };
         }
         string(pointer) {
             return pointer ? this.m.UTF8ToString(pointer) : '';
@@ -90,7 +95,7 @@
         }
         // The empty-value message, or the range message in the unit in use.
         inputMessage(quantity, unit, factor, check, separator) {
-            if (check !== Check.OUT_OF_RANGE) return this.string(this.m._vemra_input_message(quantity, check));
+            if (check !== this.codes.OUT_OF_RANGE) return this.string(this.m._vemra_input_message(quantity, check));
             this.m.stringToUTF8(separator, this.textBuffer, 8);
             return this.string(this.m._vemra_page_range_message(quantity, unit, factor, this.textBuffer));
         }
@@ -476,9 +481,10 @@
             const number = text === '' ? NaN : parseDecimal(text);
             if (number === null) throw typeMismatch();
             const {code, firstUnitValue} = this.lib.checkInput(quantity, unit, number, factor);
-            if (code === Check.OK) return {value: firstUnitValue};
+            const codes = this.lib.codes;
+            if (code === codes.OK) return {value: firstUnitValue};
             const message = this.lib.inputMessage(quantity, unit, factor, code, decimalSeparator);
-            if (code === Check.MISSING || code === Check.OUT_OF_RANGE) return {message};
+            if (code === codes.MISSING || code === codes.OUT_OF_RANGE) return {message};
             throw new RunError(code, this.lib.resultText(code));
         }
 
@@ -501,7 +507,7 @@
 
             const result = this.lib.forward(glucose.value, measured.value, hormone.kind);
             const {percentB, percentS} = result;
-            if (result.code === 0 && Number.isFinite(percentB) && Number.isFinite(percentS)) {
+            if (result.code === this.lib.codes.OK && Number.isFinite(percentB) && Number.isFinite(percentS)) {
                 this.el('percentB').textContent = this.format(percentB, RESULT_DECIMALS);
                 this.el('percentS').textContent = this.format(percentS, RESULT_DECIMALS);
                 if (percentS === 0) throw divisionByZero();
@@ -748,7 +754,7 @@
             // An empty or unreadable box goes to the library as no number,
             // which it refuses with its own text.
             const result = this.lib.reverse(b === null ? NaN : b, s === null ? NaN : s);
-            if (result.code !== 0) {
+            if (result.code !== this.lib.codes.OK) {
                 this.el('reverseMessage').textContent = this.lib.resultText(result.code);
                 return;
             }

@@ -1,7 +1,9 @@
 // What the page takes from the calculator's rules beyond the C library's
-// functions: the out-of-range message in either unit (the C library gives it
-// in the first unit only), IR of a %S, the texts that name a quantity on the
-// page, and the span of conversion factors a person can mean.
+// functions: the result codes it tells apart, the out-of-range message in
+// either unit (the C library gives it in the first unit only), IR of a %S, the
+// texts that name a quantity on the page, and the span of conversion factors a
+// person can mean.
+#include "engine/Engine.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/Quantities.h"
@@ -21,6 +23,18 @@ const vemra::rules::QuantityRule* RuleOf(int quantity) {
 }  // namespace
 
 extern "C" {
+
+// The result codes the page tells apart, so that its script writes no code
+// as a number.
+EMSCRIPTEN_KEEPALIVE int vemra_page_code_ok() {
+    return vemra::ResultOk;
+}
+EMSCRIPTEN_KEEPALIVE int vemra_page_code_input_missing() {
+    return vemra::ResultInputMissing;
+}
+EMSCRIPTEN_KEEPALIVE int vemra_page_code_input_out_of_range() {
+    return vemra::ResultInputOutOfRange;
+}
 
 // "<name> must be between <lower> and <upper> <unit>" with the bounds in the
 // given unit, written with `separator`; "" where there is no such message.
