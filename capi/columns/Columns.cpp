@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,7 +27,6 @@ constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr int ShownDecimals = 1;
 constexpr int ReverseDecimals[4] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 constexpr const char* ReverseNames[2] = {"%B", "%S"};
-constexpr std::size_t CellDigits = 64;  // the longest cell that vemra batch reads as a number
 
 // Rows are handed out in chunks; a chunk is small enough to balance rows that
 // cost more (failed direct attempts) and large enough to keep the counter cold.
@@ -130,22 +128,16 @@ void RunRows(std::size_t n, int threads, const StopCheck& stopRequested, std::in
         }
 }
 
-// The shortest plain decimal text that reads back as exactly this value, so
-// that a number goes through the same cell check as a CSV field; blank for
-// NaN. A value too long to write that way reads as no number, as its text
-// would in a CSV file.
-std::string CellText(double value) {
-    if (std::isnan(value)) return {};
-    char buffer[CellDigits];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (ec != std::errc() || !std::isfinite(value)) return "-";
-    return std::string(buffer, end);
-}
-
-std::int32_t ProblemCode(const std::string& cell) {
-    if (cell.empty()) return InputMissing;
-    if (!rules::ParseCell(cell, '.')) return InputNotANumber;
-    return InputOutOfRange;
+// The row code of a value the cell check refused.
+std::int32_t ProblemCode(rules::CellStatus status) {
+    switch (status) {
+        case rules::CellStatus::Missing:
+            return InputMissing;
+        case rules::CellStatus::NotANumber:
+            return InputNotANumber;
+        default:
+            return InputOutOfRange;
+    }
 }
 
 double Shown(double value, int decimals) {
@@ -190,16 +182,14 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
         for (std::size_t r = first; r < last && open(); ++r) {
             out.percentB[r] = out.percentS[r] = out.ir[r] = NaN;
             out.code[r] = 0;
-            const std::string glucoseCell = CellText(glucose[r]);
-            const rules::CellCheck g = rules::CheckCell(glucoseCell, glucoseColumn, '.', setup.checkRanges);
+            const rules::CellCheck g = rules::CheckCellValue(glucose[r], glucoseColumn, '.', setup.checkRanges);
             if (!g.firstUnitValue) {
-                problems.push_back({r, ProblemCode(glucoseCell), g.problem});
+                problems.push_back({r, ProblemCode(g.status), g.problem});
                 continue;
             }
-            const std::string hormoneCell = CellText(hormone[r]);
-            const rules::CellCheck h = rules::CheckCell(hormoneCell, hormoneColumn, '.', setup.checkRanges);
+            const rules::CellCheck h = rules::CheckCellValue(hormone[r], hormoneColumn, '.', setup.checkRanges);
             if (!h.firstUnitValue) {
-                problems.push_back({r, ProblemCode(hormoneCell), h.problem});
+                problems.push_back({r, ProblemCode(h.status), h.problem});
                 continue;
             }
             ForwardOutcome outcome{};

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace vemra::rules {
 namespace {
@@ -21,6 +23,8 @@ constexpr UnitSpelling Spellings[] = {
     {"µU/ml", "µiu/ml"}, {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
 };
 
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
 using text::LowerAscii;
 using text::Trim;
 
@@ -34,30 +38,16 @@ bool NamesUnit(std::string_view unit, std::string_view lowerText, bool whole) {
                        [&](const UnitSpelling& s) { return s.unit == unit && matches(s.spelling); });
 }
 
-// The shortest text of a bound in the first unit: 3, 25, 0.2.
-void AppendBound(std::string& out, double bound, char decimalSeparator) {
-    std::string text = BoundText(bound);
-    std::replace(text.begin(), text.end(), '.', decimalSeparator);
-    out += text;
-}
-
 std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     const QuantityRule& rule = *column.rule;
+    const auto bounds = RangeBoundTexts(rule.quantity, column.unit, column.factor, std::string(1, decimalSeparator));
     std::string text = std::string(rule.batchName) + " out of range ";
-    if (column.unit == 0) {
-        AppendBound(text, rule.lower, decimalSeparator);
-        text += '-';
-        AppendBound(text, rule.upper, decimalSeparator);
-        text += ' ';
-        text += rule.firstUnit;
-    } else {
-        AppendOneDecimal(text, rule.lower / column.factor, decimalSeparator);
-        text += '-';
-        AppendOneDecimal(text, rule.upper / column.factor, decimalSeparator);
-        text += ' ';
-        text += rule.secondUnit;
-    }
+    if (bounds) text += bounds->lower + '-' + bounds->upper + ' ' + std::string(UnitText(rule, column.unit));
     return text;
+}
+
+CellCheck Problem(CellStatus status, std::string text) {
+    return {status, std::nullopt, std::move(text)};
 }
 
 }  // namespace
@@ -94,22 +84,34 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
     out += text;
 }
 
-CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
+CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
     const QuantityRule& rule = *column.rule;
-    if (Trim(cell).empty()) return {std::nullopt, std::string(rule.batchName) + " missing"};
+    if (std::isinf(value)) return Problem(CellStatus::NotANumber, std::string(rule.batchName) + " not a number");
+    const CheckedInput checked = CheckInput(rule.quantity, column.unit, value, column.factor);
+    switch (checked.status) {
+        case InputStatus::Missing:
+            return Problem(CellStatus::Missing, std::string(rule.batchName) + " missing");
+        case InputStatus::OutOfRange:
+            if (checkRange) return Problem(CellStatus::OutOfRange, RangeProblem(column, decimalSeparator));
+            break;
+        case InputStatus::Usable:
+            break;
+    }
+    return {CellStatus::Usable, checked.firstUnitValue, {}};
+}
+
+CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
+    if (Trim(cell).empty()) return CheckCellValue(NaN, column, decimalSeparator, checkRange);
     const std::optional<double> number = ParseCell(cell, decimalSeparator);
     if (!number) {
         // A point in a decimal-comma file, or the other way round, says so.
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
-        return {std::nullopt,
-                std::string(rule.batchName) + " not a number" +
-                    (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : "")};
+        return Problem(CellStatus::NotANumber,
+                       std::string(column.rule->batchName) + " not a number" +
+                           (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : ""));
     }
-    const double value = column.ToFirstUnit(*number);
-    if (checkRange && !(value >= rule.lower && value <= rule.upper))
-        return {std::nullopt, RangeProblem(column, decimalSeparator)};
-    return {value, {}};
+    return CheckCellValue(*number, column, decimalSeparator, checkRange);
 }
 
 }  // namespace vemra::rules

@@ -40,12 +40,18 @@ inline void AppendOneDecimal(std::string& out, double value, char decimalSeparat
 }
 
 // Why a cell gives no value: "glucose missing", "insulin not a number",
-// "insulin out of range 20-400 pmol/l" (bounds in the column's unit), or
-// nothing when the value is usable. `checkRange` false skips the range.
+// "insulin out of range 20-400 pmol/l" (bounds in the column's unit, written
+// with the decimal separator), or nothing when the value is usable.
+// `checkRange` false skips the range.
+enum class CellStatus { Usable, Missing, NotANumber, OutOfRange };
 struct CellCheck {
-    std::optional<double> firstUnitValue;
-    std::string problem;
+    CellStatus status;
+    std::optional<double> firstUnitValue;  // when usable
+    std::string problem;                   // empty when usable
 };
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
+// The same check of a number that is no text: NaN is missing, an infinity is
+// not a number, every finite value is checked against the range.
+CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange);
 
 }  // namespace vemra::rules

@@ -10,11 +10,23 @@ namespace vemra::rules {
 namespace {
 
 constexpr int SecondUnitDecimals = 1;
+constexpr std::string_view Point = ".";
 
-std::string SecondUnitBound(double bound, double factor, std::string_view decimalSeparator) {
-    std::string text = format::FormatFixed(bound / factor, SecondUnitDecimals);
+// `text` with its point, if any, written as `decimalSeparator`.
+std::string WithSeparator(std::string text, std::string_view decimalSeparator) {
     if (const auto point = text.find('.'); point != std::string::npos) text.replace(point, 1, decimalSeparator);
     return text;
+}
+
+// The shortest text that reads back as the bound: 3, 25, 0.2, 3.5.
+std::string FirstUnitBound(double bound, std::string_view decimalSeparator) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, bound).ptr;
+    return WithSeparator(std::string(buffer, end), decimalSeparator);
+}
+
+std::string SecondUnitBound(double bound, double factor, std::string_view decimalSeparator) {
+    return WithSeparator(format::FormatFixed(bound / factor, SecondUnitDecimals), decimalSeparator);
 }
 
 }  // namespace
@@ -31,25 +43,22 @@ std::string_view MissingMessage(Quantity quantity) {
     return RuleFor(quantity).emptyMessage;
 }
 
-std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor, std::string_view decimalSeparator) {
+std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, int unit, double factor,
+                                           std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
-    std::string lower, upper;
-    if (unit == FirstUnit) {
-        lower = BoundText(rule.lower);
-        upper = BoundText(rule.upper);
-    } else {
-        if (factor == 0.0) return std::nullopt;
-        lower = SecondUnitBound(rule.lower, factor, decimalSeparator);
-        upper = SecondUnitBound(rule.upper, factor, decimalSeparator);
-    }
-    return std::string(rule.rangeName) + " must be between " + lower + " and " + upper + " " +
-           std::string(UnitText(rule, unit));
+    if (unit == FirstUnit)
+        return RangeBounds{FirstUnitBound(rule.lower, decimalSeparator), FirstUnitBound(rule.upper, decimalSeparator)};
+    if (factor == 0.0) return std::nullopt;
+    return RangeBounds{SecondUnitBound(rule.lower, factor, decimalSeparator),
+                       SecondUnitBound(rule.upper, factor, decimalSeparator)};
 }
 
-std::string BoundText(double bound) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, bound).ptr;
-    return std::string(buffer, end);
+std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor, std::string_view decimalSeparator) {
+    const auto bounds = RangeBoundTexts(quantity, unit, factor, unit == FirstUnit ? Point : decimalSeparator);
+    if (!bounds) return std::nullopt;
+    const QuantityRule& rule = RuleFor(quantity);
+    return std::string(rule.rangeName) + " must be between " + bounds->lower + " and " + bounds->upper + " " +
+           std::string(UnitText(rule, unit));
 }
 
 }  // namespace vemra::rules

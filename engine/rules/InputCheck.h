@@ -27,15 +27,22 @@ CheckedInput CheckInput(Quantity quantity, int unit, double value, double factor
 // "A value for ... must be specified".
 std::string_view MissingMessage(Quantity quantity);
 
-// "<name> must be between <lower> and <upper> <unit>". In the first unit the
-// bounds are written as the range states them (3, 25, 0.2); in the second
-// unit they are the bounds divided by the factor with one decimal and
-// `decimalSeparator`. Nothing for the second unit when the factor is zero:
-// the bounds have no value in that unit.
+// The accepted range's bounds as texts in `unit`, with `decimalSeparator`.
+// In the first unit they are written as the range states them (3, 25, 0.2);
+// in the second unit they are the bounds divided by the factor with one
+// decimal. Nothing for the second unit when the factor is zero: the bounds
+// have no value in that unit.
+struct RangeBounds {
+    std::string lower;
+    std::string upper;
+};
+std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, int unit, double factor,
+                                           std::string_view decimalSeparator);
+
+// "<name> must be between <lower> and <upper> <unit>". The first unit's
+// bounds keep their point; the second unit's take `decimalSeparator`.
+// Nothing where RangeBoundTexts gives nothing.
 std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor,
                                         std::string_view decimalSeparator = ".");
-
-// The shortest text that reads back as the bound: 3, 25, 0.2, 3.5.
-std::string BoundText(double bound);
 
 }  // namespace vemra::rules

@@ -75,6 +75,39 @@ TEST(Columns, ReferenceRowAmongProblems) {
     EXPECT_EQ(rows.code[3], InputNotANumber);
 }
 
+// A glucose value as a double: NaN is missing, an infinity is not a number,
+// and every finite value is a number that the range accepts or refuses,
+// however long its decimal text would be.
+struct ValueCase {
+    const char* name;
+    double glucose;
+    std::int32_t code;
+    const char* status;
+};
+
+class ColumnValueTest : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ColumnValueTest, CodeAndStatus) {
+    const ValueCase& c = GetParam();
+    const Rows rows = Calculate({c.glucose}, {60}, 1);
+    EXPECT_EQ(rows.code[0], c.code);
+    EXPECT_EQ(StatusOf(rows, 0), c.status);
+}
+
+const ValueCase ValueCases[] = {
+    {"Usable", 5.0, 0, "ok"},
+    {"Missing", NAN, InputMissing, "glucose missing"},
+    {"PlusInfinity", INFINITY, InputNotANumber, "glucose not a number"},
+    {"MinusInfinity", -INFINITY, InputNotANumber, "glucose not a number"},
+    {"Tiny", 1e-300, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"Huge", 1e70, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"NegativeZero", -0.0, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"Negative", -5.0, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Columns, AFactorOutsideThePlausibleSpanIsRefused) {
     Rows rows(1);
     const double glucose = 5, insulin = 60;
