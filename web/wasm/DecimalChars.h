@@ -9,12 +9,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace vemra::wasm {
-
-// Longest number text read; a longer one is refused as no number.
-inline constexpr std::size_t LongestDecimalText = 127;
 
 inline bool IsDecimalDigit(char c) {
     return c >= '0' && c <= '9';
@@ -33,19 +31,14 @@ inline bool InDecimalNumber(char c) {
 inline std::from_chars_result DecimalChars(const char* first, const char* last, double& value) {
     const char* start = first != last && *first == '-' ? first + 1 : first;
     if (start == last || !(IsDecimalDigit(*start) || *start == '.')) return {first, std::errc::invalid_argument};
-    char text[LongestDecimalText + 1];
-    std::size_t length = 0;
-    while (first + length != last && InDecimalNumber(first[length])) {
-        if (length == LongestDecimalText) return {first, std::errc::invalid_argument};
-        text[length] = first[length];
-        ++length;
-    }
-    text[length] = '\0';
+    const char* past = first;
+    while (past != last && InDecimalNumber(*past)) ++past;
+    const std::string text(first, past);  // strtod needs the end marked
     char* end = nullptr;
     errno = 0;
-    const double read = std::strtod(text, &end);
-    if (end == text) return {first, std::errc::invalid_argument};
-    const char* stop = first + (end - text);
+    const double read = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return {first, std::errc::invalid_argument};
+    const char* stop = first + (end - text.c_str());
     if (errno == ERANGE && (std::isinf(read) || read == 0.0)) return {stop, std::errc::result_out_of_range};
     value = read;
     return {stop, std::errc{}};
