@@ -1,7 +1,8 @@
 'use strict';
 // The VEMRA2 Calculator as a web page. Units, conversion factors, accepted
-// ranges, input messages, result texts and the digits shown all come from the
-// C library inside the WebAssembly module (vemra.h); this script wires them
+// ranges, input messages, result texts, the digits shown and how a box's text
+// reads as a number all come from the C library and the page's additions
+// inside the WebAssembly module (vemra.h, PageRules.cpp); this script wires them
 // to the page, keeps the preferences in the browser and draws the plot.
 (() => {
     // vemra.h: VEMRA_QUANTITY_*, hormone kinds.
@@ -108,6 +109,19 @@
         factorSpan() {
             return this.string(this.m._vemra_page_factor_span());
         }
+        // A box's whole text as a number, as the page takes it: digits with
+        // at most one separator, blanks around it; null when it is none.
+        parseDecimal(text, separator) {
+            const size = this.m.lengthBytesUTF8(text) + 1;
+            const pointer = this.m._malloc(size);
+            try {
+                this.m.stringToUTF8(text, pointer, size);
+                const value = this.m._vemra_page_parse_decimal(pointer, separator.codePointAt(0));
+                return Number.isNaN(value) ? null : value;
+            } finally {
+                this.m._free(pointer);
+            }
+        }
         insulinResistance(percentS) {
             return this.m._vemra_page_insulin_resistance(percentS);
         }
@@ -146,26 +160,6 @@
     // turn 7,5 into 75.
     const otherDecimalMark = {'.': ',', ',': '.'}[decimalSeparator] ?? null;
     const withSeparator = (text) => (otherDecimalMark ? text.replaceAll(otherDecimalMark, decimalSeparator) : text);
-
-    // A whole text as a decimal number: digits with at most one separator and
-    // at least one digit, blanks around it allowed; null when it is not one.
-    function parseDecimal(text) {
-        let plain = '';
-        let seenSeparator = false;
-        let seenDigit = false;
-        for (const c of text.trim()) {
-            if (isDigit(c)) {
-                plain += c;
-                seenDigit = true;
-            } else if (c === decimalSeparator && !seenSeparator) {
-                plain += '.';
-                seenSeparator = true;
-            } else {
-                return null;
-            }
-        }
-        return seenDigit ? Number(plain) : null;
-    }
 
     // The longest leading decimal number of the text; 0 when there is none.
     function readLeadingDecimal(text) {
@@ -478,7 +472,7 @@
         // The value of one box in the first unit, or the message that refuses it.
         checkBox(quantity, box, unit, factor) {
             const text = box.value;
-            const number = text === '' ? NaN : parseDecimal(text);
+            const number = text === '' ? NaN : this.lib.parseDecimal(text, decimalSeparator);
             if (number === null) throw typeMismatch();
             const {code, firstUnitValue} = this.lib.checkInput(quantity, unit, number, factor);
             const codes = this.lib.codes;
@@ -594,7 +588,7 @@
             const values = [];
             for (const hormone of HORMONES) {
                 const box = this.el(hormone.factorBox);
-                const value = parseDecimal(box.value);
+                const value = this.lib.parseDecimal(box.value, decimalSeparator);
                 if (value === null || !this.lib.plausibleFactor(value)) {
                     const span = this.lib.factorSpan().replaceAll('.', decimalSeparator);
                     this.el('preferencesMessage').textContent =
@@ -749,8 +743,8 @@
         reverseCommand() {
             for (const id of REVERSE_OUTPUTS) this.el(id).textContent = '';
             this.el('reverseMessage').textContent = '';
-            const b = parseDecimal(this.el('reverseB').value);
-            const s = parseDecimal(this.el('reverseS').value);
+            const b = this.lib.parseDecimal(this.el('reverseB').value, decimalSeparator);
+            const s = this.lib.parseDecimal(this.el('reverseS').value, decimalSeparator);
             // An empty or unreadable box goes to the library as no number,
             // which it refuses with its own text.
             const result = this.lib.reverse(b === null ? NaN : b, s === null ? NaN : s);

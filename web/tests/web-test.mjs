@@ -313,14 +313,17 @@ const scenarios = {
             .map((id) => document.getElementById(id).nextElementSibling.textContent)`);
         assert.deepEqual(captions, ['pmol/l = 1 µU/ml', 'pmol/l = 1 µU/ml', 'nmol/l = 1 ng/ml']);
         // Factors no person can mean are refused: they divide in the conversions.
-        for (const refused of ['0', '0.0000001', '10000000']) {
+        // So is a text that is no number of the page's form: a sign, a second
+        // point, the comma where the separator is the point, letters, nothing.
+        for (const refused of ['0', '0.0000001', '10000000', '-6.945', '+6.945', '6.9.45', '6,945', '6e1', 'abc', '']) {
             await browser.evaluate(`document.getElementById('factorInsulin').value = '${refused}'`);
             await browser.click('preferencesOk');
             assert.equal(await browser.evaluate(text('preferencesMessage')),
                          'The conversion factor for insulin must be a number from 0.000001 to 1000000', refused);
             assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), true);
         }
-        await browser.evaluate(`document.getElementById('factorInsulin').value = '6.000'`);
+        // Blanks around the number are allowed.
+        await browser.evaluate(`document.getElementById('factorInsulin').value = ' 6.000\t'`);
         await browser.click('preferencesOk');
         assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), false);
         await browser.click('glucoseUnit1');

@@ -1,15 +1,17 @@
 // What the page takes from the calculator's rules beyond the C library's
 // functions: the result codes it tells apart, the out-of-range message in
 // either unit (the C library gives it in the first unit only), IR of a %S, the
-// texts that name a quantity on the page, and the span of conversion factors a
-// person can mean.
+// texts that name a quantity on the page, the span of conversion factors a
+// person can mean, and how a box's text reads as a number.
 #include "engine/Engine.h"
+#include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/Quantities.h"
 
 #include <emscripten/emscripten.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -36,14 +38,25 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_code_input_out_of_range() {
     return vemra::ResultInputOutOfRange;
 }
 
+// A box's whole text (UTF-8) as a number of the page's form: digits with at
+// most one `separator` (a character's code point), no sign, blanks around it
+// allowed. Not a number when the text is no such number.
+EMSCRIPTEN_KEEPALIVE double vemra_page_parse_decimal(const char* text, int separator) {
+    constexpr double NoNumber = std::numeric_limits<double>::quiet_NaN();
+    if (!text || separator <= 0) return NoNumber;
+    const auto form = vemra::rules::PageNumber(static_cast<char32_t>(separator));
+    return vemra::rules::ParseDecimal(text, form).value_or(NoNumber);
+}
+
 // "<name> must be between <lower> and <upper> <unit>" with the bounds in the
 // given unit, written with `separator`; "" where there is no such message.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_range_message(int quantity, int unit, double factor,
                                                           const char* separator) {
     static std::string message;
     const vemra::rules::QuantityRule* rule = RuleOf(quantity);
-    if (!rule || !separator) return "";
-    message = vemra::rules::RangeMessage(rule->quantity, unit, factor, separator).value_or("");
+    const auto named = vemra::rules::UnitNumbered(unit);
+    if (!rule || !named || !separator) return "";
+    message = vemra::rules::RangeMessage(rule->quantity, *named, factor, separator).value_or("");
     return message.c_str();
 }
 
