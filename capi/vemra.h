@@ -37,7 +37,7 @@ extern "C" {
 #define VEMRA_GLUCOSE_TOO_HIGH (-7) /* glucose 25.2 mmol/l or more */
 #define VEMRA_NON_POSITIVE_SOLUTION (-8)
 #define VEMRA_ITERATION_LIMIT (-21)
-#define VEMRA_BAD_ARGUMENT (-100) /* a null output pointer, an unknown kind, a negative count */
+#define VEMRA_BAD_ARGUMENT (-100) /* a null pointer, an unknown kind, quantity or unit, a bad factor or count */
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 const char* vemra_version(void);

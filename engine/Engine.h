@@ -24,8 +24,8 @@ enum class HormoneKind : std::int32_t { Insulin = -1, SpecificInsulin = 0, CPept
 //
 // An unscoped enumeration with a fixed type: the engine composes codes by
 // arithmetic and returns them as int, so its names convert to int where they
-// are used. The engine's entry points return ResultOk and the codes from -2
-// to -21; codes not named here are composed: -(i + t), with i the solver's
+// are used. The engine's entry points return ResultOk, the codes named here
+// from -2 to -21, and codes composed from them: -(i + t), with i the solver's
 // stop reason (2, 3, 4) or a failed steady state (11, 12), and t the solve
 // status (0 or 21). No code reports success unless every output is a finite
 // number. The codes from -100 down never come from the engine: the C library
