@@ -54,7 +54,7 @@ void Fill(double value, double* a, double* b) {
 }
 
 bool KnownUnit(int unit) {
-    return unit == vemra::rules::FirstUnit || unit == vemra::rules::SecondUnit;
+    return vemra::rules::UnitNumbered(unit).has_value();
 }
 
 const vemra::rules::QuantityRule* RuleOf(int quantity) {
@@ -68,7 +68,8 @@ const std::string& FirstUnitRangeMessage(int quantity) {
     static const std::array<std::string, vemra::rules::QuantityCount> messages = [] {
         std::array<std::string, vemra::rules::QuantityCount> made;
         for (int q = 0; q < vemra::rules::QuantityCount; ++q)
-            made[q] = *vemra::rules::RangeMessage(static_cast<vemra::rules::Quantity>(q), vemra::rules::FirstUnit, 1.0);
+            made[q] =
+                *vemra::rules::RangeMessage(static_cast<vemra::rules::Quantity>(q), vemra::rules::Unit::First, 1.0);
         return made;
     }();
     return messages[quantity];
@@ -141,7 +142,7 @@ const char* vemra_result_text(int code) {
 const char* vemra_unit_text(int quantity, int unit) {
     const vemra::rules::QuantityRule* rule = RuleOf(quantity);
     if (!rule || !KnownUnit(unit)) return nullptr;
-    return vemra::rules::UnitText(*rule, unit).data();
+    return vemra::rules::UnitText(*rule, *vemra::rules::UnitNumbered(unit)).data();
 }
 
 double vemra_default_factor(int quantity) {
@@ -162,8 +163,9 @@ double vemra_upper_bound(int quantity) {
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value) {
     if (first_unit_value) *first_unit_value = NotANumber;
     if (!first_unit_value || !RuleOf(quantity) || !KnownUnit(unit)) return VEMRA_BAD_ARGUMENT;
-    if (unit == vemra::rules::SecondUnit && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
-    const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), unit, value, factor);
+    const vemra::rules::Unit named = *vemra::rules::UnitNumbered(unit);
+    if (named == vemra::rules::Unit::Second && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
+    const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), named, value, factor);
     *first_unit_value = checked.firstUnitValue;
     switch (checked.status) {
         case vemra::rules::InputStatus::Missing:

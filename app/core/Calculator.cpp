@@ -40,6 +40,11 @@ int ButtonOf(bool firstUnit) {
     return firstUnit ? FirstUnitButton : SecondUnitButton;
 }
 
+// The unit that a settings flag "in the first unit" names.
+rules::Unit UnitOf(bool firstUnit) {
+    return firstUnit ? rules::Unit::First : rules::Unit::Second;
+}
+
 bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
@@ -214,7 +219,7 @@ void Calculator::Calculate() {
 
 std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& entered) {
     const rules::Quantity quantity = entered.quantity;
-    const int unit = settings_.*entered.firstUnitFlag ? rules::FirstUnit : rules::SecondUnit;
+    const rules::Unit unit = UnitOf(settings_.*entered.firstUnitFlag);
     const double factor = settings_.*entered.factor;
     const bool empty = view_.Text(box).empty();
     const double value = empty ? std::numeric_limits<double>::quiet_NaN() : ReadNumber(box);
@@ -285,8 +290,8 @@ std::string Calculator::ResultsText() const {
     // Any index the list cannot hold is copied as C-peptide.
     const rules::QuantityRule& glucose = EnteredGlucose.Rule();
     const EnteredQuantity& hormone = EnteredHormones[IsHormoneIndex(hormone_) ? hormone_ : HormoneCPeptide];
-    const int glucoseUnit = settings_.SIGlucose ? rules::FirstUnit : rules::SecondUnit;
-    const int hormoneUnit = settings_.*hormone.firstUnitFlag ? rules::FirstUnit : rules::SecondUnit;
+    const rules::Unit glucoseUnit = UnitOf(settings_.SIGlucose);
+    const rules::Unit hormoneUnit = UnitOf(settings_.*hormone.firstUnitFlag);
     std::string text;
     const auto line = [&](std::string_view label, Box box, std::string_view unit) {
         text += label;

@@ -145,8 +145,7 @@ double Shown(double value, int decimals) {
     return text.empty() ? NaN : std::strtod(text.c_str(), nullptr);
 }
 
-rules::ColumnUnit ColumnFor(Quantity quantity, int unit, double factor) {
-    if (unit != 0 && unit != 1) throw ArgumentError("a unit is 0 (first) or 1 (second)");
+rules::ColumnUnit ColumnFor(Quantity quantity, rules::Unit unit, double factor) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
     if (!rules::IsPlausibleFactor(factor))
@@ -259,23 +258,29 @@ std::string HormoneNames() {
     return names;
 }
 
-int UnitNamed(Quantity quantity, std::string_view unit) {
+rules::Unit UnitNumbered(int number) {
+    const std::optional<rules::Unit> unit = rules::UnitNumbered(number);
+    if (!unit) throw ArgumentError("a unit is 0 (first) or 1 (second)");
+    return *unit;
+}
+
+rules::Unit UnitNamed(Quantity quantity, std::string_view unit) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
-    const std::optional<int> index = rules::UnitIndex(rule, unit);
+    const std::optional<rules::Unit> index = rules::UnitNamed(rule, unit);
     if (!index)
         throw ArgumentError("unknown " + std::string(rule.batchName) + " unit '" + std::string(unit) + "'; use \"" +
                             std::string(rule.firstUnit) + "\" or \"" + std::string(rule.secondUnit) + "\"");
     return *index;
 }
 
-std::optional<int> UnitInHeader(Quantity quantity, std::string_view header) {
+std::optional<rules::Unit> UnitInHeader(Quantity quantity, std::string_view header) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
-    const std::optional<int> unit = rules::UnitInHeader(rule, header);
-    if (unit == rules::ForeignUnit)
+    const rules::HeaderUnit named = rules::UnitInHeader(rule, header);
+    if (named.foreignOnly)
         throw ArgumentError("the column '" + std::string(header) + "' names a unit that is not one of " +
                             std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
                             std::string(rule.secondUnit) + ")");
-    return unit;
+    return named.unit;
 }
 
 double ReadCell(std::string_view cell) {

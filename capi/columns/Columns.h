@@ -57,8 +57,8 @@ private:
 // How the two values of every row are read.
 struct ForwardSetup {
     rules::Quantity hormone = rules::Quantity::Insulin;
-    int glucoseUnit = 0;  // 0 first unit, 1 second unit
-    int hormoneUnit = 0;
+    rules::Unit glucoseUnit = rules::Unit::First;
+    rules::Unit hormoneUnit = rules::Unit::First;
     double hormoneFactor = 0;  // 0: the hormone's default factor
     bool checkRanges = true;
     bool rounded = true;      // IR to one decimal, as shown; else 100 / %S
@@ -96,11 +96,14 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
 std::optional<rules::Quantity> HormoneNamed(std::string_view name);
 // The valid hormone names, for messages.
 std::string HormoneNames();
-// 0 or 1 for a unit of the quantity (any usual spelling); ArgumentError otherwise.
-int UnitNamed(rules::Quantity quantity, std::string_view unit);
-// The unit a column header names ("Glucose (mg/dl)"): 0, 1, or nothing.
+// The unit that a caller's number names: 0 the first, 1 the second;
+// ArgumentError for any other number.
+rules::Unit UnitNumbered(int number);
+// A unit of the quantity by name (any usual spelling); ArgumentError otherwise.
+rules::Unit UnitNamed(rules::Quantity quantity, std::string_view unit);
+// The unit a column header names ("Glucose (mg/dl)"), or nothing.
 // ArgumentError when it names only a unit of another quantity.
-std::optional<int> UnitInHeader(rules::Quantity quantity, std::string_view header);
+std::optional<rules::Unit> UnitInHeader(rules::Quantity quantity, std::string_view header);
 // A text cell as vemra batch reads it, with '.' as decimal separator: the
 // number, NaN for a blank cell, +infinity for a text that is no number.
 double ReadCell(std::string_view cell);

@@ -52,26 +52,26 @@ CellCheck Problem(CellStatus status, std::string text) {
 
 }  // namespace
 
-std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text) {
+std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text) {
     const std::string lower = LowerAscii(Trim(text));
-    if (NamesUnit(rule.firstUnit, lower, true)) return 0;
-    if (NamesUnit(rule.secondUnit, lower, true)) return 1;
+    if (NamesUnit(rule.firstUnit, lower, true)) return Unit::First;
+    if (NamesUnit(rule.secondUnit, lower, true)) return Unit::Second;
     return std::nullopt;
 }
 
-std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header) {
+HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
     const std::string lower = LowerAscii(header);
     const bool first = NamesUnit(rule.firstUnit, lower, false);
     const bool second = NamesUnit(rule.secondUnit, lower, false);
-    if (first != second) return first ? 0 : 1;
-    if (first) return std::nullopt;
+    if (first != second) return {first ? Unit::First : Unit::Second};
+    if (first) return {};
     for (const QuantityRule& other : QuantityRules) {
         if (other.quantity == rule.quantity) continue;
         if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
-            if (other.firstUnit != rule.firstUnit) return ForeignUnit;
+            if (other.firstUnit != rule.firstUnit) return {std::nullopt, true};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {

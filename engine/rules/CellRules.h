@@ -11,20 +11,21 @@
 
 namespace vemra::rules {
 
-// 0 for the first unit, 1 for the second, nothing when the text names neither.
+// The unit a text names, nothing when it names neither of the quantity's.
 // Accepts the usual spellings (µU/ml, uU/ml, mU/l; any letter case).
-std::optional<int> UnitIndex(const QuantityRule& rule, std::string_view text);
-// The unit a column header names in its text ("Glucose (mg/dl)"): 0 or 1,
-// ForeignUnit when it names only a unit of another quantity (C-peptide in
-// pmol/l), nothing when it names none or both.
-inline constexpr int ForeignUnit = -1;
-std::optional<int> UnitInHeader(const QuantityRule& rule, std::string_view header);
+std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text);
+// What a column header says in its text ("Glucose (mg/dl)") about its unit.
+struct HeaderUnit {
+    std::optional<Unit> unit;  // the quantity's unit it names; nothing when it names none or both
+    bool foreignOnly = false;  // it names only a unit of another quantity (C-peptide in pmol/l)
+};
+HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header);
 // How one quantity's column is read: unit and factor.
 struct ColumnUnit {
     const QuantityRule* rule;
-    int unit = 0;
+    Unit unit = Unit::First;
     double factor;
-    double ToFirstUnit(double value) const { return unit == 0 ? value : value * factor; }
+    double ToFirstUnit(double value) const { return unit == Unit::First ? value : value * factor; }
 };
 
 // A cell as a decimal number of the form CellNumber: optional sign, digits

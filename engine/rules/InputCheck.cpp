@@ -31,10 +31,10 @@ std::string SecondUnitBound(double bound, double factor, std::string_view decima
 
 }  // namespace
 
-CheckedInput CheckInput(Quantity quantity, int unit, double value, double factor) {
+CheckedInput CheckInput(Quantity quantity, Unit unit, double value, double factor) {
     if (std::isnan(value)) return {InputStatus::Missing, std::numeric_limits<double>::quiet_NaN()};
     const QuantityRule& rule = RuleFor(quantity);
-    const double firstUnitValue = unit == FirstUnit ? value : value * factor;
+    const double firstUnitValue = unit == Unit::First ? value : value * factor;
     const bool inRange = firstUnitValue >= rule.lower && firstUnitValue <= rule.upper;
     return {inRange ? InputStatus::Usable : InputStatus::OutOfRange, firstUnitValue};
 }
@@ -43,18 +43,19 @@ std::string_view MissingMessage(Quantity quantity) {
     return RuleFor(quantity).emptyMessage;
 }
 
-std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, int unit, double factor,
+std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, Unit unit, double factor,
                                            std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
-    if (unit == FirstUnit)
+    if (unit == Unit::First)
         return RangeBounds{FirstUnitBound(rule.lower, decimalSeparator), FirstUnitBound(rule.upper, decimalSeparator)};
     if (factor == 0.0) return std::nullopt;
     return RangeBounds{SecondUnitBound(rule.lower, factor, decimalSeparator),
                        SecondUnitBound(rule.upper, factor, decimalSeparator)};
 }
 
-std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor, std::string_view decimalSeparator) {
-    const auto bounds = RangeBoundTexts(quantity, unit, factor, unit == FirstUnit ? Point : decimalSeparator);
+std::optional<std::string> RangeMessage(Quantity quantity, Unit unit, double factor,
+                                        std::string_view decimalSeparator) {
+    const auto bounds = RangeBoundTexts(quantity, unit, factor, unit == Unit::First ? Point : decimalSeparator);
     if (!bounds) return std::nullopt;
     const QuantityRule& rule = RuleFor(quantity);
     return std::string(rule.rangeName) + " must be between " + bounds->lower + " and " + bounds->upper + " " +

@@ -18,11 +18,10 @@ struct CheckedInput {
     double firstUnitValue;  // NaN when missing
 };
 
-// `value` is in `unit` (FirstUnit or SecondUnit), NaN when nothing was
-// entered; `factor` converts the second unit into the first and is not used
+// `value` is in `unit`, NaN when nothing was entered; `factor` converts the second unit into the first and is not used
 // for the first unit. A value that is not a number after conversion (a NaN
 // factor) is out of range.
-CheckedInput CheckInput(Quantity quantity, int unit, double value, double factor);
+CheckedInput CheckInput(Quantity quantity, Unit unit, double value, double factor);
 
 // "A value for ... must be specified".
 std::string_view MissingMessage(Quantity quantity);
@@ -36,13 +35,13 @@ struct RangeBounds {
     std::string lower;
     std::string upper;
 };
-std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, int unit, double factor,
+std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, Unit unit, double factor,
                                            std::string_view decimalSeparator);
 
 // "<name> must be between <lower> and <upper> <unit>". The first unit's
 // bounds keep their point; the second unit's take `decimalSeparator`.
 // Nothing where RangeBoundTexts gives nothing.
-std::optional<std::string> RangeMessage(Quantity quantity, int unit, double factor,
+std::optional<std::string> RangeMessage(Quantity quantity, Unit unit, double factor,
                                         std::string_view decimalSeparator = ".");
 
 }  // namespace vemra::rules

@@ -17,9 +17,22 @@ namespace vemra::rules {
 enum class Quantity : int { Glucose = 0, Insulin = 1, SpecificInsulin = 2, CPeptide = 3 };
 inline constexpr int QuantityCount = 4;
 
-// Which of a quantity's two units a value is in.
-inline constexpr int FirstUnit = 0;
-inline constexpr int SecondUnit = 1;
+// Which of a quantity's two units a value is in. The C library, Python, R,
+// the web page and the settings file carry it as the numbers 0 and 1.
+enum class Unit : int { First = 0, Second = 1 };
+
+// The unit such a number names: 0 the first, 1 the second, nothing for any
+// other number.
+constexpr std::optional<Unit> UnitNumbered(int number) {
+    if (number == static_cast<int>(Unit::First)) return Unit::First;
+    if (number == static_cast<int>(Unit::Second)) return Unit::Second;
+    return std::nullopt;
+}
+
+// The number that stands for the unit outside the C++ code.
+constexpr int UnitNumber(Unit unit) {
+    return static_cast<int>(unit);
+}
 
 struct QuantityRule {
     Quantity quantity;
@@ -78,9 +91,9 @@ constexpr const QuantityRule& RuleFor(Quantity quantity) {
     return QuantityRules[static_cast<int>(quantity)];
 }
 
-// rule.firstUnit for FirstUnit, else rule.secondUnit.
-constexpr std::string_view UnitText(const QuantityRule& rule, int unit) {
-    return unit == FirstUnit ? rule.firstUnit : rule.secondUnit;
+// rule.firstUnit or rule.secondUnit.
+constexpr std::string_view UnitText(const QuantityRule& rule, Unit unit) {
+    return unit == Unit::First ? rule.firstUnit : rule.secondUnit;
 }
 
 // The engine's selector for a hormone; glucose is none and reads as insulin.

@@ -19,7 +19,7 @@ namespace {
 using vemra::columns::StatusTable;
 
 // A cell that reads as no number.
-constexpr std::string_view kNotANumberCell = "?";
+constexpr std::string_view NotANumberCell = "?";
 
 // A contiguous buffer of doubles ("d") or 32-bit integers ("i"), released on scope exit.
 class Buffer {
@@ -126,8 +126,13 @@ PyObject* Forward(PyObject*, PyObject* args) {
 
     vemra::columns::ForwardSetup setup;
     setup.hormone = static_cast<vemra::rules::Quantity>(quantity);
-    setup.glucoseUnit = glucoseUnit;
-    setup.hormoneUnit = hormoneUnit;
+    try {
+        setup.glucoseUnit = vemra::columns::UnitNumbered(glucoseUnit);
+        setup.hormoneUnit = vemra::columns::UnitNumbered(hormoneUnit);
+    } catch (const vemra::columns::ArgumentError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        return nullptr;
+    }
     setup.hormoneFactor = factor;
     setup.checkRanges = checkRanges != 0;
     setup.rounded = rounded != 0;
@@ -184,7 +189,8 @@ PyObject* UnitNamed(PyObject*, PyObject* args) {
     const char* unit;
     if (!PyArg_ParseTuple(args, "is", &quantity, &unit)) return nullptr;
     try {
-        return PyLong_FromLong(vemra::columns::UnitNamed(static_cast<vemra::rules::Quantity>(quantity), unit));
+        const vemra::rules::Unit named = vemra::columns::UnitNamed(static_cast<vemra::rules::Quantity>(quantity), unit);
+        return PyLong_FromLong(vemra::rules::UnitNumber(named));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -198,7 +204,7 @@ PyObject* UnitInHeader(PyObject*, PyObject* args) {
     try {
         const auto unit = vemra::columns::UnitInHeader(static_cast<vemra::rules::Quantity>(quantity), header);
         if (!unit) Py_RETURN_NONE;
-        return PyLong_FromLong(*unit);
+        return PyLong_FromLong(vemra::rules::UnitNumber(*unit));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -223,7 +229,7 @@ bool ReadTextCell(PyObject* item, double& value) {
     }
     if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return false;
     PyErr_Clear();
-    value = vemra::columns::ReadCell(kNotANumberCell);
+    value = vemra::columns::ReadCell(NotANumberCell);
     return true;
 }
 
@@ -262,7 +268,7 @@ PyObject* ReadCells(PyObject*, PyObject* args) {
                     return nullptr;
                 }
                 PyErr_Clear();
-                value = vemra::columns::ReadCell(kNotANumberCell);
+                value = vemra::columns::ReadCell(NotANumberCell);
             }
         }
         out.Doubles()[k] = value;

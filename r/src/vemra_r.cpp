@@ -190,11 +190,11 @@ bool Flag(SEXP x, const char* what) {
 }
 
 // A unit by its name ("mg/dl") or by its number (0 first, 1 second); NULL is the first.
-int Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
-    if (Rf_isNull(x)) return 0;
+vemra::rules::Unit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
+    if (Rf_isNull(x)) return vemra::rules::Unit::First;
     if (IsOneNumber(x)) {
-        const double unit = Number(x);
-        if (unit == 0 || unit == 1) return static_cast<int>(unit);
+        const double number = Number(x);
+        if (number == 0 || number == 1) return columns::UnitNumbered(static_cast<int>(number));
     }
     return columns::UnitNamed(quantity, Text(x, what));
 }
@@ -339,14 +339,14 @@ SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads) {
 // The unit that a column's name gives: 0, 1 or NA. `kind` NULL asks for glucose.
 SEXP vemra_unit_in_header_call(SEXP kind, SEXP header) {
     return Entry([&] {
-        const std::optional<int> unit = columns::UnitInHeader(QuantityOf(kind), Text(header, "column name"));
-        return OneInteger(unit ? *unit : NA_INTEGER);
+        const auto unit = columns::UnitInHeader(QuantityOf(kind), Text(header, "column name"));
+        return OneInteger(unit ? vemra::rules::UnitNumber(*unit) : NA_INTEGER);
     });
 }
 
 // The number of a unit given by name: 0 or 1.
 SEXP vemra_unit_index_call(SEXP kind, SEXP unit) {
-    return Entry([&] { return OneInteger(Unit(unit, QuantityOf(kind), "unit")); });
+    return Entry([&] { return OneInteger(vemra::rules::UnitNumber(Unit(unit, QuantityOf(kind), "unit"))); });
 }
 
 static const R_CallMethodDef CallEntries[] = {

@@ -20,7 +20,7 @@ using rules::AppendFixed;
 using rules::CellCheck;
 using rules::CheckCell;
 using rules::ColumnUnit;
-using rules::ForeignUnit;
+using rules::HeaderUnit;
 using rules::HormoneNamed;
 using rules::KindOf;
 using rules::NoSolutionStatus;
@@ -29,8 +29,9 @@ using rules::Quantity;
 using rules::QuantityRule;
 using rules::RuleFor;
 using rules::StatusOk;
-using rules::UnitIndex;
+using rules::Unit;
 using rules::UnitInHeader;
+using rules::UnitNamed;
 using rules::UnitText;
 
 struct BatchOptions {
@@ -42,8 +43,8 @@ struct BatchOptions {
     std::string hormoneColumn;
     std::string percentBColumn;
     std::string percentSColumn;
-    std::optional<int> glucoseUnit;  // 0 first unit, 1 second unit; empty: from the header, else first
-    std::optional<int> hormoneUnit;
+    std::optional<Unit> glucoseUnit;  // empty: from the header, else the first unit
+    std::optional<Unit> hormoneUnit;
     double insConv = RuleFor(Quantity::Insulin).defaultFactor;
     double specInsConv = RuleFor(Quantity::SpecificInsulin).defaultFactor;
     double cPepConv = RuleFor(Quantity::CPeptide).defaultFactor;

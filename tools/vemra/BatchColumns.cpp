@@ -96,18 +96,19 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
 
 // The unit of a column: as the option gives it, else as its header names it,
 // else the first unit. An option that contradicts the header is refused.
-ColumnUnit UnitOfColumn(Quantity quantity, std::optional<int> option, std::string_view header, double factor) {
+ColumnUnit UnitOfColumn(Quantity quantity, std::optional<Unit> option, std::string_view header, double factor) {
     const QuantityRule& rule = RuleFor(quantity);
-    const std::optional<int> fromHeader = UnitInHeader(rule, header);
-    if (fromHeader == ForeignUnit)
+    const HeaderUnit named = UnitInHeader(rule, header);
+    if (named.foreignOnly)
         throw cli::UsageError("the column '" + std::string(header) + "' names a unit that is not one of " +
                               std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
                               std::string(rule.secondUnit) + "); convert the column or rename its header");
+    const std::optional<Unit> fromHeader = named.unit;
     if (option && fromHeader && *option != *fromHeader)
         throw cli::UsageError("the column '" + std::string(header) + "' is in " +
                               std::string(UnitText(rule, *fromHeader)) + ", but the unit option says " +
                               std::string(UnitText(rule, *option)));
-    return {&rule, option.value_or(fromHeader.value_or(0)), factor};
+    return {&rule, option.value_or(fromHeader.value_or(Unit::First)), factor};
 }
 
 std::vector<std::string> HeaderNames(const RecordBlock& header) {

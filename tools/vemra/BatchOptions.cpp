@@ -24,9 +24,9 @@ double PlausibleFactor(std::string_view text, std::string_view option) {
     return value;
 }
 
-int UnitOption(std::string_view text, std::string_view option, std::initializer_list<Quantity> quantities) {
+Unit UnitOption(std::string_view text, std::string_view option, std::initializer_list<Quantity> quantities) {
     for (const Quantity quantity : quantities)
-        if (const auto unit = UnitIndex(RuleFor(quantity), text)) return *unit;
+        if (const auto unit = UnitNamed(RuleFor(quantity), text)) return *unit;
     Fail("unknown unit '" + std::string(text) + "' for " + std::string(option));
 }
 
@@ -108,7 +108,7 @@ const std::map<std::string_view, FlagSetter>& FlagOptions() {
 // it must also belong to the chosen hormone.
 void CheckHormoneUnit(const BatchOptions& options, std::string_view text) {
     if (!options.hormoneUnit || options.reverse) return;
-    if (!UnitIndex(RuleFor(options.hormone), text))
+    if (!UnitNamed(RuleFor(options.hormone), text))
         Fail("unit '" + std::string(text) + "' is not a unit of " + std::string(RuleFor(options.hormone).batchName));
 }
 

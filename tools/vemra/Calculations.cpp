@@ -36,9 +36,9 @@ std::string InsulinResistanceText(int code, double percentS) {
 // With --check-ranges, a value outside the calculator's accepted range is
 // refused with the calculator's own message, before the model sees it.
 void RequireAcceptedRange(rules::Quantity quantity, double value) {
-    const rules::CheckedInput checked = rules::CheckInput(quantity, rules::FirstUnit, value, 0);
+    const rules::CheckedInput checked = rules::CheckInput(quantity, rules::Unit::First, value, 0);
     if (checked.status != rules::InputStatus::Usable)
-        throw UsageError(*rules::RangeMessage(quantity, rules::FirstUnit, 0));
+        throw UsageError(*rules::RangeMessage(quantity, rules::Unit::First, 0));
 }
 
 }  // namespace

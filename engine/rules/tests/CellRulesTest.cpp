@@ -2,6 +2,7 @@
 // written with a decimal separator.
 #include "engine/rules/CellRules.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,13 +11,13 @@ namespace vemra::rules {
 namespace {
 
 TEST(CellRules, CellsBecomeValuesOrTheCalculatorsStatus) {
-    const ColumnUnit glucoseMmol{&RuleFor(Quantity::Glucose), 0, 0.0555};
-    const ColumnUnit glucoseMg{&RuleFor(Quantity::Glucose), 1, 0.0555};
-    const ColumnUnit insulinPmol{&RuleFor(Quantity::Insulin), 0, 6.945};
-    const ColumnUnit insulinMicro{&RuleFor(Quantity::Insulin), 1, 6.945};
-    const ColumnUnit specificMicro{&RuleFor(Quantity::SpecificInsulin), 1, 6.85};
-    const ColumnUnit cPeptide{&RuleFor(Quantity::CPeptide), 0, 0.333};
-    const ColumnUnit cPeptideNg{&RuleFor(Quantity::CPeptide), 1, 0.333};
+    const ColumnUnit glucoseMmol{&RuleFor(Quantity::Glucose), Unit::First, 0.0555};
+    const ColumnUnit glucoseMg{&RuleFor(Quantity::Glucose), Unit::Second, 0.0555};
+    const ColumnUnit insulinPmol{&RuleFor(Quantity::Insulin), Unit::First, 6.945};
+    const ColumnUnit insulinMicro{&RuleFor(Quantity::Insulin), Unit::Second, 6.945};
+    const ColumnUnit specificMicro{&RuleFor(Quantity::SpecificInsulin), Unit::Second, 6.85};
+    const ColumnUnit cPeptide{&RuleFor(Quantity::CPeptide), Unit::First, 0.333};
+    const ColumnUnit cPeptideNg{&RuleFor(Quantity::CPeptide), Unit::Second, 0.333};
     struct Case {
         const char* cell;
         const ColumnUnit* column;
@@ -61,6 +62,28 @@ TEST(CellRules, CellsBecomeValuesOrTheCalculatorsStatus) {
     }
     // Outside the accepted ranges when asked: the value goes to the engine.
     EXPECT_EQ(CheckCell("2.0", glucoseMmol, '.', false).firstUnitValue, 2.0);
+}
+
+TEST(CellRules, HeadersNameTheirUnit) {
+    struct Case {
+        const char* header;
+        Quantity quantity;
+        std::optional<Unit> unit;
+        bool foreignOnly;
+    };
+    const Case cases[] = {
+        {"Glucose (mmol/l)", Quantity::Glucose, Unit::First, false},
+        {"Glucose (MG/DL)", Quantity::Glucose, Unit::Second, false},
+        {"Insulin (mU/l)", Quantity::Insulin, Unit::Second, false},
+        {"Glucose", Quantity::Glucose, std::nullopt, false},
+        {"Insulin (pmol/l or uU/ml)", Quantity::Insulin, std::nullopt, false},
+        {"C-peptide (pmol/l)", Quantity::CPeptide, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        const HeaderUnit named = UnitInHeader(RuleFor(c.quantity), c.header);
+        EXPECT_EQ(named.unit, c.unit) << c.header;
+        EXPECT_EQ(named.foreignOnly, c.foreignOnly) << c.header;
+    }
 }
 
 TEST(CellRules, ResultsShowOneDecimal) {

@@ -8,10 +8,9 @@
 
 namespace {
 
-using vemra::rules::FirstUnit;
 using vemra::rules::InputStatus;
 using vemra::rules::Quantity;
-using vemra::rules::SecondUnit;
+using vemra::rules::Unit;
 
 constexpr double Nothing = std::numeric_limits<double>::quiet_NaN();
 
@@ -22,7 +21,7 @@ constexpr double Nothing = std::numeric_limits<double>::quiet_NaN();
 struct InputCase {
     const char* name;
     Quantity quantity;
-    int unit;
+    Unit unit;
     double value;
     double factor;
     InputStatus status;
@@ -57,53 +56,53 @@ TEST_P(InputCheckTest, StatusValueAndMessage) {
 
 // clang-format off
 const InputCase InputCases[] = {
-    {"GlucoseMissing", Quantity::Glucose, FirstUnit, Nothing, 0.0555, InputStatus::Missing, Nothing,
+    {"GlucoseMissing", Quantity::Glucose, Unit::First, Nothing, 0.0555, InputStatus::Missing, Nothing,
      "A value for glucose must be specified"},
-    {"GlucoseAtLowerBound", Quantity::Glucose, FirstUnit, 3, 0.0555, InputStatus::Usable, 3, ""},
-    {"GlucoseAtUpperBound", Quantity::Glucose, FirstUnit, 25, 0.0555, InputStatus::Usable, 25, ""},
-    {"GlucoseJustBelow", Quantity::Glucose, FirstUnit, 2.9, 0.0555, InputStatus::OutOfRange, 2.9,
+    {"GlucoseAtLowerBound", Quantity::Glucose, Unit::First, 3, 0.0555, InputStatus::Usable, 3, ""},
+    {"GlucoseAtUpperBound", Quantity::Glucose, Unit::First, 25, 0.0555, InputStatus::Usable, 25, ""},
+    {"GlucoseJustBelow", Quantity::Glucose, Unit::First, 2.9, 0.0555, InputStatus::OutOfRange, 2.9,
      "Glucose must be between 3 and 25 mmol/l"},
-    {"GlucoseJustAbove", Quantity::Glucose, FirstUnit, 25.1, 0.0555, InputStatus::OutOfRange, 25.1,
+    {"GlucoseJustAbove", Quantity::Glucose, Unit::First, 25.1, 0.0555, InputStatus::OutOfRange, 25.1,
      "Glucose must be between 3 and 25 mmol/l"},
-    {"GlucoseMgPerDlConverted", Quantity::Glucose, SecondUnit, 90, 0.0555, InputStatus::Usable, 90 * 0.0555, ""},
-    {"GlucoseMgPerDlLowerBoundRounded", Quantity::Glucose, SecondUnit, 54.1, 0.0555, InputStatus::Usable, 54.1 * 0.0555, ""},
-    {"GlucoseMgPerDlUpperBoundRounded", Quantity::Glucose, SecondUnit, 450.5, 0.0555, InputStatus::OutOfRange, 450.5 * 0.0555,
+    {"GlucoseMgPerDlConverted", Quantity::Glucose, Unit::Second, 90, 0.0555, InputStatus::Usable, 90 * 0.0555, ""},
+    {"GlucoseMgPerDlLowerBoundRounded", Quantity::Glucose, Unit::Second, 54.1, 0.0555, InputStatus::Usable, 54.1 * 0.0555, ""},
+    {"GlucoseMgPerDlUpperBoundRounded", Quantity::Glucose, Unit::Second, 450.5, 0.0555, InputStatus::OutOfRange, 450.5 * 0.0555,
      "Glucose must be between 54.1 and 450.5 mg/dl"},
-    {"InsulinMissing", Quantity::Insulin, FirstUnit, Nothing, 6.945, InputStatus::Missing, Nothing,
+    {"InsulinMissing", Quantity::Insulin, Unit::First, Nothing, 6.945, InputStatus::Missing, Nothing,
      "A value for Insulin must be specified"},
-    {"InsulinAtUpperBound", Quantity::Insulin, FirstUnit, 400, 6.945, InputStatus::Usable, 400, ""},
-    {"InsulinTooLow", Quantity::Insulin, FirstUnit, 19.9, 6.945, InputStatus::OutOfRange, 19.9,
+    {"InsulinAtUpperBound", Quantity::Insulin, Unit::First, 400, 6.945, InputStatus::Usable, 400, ""},
+    {"InsulinTooLow", Quantity::Insulin, Unit::First, 19.9, 6.945, InputStatus::OutOfRange, 19.9,
      "Insulin must be between 20 and 400 pmol/l"},
-    {"InsulinAtLowerBound", Quantity::Insulin, FirstUnit, 20, 6.945, InputStatus::Usable, 20, ""},
-    {"InsulinMicroUnitsUpperBoundRounded", Quantity::Insulin, SecondUnit, 57.6, 6.945, InputStatus::OutOfRange, 57.6 * 6.945,
+    {"InsulinAtLowerBound", Quantity::Insulin, Unit::First, 20, 6.945, InputStatus::Usable, 20, ""},
+    {"InsulinMicroUnitsUpperBoundRounded", Quantity::Insulin, Unit::Second, 57.6, 6.945, InputStatus::OutOfRange, 57.6 * 6.945,
      "Insulin must be between 2.9 and 57.6 \u00b5U/ml"},
-    {"InsulinOwnFactor", Quantity::Insulin, SecondUnit, 10, 10, InputStatus::Usable, 100, ""},
-    {"InsulinZeroFactorHasNoBounds", Quantity::Insulin, SecondUnit, 10, 0, InputStatus::OutOfRange, 0, "<none>"},
-    {"SpecificInsulinMissing", Quantity::SpecificInsulin, FirstUnit, Nothing, 6.85, InputStatus::Missing,
+    {"InsulinOwnFactor", Quantity::Insulin, Unit::Second, 10, 10, InputStatus::Usable, 100, ""},
+    {"InsulinZeroFactorHasNoBounds", Quantity::Insulin, Unit::Second, 10, 0, InputStatus::OutOfRange, 0, "<none>"},
+    {"SpecificInsulinMissing", Quantity::SpecificInsulin, Unit::First, Nothing, 6.85, InputStatus::Missing,
      Nothing, "A value for specific insulin must be specified"},
-    {"SpecificInsulinAtUpperBound", Quantity::SpecificInsulin, FirstUnit, 300, 6.85, InputStatus::Usable, 300, ""},
-    {"SpecificInsulinTooHigh", Quantity::SpecificInsulin, FirstUnit, 300.1, 6.85, InputStatus::OutOfRange, 300.1,
+    {"SpecificInsulinAtUpperBound", Quantity::SpecificInsulin, Unit::First, 300, 6.85, InputStatus::Usable, 300, ""},
+    {"SpecificInsulinTooHigh", Quantity::SpecificInsulin, Unit::First, 300.1, 6.85, InputStatus::OutOfRange, 300.1,
      "Specific insulin must be between 20 and 300 pmol/l"},
-    {"SpecificInsulinMicroUnitsLowerBoundRounded", Quantity::SpecificInsulin, SecondUnit, 2.9, 6.85, InputStatus::OutOfRange,
+    {"SpecificInsulinMicroUnitsLowerBoundRounded", Quantity::SpecificInsulin, Unit::Second, 2.9, 6.85, InputStatus::OutOfRange,
      2.9 * 6.85, "Specific insulin must be between 2.9 and 43.8 \u00b5U/ml"},
-    {"CPeptideMissing", Quantity::CPeptide, FirstUnit, Nothing, 0.333, InputStatus::Missing, Nothing,
+    {"CPeptideMissing", Quantity::CPeptide, Unit::First, Nothing, 0.333, InputStatus::Missing, Nothing,
      "A value for C-Peptide must be specified"},
-    {"CPeptideAtLowerBound", Quantity::CPeptide, FirstUnit, 0.2, 0.333, InputStatus::Usable, 0.2, ""},
-    {"CPeptideAtUpperBound", Quantity::CPeptide, FirstUnit, 3.5, 0.333, InputStatus::Usable, 3.5, ""},
-    {"CPeptideTooHigh", Quantity::CPeptide, FirstUnit, 3.51, 0.333, InputStatus::OutOfRange, 3.51,
+    {"CPeptideAtLowerBound", Quantity::CPeptide, Unit::First, 0.2, 0.333, InputStatus::Usable, 0.2, ""},
+    {"CPeptideAtUpperBound", Quantity::CPeptide, Unit::First, 3.5, 0.333, InputStatus::Usable, 3.5, ""},
+    {"CPeptideTooHigh", Quantity::CPeptide, Unit::First, 3.51, 0.333, InputStatus::OutOfRange, 3.51,
      "C-Peptide must be between 0.2 and 3.5 nmol/l"},
-    {"CPeptideNanogramsLowerBoundRounded", Quantity::CPeptide, SecondUnit, 0.6, 0.333, InputStatus::OutOfRange, 0.6 * 0.333,
+    {"CPeptideNanogramsLowerBoundRounded", Quantity::CPeptide, Unit::Second, 0.6, 0.333, InputStatus::OutOfRange, 0.6 * 0.333,
      "C-Peptide must be between 0.6 and 10.5 ng/ml"},
-    {"GlucoseZeroIsOutOfRangeNotMissing", Quantity::Glucose, FirstUnit, 0, 0.0555, InputStatus::OutOfRange, 0,
+    {"GlucoseZeroIsOutOfRangeNotMissing", Quantity::Glucose, Unit::First, 0, 0.0555, InputStatus::OutOfRange, 0,
      "Glucose must be between 3 and 25 mmol/l"},
-    {"GlucoseMgPerDlJustBelow", Quantity::Glucose, SecondUnit, 54, 0.0555, InputStatus::OutOfRange, 54 * 0.0555,
+    {"GlucoseMgPerDlJustBelow", Quantity::Glucose, Unit::Second, 54, 0.0555, InputStatus::OutOfRange, 54 * 0.0555,
      "Glucose must be between 54.1 and 450.5 mg/dl"},
-    {"InsulinOwnFactorBoundsKeepTheirDecimal", Quantity::Insulin, SecondUnit, 50, 10, InputStatus::OutOfRange, 500,
+    {"InsulinOwnFactorBoundsKeepTheirDecimal", Quantity::Insulin, Unit::Second, 50, 10, InputStatus::OutOfRange, 500,
      "Insulin must be between 2.0 and 40.0 \u00b5U/ml"},
-    {"InsulinFirstUnitIgnoresAZeroFactor", Quantity::Insulin, FirstUnit, 10, 0, InputStatus::OutOfRange, 10,
+    {"InsulinFirstUnitIgnoresAZeroFactor", Quantity::Insulin, Unit::First, 10, 0, InputStatus::OutOfRange, 10,
      "Insulin must be between 20 and 400 pmol/l"},
-    {"CPeptideZeroFactorHasNoBounds", Quantity::CPeptide, SecondUnit, 3, 0, InputStatus::OutOfRange, 0, "<none>"},
-    {"InfiniteValue", Quantity::Glucose, FirstUnit, std::numeric_limits<double>::infinity(), 0.0555,
+    {"CPeptideZeroFactorHasNoBounds", Quantity::CPeptide, Unit::Second, 3, 0, InputStatus::OutOfRange, 0, "<none>"},
+    {"InfiniteValue", Quantity::Glucose, Unit::First, std::numeric_limits<double>::infinity(), 0.0555,
      InputStatus::OutOfRange, std::numeric_limits<double>::infinity(), "Glucose must be between 3 and 25 mmol/l"},
 };
 // clang-format on
@@ -112,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Values, InputCheckTest, testing::ValuesIn(InputCases),
                          [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST(RangeMessage, SecondUnitBoundsUseTheGivenDecimalSeparator) {
-    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::Glucose, SecondUnit, 0.0555, ","),
+    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::Glucose, Unit::Second, 0.0555, ","),
               "Glucose must be between 54,1 and 450,5 mg/dl");
     // The first unit's bounds are written as the range states them.
-    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::CPeptide, FirstUnit, 0.333, ","),
+    EXPECT_EQ(vemra::rules::RangeMessage(Quantity::CPeptide, Unit::First, 0.333, ","),
               "C-Peptide must be between 0.2 and 3.5 nmol/l");
 }
 

@@ -29,8 +29,8 @@ TEST_P(QuantityLookup, RefusesANumberThatNamesNoQuantity) {
 const LookupCase LookupCases[] = {
     {"RuleFor", [](Quantity q) { (void)vemra::rules::RuleFor(q); }},
     {"MissingMessage", [](Quantity q) { (void)vemra::rules::MissingMessage(q); }},
-    {"RangeMessage", [](Quantity q) { (void)vemra::rules::RangeMessage(q, vemra::rules::SecondUnit, 2.0); }},
-    {"CheckInput", [](Quantity q) { (void)vemra::rules::CheckInput(q, vemra::rules::FirstUnit, 1.0, 1.0); }},
+    {"RangeMessage", [](Quantity q) { (void)vemra::rules::RangeMessage(q, vemra::rules::Unit::Second, 2.0); }},
+    {"CheckInput", [](Quantity q) { (void)vemra::rules::CheckInput(q, vemra::rules::Unit::First, 1.0, 1.0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, QuantityLookup, testing::ValuesIn(LookupCases),

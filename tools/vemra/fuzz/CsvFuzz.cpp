@@ -70,7 +70,7 @@ bool ReadAll(const std::string& bytes, char delimiter, Rows& rows, Format& forma
 }
 
 void CheckCells(const Rows& rows) {
-    const rules::ColumnUnit glucose{&rules::RuleFor(rules::Quantity::Glucose), 1, 0.0555};
+    const rules::ColumnUnit glucose{&rules::RuleFor(rules::Quantity::Glucose), rules::Unit::Second, 0.0555};
     for (const auto& row : rows)
         for (const auto& cell : row) {
             const auto check = rules::CheckCell(cell, glucose, '.', true);
