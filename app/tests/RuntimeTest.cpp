@@ -32,7 +32,7 @@ protected:
     }
     static void Register() {
         const vemra::test::ProgramRun regsvr = vemra::test::RunProgram("'" REGSVR_PATH "' '" SERVER_PATH "'");
-        ASSERT_EQ(regsvr.Status, 0) << regsvr.Errors;
+        ASSERT_EQ(regsvr.status, 0) << regsvr.errors;
     }
 
     QByteArray oldRegistry_;

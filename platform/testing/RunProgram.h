@@ -16,9 +16,9 @@
 namespace vemra::test {
 
 struct ProgramRun {
-    int Status = -1;     // the exit status; -1 when it could not start or a signal ended it
-    std::string Output;  // standard output, and standard error with it when asked for
-    std::string Errors;  // standard error, when kept apart
+    int status = -1;     // the exit status; -1 when it could not start or a signal ended it
+    std::string output;  // standard output, and standard error with it when asked for
+    std::string errors;  // standard error, when kept apart
 };
 
 // Where standard error goes: apart into Errors, or into Output in the order
@@ -47,7 +47,7 @@ private:
 };
 
 struct Pipe {
-    Descriptor Read, Write;
+    Descriptor read, write;
 };
 
 inline bool OpenPipe(Pipe& pipe) {
@@ -79,7 +79,7 @@ inline void ReadUntilClosed(Descriptor& output, Descriptor& errors, ProgramRun& 
             return;
         }
         const std::array<std::pair<Descriptor*, std::string*>, 2> streams{
-            {{&output, &run.Output}, {&errors, &run.Errors}}};
+            {{&output, &run.output}, {&errors, &run.errors}}};
         for (std::size_t s = 0; s < streams.size(); ++s) {
             if (fds[s].fd < 0 || fds[s].revents == 0) continue;
             std::array<char, 4096> buffer;
@@ -105,19 +105,19 @@ inline ProgramRun RunProgram(const std::string& command, Streams streams = Strea
     const pid_t child = fork();
     if (child < 0) return run;
     if (child == 0) {
-        const int errorsTo = streams == Streams::ErrorsWithOutput ? output.Write.Get() : errors.Write.Get();
-        if (dup2(stdinFile.Get(), 0) < 0 || dup2(output.Write.Get(), 1) < 0 || dup2(errorsTo, 2) < 0) _exit(127);
+        const int errorsTo = streams == Streams::ErrorsWithOutput ? output.write.Get() : errors.write.Get();
+        if (dup2(stdinFile.Get(), 0) < 0 || dup2(output.write.Get(), 1) < 0 || dup2(errorsTo, 2) < 0) _exit(127);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     stdinFile.Close();
-    output.Write.Close();
-    errors.Write.Close();
-    detail::ReadUntilClosed(output.Read, errors.Read, run);
+    output.write.Close();
+    errors.write.Close();
+    detail::ReadUntilClosed(output.read, errors.read, run);
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return run;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 

@@ -150,7 +150,7 @@ TEST_F(RegistrationTest, TypeLibraryFileBesideTheLibraryIsTheFallback) {
     const std::string stripped = library + ".stripped";
     const std::string command = "objcopy --remove-section .rsrc.TYPELIB.1 '" + library + "' '" + stripped + "'";
     const ProgramRun objcopy = RunProgram(command);
-    ASSERT_EQ(objcopy.Status, 0) << objcopy.Errors;
+    ASSERT_EQ(objcopy.status, 0) << objcopy.errors;
     fs::rename(stripped, library);
 
     EXPECT_EQ(CallServerExport(library, "DllRegisterServer"), TYPE_E_CANTLOADLIBRARY)
@@ -212,8 +212,8 @@ TEST_F(RegistrationTest, ConcurrentRegistrationsAndReadersAllSucceed) {
 TEST(ServerLibrary, ExportsExactlyTheFourServerEntries) {
     const std::string command = "nm -D --defined-only '" SERVER_PATH "' | awk '{print $3}' | sort";
     const ProgramRun names = RunProgram(command);
-    EXPECT_EQ(names.Status, 0) << names.Errors;
-    EXPECT_EQ(names.Output, "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n");
+    EXPECT_EQ(names.status, 0) << names.errors;
+    EXPECT_EQ(names.output, "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n");
 }
 
 }  // namespace

@@ -10,21 +10,21 @@ namespace vemra::test {
 namespace {
 
 struct Case {
-    const char* Name;
-    const char* Command;
-    Streams Errors;
-    const char* Input;
-    ProgramRun Expected;
+    const char* name;
+    const char* command;
+    Streams errors;
+    const char* input;
+    ProgramRun expected;
 };
 
 class RunProgramCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RunProgramCase, CollectsStatusAndOutput) {
     const Case& c = GetParam();
-    const ProgramRun run = RunProgram(c.Command, c.Errors, c.Input);
-    EXPECT_EQ(run.Status, c.Expected.Status);
-    EXPECT_EQ(run.Output, c.Expected.Output);
-    EXPECT_EQ(run.Errors, c.Expected.Errors);
+    const ProgramRun run = RunProgram(c.command, c.errors, c.input);
+    EXPECT_EQ(run.status, c.expected.status);
+    EXPECT_EQ(run.output, c.expected.output);
+    EXPECT_EQ(run.errors, c.expected.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,15 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InputIsAFile", "test -f /dev/stdin && cat", Streams::ErrorsApart, "a,b\n1,2\n", {0, "a,b\n1,2\n", ""}},
         Case{"NoInputReadsNothing", "wc -c", Streams::ErrorsApart, "", {0, "0\n", ""}},
         Case{"KilledBySignal", "kill -9 $$", Streams::ErrorsApart, "", {-1, "", ""}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Both streams well past a pipe's capacity: neither is left to fill while the
 // other is read.
 TEST(RunProgram, ReadsLargeOutputOnBothStreams) {
     const ProgramRun run = RunProgram("head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; echo done");
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output.size(), 1000005u);
-    EXPECT_EQ(run.Errors.size(), 1000000u);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.size(), 1000005u);
+    EXPECT_EQ(run.errors.size(), 1000000u);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 // as a script's author sees them.
 std::string RunCommand(const std::string& arguments, int* status) {
     const ProgramRun run = RunProgram("'" AUTOMATE_PATH "' " + arguments, Streams::ErrorsWithOutput);
-    *status = run.Status;
-    return run.Output;
+    *status = run.status;
+    return run.output;
 }
 
 class AutomateTest : public ::testing::Test {
@@ -25,9 +25,9 @@ protected:
 
 TEST_F(AutomateTest, PutsAndGetsInOrderAndGoesOnAfterErrors) {
     struct Case {
-        const char* Arguments;
-        const char* Output;
-        int Status;
+        const char* arguments;
+        const char* output;
+        int status;
     };
     const Case cases[] = {
         {"VEMRACore.VEMRA Glucose=5 Insulin=60 PercentB PercentS", "PercentB=102.8\nPercentS=89.2\n", 0},
@@ -46,8 +46,8 @@ TEST_F(AutomateTest, PutsAndGetsInOrderAndGoesOnAfterErrors) {
     };
     for (const Case& c : cases) {
         int status = -1;
-        EXPECT_EQ(RunCommand(c.Arguments, &status), c.Output) << c.Arguments;
-        EXPECT_EQ(status, c.Status) << c.Arguments;
+        EXPECT_EQ(RunCommand(c.arguments, &status), c.output) << c.arguments;
+        EXPECT_EQ(status, c.status) << c.arguments;
     }
 }
 

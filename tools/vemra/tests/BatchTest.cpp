@@ -76,16 +76,16 @@ TEST_F(Batch, SpreadsheetExportKeepsEveryRowAndColumn) {
         "P4;7,5;abc;x\r\n";
     WriteFile(Path("cohort.csv"), input);
     const ProgramRun run = Vemra("batch cohort.csv -o out.csv --hormone insulin");
-    ASSERT_EQ(run.Status, 0) << run.Errors;
-    EXPECT_EQ(run.Output, "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, "");
     EXPECT_EQ(ReadFile(Path("out.csv")),
               "\xEF\xBB\xBFParticipant;Glucose (mmol/l);Insulin;Note;%B;%S;IR;status\r\n"
               "P1;5,0;60;\"fasting; \"\"early\"\"\r\nsecond line\";102,8;89,2;1,1;ok\r\n"
               "P2;;60;;;;;glucose missing\r\n"
               "P3;5,0;;;;;;insulin missing\r\n"
               "P4;7,5;abc;x;;;;insulin not a number\r\n");
-    EXPECT_NE(run.Errors.find("4 rows"), std::string::npos) << run.Errors;
-    EXPECT_NE(run.Errors.find("1  ok"), std::string::npos) << run.Errors;
+    EXPECT_NE(run.errors.find("4 rows"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("1  ok"), std::string::npos) << run.errors;
 }
 
 TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
@@ -99,7 +99,7 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
         "5.0,60,extra\n"
         "5.0,60,,\n";
     const ProgramRun run = Vemra("batch", input);
-    ASSERT_EQ(run.Status, 0) << run.Errors;
+    ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<std::string> expected = {
         "glucose,insulin,%B,%S,IR,status",
         "5.0,60,102.8,89.2,1.1,ok",
@@ -110,7 +110,7 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
         "5.0,60,,,,\"row has 3 fields, the header 2\",extra",
         "5.0,60,102.8,89.2,1.1,ok,,",  // empty fields past the header are kept too
     };
-    EXPECT_EQ(Lines(run.Output), expected);
+    EXPECT_EQ(Lines(run.output), expected);
 }
 
 TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
@@ -133,8 +133,8 @@ TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
     };
     for (const Case& c : cases) {
         const ProgramRun run = Vemra(c.args, c.input);
-        ASSERT_EQ(run.Status, 0) << c.args << run.Errors;
-        const std::vector<std::string> lines = Lines(run.Output);
+        ASSERT_EQ(run.status, 0) << c.args << run.errors;
+        const std::vector<std::string> lines = Lines(run.output);
         ASSERT_EQ(lines.size(), 2u) << c.args;
         if (c.wantedLine2) {
             EXPECT_EQ(lines[1], c.wantedLine2) << c.args;
@@ -187,9 +187,9 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         fs::remove(Path("in.csv"));
         if (c.input) WriteFile(Path("in.csv"), c.input);
         const ProgramRun run = Vemra(c.args);
-        EXPECT_EQ(run.Status, 2) << c.args << " " << c.input;
-        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << run.Errors;
-        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << "one line: " << run.Errors;
+        EXPECT_EQ(run.status, 2) << c.args << " " << c.input;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "one line: " << run.errors;
         EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.args;
     }
     for (const auto& entry : fs::directory_iterator(dir_))
@@ -217,8 +217,8 @@ TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
     WriteFile(Path("in.csv"), input);
     for (const char* jobs : {"1", "2", "5"}) {
         const ProgramRun run = Vemra(std::string("batch in.csv --jobs ") + jobs);
-        ASSERT_EQ(run.Status, 0) << run.Errors;
-        const std::vector<std::string> lines = Lines(run.Output);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::vector<std::string> lines = Lines(run.output);
         ASSERT_EQ(lines.size(), rows.size() + 1) << jobs;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const std::string& line = lines[k + 1];
@@ -249,24 +249,24 @@ TEST_F(Batch, ParallelWorkersKeepRowOrderAndTheEnginesResults) {
         const ProgramRun forward = Vemra(args);
         double b, s;
         const int code = CalcForward(row.g, row.h, HormoneKind::Insulin, b, s);
-        EXPECT_NE(forward.Output.find("\"code\":" + std::to_string(code)), std::string::npos) << forward.Output;
+        EXPECT_NE(forward.output.find("\"code\":" + std::to_string(code)), std::string::npos) << forward.output;
     }
 }
 
 TEST_F(Batch, OutputFileReplacesAnOldOneWhole) {
     WriteFile(Path("out.csv"), "old contents\n");
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv").Status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 0);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
     // A link is followed: the file it names is replaced, with its permissions.
     fs::permissions(Path("out.csv"), fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(Path("out.csv"), Path("link.csv"));
-    ASSERT_EQ(Vemra("batch in.csv -o link.csv").Status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o link.csv").status, 0);
     EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
     EXPECT_EQ(fs::status(Path("out.csv")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // A failed run leaves the earlier file as it was.
     WriteFile(Path("in.csv"), "glucose,insulin\n5.0,\"60\n");
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv").Status, 2);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 2);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
 }
 
@@ -276,7 +276,7 @@ TEST_F(Batch, OutputToAPipeKeepsThePipe) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     const std::string command = "cd '" + dir_.string() + "' && { cat pipe > got.csv & reader=$!; " + VEMRA_BINARY +
                                 " batch in.csv -o pipe 2>/dev/null; status=$?; wait $reader; exit $status; }";
-    ASSERT_EQ(RunProgram(command).Status, 0);
+    ASSERT_EQ(RunProgram(command).status, 0);
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
     EXPECT_EQ(ReadFile(Path("got.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
 }
@@ -305,13 +305,13 @@ TEST_F(Batch, ReadsUnicodeTextInBothByteOrdersAndWritesItBack) {
     for (const bool little : {true, false}) {
         WriteFile(Path("in.txt"), Utf16(input, little));
         const ProgramRun run = Vemra("batch in.txt -o out.txt");
-        ASSERT_EQ(run.Status, 0) << run.Errors;
+        ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little)) << (little ? "little" : "big") << " endian";
     }
     WriteFile(Path("in.txt"), Utf16(input, true) + "\n");
     const ProgramRun odd = Vemra("batch in.txt -o out.txt");
-    EXPECT_EQ(odd.Status, 2);
-    EXPECT_NE(odd.Errors.find("in the middle of a character"), std::string::npos) << odd.Errors;
+    EXPECT_EQ(odd.status, 2);
+    EXPECT_NE(odd.errors.find("in the middle of a character"), std::string::npos) << odd.errors;
 }
 
 // UTF-16 of ASCII text, with or without a byte-order mark: without one it is
@@ -327,7 +327,7 @@ TEST_F(Batch, ReadsUnicodeTextOfAsciiWithAndWithoutAByteOrderMark) {
         for (const bool marked : {true, false}) {
             WriteFile(Path("in.txt"), Utf16(input, little).substr(marked ? 0 : mark));
             const ProgramRun run = Vemra("batch in.txt -o out.txt");
-            ASSERT_EQ(run.Status, 0) << run.Errors;
+            ASSERT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(ReadFile(Path("out.txt")), Utf16(wanted, little))
                 << (little ? "little" : "big") << " endian, " << (marked ? "marked" : "unmarked");
         }
@@ -352,8 +352,8 @@ TEST_F(Batch, RecordsLongerThanAnyRowStopTheRun) {
         WriteFile(Path("in.csv"), c.input);
         const ProgramRun run =
             Vemra(std::string("batch ") + (c.input.empty() ? "/dev/zero" : "in.csv") + " -o out.csv");
-        EXPECT_EQ(run.Status, 2) << c.name;
-        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << c.name << ": " << run.Errors;
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
         EXPECT_FALSE(fs::exists(Path("out.csv"))) << c.name;
     }
 }
@@ -384,9 +384,9 @@ TEST_F(Batch, FilesThatWouldReplaceEachOtherAreRefused) {
     fs::create_symlink("in.csv", Path("input-link.csv"));
     for (const Case& c : cases) {
         const ProgramRun run = Vemra(c.args);
-        EXPECT_EQ(run.Status, 2) << c.name;
-        EXPECT_NE(run.Errors.find(std::string(c.message) + " are the same file"), std::string::npos)
-            << c.name << ": " << run.Errors;
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.errors.find(std::string(c.message) + " are the same file"), std::string::npos)
+            << c.name << ": " << run.errors;
     }
     EXPECT_EQ(ReadFile(Path("in.csv")), input);
     EXPECT_EQ(ReadFile(Path("in.svg")), input);
@@ -411,9 +411,9 @@ TEST_F(Batch, WriteFailuresNameTheFileAndSayWhy) {
     fs::create_directory(Path("folder.png"));
     for (const Case& c : cases) {
         const ProgramRun run = Vemra(c.args);
-        EXPECT_EQ(run.Status, 1) << c.name;
-        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << c.name << ": " << run.Errors;
-        EXPECT_EQ(run.Errors.find("Unknown error"), std::string::npos) << c.name << ": " << run.Errors;
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_EQ(run.errors.find("Unknown error"), std::string::npos) << c.name << ": " << run.errors;
     }
 }
 
@@ -443,7 +443,7 @@ TEST_F(Batch, PlotsTheCohortAsSvgOrPng) {
     for (int g = 40; g <= 120; g += 8)
         for (int h = 30; h <= 300; h += 30) input += std::to_string(g / 10.0) + "," + std::to_string(h) + "\n";
     WriteFile(Path("in.csv"), input);
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.svg").Status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.svg").status, 0);
     const std::string svg = ReadFile(Path("cohort.svg"));
     EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
     EXPECT_NE(svg.find("<svg"), std::string::npos);
@@ -452,7 +452,7 @@ TEST_F(Batch, PlotsTheCohortAsSvgOrPng) {
     EXPECT_NE(svg.find("Cohort of 110 rows"), std::string::npos);
     EXPECT_NE(svg.find("reference 100/100"), std::string::npos);
 
-    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.PNG").Status, 0);
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv --plot cohort.PNG").status, 0);
     const std::string png = ReadFile(Path("cohort.PNG"));
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");

@@ -30,9 +30,9 @@ class VemraTool : public testing::TestWithParam<Case> {};
 TEST_P(VemraTool, PrintsAndExitsAsDocumented) {
     const Case& c = GetParam();
     const ProgramRun run = RunVemra(c.args);
-    EXPECT_EQ(run.Status, c.status) << c.args;
+    EXPECT_EQ(run.status, c.status) << c.args;
     if (c.out) {
-        EXPECT_EQ(run.Output, c.out) << c.args;
+        EXPECT_EQ(run.output, c.out) << c.args;
     }
 }
 
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
-    const std::string err = RunVemra("reverse 100").Errors;
+    const std::string err = RunVemra("reverse 100").errors;
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
@@ -120,12 +120,12 @@ TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
 // calculator's words; --help says which way each command decides.
 TEST(VemraTool, CheckRangesGivesTheCalculatorsMessage) {
     const ProgramRun run = RunVemra("forward 5 0.1 --hormone c-peptide --check-ranges");
-    EXPECT_EQ(run.Output, "");
-    EXPECT_EQ(run.Errors, "vemra: C-Peptide must be between 0.2 and 3.5 nmol/l\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "vemra: C-Peptide must be between 0.2 and 3.5 nmol/l\n");
 }
 
 TEST(VemraTool, HelpNamesTheDefaultOfTheRangeCheck) {
-    const std::string help = RunVemra("--help").Output;
+    const std::string help = RunVemra("--help").output;
     EXPECT_NE(help.find("forward hands every value to the model by default"), std::string::npos) << help;
     EXPECT_NE(help.find("batch applies those ranges\nby default"), std::string::npos) << help;
 }
@@ -133,7 +133,7 @@ TEST(VemraTool, HelpNamesTheDefaultOfTheRangeCheck) {
 // The plotting toolkit is a module loaded for --plot only: a calculation
 // loads none of its libraries.
 TEST(VemraTool, CalculationLoadsNoPlottingToolkit) {
-    const std::string loaded = RunProgram("LD_DEBUG=files " + Vemra + " forward 5 60", Streams::ErrorsApart).Errors;
+    const std::string loaded = RunProgram("LD_DEBUG=files " + Vemra + " forward 5 60", Streams::ErrorsApart).errors;
     ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "the loader's trace is missing: " << loaded;
     EXPECT_EQ(loaded.find("libQt6"), std::string::npos) << loaded;
 }
