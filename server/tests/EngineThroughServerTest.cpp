@@ -73,8 +73,8 @@ TEST_F(EngineThroughServerTest, ForwardEngineFailureReadsAsNoValue) {
     EXPECT_EQ(b, -1.0);
     EXPECT_EQ(s, -1.0);
     const ErrorRecord record = TakeErrorRecord();
-    EXPECT_EQ(record.Description, "Error");
-    EXPECT_EQ(record.Source, "VEMRACore.VEMRA.2");
+    EXPECT_EQ(record.description, "Error");
+    EXPECT_EQ(record.source, "VEMRACore.VEMRA.2");
 }
 
 // %B and %S for which the model's state is not a finite number: every
@@ -95,7 +95,7 @@ TEST_P(EngineThroughServerNonFinite, ReverseFailsWithTheErrorText) {
         double value = 12345;
         EXPECT_EQ((object_->*get)(&value), static_cast<HRESULT>(0x800A017C));
         EXPECT_EQ(value, 12345);
-        EXPECT_EQ(TakeErrorRecord().Description, "Error");
+        EXPECT_EQ(TakeErrorRecord().description, "Error");
     }
 }
 

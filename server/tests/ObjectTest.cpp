@@ -92,7 +92,7 @@ public:
         double value = 12345.0;
         SetErrorInfo(0, nullptr);
         const HRESULT hr = (object->*Slots().at(name).first)(&value);
-        return {hr, value, TakeErrorRecord().Description};
+        return {hr, value, TakeErrorRecord().description};
     }
 
 private:
@@ -141,7 +141,7 @@ public:
         } else if (SUCCEEDED(hr)) {
             EXPECT_EQ(result.vt, VT_R8);
             outcome.Value = result.dblVal;
-            outcome.Message = TakeErrorRecord().Description;
+            outcome.Message = TakeErrorRecord().description;
         }
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrDescription);
@@ -301,10 +301,10 @@ TEST_F(ServerTest, ErrorRecordCarriesTheRegisteredProgIdAndNoInterface) {
     double value = 0;
     EXPECT_EQ(object->get_Glucose(&value), InvalidPropertyValue);
     const ErrorRecord record = TakeErrorRecord();
-    ASSERT_TRUE(record.Present);
-    EXPECT_EQ(record.Source, ProgId);
-    EXPECT_EQ(record.Description, "Glucose has no value");
-    EXPECT_TRUE(record.Guid == GUID_NULL);
+    ASSERT_TRUE(record.present);
+    EXPECT_EQ(record.source, ProgId);
+    EXPECT_EQ(record.description, "Glucose has no value");
+    EXPECT_TRUE(record.guid == GUID_NULL);
 
     // Without a registered ProgID the record has no source, and the result is the same.
     HKEY key = nullptr;
@@ -314,9 +314,9 @@ TEST_F(ServerTest, ErrorRecordCarriesTheRegisteredProgIdAndNoInterface) {
     RegCloseKey(key);
     EXPECT_EQ(object->get_PercentS(&value), InvalidPropertyValue);
     const ErrorRecord anonymous = TakeErrorRecord();
-    ASSERT_TRUE(anonymous.Present);
-    EXPECT_FALSE(anonymous.Source.has_value());
-    EXPECT_EQ(anonymous.Description, NoHormone);
+    ASSERT_TRUE(anonymous.present);
+    EXPECT_FALSE(anonymous.source.has_value());
+    EXPECT_EQ(anonymous.description, NoHormone);
     object->Release();
 }
 

@@ -16,7 +16,7 @@ namespace {
 bool SameStore(const RegistryStore& a, const RegistryStore& b) {
     if (a.size() != b.size()) return false;
     for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-        if (x->second.Path != y->second.Path || x->second.Values != y->second.Values) return false;
+        if (x->second.path != y->second.path || x->second.values != y->second.values) return false;
     return true;
 }
 

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string problem;
     const auto library = ParseTypeLib(text, problem);
     if (!library) return 0;
-    for (const auto& type : library->Types) {
-        const int end = FirstMemberSlot + static_cast<int>(type.Members.size());
-        for (const auto& member : type.Members)
-            if (member.Slot < FirstMemberSlot || member.Slot >= end) std::abort();
+    for (const auto& type : library->types) {
+        const int end = FirstMemberSlot + static_cast<int>(type.members.size());
+        for (const auto& member : type.members)
+            if (member.slot < FirstMemberSlot || member.slot >= end) std::abort();
     }
     return 0;
 }

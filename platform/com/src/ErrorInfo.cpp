@@ -72,9 +72,9 @@ private:
 
 // The thread's record; released when the thread ends.
 struct ThreadErrorSlot {
-    IErrorInfo* Record = nullptr;
+    IErrorInfo* record = nullptr;
     ~ThreadErrorSlot() {
-        if (Record) Record->Release();
+        if (record) record->Release();
     }
 };
 thread_local ThreadErrorSlot threadError;
@@ -90,15 +90,15 @@ HRESULT STDAPICALLTYPE CreateErrorInfo(ICreateErrorInfo** ppCreateErrorInfo) {
 
 HRESULT STDAPICALLTYPE SetErrorInfo(ULONG, IErrorInfo* errorInfo) {
     if (errorInfo) errorInfo->AddRef();
-    IErrorInfo* previous = threadError.Record;
-    threadError.Record = errorInfo;
+    IErrorInfo* previous = threadError.record;
+    threadError.record = errorInfo;
     if (previous) previous->Release();
     return S_OK;
 }
 
 HRESULT STDAPICALLTYPE GetErrorInfo(ULONG, IErrorInfo** ppErrorInfo) {
     if (!ppErrorInfo) return E_INVALIDARG;
-    *ppErrorInfo = threadError.Record;
-    threadError.Record = nullptr;
+    *ppErrorInfo = threadError.record;
+    threadError.record = nullptr;
     return *ppErrorInfo ? S_OK : S_FALSE;
 }

@@ -7,8 +7,8 @@
 namespace {
 
 struct MessageText {
-    HRESULT Code;
-    const char* Text;
+    HRESULT code;
+    const char* text;
 };
 
 #define VEMRA_WIN32(code) HRESULT_FROM_WIN32(code)
@@ -77,13 +77,13 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR 
     }
     const auto code = static_cast<HRESULT>(messageId);
     for (const auto& message : Messages) {
-        if (message.Code != code && message.Code != HRESULT_FROM_WIN32(code)) continue;
-        const std::size_t length = std::strlen(message.Text);
+        if (message.code != code && message.code != HRESULT_FROM_WIN32(code)) continue;
+        const std::size_t length = std::strlen(message.text);
         if (length + 1 > size) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return 0;
         }
-        std::memcpy(buffer, message.Text, length + 1);
+        std::memcpy(buffer, message.text, length + 1);
         return static_cast<DWORD>(length);
     }
     SetLastError(ERROR_MR_MID_NOT_FOUND);

@@ -29,8 +29,8 @@ namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 
 struct LoadedLibrary {
-    void* Handle;
-    int Count;
+    void* handle;
+    int count;
 };
 
 std::mutex& LoaderMutex() {
@@ -98,7 +98,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     }
     std::lock_guard<std::mutex> lock(LoaderMutex());
     auto [it, inserted] = LoadedLibraries().emplace(base, LoadedLibrary{handle, 0});
-    ++it->second.Count;
+    ++it->second.count;
     return static_cast<HMODULE>(base);
 }
 
@@ -111,8 +111,8 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        handle = it->second.Handle;
-        if (--it->second.Count == 0) LoadedLibraries().erase(it);
+        handle = it->second.handle;
+        if (--it->second.count == 0) LoadedLibraries().erase(it);
     }
     dlclose(handle);
     return TRUE;
@@ -130,7 +130,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
         void* handle = nullptr;
         {
             std::lock_guard<std::mutex> lock(LoaderMutex());
-            if (auto it = LoadedLibraries().find(module); it != LoadedLibraries().end()) handle = it->second.Handle;
+            if (auto it = LoadedLibraries().find(module); it != LoadedLibraries().end()) handle = it->second.handle;
         }
         if (handle) {
             symbol = dlsym(handle, procName);

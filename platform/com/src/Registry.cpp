@@ -160,10 +160,10 @@ std::string CheckTrust(const std::string& path, const struct stat& file) {
 // size and times then mean the same, unchanged file (every change replaces the
 // file by rename; an edit in place changes its times).
 struct ParsedFile {
-    std::string Path;
-    int Fd = -1;
-    struct stat Identity {};
-    std::shared_ptr<const RegistryStore> Store;
+    std::string path;
+    int fd = -1;
+    struct stat identity {};
+    std::shared_ptr<const RegistryStore> store;
 };
 
 std::mutex& CacheMutex() {
@@ -185,7 +185,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 void Remember(const std::string& path, int fd, const struct stat& identity,
               std::shared_ptr<const RegistryStore> store) {
     ParsedFile& cache = Cache(path);
-    if (cache.Fd >= 0) close(cache.Fd);
+    if (cache.fd >= 0) close(cache.fd);
     cache = ParsedFile{path, fd, identity, std::move(store)};
 }
 
@@ -222,9 +222,9 @@ Unusable LoadFile(const std::string& path, std::shared_ptr<const RegistryStore>&
         return {ERROR_ACCESS_DENIED, "refused: " + distrust};
     }
     const ParsedFile& cache = Cache(path);
-    if (cache.Store && cache.Path == path && SameFile(cache.Identity, identity)) {
+    if (cache.store && cache.path == path && SameFile(cache.identity, identity)) {
         close(fd);
-        store = cache.Store;
+        store = cache.store;
         return {};
     }
     std::string text;
@@ -392,7 +392,7 @@ std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::strin
         std::string data;
         if (!ReadQuoted(line, pos, data)) return fail("the value is not a quoted string");
         if (pos != line.size()) return fail("text after the value");
-        current->Values[name] = data;
+        current->values[name] = data;
     }
     if (!sawHeader) {
         problem = "the file is empty";
@@ -410,15 +410,15 @@ std::string FormatRegistryText(const RegistryStore& store) {
         // A key without values is left to its subkey only when the subkey spells
         // it the same way: names compare without case, but a file keeps the
         // spelling a key was created with.
-        const bool impliedBySubkey = next != store.end() && IsSelfOrDescendant(next->first, key.Path) &&
-                                     next->second.Path.compare(0, key.Path.size(), key.Path) == 0;
-        if (key.Values.empty() && impliedBySubkey) continue;
+        const bool impliedBySubkey = next != store.end() && IsSelfOrDescendant(next->first, key.path) &&
+                                     next->second.path.compare(0, key.path.size(), key.path) == 0;
+        if (key.values.empty() && impliedBySubkey) continue;
         text += "[";
         text += RootName;
         text += "\\";
-        text += key.Path;
+        text += key.path;
         text += "]\n";
-        for (const auto& [name, data] : key.Values) {
+        for (const auto& [name, data] : key.values) {
             if (name.empty()) {
                 text += '@';
             } else {
@@ -496,7 +496,7 @@ void DeleteKeyTree(RegistryStore& store, std::string_view path, bool keepKeyItse
     const bool selfPresent = !path.empty() && first != store.end() && first->first.size() == path.size() &&
                              IsSelfOrDescendant(first->first, path);
     if (keepKeyItself && selfPresent) {
-        first->second.Values.clear();
+        first->second.values.clear();
         ++first;
     }
     store.erase(first, last);
@@ -515,8 +515,8 @@ bool HasSubkeys(const RegistryStore& store, std::string_view path) {
 std::optional<std::string> QueryValue(const RegistryStore& store, std::string_view path, std::string_view name) {
     const auto key = store.find(path);
     if (key == store.end()) return std::nullopt;
-    const auto value = key->second.Values.find(name);
-    if (value == key->second.Values.end()) return std::nullopt;
+    const auto value = key->second.values.find(name);
+    if (value == key->second.values.end()) return std::nullopt;
     return value->second;
 }
 

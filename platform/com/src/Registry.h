@@ -43,8 +43,8 @@ struct NameLess {
 };
 
 struct RegistryKey {
-    std::string Path;                                     // below HKEY_CLASSES_ROOT, '\' separated
-    std::map<std::string, std::string, NameLess> Values;  // "" is the default value
+    std::string path;                                     // below HKEY_CLASSES_ROOT, '\' separated
+    std::map<std::string, std::string, NameLess> values;  // "" is the default value
 };
 
 // All keys below HKEY_CLASSES_ROOT by path; parents are present for every key.

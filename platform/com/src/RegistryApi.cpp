@@ -15,7 +15,7 @@ namespace vemra::platform {
 namespace {
 
 struct KeyHandle {
-    std::string Path;
+    std::string path;
 };
 
 std::mutex& HandleMutex() {
@@ -37,7 +37,7 @@ std::optional<std::string> PathOf(HKEY key) {
     std::lock_guard<std::mutex> lock(HandleMutex());
     auto* handle = reinterpret_cast<KeyHandle*>(key);
     if (!OpenHandles().count(handle)) return std::nullopt;
-    return handle->Path;
+    return handle->path;
 }
 
 HKEY NewHandle(std::string path) {
@@ -140,7 +140,7 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, co
         if (path->empty()) return ERROR_ACCESS_DENIED;  // no values on the root itself
         const auto it = store.find(*path);
         if (it == store.end()) return ERROR_KEY_DELETED;
-        it->second.Values[name] = value;
+        it->second.values[name] = value;
         return ERROR_SUCCESS;
     });
 }
@@ -209,7 +209,7 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSiz
         if (prefixLength && (keyPath.size() <= prefixLength || keyPath[path->size()] != '\\' ||
                              !SameKey(std::string_view(keyPath).substr(0, path->size()), *path)))
             break;
-        const std::string_view rest = std::string_view(it->second.Path).substr(prefixLength);
+        const std::string_view rest = std::string_view(it->second.path).substr(prefixLength);
         if (rest.find('\\') != std::string_view::npos) continue;
         if (found++ != index) continue;
         const std::u16string child = ToUtf16(rest);

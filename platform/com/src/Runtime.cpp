@@ -20,9 +20,9 @@ thread_local int threadInitCount = 0;
 std::atomic<int> processInitCount{0};
 
 struct ServerLibrary {
-    HMODULE Module = nullptr;
-    LPFNGETCLASSOBJECT GetClassObject = nullptr;
-    LPFNCANUNLOADNOW CanUnloadNow = nullptr;
+    HMODULE module = nullptr;
+    LPFNGETCLASSOBJECT getClassObject = nullptr;
+    LPFNCANUNLOADNOW canUnloadNow = nullptr;
 };
 
 std::mutex& LibraryMutex() {
@@ -51,14 +51,14 @@ HRESULT FindServerLibrary(REFCLSID clsid, ServerLibrary& server) {
         return S_OK;
     }
     ServerLibrary loaded;
-    loaded.Module = LoadLibraryA(path->c_str());
-    if (!loaded.Module) return GetLastError() == ERROR_MOD_NOT_FOUND ? CO_E_DLLNOTFOUND : CO_E_ERRORINDLL;
-    loaded.GetClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(
-        reinterpret_cast<void (*)()>(GetProcAddress(loaded.Module, "DllGetClassObject")));
-    loaded.CanUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(
-        reinterpret_cast<void (*)()>(GetProcAddress(loaded.Module, "DllCanUnloadNow")));
-    if (!loaded.GetClassObject) {
-        FreeLibrary(loaded.Module);
+    loaded.module = LoadLibraryA(path->c_str());
+    if (!loaded.module) return GetLastError() == ERROR_MOD_NOT_FOUND ? CO_E_DLLNOTFOUND : CO_E_ERRORINDLL;
+    loaded.getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(
+        reinterpret_cast<void (*)()>(GetProcAddress(loaded.module, "DllGetClassObject")));
+    loaded.canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(
+        reinterpret_cast<void (*)()>(GetProcAddress(loaded.module, "DllCanUnloadNow")));
+    if (!loaded.getClassObject) {
+        FreeLibrary(loaded.module);
         return CO_E_ERRORINDLL;
     }
     ServerLibraries().emplace(*path, loaded);
@@ -71,8 +71,8 @@ void FreeLibrariesThatCanUnload() {
     {
         std::lock_guard<std::mutex> lock(LibraryMutex());
         for (auto it = ServerLibraries().begin(); it != ServerLibraries().end();) {
-            if (it->second.CanUnloadNow && it->second.CanUnloadNow() == S_OK) {
-                unload.push_back(it->second.Module);
+            if (it->second.canUnloadNow && it->second.canUnloadNow() == S_OK) {
+                unload.push_back(it->second.module);
                 it = ServerLibraries().erase(it);
             } else {
                 ++it;
@@ -110,7 +110,7 @@ HRESULT STDAPICALLTYPE CoGetClassObject(REFCLSID rclsid, DWORD clsContext, COSER
     if (!(clsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
     ServerLibrary server;
     if (const HRESULT hr = FindServerLibrary(rclsid, server); FAILED(hr)) return hr;
-    return server.GetClassObject(rclsid, riid, ppv);
+    return server.getClassObject(rclsid, riid, ppv);
 }
 
 HRESULT STDAPICALLTYPE CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD clsContext, REFIID riid, LPVOID* ppv) {

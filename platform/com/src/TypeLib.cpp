@@ -111,40 +111,40 @@ public:
 
     const TypeLibDescription& Description() const { return description_; }
 
-    STDMETHODIMP_(UINT) GetTypeInfoCount() override { return static_cast<UINT>(description_.Types.size()); }
+    STDMETHODIMP_(UINT) GetTypeInfoCount() override { return static_cast<UINT>(description_.types.size()); }
     STDMETHODIMP GetTypeInfo(UINT index, ITypeInfo** typeInfo) override {
         if (!typeInfo) return E_INVALIDARG;
         *typeInfo = nullptr;
-        if (index >= description_.Types.size()) return TYPE_E_ELEMENTNOTFOUND;
+        if (index >= description_.types.size()) return TYPE_E_ELEMENTNOTFOUND;
         *typeInfo = new (std::nothrow) TypeInfo(this, index);
         return *typeInfo ? S_OK : E_OUTOFMEMORY;
     }
     STDMETHODIMP GetTypeInfoType(UINT index, TYPEKIND* kind) override {
         if (!kind) return E_INVALIDARG;
-        if (index >= description_.Types.size()) return TYPE_E_ELEMENTNOTFOUND;
-        *kind = description_.Types[index].Kind;
+        if (index >= description_.types.size()) return TYPE_E_ELEMENTNOTFOUND;
+        *kind = description_.types[index].kind;
         return S_OK;
     }
     STDMETHODIMP GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** typeInfo) override {
         if (!typeInfo) return E_INVALIDARG;
         *typeInfo = nullptr;
-        for (UINT i = 0; i < description_.Types.size(); ++i)
-            if (description_.Types[i].Guid == guid) return GetTypeInfo(i, typeInfo);
+        for (UINT i = 0; i < description_.types.size(); ++i)
+            if (description_.types[i].guid == guid) return GetTypeInfo(i, typeInfo);
         return TYPE_E_ELEMENTNOTFOUND;
     }
     STDMETHODIMP GetLibAttr(TLIBATTR** attr) override {
         if (!attr) return E_INVALIDARG;
         *attr =
-            new (std::nothrow) TLIBATTR{description_.Guid,         description_.Lcid,         description_.SysKind,
-                                        description_.MajorVersion, description_.MinorVersion, LIBFLAG_FHASDISKIMAGE};
+            new (std::nothrow) TLIBATTR{description_.guid,         description_.lcid,         description_.sysKind,
+                                        description_.majorVersion, description_.minorVersion, LIBFLAG_FHASDISKIMAGE};
         return *attr ? S_OK : E_OUTOFMEMORY;
     }
     STDMETHODIMP GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
     STDMETHODIMP GetDocumentation(INT index, BSTR* name, BSTR* docString, DWORD* helpContext, BSTR* helpFile) override {
-        if (index < -1 || index >= static_cast<INT>(description_.Types.size())) return TYPE_E_ELEMENTNOTFOUND;
+        if (index < -1 || index >= static_cast<INT>(description_.types.size())) return TYPE_E_ELEMENTNOTFOUND;
         const bool ofLibrary = index == -1;
-        const auto& itemName = ofLibrary ? description_.Name : description_.Types[index].Name;
-        const auto& itemHelp = ofLibrary ? description_.HelpString : description_.Types[index].HelpString;
+        const auto& itemName = ofLibrary ? description_.name : description_.types[index].name;
+        const auto& itemHelp = ofLibrary ? description_.helpString : description_.types[index].helpString;
         if (helpContext) *helpContext = 0;
         if (helpFile) *helpFile = nullptr;
         if (docString) *docString = nullptr;
@@ -155,10 +155,10 @@ public:
     STDMETHODIMP IsName(LPOLESTR name, ULONG, BOOL* found) override {
         if (!name || !found) return E_INVALIDARG;
         *found = FALSE;
-        for (const auto& type : description_.Types) {
-            if (SameName(type.Name, name)) *found = TRUE;
-            for (const auto& member : type.Members)
-                if (SameName(member.Name, name)) *found = TRUE;
+        for (const auto& type : description_.types) {
+            if (SameName(type.name, name)) *found = TRUE;
+            for (const auto& member : type.members)
+                if (SameName(member.name, name)) *found = TRUE;
         }
         return S_OK;
     }
@@ -177,12 +177,12 @@ TypeInfo::~TypeInfo() {
 }
 
 const TypeLibType& TypeInfo::Type() const {
-    return library_->Description().Types[index_];
+    return library_->Description().types[index_];
 }
 
 const TypeLibMember* TypeInfo::FindMember(MEMBERID memid, INVOKEKIND kind) const {
-    for (const auto& member : Type().Members)
-        if (member.Id == memid && member.Kind == kind) return &member;
+    for (const auto& member : Type().members)
+        if (member.id == memid && member.kind == kind) return &member;
     return nullptr;
 }
 
@@ -191,18 +191,18 @@ HRESULT TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     const auto& type = Type();
     auto* attr = new (std::nothrow) TYPEATTR{};
     if (!attr) return E_OUTOFMEMORY;
-    attr->guid = type.Guid;
-    attr->lcid = library_->Description().Lcid;
+    attr->guid = type.guid;
+    attr->lcid = library_->Description().lcid;
     attr->memidConstructor = DISPID_UNKNOWN;
     attr->memidDestructor = DISPID_UNKNOWN;
-    attr->typekind = type.Kind;
-    attr->cFuncs = static_cast<WORD>(type.Members.size());
+    attr->typekind = type.kind;
+    attr->cFuncs = static_cast<WORD>(type.members.size());
     attr->cImplTypes = 1;
     attr->cbSizeVft = static_cast<WORD>(7 * sizeof(void*));
     attr->cbAlignment = static_cast<WORD>(alignof(void*));
-    attr->wTypeFlags = type.Flags;
-    attr->wMajorVerNum = library_->Description().MajorVersion;
-    attr->wMinorVerNum = library_->Description().MinorVersion;
+    attr->wTypeFlags = type.flags;
+    attr->wMajorVerNum = library_->Description().majorVersion;
+    attr->wMinorVerNum = library_->Description().minorVersion;
     *ppTypeAttr = attr;
     return S_OK;
 }
@@ -210,12 +210,12 @@ HRESULT TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
 HRESULT TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
     if (!ppFuncDesc) return E_INVALIDARG;
     *ppFuncDesc = nullptr;
-    const auto& members = Type().Members;
+    const auto& members = Type().members;
     if (index >= members.size()) return TYPE_E_ELEMENTNOTFOUND;
     const TypeLibMember& member = members[index];
-    *ppFuncDesc = new (std::nothrow) FUNCDESC{member.Id, FUNC_PUREVIRTUAL, member.Kind,
-                                              static_cast<SHORT>(member.Kind == INVOKE_PROPERTYPUT ? 1 : 0),
-                                              static_cast<SHORT>(member.Slot * static_cast<int>(sizeof(void*)))};
+    *ppFuncDesc = new (std::nothrow) FUNCDESC{member.id, FUNC_PUREVIRTUAL, member.kind,
+                                              static_cast<SHORT>(member.kind == INVOKE_PROPERTYPUT ? 1 : 0),
+                                              static_cast<SHORT>(member.slot * static_cast<int>(sizeof(void*)))};
     return *ppFuncDesc ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -225,8 +225,8 @@ HRESULT TypeInfo::GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UINT* cou
     const TypeLibMember* member = FindMember(memid, INVOKE_PROPERTYGET);
     if (!member) member = FindMember(memid, INVOKE_PROPERTYPUT);
     if (!member) return TYPE_E_ELEMENTNOTFOUND;
-    if (maxNames > 0) names[(*count)++] = NewBstr(member->Name);
-    if (maxNames > 1 && member->Kind == INVOKE_PROPERTYPUT) names[(*count)++] = NewBstr(member->ParameterName);
+    if (maxNames > 0) names[(*count)++] = NewBstr(member->name);
+    if (maxNames > 1 && member->kind == INVOKE_PROPERTYPUT) names[(*count)++] = NewBstr(member->parameterName);
     return S_OK;
 }
 
@@ -241,10 +241,10 @@ HRESULT TypeInfo::GetRefTypeOfImplType(UINT index, HREFTYPE* refType) {
 HRESULT TypeInfo::GetRefTypeInfo(HREFTYPE refType, ITypeInfo** typeInfo) {
     if (!typeInfo) return E_INVALIDARG;
     *typeInfo = nullptr;
-    if (refType != 0 || Type().Kind != TKIND_COCLASS) return TYPE_E_ELEMENTNOTFOUND;
-    const auto& types = library_->Description().Types;
+    if (refType != 0 || Type().kind != TKIND_COCLASS) return TYPE_E_ELEMENTNOTFOUND;
+    const auto& types = library_->Description().types;
     for (UINT i = 0; i < types.size(); ++i)
-        if (types[i].Kind == TKIND_DISPATCH && types[i].Name == Type().Related)
+        if (types[i].kind == TKIND_DISPATCH && types[i].name == Type().related)
             return library_->GetTypeInfo(i, typeInfo);
     return TYPE_E_ELEMENTNOTFOUND;
 }
@@ -253,13 +253,13 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memIds) {
     if (!names || !memIds || count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) memIds[i] = DISPID_UNKNOWN;
     const TypeLibMember* found = nullptr;
-    for (const auto& member : Type().Members)
-        if (names[0] && SameName(member.Name, names[0])) found = &member;
+    for (const auto& member : Type().members)
+        if (names[0] && SameName(member.name, names[0])) found = &member;
     if (!found) return DISP_E_UNKNOWNNAME;
-    memIds[0] = found->Id;
+    memIds[0] = found->id;
     bool allKnown = true;
     for (UINT i = 1; i < count; ++i) {
-        if (names[i] && SameName(found->ParameterName, names[i]))
+        if (names[i] && SameName(found->parameterName, names[i]))
             memIds[i] = 0;
         else
             allKnown = false;
@@ -270,7 +270,7 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memIds) {
 HRESULT TypeInfo::InvokeGet(void* instance, const TypeLibMember& member, DISPPARAMS* params, VARIANT* result) {
     if (params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     using Getter = HRESULT(STDMETHODCALLTYPE*)(void*, double*);
-    const auto getter = reinterpret_cast<Getter>((*static_cast<void***>(instance))[member.Slot]);
+    const auto getter = reinterpret_cast<Getter>((*static_cast<void***>(instance))[member.slot]);
     double value = 0.0;
     const HRESULT hr = getter(instance, &value);
     if (SUCCEEDED(hr) && result) {
@@ -293,7 +293,7 @@ HRESULT TypeInfo::InvokePut(void* instance, const TypeLibMember& member, DISPPAR
         return conversion;
     }
     using Setter = HRESULT(STDMETHODCALLTYPE*)(void*, double);
-    const auto setter = reinterpret_cast<Setter>((*static_cast<void***>(instance))[member.Slot]);
+    const auto setter = reinterpret_cast<Setter>((*static_cast<void***>(instance))[member.slot]);
     return setter(instance, converted.dblVal);
 }
 
@@ -302,7 +302,7 @@ HRESULT TypeInfo::InvokePut(void* instance, const TypeLibMember& member, DISPPAR
 HRESULT TypeInfo::Invoke(PVOID instance, MEMBERID memid, WORD flags, DISPPARAMS* params, VARIANT* result,
                          EXCEPINFO* excepInfo, UINT* argErr) {
     if (!instance || !params || (params->cArgs > 0 && !params->rgvarg)) return E_INVALIDARG;
-    if (Type().Kind != TKIND_DISPATCH) return TYPE_E_ELEMENTNOTFOUND;
+    if (Type().kind != TKIND_DISPATCH) return TYPE_E_ELEMENTNOTFOUND;
     const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
     const bool get = flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD);
     const TypeLibMember* member = put   ? FindMember(memid, INVOKE_PROPERTYPUT)
@@ -332,14 +332,14 @@ HRESULT TypeInfo::GetDocumentation(MEMBERID memid, BSTR* name, BSTR* docString, 
     if (name) *name = nullptr;
     if (docString) *docString = nullptr;
     if (memid == DISPID_UNKNOWN) {
-        const HRESULT hr = OptionalBstr(name, Type().Name);
-        return SUCCEEDED(hr) ? OptionalBstr(docString, Type().HelpString) : hr;
+        const HRESULT hr = OptionalBstr(name, Type().name);
+        return SUCCEEDED(hr) ? OptionalBstr(docString, Type().helpString) : hr;
     }
     const TypeLibMember* member = FindMember(memid, INVOKE_PROPERTYGET);
     if (!member) member = FindMember(memid, INVOKE_PROPERTYPUT);
     if (!member) return TYPE_E_ELEMENTNOTFOUND;
-    const HRESULT hr = OptionalBstr(name, member->Name);
-    return SUCCEEDED(hr) ? OptionalBstr(docString, member->HelpString) : hr;
+    const HRESULT hr = OptionalBstr(name, member->name);
+    return SUCCEEDED(hr) ? OptionalBstr(docString, member->helpString) : hr;
 }
 
 HRESULT TypeInfo::GetContainingTypeLib(ITypeLib** library, UINT* index) {
@@ -437,7 +437,7 @@ HRESULT STDAPICALLTYPE RegisterTypeLib(ITypeLib* tlib, LPCOLESTR fullPath, LPCOL
     SysFreeString(docString);
 
     struct InterfaceEntry {
-        std::string Iid, Name;
+        std::string iid, name;
     };
     std::vector<InterfaceEntry> interfaces;
     for (UINT i = 0; i < tlib->GetTypeInfoCount(); ++i) {
@@ -463,15 +463,15 @@ HRESULT STDAPICALLTYPE RegisterTypeLib(ITypeLib* tlib, LPCOLESTR fullPath, LPCOL
     const LONG error = UpdateRegistry([&](RegistryStore& store) -> LONG {
         const auto set = [&](const std::string& key, const std::string& name, const std::string& value) {
             CreateKeyWithParents(store, key);
-            store.find(key)->second.Values[name] = value;
+            store.find(key)->second.values[name] = value;
         };
         set(versionKey, "", description);
         set(versionKey + "\\FLAGS", "", "0");
         set(versionKey + "\\" + LcidText(lib.lcid) + "\\" + SysKindName(lib.syskind), "", path);
         set(versionKey + "\\HELPDIR", "", helpFolder);
         for (const auto& entry : interfaces) {
-            const std::string key = "Interface\\" + entry.Iid;
-            set(key, "", entry.Name);
+            const std::string key = "Interface\\" + entry.iid;
+            set(key, "", entry.name);
             set(key + "\\ProxyStubClsid", "", AutomationProxyStub);
             set(key + "\\ProxyStubClsid32", "", AutomationProxyStub);
             set(key + "\\TypeLib", "", libId);
@@ -498,10 +498,10 @@ HRESULT STDAPICALLTYPE UnRegisterTypeLib(REFGUID libIdGuid, WORD major, WORD min
             const std::string_view p = path;
             if (p.size() <= 10 || !vemra::text::EqualsIgnoreCase(p.substr(0, 10), "Interface\\")) continue;
             if (p.size() < 9 || !vemra::text::EqualsIgnoreCase(p.substr(p.size() - 8), "\\TypeLib")) continue;
-            const auto owner = key.Values.find("");
-            const auto ownerVersion = key.Values.find("Version");
-            if (owner != key.Values.end() && vemra::text::EqualsIgnoreCase(owner->second, libId) &&
-                (ownerVersion == key.Values.end() || ownerVersion->second == version))
+            const auto owner = key.values.find("");
+            const auto ownerVersion = key.values.find("Version");
+            if (owner != key.values.end() && vemra::text::EqualsIgnoreCase(owner->second, libId) &&
+                (ownerVersion == key.values.end() || ownerVersion->second == version))
                 interfaceKeys.push_back(path.substr(0, path.size() - 8));
         }
         for (const auto& key : interfaceKeys) DeleteKeyTree(store, key, false);

@@ -108,49 +108,49 @@ std::optional<TypeLibDescription> ParseTypeLib(std::string_view text, std::strin
         if (keyword == "library") {
             std::optional<GUID> guid;
             if (w.size() != 7 || !(guid = ParseBraceGuid(w[2])) ||
-                !ReadVersion(w[3], library.MajorVersion, library.MinorVersion) || !ReadNumber(w[4], library.Lcid) ||
-                !ReadSysKind(w[5], library.SysKind))
+                !ReadVersion(w[3], library.majorVersion, library.minorVersion) || !ReadNumber(w[4], library.lcid) ||
+                !ReadSysKind(w[5], library.sysKind))
                 return fail("library NAME {LIBID} MAJOR.MINOR LCID SYSKIND \"help\" expected");
-            library.Name = ToUtf16(w[1]);
-            library.Guid = *guid;
-            library.HelpString = ToUtf16(w[6]);
+            library.name = ToUtf16(w[1]);
+            library.guid = *guid;
+            library.helpString = ToUtf16(w[6]);
             sawLibrary = true;
         } else if (!sawLibrary) {
             return fail("the library line must come first");
         } else if (keyword == "importlib") {
             if (w.size() != 2) return fail("importlib FILE expected");
-            library.ImportLibraries.push_back(ToUtf16(w[1]));
+            library.importLibraries.push_back(ToUtf16(w[1]));
         } else if (keyword == "coclass") {
             std::optional<GUID> guid;
             if (w.size() != 5 || !(guid = ParseBraceGuid(w[2])))
                 return fail("coclass NAME {CLSID} \"help\" DEFAULT-INTERFACE expected");
-            library.Types.push_back({TKIND_COCLASS, ToUtf16(w[1]), *guid, ToUtf16(w[3]), 0, ToUtf16(w[4]), {}});
+            library.types.push_back({TKIND_COCLASS, ToUtf16(w[1]), *guid, ToUtf16(w[3]), 0, ToUtf16(w[4]), {}});
         } else if (keyword == "interface") {
             std::optional<GUID> guid;
             if (w.size() != 6 || !(guid = ParseBraceGuid(w[2])) || w[3] != "dual")
                 return fail("interface NAME {IID} dual BASE \"help\" expected");
             const WORD flags = TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FOLEAUTOMATION;
-            library.Types.push_back({TKIND_DISPATCH, ToUtf16(w[1]), *guid, ToUtf16(w[5]), flags, ToUtf16(w[4]), {}});
+            library.types.push_back({TKIND_DISPATCH, ToUtf16(w[1]), *guid, ToUtf16(w[5]), flags, ToUtf16(w[4]), {}});
         } else if (keyword == "propget" || keyword == "propput") {
-            if (library.Types.empty() || library.Types.back().Kind != TKIND_DISPATCH)
+            if (library.types.empty() || library.types.back().kind != TKIND_DISPATCH)
                 return fail("a member outside an interface");
             TypeLibMember member;
-            member.Kind = keyword == "propget" ? INVOKE_PROPERTYGET : INVOKE_PROPERTYPUT;
-            if (w.size() != 7 || !ReadNumber(w[2], member.Id) || !ReadNumber(w[3], member.Slot) ||
-                !ReadType(w[4], member.Type))
+            member.kind = keyword == "propget" ? INVOKE_PROPERTYGET : INVOKE_PROPERTYPUT;
+            if (w.size() != 7 || !ReadNumber(w[2], member.id) || !ReadNumber(w[3], member.slot) ||
+                !ReadType(w[4], member.type))
                 return fail(keyword + " NAME DISPID SLOT double PARAMETER \"help\" expected");
-            auto& members = library.Types.back().Members;
+            auto& members = library.types.back().members;
             // Members are listed in slot order after IUnknown's and IDispatch's
             // slots, so every slot lies inside the interface's own table.
-            if (member.Slot != FirstMemberSlot + static_cast<int>(members.size()))
+            if (member.slot != FirstMemberSlot + static_cast<int>(members.size()))
                 return fail("the slot is not the member's place in its interface (" +
                             std::to_string(FirstMemberSlot + members.size()) + ")");
             if (members.size() >= MaxMembers) return fail("too many members in one interface");
             for (const auto& other : members)
-                if (other.Id == member.Id && other.Kind == member.Kind) return fail("a member is declared twice");
-            member.Name = ToUtf16(w[1]);
-            member.ParameterName = ToUtf16(w[5]);
-            member.HelpString = ToUtf16(w[6]);
+                if (other.id == member.id && other.kind == member.kind) return fail("a member is declared twice");
+            member.name = ToUtf16(w[1]);
+            member.parameterName = ToUtf16(w[5]);
+            member.helpString = ToUtf16(w[6]);
             members.push_back(member);
         } else {
             return fail("unknown keyword \"" + keyword + "\"");

@@ -23,35 +23,35 @@
 namespace vemra::platform {
 
 struct TypeLibMember {
-    std::u16string Name;
-    DISPID Id = 0;
-    INVOKEKIND Kind = INVOKE_PROPERTYGET;
-    int Slot = 0;
-    VARTYPE Type = VT_R8;
-    std::u16string ParameterName;
-    std::u16string HelpString;
+    std::u16string name;
+    DISPID id = 0;
+    INVOKEKIND kind = INVOKE_PROPERTYGET;
+    int slot = 0;
+    VARTYPE type = VT_R8;
+    std::u16string parameterName;
+    std::u16string helpString;
 };
 
 struct TypeLibType {
-    TYPEKIND Kind = TKIND_DISPATCH;
-    std::u16string Name;
-    GUID Guid{};
-    std::u16string HelpString;
-    WORD Flags = 0;
-    std::u16string Related;  // base interface, or a coclass's default interface
-    std::vector<TypeLibMember> Members;
+    TYPEKIND kind = TKIND_DISPATCH;
+    std::u16string name;
+    GUID guid{};
+    std::u16string helpString;
+    WORD flags = 0;
+    std::u16string related;  // base interface, or a coclass's default interface
+    std::vector<TypeLibMember> members;
 };
 
 struct TypeLibDescription {
-    std::u16string Name;
-    GUID Guid{};
-    WORD MajorVersion = 0;
-    WORD MinorVersion = 0;
-    LCID Lcid = 0;
-    SYSKIND SysKind = SYS_WIN32;
-    std::u16string HelpString;
-    std::vector<std::u16string> ImportLibraries;
-    std::vector<TypeLibType> Types;
+    std::u16string name;
+    GUID guid{};
+    WORD majorVersion = 0;
+    WORD minorVersion = 0;
+    LCID lcid = 0;
+    SYSKIND sysKind = SYS_WIN32;
+    std::u16string helpString;
+    std::vector<std::u16string> importLibraries;
+    std::vector<TypeLibType> types;
 };
 
 inline constexpr std::string_view TypeLibMagic = "VEMRA-TYPELIB 1";

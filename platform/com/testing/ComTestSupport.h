@@ -91,10 +91,10 @@ inline HRESULT CallServerExport(const std::string& library, const char* name) {
 }
 
 struct ErrorRecord {
-    bool Present = false;
-    GUID Guid{};
-    std::optional<std::string> Source;
-    std::string Description;
+    bool present = false;
+    GUID guid{};
+    std::optional<std::string> source;
+    std::string description;
 };
 
 // Takes the thread's error record.
@@ -102,15 +102,15 @@ inline ErrorRecord TakeErrorRecord() {
     ErrorRecord result;
     IErrorInfo* record = nullptr;
     if (GetErrorInfo(0, &record) != S_OK || !record) return result;
-    result.Present = true;
-    record->GetGUID(&result.Guid);
+    result.present = true;
+    record->GetGUID(&result.guid);
     BSTR text = nullptr;
     record->GetSource(&text);
-    if (text) result.Source = Narrow(text);
+    if (text) result.source = Narrow(text);
     SysFreeString(text);
     text = nullptr;
     record->GetDescription(&text);
-    result.Description = Narrow(text);
+    result.description = Narrow(text);
     SysFreeString(text);
     record->Release();
     return result;

@@ -119,10 +119,10 @@ std::string DeepPath(int levels) {
 }
 
 struct BoundCase {
-    const char* Name;
-    std::string ExistingKey;  // made first, in steps the create call allows
-    std::string NewKey;
-    LONG Expected;
+    const char* name;
+    std::string existingKey;  // made first, in steps the create call allows
+    std::string newKey;
+    LONG expected;
 };
 
 std::string RepeatText(const char* piece, int times) {
@@ -138,7 +138,7 @@ protected:
 
 TEST_P(KeyBounds, CreateKeepsWindowsBoundsOnNamesAndDepth) {
     const BoundCase& bound = GetParam();
-    const std::string& existing = bound.ExistingKey;
+    const std::string& existing = bound.existingKey;
     for (std::size_t end = 0; end < existing.size();) {
         // 32 levels a call, as Windows allows.
         std::size_t next = end;
@@ -146,10 +146,10 @@ TEST_P(KeyBounds, CreateKeepsWindowsBoundsOnNamesAndDepth) {
         end = next == std::string::npos ? existing.size() : next;
         ASSERT_EQ(CreateKey(existing.substr(0, end)), ERROR_SUCCESS);
     }
-    const std::string key = existing.empty() ? bound.NewKey : existing + "\\" + bound.NewKey;
+    const std::string key = existing.empty() ? bound.newKey : existing + "\\" + bound.newKey;
     const std::string before = ReadText(registry_.File());
-    EXPECT_EQ(CreateKey(key), bound.Expected);
-    if (bound.Expected != ERROR_SUCCESS) {
+    EXPECT_EQ(CreateKey(key), bound.expected);
+    if (bound.expected != ERROR_SUCCESS) {
         EXPECT_EQ(ReadText(registry_.File()), before);
     }
 }
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"ThirtyTwoNewLevels", "", DeepPath(32), ERROR_SUCCESS},
                       BoundCase{"ThirtyThreeNewLevels", "", DeepPath(33), ERROR_INVALID_PARAMETER},
                       BoundCase{"ThirtyThreeLevelsMostExisting", DeepPath(30), DeepPath(3), ERROR_SUCCESS}),
-    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistryTest, FileGrowsOnlyByWhatWasWritten) {
     const std::string header = "Windows Registry Editor Version 5.00\n\n";

@@ -110,9 +110,9 @@ TEST(Automation, BstrIsLengthPrefixedUtf16) {
 
 TEST(Automation, TextConvertsToDoubleOrFailsClearly) {
     struct Conversion {
-        const char* Text;
-        HRESULT Result;
-        double Value;
+        const char* text;
+        HRESULT result;
+        double value;
     };
     const Conversion conversions[] = {{"5", S_OK, 5.0},
                                       {" 102.8 ", S_OK, 102.8},
@@ -127,10 +127,10 @@ TEST(Automation, TextConvertsToDoubleOrFailsClearly) {
         VariantInit(&source);
         VariantInit(&target);
         source.vt = VT_BSTR;
-        source.bstrVal = SysAllocString(Wide(c.Text).c_str());
-        EXPECT_EQ(VariantChangeType(&target, &source, 0, VT_R8), c.Result) << c.Text;
-        if (c.Result == S_OK) {
-            EXPECT_EQ(target.dblVal, c.Value) << c.Text;
+        source.bstrVal = SysAllocString(Wide(c.text).c_str());
+        EXPECT_EQ(VariantChangeType(&target, &source, 0, VT_R8), c.result) << c.text;
+        if (c.result == S_OK) {
+            EXPECT_EQ(target.dblVal, c.value) << c.text;
         }
         VariantClear(&source);
         VariantClear(&target);
@@ -162,10 +162,10 @@ TEST(Automation, ErrorRecordBelongsToItsThreadAndIsTakenOnce) {
     EXPECT_FALSE(otherThreadSawOne);
 
     const ErrorRecord taken = TakeErrorRecord();
-    EXPECT_TRUE(taken.Present);
-    EXPECT_EQ(taken.Description, "described");
-    EXPECT_FALSE(taken.Source.has_value());
-    EXPECT_FALSE(TakeErrorRecord().Present);
+    EXPECT_TRUE(taken.present);
+    EXPECT_EQ(taken.description, "described");
+    EXPECT_FALSE(taken.source.has_value());
+    EXPECT_FALSE(TakeErrorRecord().present);
 }
 
 TEST(TypeLibraries, MissingOrDamagedFilesAreRefused) {
