@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     struct Entry {
-        std::string Section, Key, Value;
+        std::string section, key, value;
     };
     std::vector<Entry> before;
     for (const std::string& section : Names(nullptr))
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Value("Settings", "Hormone") != "2") std::abort();
     for (const Entry& entry : before) {
         const bool written =
-            strcasecmp(entry.Section.c_str(), "Settings") == 0 && strcasecmp(entry.Key.c_str(), "Hormone") == 0;
-        if (!written && Value(entry.Section, entry.Key) != entry.Value) std::abort();
+            strcasecmp(entry.section.c_str(), "Settings") == 0 && strcasecmp(entry.key.c_str(), "Hormone") == 0;
+        if (!written && Value(entry.section, entry.key) != entry.value) std::abort();
     }
     return 0;
 }
