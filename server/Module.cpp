@@ -69,8 +69,8 @@ public:
 // The interface's own functions in slot order, as this library implements
 // them: each property's get, then its put.
 struct InterfaceFunction {
-    MEMBERID Id;
-    INVOKEKIND Kind;
+    MEMBERID id;
+    INVOKEKIND kind;
 };
 
 constexpr InterfaceFunction IVEMRAFunctions[] = {
@@ -83,7 +83,7 @@ constexpr InterfaceFunction IVEMRAFunctions[] = {
 bool IsIVEMRAFunction(const FUNCDESC& desc) {
     for (std::size_t i = 0; i < std::size(IVEMRAFunctions); ++i) {
         const int offset = (IVEMRA_FIRST_SLOT + static_cast<int>(i)) * static_cast<int>(sizeof(void*));
-        if (IVEMRAFunctions[i].Id == desc.memid && IVEMRAFunctions[i].Kind == desc.invkind && desc.oVft == offset)
+        if (IVEMRAFunctions[i].id == desc.memid && IVEMRAFunctions[i].kind == desc.invkind && desc.oVft == offset)
             return true;
     }
     return false;

@@ -32,16 +32,16 @@ HRESULT ModulePath(OleString& path) {
 
 LONG WriteEntry(const RegistryEntry& entry, const OleString& modulePath) {
     HKEY key = nullptr;
-    LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, Widen(entry.Key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, Widen(entry.key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                  KEY_WRITE, nullptr, &key, nullptr);
     if (error != ERROR_SUCCESS) return error;
-    if (entry.Data) {
+    if (entry.data) {
         // Direct registry calls take the path as it is: no script quoting, so
         // an apostrophe in it needs no doubling.
-        const bool isModulePath = std::string(entry.Data) == ModulePathMarker;
-        const OleString data = isModulePath ? modulePath : Widen(entry.Data);
-        const OleString name = entry.ValueName ? Widen(entry.ValueName) : OleString();
-        error = RegSetValueExW(key, entry.ValueName ? name.c_str() : nullptr, 0, REG_SZ,
+        const bool isModulePath = std::string(entry.data) == ModulePathMarker;
+        const OleString data = isModulePath ? modulePath : Widen(entry.data);
+        const OleString name = entry.valueName ? Widen(entry.valueName) : OleString();
+        error = RegSetValueExW(key, entry.valueName ? name.c_str() : nullptr, 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(data.c_str()),
                                static_cast<DWORD>((data.size() + 1) * sizeof(OLECHAR)));
     }
@@ -97,7 +97,7 @@ bool SameText(const OleString& a, const OleString& b) {
 bool IsClassSubkey(const OleString& name) {
     const std::string prefix = VEMRA_CLSID_KEY "\\";
     for (const RegistryEntry& entry : ClassEntries) {
-        const std::string key = entry.Key;
+        const std::string key = entry.key;
         if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
             SameText(Widen(key.substr(prefix.size()).c_str()), name))
             return true;

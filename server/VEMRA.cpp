@@ -65,9 +65,9 @@ HRESULT CVEMRA::InnerUnknown::QueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IUnknown) {
         *ppv = static_cast<IUnknown*>(this);
     } else if (riid == IID_IVEMRA || riid == IID_IDispatch) {
-        *ppv = static_cast<IVEMRA*>(Object);
+        *ppv = static_cast<IVEMRA*>(object_);
     } else if (riid == IID_ISupportErrorInfo) {
-        *ppv = static_cast<ISupportErrorInfo*>(Object);
+        *ppv = static_cast<ISupportErrorInfo*>(object_);
     } else {
         *ppv = nullptr;
         return E_NOINTERFACE;
@@ -78,12 +78,12 @@ HRESULT CVEMRA::InnerUnknown::QueryInterface(REFIID riid, void** ppv) {
 
 // Objects are apartment-threaded: a plain counter.
 ULONG CVEMRA::InnerUnknown::AddRef() {
-    return ++Object->references_;
+    return ++object_->references_;
 }
 
 ULONG CVEMRA::InnerUnknown::Release() {
-    const ULONG left = --Object->references_;
-    if (left == 0) delete Object;
+    const ULONG left = --object_->references_;
+    if (left == 0) delete object_;
     return left;
 }
 

@@ -45,8 +45,8 @@ private:
     // The object's own IUnknown, which never delegates: the outer object of
     // an aggregate holds this one.
     struct InnerUnknown final : public IUnknown {
-        CVEMRA* Object;
-        explicit InnerUnknown(CVEMRA* object) : Object(object) {}
+        CVEMRA* object_;
+        explicit InnerUnknown(CVEMRA* object) : object_(object) {}
         STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
         STDMETHODIMP_(ULONG) AddRef() override;
         STDMETHODIMP_(ULONG) Release() override;
@@ -65,7 +65,8 @@ private:
     IUnknown* outer_;
     ULONG references_ = 0;
 
-    // Object state.
+    // Object state, under the names of the properties and flags the object
+    // documents (hence no trailing underscore).
     bool Forward = true;
     bool ResultsValid = false;
     double PercentB = NoValue;

@@ -25,9 +25,9 @@ inline constexpr const char* ModulePathMarker = "%MODULE%";
 inline constexpr const char* ModuleFolderMarker = "%FOLDER%";
 
 struct RegistryEntry {
-    const char* Key;        // below HKEY_CLASSES_ROOT
-    const char* ValueName;  // nullptr: the default value
-    const char* Data;       // nullptr: the key has no value
+    const char* key;        // below HKEY_CLASSES_ROOT
+    const char* valueName;  // nullptr: the default value
+    const char* data;       // nullptr: the key has no value
 };
 
 // Everything class registration writes; all values are strings.

@@ -21,10 +21,10 @@ extern "C" FakeEngineLog* VemraFakeEngineLog() {
 namespace vemra {
 
 int CalcForward(double glucose, double hormone, HormoneKind kind, double& percentB, double& percentS) {
-    ++engineLog.ForwardCalls;
-    engineLog.LastGlucose = glucose;
-    engineLog.LastHormone = hormone;
-    engineLog.LastKind = static_cast<int>(kind);
+    ++engineLog.forwardCalls;
+    engineLog.lastGlucose = glucose;
+    engineLog.lastHormone = hormone;
+    engineLog.lastKind = static_cast<int>(kind);
     percentB = percentS = EngineNoValue;
     if (std::isnan(glucose) || std::isnan(hormone) || glucose <= 0 || hormone <= 0) return ResultInvalidInput;
     if (glucose == FakeForwardFailureGlucose) return ResultResidualTooLarge;
@@ -35,7 +35,7 @@ int CalcForward(double glucose, double hormone, HormoneKind kind, double& percen
 
 int CalcReverse(double percentB, double percentS, double& glucose, double& insulin, double& specificInsulin,
                 double& cPeptide) {
-    ++engineLog.ReverseCalls;
+    ++engineLog.reverseCalls;
     glucose = percentB / 10;
     insulin = percentS;
     specificInsulin = percentS + 1;

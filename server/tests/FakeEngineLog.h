@@ -2,11 +2,11 @@
 #pragma once
 
 struct FakeEngineLog {
-    int ForwardCalls = 0;
-    int ReverseCalls = 0;
-    int LastKind = 99;
-    double LastGlucose = 0;
-    double LastHormone = 0;
+    int forwardCalls = 0;
+    int reverseCalls = 0;
+    int lastKind = 99;
+    double lastGlucose = 0;
+    double lastHormone = 0;
 };
 
 inline constexpr double FakeForwardFailureGlucose = 13.0;

@@ -71,9 +71,9 @@ protected:
 // ---- One access path for direct slots and late binding -----------------------------
 
 struct Outcome {
-    HRESULT Result;
-    double Value;  // for gets that succeed
-    std::string Message;
+    HRESULT result;
+    double value;  // for gets that succeed
+    std::string message;
 };
 
 class Access {
@@ -135,13 +135,13 @@ public:
                                     &result, &exception, nullptr);
         Outcome outcome{hr, 12345.0, ""};
         if (hr == DISP_E_EXCEPTION) {
-            outcome.Result = exception.scode;
-            outcome.Message = Narrow(exception.bstrDescription);
+            outcome.result = exception.scode;
+            outcome.message = Narrow(exception.bstrDescription);
             EXPECT_EQ(Narrow(exception.bstrSource), ProgId);
         } else if (SUCCEEDED(hr)) {
             EXPECT_EQ(result.vt, VT_R8);
-            outcome.Value = result.dblVal;
-            outcome.Message = TakeErrorRecord().description;
+            outcome.value = result.dblVal;
+            outcome.message = TakeErrorRecord().description;
         }
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrDescription);
@@ -163,11 +163,11 @@ private:
 // ---- The cases -----------------------------------------------------------------------
 
 struct Step {
-    std::string Property;
-    std::optional<double> PutValue;  // a put; otherwise a get with the expectations below
-    HRESULT Result = S_OK;
-    double Value = 0.0;
-    std::string Message;
+    std::string property;
+    std::optional<double> putValue;  // a put; otherwise a get with the expectations below
+    HRESULT result = S_OK;
+    double value = 0.0;
+    std::string message;
 };
 
 Step Put(const std::string& property, double value) {
@@ -185,8 +185,8 @@ Step Fails(const std::string& property, const std::string& message) {
 }
 
 struct Case {
-    const char* Name;
-    std::vector<Step> Steps;
+    const char* name;
+    std::vector<Step> steps;
 };
 
 const std::vector<Case>& Cases() {
@@ -239,28 +239,28 @@ const std::vector<Case>& Cases() {
 }
 
 void RunCase(IVEMRA* object, Access& access, const Case& c) {
-    for (std::size_t i = 0; i < c.Steps.size(); ++i) {
-        const Step& step = c.Steps[i];
-        SCOPED_TRACE(std::string(c.Name) + ", step " + std::to_string(i + 1) + ": " + step.Property);
-        if (step.PutValue) {
-            EXPECT_EQ(access.Put(object, step.Property, *step.PutValue), S_OK);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(i + 1) + ": " + step.property);
+        if (step.putValue) {
+            EXPECT_EQ(access.Put(object, step.property, *step.putValue), S_OK);
             continue;
         }
-        const Outcome outcome = access.Get(object, step.Property);
-        EXPECT_EQ(outcome.Result, step.Result);
-        EXPECT_EQ(outcome.Message, step.Message);
-        if (SUCCEEDED(step.Result))
-            EXPECT_TRUE(SameDouble(outcome.Value, step.Value)) << outcome.Value;
+        const Outcome outcome = access.Get(object, step.property);
+        EXPECT_EQ(outcome.result, step.result);
+        EXPECT_EQ(outcome.message, step.message);
+        if (SUCCEEDED(step.result))
+            EXPECT_TRUE(SameDouble(outcome.value, step.value)) << outcome.value;
         else
-            EXPECT_EQ(outcome.Value, 12345.0) << "a failing get leaves pVal unwritten";
+            EXPECT_EQ(outcome.value, 12345.0) << "a failing get leaves pVal unwritten";
     }
 }
 
 // Each case through each access path: late binding gives the same values and
 // errors as the direct slots.
 struct AccessPath {
-    const char* Name;
-    Access& Via;
+    const char* name;
+    Access& via;
 };
 DirectAccess Direct;
 LateBoundAccess LateBound;
@@ -271,7 +271,7 @@ TEST_P(ObjectCase, FollowsItsSteps) {
     const auto& [path, c] = GetParam();
     IVEMRA* object = NewObject();
     ASSERT_NE(object, nullptr);
-    RunCase(object, path.Via, c);
+    RunCase(object, path.via, c);
     object->Release();
 }
 
@@ -292,8 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Server, ObjectCase,
                                                               AccessPath{"LateBound", LateBound}),
                                             ::testing::ValuesIn(Cases())),
                          [](const ::testing::TestParamInfo<ObjectCase::ParamType>& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    TestName(std::get<1>(info.param).Name);
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    TestName(std::get<1>(info.param).name);
                          });
 
 TEST_F(ServerTest, ErrorRecordCarriesTheRegisteredProgIdAndNoInterface) {
@@ -330,14 +330,14 @@ TEST_F(ServerTest, ForwardResultsAreCachedUntilAnInputIsPut) {
     EXPECT_EQ(object->get_PercentB(&b), S_OK);
     EXPECT_EQ(object->get_PercentS(&s), S_OK);
     EXPECT_EQ(object->get_PercentB(&b), S_OK);
-    EXPECT_EQ(log_->ForwardCalls, 1);
-    EXPECT_EQ(log_->LastKind, -1);
-    EXPECT_EQ(log_->LastGlucose, 5.0);
-    EXPECT_EQ(log_->LastHormone, 60);
+    EXPECT_EQ(log_->forwardCalls, 1);
+    EXPECT_EQ(log_->lastKind, -1);
+    EXPECT_EQ(log_->lastGlucose, 5.0);
+    EXPECT_EQ(log_->lastHormone, 60);
 
     object->put_Insulin(60);  // the same value still makes the results stale
     EXPECT_EQ(object->get_PercentS(&s), S_OK);
-    EXPECT_EQ(log_->ForwardCalls, 2);
+    EXPECT_EQ(log_->forwardCalls, 2);
     object->Release();
 }
 
@@ -349,8 +349,8 @@ TEST_F(ServerTest, ForwardCallUsesTheHormoneKindOfTheHormonePresent) {
         IVEMRA* object = NewObject();
         access.Put(object, "Glucose", 5.0);
         access.Put(object, hormone, 0.8);
-        EXPECT_EQ(access.Get(object, "PercentB").Result, S_OK);
-        EXPECT_EQ(log_->LastKind, kind) << hormone;
+        EXPECT_EQ(access.Get(object, "PercentB").result, S_OK);
+        EXPECT_EQ(log_->lastKind, kind) << hormone;
         object->Release();
     }
 }
@@ -364,7 +364,7 @@ TEST_F(ServerTest, FailedForwardCallIsRepeatedOnTheNextRead) {
     EXPECT_EQ(object->get_PercentS(&s), S_OK);
     EXPECT_EQ(b, -1.0);
     EXPECT_EQ(s, -1.0);
-    EXPECT_EQ(log_->ForwardCalls, 2);
+    EXPECT_EQ(log_->forwardCalls, 2);
     object->Release();
 }
 
@@ -379,13 +379,13 @@ TEST_F(ServerTest, ReverseResultsAreCachedAndInputsNeedNoCalculation) {
     EXPECT_EQ(object->get_SpecificInsulin(&value), S_OK);
     EXPECT_EQ(object->get_PercentB(&value), S_OK);
     EXPECT_EQ(object->get_PercentS(&value), S_OK);
-    EXPECT_EQ(log_->ReverseCalls, 1);
-    EXPECT_EQ(log_->ForwardCalls, 0);
+    EXPECT_EQ(log_->reverseCalls, 1);
+    EXPECT_EQ(log_->forwardCalls, 0);
 
     object->put_PercentB(FakeReverseFailurePercentB);
     EXPECT_EQ(object->get_Glucose(&value), InvalidPropertyValue);
     EXPECT_EQ(object->get_Glucose(&value), InvalidPropertyValue);
-    EXPECT_EQ(log_->ReverseCalls, 3) << "a failed reverse calculation is not cached";
+    EXPECT_EQ(log_->reverseCalls, 3) << "a failed reverse calculation is not cached";
     object->Release();
 }
 
@@ -410,7 +410,7 @@ TEST_F(ServerTest, EveryPropertyTakesAnyDoubleAndAnswers) {
             access.Put(object, "Insulin", 60.0);
             EXPECT_EQ(access.Put(object, put, value), S_OK);
             for (const char* get : properties) {
-                const HRESULT hr = access.Get(object, get).Result;
+                const HRESULT hr = access.Get(object, get).result;
                 EXPECT_TRUE(hr == S_OK || hr == InvalidPropertyValue) << put << "=" << value << ", get " << get;
             }
             object->Release();
@@ -468,12 +468,12 @@ public:
             AddRef();
             return S_OK;
         }
-        return Inner->QueryInterface(riid, ppv);
+        return inner_->QueryInterface(riid, ppv);
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++References; }
-    STDMETHODIMP_(ULONG) Release() override { return --References; }
-    ULONG References = 1;
-    IUnknown* Inner = nullptr;
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override { return --references_; }
+    ULONG references_ = 1;
+    IUnknown* inner_ = nullptr;
 };
 
 TEST_F(ServerTest, AggregatedObjectDelegatesItsIUnknown) {
@@ -485,12 +485,12 @@ TEST_F(ServerTest, AggregatedObjectDelegatesItsIUnknown) {
     EXPECT_EQ(refused, nullptr);
 
     ASSERT_EQ(CoCreateInstance(CLSID_VEMRA, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&outer.Inner)),
+                               reinterpret_cast<void**>(&outer.inner_)),
               S_OK);
     EXPECT_EQ(CanUnloadNow(), S_FALSE);
     IVEMRA* vemra = nullptr;
     ASSERT_EQ(outer.QueryInterface(IID_IVEMRA, reinterpret_cast<void**>(&vemra)), S_OK);
-    EXPECT_EQ(outer.References, 2u) << "the inner object's interfaces count on the outer object";
+    EXPECT_EQ(outer.references_, 2u) << "the inner object's interfaces count on the outer object";
     IUnknown* identity = nullptr;
     ASSERT_EQ(vemra->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
     EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
@@ -502,8 +502,8 @@ TEST_F(ServerTest, AggregatedObjectDelegatesItsIUnknown) {
     EXPECT_EQ(vemra->get_PercentB(&value), S_OK);
     EXPECT_EQ(value, 65);
     vemra->Release();
-    EXPECT_EQ(outer.References, 1u);
-    EXPECT_EQ(outer.Inner->Release(), 0u);
+    EXPECT_EQ(outer.references_, 1u);
+    EXPECT_EQ(outer.inner_->Release(), 0u);
     EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
@@ -634,9 +634,9 @@ constexpr char GenuineTypeLib[] =
     "propget PercentS 6 17 double pVal \"\"\npropput PercentS 6 18 double pVal \"\"\n";
 
 struct TamperedTypeLib {
-    const char* Name;
-    const char* Genuine;   // a part of the genuine text
-    const char* Tampered;  // what stands in its place
+    const char* name;
+    const char* genuine;   // a part of the genuine text
+    const char* tampered;  // what stands in its place
 };
 
 class MismatchedTypeLib : public ServerTest, public ::testing::WithParamInterface<TamperedTypeLib> {};
@@ -645,9 +645,9 @@ class MismatchedTypeLib : public ServerTest, public ::testing::WithParamInterfac
 // holds another function: the type library is refused instead.
 TEST_P(MismatchedTypeLib, IsRefusedAndNoCallGoesThroughIt) {
     std::string text = GenuineTypeLib;
-    const auto at = text.find(GetParam().Genuine);
+    const auto at = text.find(GetParam().genuine);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen(GetParam().Genuine), GetParam().Tampered);
+    text.replace(at, std::strlen(GetParam().genuine), GetParam().tampered);
     const std::string file = (registry_.Folder() / "tampered.tlb").string();
     std::ofstream(file, std::ios::binary) << text;
     HKEY key = nullptr;
@@ -692,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "propget PercentS 6 17 double pVal \"\"\npropput PercentS 6 18 double pVal \"\"\n", ""},
         TamperedTypeLib{"ExtraMember", "propput PercentS 6 18 double pVal \"\"\n",
                         "propput PercentS 6 18 double pVal \"\"\npropget Weight 7 19 double pVal \"\"\n"}),
-    [](const ::testing::TestParamInfo<TamperedTypeLib>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<TamperedTypeLib>& info) { return std::string(info.param.name); });
 
 TEST_F(ServerTest, LateBoundPutConvertsTextAndRefusesNonNumbers) {
     IVEMRA* object = NewObject();

@@ -50,10 +50,10 @@ std::string KeyArgument(std::string_view key) {
 
 void WriteEntries(std::ostream& out, std::span<const RegistryEntry> entries) {
     for (const RegistryEntry& entry : entries) {
-        const std::string key = KeyArgument(entry.Key);
-        const std::string name = Quoted(entry.ValueName ? entry.ValueName : "");
-        if (entry.Data) {
-            out << "    WriteRegStr " << ClassesRoot << ' ' << key << ' ' << name << ' ' << DataArgument(entry.Data)
+        const std::string key = KeyArgument(entry.key);
+        const std::string name = Quoted(entry.valueName ? entry.valueName : "");
+        if (entry.data) {
+            out << "    WriteRegStr " << ClassesRoot << ' ' << key << ' ' << name << ' ' << DataArgument(entry.data)
                 << "\n";
         } else {
             out << "    WriteRegNone " << ClassesRoot << ' ' << key << ' ' << Quoted(PlaceholderValue) << "\n";
