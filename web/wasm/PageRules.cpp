@@ -3,11 +3,11 @@
 // either unit (the C library gives it in the first unit only), IR of a %S, the
 // texts that name a quantity on the page, the span of conversion factors a
 // person can mean, and how a box's text reads as a number.
-#include "engine/Engine.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/Quantities.h"
+#include "vemra.h"
 
 #include <emscripten/emscripten.h>
 
@@ -26,16 +26,16 @@ const vemra::rules::QuantityRule* RuleOf(int quantity) {
 
 extern "C" {
 
-// The result codes the page tells apart, so that its script writes no code
-// as a number.
+// The result codes the page tells apart, as the C library names them, so that
+// its script writes no code as a number.
 EMSCRIPTEN_KEEPALIVE int vemra_page_code_ok() {
-    return vemra::ResultOk;
+    return VEMRA_OK;
 }
 EMSCRIPTEN_KEEPALIVE int vemra_page_code_input_missing() {
-    return vemra::ResultInputMissing;
+    return VEMRA_INPUT_MISSING;
 }
 EMSCRIPTEN_KEEPALIVE int vemra_page_code_input_out_of_range() {
-    return vemra::ResultInputOutOfRange;
+    return VEMRA_INPUT_OUT_OF_RANGE;
 }
 
 // A box's whole text (UTF-8) as a number of the page's form: digits with at
