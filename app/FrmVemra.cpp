@@ -141,9 +141,10 @@ void FrmVemra::ConnectControls() {
     // results as well: results never stand beside changed inputs.
     for (QLineEdit* box : {Glucose, HormoneValue})
         connect(box, &QLineEdit::textEdited, this, [this] { calculator_->InputEdited(); });
-    for (int i = 0; i < 2; ++i) {
-        connect(GlucoseUnits[i], &QRadioButton::clicked, this, [this, i] { calculator_->GlucoseUnitsClick(i); });
-        connect(HormoneUnits[i], &QRadioButton::clicked, this, [this, i] { calculator_->HormoneUnitsClick(i); });
+    for (const rules::Unit unit : {rules::Unit::First, rules::Unit::Second}) {
+        const int i = rules::UnitNumber(unit);
+        connect(GlucoseUnits[i], &QRadioButton::clicked, this, [this, unit] { calculator_->GlucoseUnitsClick(unit); });
+        connect(HormoneUnits[i], &QRadioButton::clicked, this, [this, unit] { calculator_->HormoneUnitsClick(unit); });
     }
     for (const auto& pair : {GlucoseUnits, HormoneUnits}) {
         for (QRadioButton* button : pair) {
@@ -322,8 +323,8 @@ void FrmVemra::SetText(Box box, const std::string& text) {
     BoxWidget(box)->setText(FromUtf8(text));
 }
 
-void FrmVemra::SelectUnit(UnitPair pair, int button) {
-    (pair == UnitPair::Glucose ? GlucoseUnits : HormoneUnits)[button]->setChecked(true);
+void FrmVemra::SelectUnit(UnitPair pair, rules::Unit unit) {
+    (pair == UnitPair::Glucose ? GlucoseUnits : HormoneUnits)[rules::UnitNumber(unit)]->setChecked(true);
 }
 
 void FrmVemra::SetHormoneUnitCaptions(std::string_view first, std::string_view second) {

@@ -74,7 +74,7 @@ private:
     // CalculatorView
     std::string Text(Box box) const override;
     void SetText(Box box, const std::string& text) override;
-    void SelectUnit(UnitPair pair, int button) override;
+    void SelectUnit(UnitPair pair, rules::Unit unit) override;
     void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override;
     void SetHormoneNames(std::string_view valueName, std::string_view unitName) override;
     void SetHormoneEntries(const std::string_view* entries, int count) override;

@@ -20,8 +20,6 @@ namespace {
 constexpr char32_t Backspace = 8;
 constexpr char32_t Delete = 127;
 constexpr int ResultDecimals = 1;
-constexpr int FirstUnitButton = 0;
-constexpr int SecondUnitButton = 1;
 
 bool IsNoValue(double x) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(NoValue);
@@ -34,10 +32,6 @@ bool IsControlCharacter(char32_t c) {
 
 bool IsDigit(char32_t c) {
     return c >= U'0' && c <= U'9';
-}
-
-int ButtonOf(bool firstUnit) {
-    return firstUnit ? FirstUnitButton : SecondUnitButton;
 }
 
 // The unit that a settings flag "in the first unit" names.
@@ -93,9 +87,9 @@ void Calculator::Load() {
     const int stored = IsHormoneIndex(settings_.Hormone) ? int{settings_.Hormone} : int{HormoneInsulin};
     view_.SelectHormone(stored);
     HormoneClick(stored);
-    const int glucoseButton = ButtonOf(settings_.SIGlucose);
-    view_.SelectUnit(UnitPair::Glucose, glucoseButton);
-    GlucoseUnitsClick(glucoseButton);
+    const rules::Unit glucoseUnit = UnitOf(settings_.SIGlucose);
+    view_.SelectUnit(UnitPair::Glucose, glucoseUnit);
+    GlucoseUnitsClick(glucoseUnit);
     SelectHormoneUnits();
 }
 
@@ -133,11 +127,11 @@ std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std:
     return isMark ? separator_ : typed;
 }
 
-void Calculator::GlucoseUnitsClick(int button) {
+void Calculator::GlucoseUnitsClick(rules::Unit unit) {
     ClearOutputs();
     const std::string text = view_.Text(Box::Glucose);
     const double factor = settings_.GlucoseConv;
-    if (button == SecondUnitButton) {
+    if (unit == rules::Unit::Second) {
         if (settings_.SIGlucose && !text.empty())
             ShowConverted(Box::Glucose, ReadLeadingDecimal(text, separator_) / factor, 0);
         settings_.SIGlucose = false;
@@ -149,7 +143,7 @@ void Calculator::GlucoseUnitsClick(int button) {
     Save();
 }
 
-void Calculator::HormoneUnitsClick(int button) {
+void Calculator::HormoneUnitsClick(rules::Unit unit) {
     ClearOutputs();
     if (IsHormoneIndex(hormone_)) {
         const EnteredQuantity& quantity = EnteredHormones[hormone_];
@@ -157,7 +151,7 @@ void Calculator::HormoneUnitsClick(int button) {
         const double factor = settings_.*quantity.factor;
         const std::string text = view_.Text(Box::HormoneValue);
         const double value = ReadLeadingDecimal(text, separator_);
-        if (button == SecondUnitButton) {
+        if (unit == rules::Unit::Second) {
             if (firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value / factor, 1);
             firstUnit = false;
         } else {
@@ -186,14 +180,14 @@ void Calculator::HormoneClick(int index) {
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
         view_.SetHormoneNames(quantity.Rule().listEntry, std::string(quantity.Rule().listEntry) + " unit");
         SelectHormoneUnits();
-        HormoneUnitsClick(ButtonOf(settings_.*quantity.firstUnitFlag));
+        HormoneUnitsClick(UnitOf(settings_.*quantity.firstUnitFlag));
     }
     Save();
 }
 
 void Calculator::SelectHormoneUnits() {
     if (!IsHormoneIndex(hormone_)) return;
-    view_.SelectUnit(UnitPair::Hormone, ButtonOf(settings_.*EnteredHormones[hormone_].firstUnitFlag));
+    view_.SelectUnit(UnitPair::Hormone, UnitOf(settings_.*EnteredHormones[hormone_].firstUnitFlag));
 }
 
 void Calculator::Say(std::string text, MessageButtons buttons, MessageIcon icon, std::string_view title) {

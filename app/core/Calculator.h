@@ -8,6 +8,7 @@
 #include "app/core/CalculationObject.h"
 #include "app/core/Messages.h"
 #include "app/core/Settings.h"
+#include "engine/rules/Quantities.h"
 
 #include <cstddef>
 #include <memory>
@@ -78,8 +79,8 @@ public:
     virtual ~CalculatorView() = default;
     virtual std::string Text(Box box) const = 0;
     virtual void SetText(Box box, const std::string& text) = 0;
-    // Checks button 0 or 1 of the pair and unchecks the other.
-    virtual void SelectUnit(UnitPair pair, int button) = 0;
+    // Checks the pair's button of the unit and unchecks the other.
+    virtual void SelectUnit(UnitPair pair, rules::Unit unit) = 0;
     virtual void SetHormoneUnitCaptions(std::string_view first, std::string_view second) = 0;
     // The names of the hormone's value box and unit pair, as a screen reader
     // says them ("Insulin", "Insulin unit"); they change with the hormone.
@@ -127,8 +128,8 @@ public:
     // delete): the results go, as after any change of an input.
     void InputEdited();
 
-    void GlucoseUnitsClick(int button);
-    void HormoneUnitsClick(int button);
+    void GlucoseUnitsClick(rules::Unit unit);
+    void HormoneUnitsClick(rules::Unit unit);
     void HormoneClick(int index);
 
     void Calculate();

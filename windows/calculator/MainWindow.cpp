@@ -274,13 +274,13 @@ void MainWindow::Command(int id, int code) {
         // reaches, as a click does.
         case IDC_GLUCOSEUNITS0:
         case IDC_GLUCOSEUNITS1:
-            SelectUnit(app::UnitPair::Glucose, id - IDC_GLUCOSEUNITS0);
-            calculator_->GlucoseUnitsClick(id - IDC_GLUCOSEUNITS0);
+            SelectUnit(app::UnitPair::Glucose, *rules::UnitNumbered(id - IDC_GLUCOSEUNITS0));
+            calculator_->GlucoseUnitsClick(*rules::UnitNumbered(id - IDC_GLUCOSEUNITS0));
             break;
         case IDC_HORMONEUNITS0:
         case IDC_HORMONEUNITS1:
-            SelectUnit(app::UnitPair::Hormone, id - IDC_HORMONEUNITS0);
-            calculator_->HormoneUnitsClick(id - IDC_HORMONEUNITS0);
+            SelectUnit(app::UnitPair::Hormone, *rules::UnitNumbered(id - IDC_HORMONEUNITS0));
+            calculator_->HormoneUnitsClick(*rules::UnitNumbered(id - IDC_HORMONEUNITS0));
             break;
         case IDC_BTNCALCFWD:
             calculator_->Calculate();
@@ -326,9 +326,9 @@ void MainWindow::SetText(app::Box box, const std::string& text) {
     settingText_ = false;
 }
 
-void MainWindow::SelectUnit(app::UnitPair pair, int button) {
+void MainWindow::SelectUnit(app::UnitPair pair, rules::Unit unit) {
     const int first = pair == app::UnitPair::Glucose ? IDC_GLUCOSEUNITS0 : IDC_HORMONEUNITS0;
-    CheckRadioButton(dialog_, first, first + 1, first + button);
+    CheckRadioButton(dialog_, first, first + 1, first + rules::UnitNumber(unit));
 }
 
 void MainWindow::SetHormoneUnitCaptions(std::string_view first, std::string_view second) {

@@ -24,7 +24,7 @@ public:
 
     std::string Text(app::Box box) const override;
     void SetText(app::Box box, const std::string& text) override;
-    void SelectUnit(app::UnitPair pair, int button) override;
+    void SelectUnit(app::UnitPair pair, rules::Unit unit) override;
     void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override;
     void SetHormoneNames(std::string_view valueName, std::string_view unitName) override;
     void SetHormoneEntries(const std::string_view* entries, int count) override;

@@ -70,7 +70,7 @@ struct ToggleCase {
     int hormone;
     bool firstUnitBefore;
     const char* text;
-    int click;
+    rules::Unit click;
     const char* expected;
 };
 
@@ -96,21 +96,21 @@ TEST_P(UnitToggleTest, ConvertsTheShownTextOnlyWhenTheUnitChanges) {
     EXPECT_EQ(core.profile.writes, 1);  // and saves the settings
     EXPECT_EQ(
         core.profile.entries[c.pair == UnitPair::Glucose ? "SIGlucose" : (c.hormone == 2 ? "SICpeptide" : flagKey)],
-        c.click == 0 ? "True" : "False");
+        c.click == rules::Unit::First ? "True" : "False");
 }
 
 const ToggleCase ToggleCases[] = {
-    {"GlucoseToMgPerDl", U'.', UnitPair::Glucose, 0, true, "5.5", 1, "99"},
-    {"GlucoseBackToMmol", U'.', UnitPair::Glucose, 0, false, "99", 0, "5.5"},
-    {"GlucoseWithCommaSeparator", U',', UnitPair::Glucose, 0, true, "5,5", 1, "99"},
-    {"InsulinToMicroUnits", U'.', UnitPair::Hormone, 0, true, "60", 1, "8.6"},
-    {"InsulinBackToPmol", U'.', UnitPair::Hormone, 0, false, "8.6", 0, "59.7"},
-    {"SpecificInsulinToMicroUnits", U'.', UnitPair::Hormone, 1, true, "68.5", 1, "10.0"},
-    {"CPeptideToNgPerMl", U'.', UnitPair::Hormone, 2, true, "0.333", 1, "1.0"},
-    {"EmptyBoxStaysEmpty", U'.', UnitPair::Glucose, 0, true, "", 1, ""},
-    {"SameUnitConvertsNothing", U'.', UnitPair::Hormone, 0, true, "60", 0, "60"},
-    {"LoneSeparatorReadsAsZero", U'.', UnitPair::Glucose, 0, true, ".", 1, "0"},
-    {"TooLongForTheBoxEmptiesIt", U'.', UnitPair::Glucose, 0, true, "99999", 1, ""},
+    {"GlucoseToMgPerDl", U'.', UnitPair::Glucose, 0, true, "5.5", rules::Unit::Second, "99"},
+    {"GlucoseBackToMmol", U'.', UnitPair::Glucose, 0, false, "99", rules::Unit::First, "5.5"},
+    {"GlucoseWithCommaSeparator", U',', UnitPair::Glucose, 0, true, "5,5", rules::Unit::Second, "99"},
+    {"InsulinToMicroUnits", U'.', UnitPair::Hormone, 0, true, "60", rules::Unit::Second, "8.6"},
+    {"InsulinBackToPmol", U'.', UnitPair::Hormone, 0, false, "8.6", rules::Unit::First, "59.7"},
+    {"SpecificInsulinToMicroUnits", U'.', UnitPair::Hormone, 1, true, "68.5", rules::Unit::Second, "10.0"},
+    {"CPeptideToNgPerMl", U'.', UnitPair::Hormone, 2, true, "0.333", rules::Unit::Second, "1.0"},
+    {"EmptyBoxStaysEmpty", U'.', UnitPair::Glucose, 0, true, "", rules::Unit::Second, ""},
+    {"SameUnitConvertsNothing", U'.', UnitPair::Hormone, 0, true, "60", rules::Unit::First, "60"},
+    {"LoneSeparatorReadsAsZero", U'.', UnitPair::Glucose, 0, true, ".", rules::Unit::Second, "0"},
+    {"TooLongForTheBoxEmptiesIt", U'.', UnitPair::Glucose, 0, true, "99999", rules::Unit::Second, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, UnitToggleTest, ::testing::ValuesIn(ToggleCases),
@@ -119,17 +119,17 @@ INSTANTIATE_TEST_SUITE_P(Core, UnitToggleTest, ::testing::ValuesIn(ToggleCases),
 TEST(HormoneSelectionTest, EmptiesTheBoxAndRestoresEachHormonesOwnUnit) {
     CoreFixture core;
     core.view.texts[Box::HormoneValue] = "8.6";
-    core.calculator.HormoneUnitsClick(1);  // insulin in µU/ml
+    core.calculator.HormoneUnitsClick(rules::Unit::Second);  // insulin in µU/ml
     core.calculator.HormoneClick(HormoneCPeptide);
     EXPECT_EQ(core.view.texts[Box::HormoneValue], "");
     EXPECT_EQ(core.view.captions, std::make_pair(std::string("nmol/l"), std::string("ng/ml")));
     EXPECT_EQ(core.view.names, std::make_pair(std::string("C-Peptide"), std::string("C-Peptide unit")));
-    EXPECT_EQ(core.view.selected[UnitPair::Hormone], 0);
+    EXPECT_EQ(core.view.selected[UnitPair::Hormone], rules::Unit::First);
     core.view.texts[Box::HormoneValue] = "1.5";
     core.calculator.HormoneClick(HormoneInsulin);
     EXPECT_EQ(core.view.texts[Box::HormoneValue], "");
     EXPECT_EQ(core.view.captions, std::make_pair(std::string("pmol/l"), std::string("\u00b5U/ml")));
-    EXPECT_EQ(core.view.selected[UnitPair::Hormone], 1);
+    EXPECT_EQ(core.view.selected[UnitPair::Hormone], rules::Unit::Second);
     EXPECT_EQ(core.profile.entries["Hormone"], "0");
 }
 
@@ -137,8 +137,8 @@ TEST(StartUpTest, RestoresThePreviousRunAndFallsBackFromAnIndexTheListCannotShow
     CoreFixture previous(U'.', {{"Hormone", "1"}, {"SIGlucose", "False"}, {"SISpecificInsulin", "False"}});
     EXPECT_EQ(previous.view.entries.size(), 3u);
     EXPECT_EQ(previous.view.hormone, 1);
-    EXPECT_EQ(previous.view.selected[UnitPair::Glucose], 1);
-    EXPECT_EQ(previous.view.selected[UnitPair::Hormone], 1);
+    EXPECT_EQ(previous.view.selected[UnitPair::Glucose], rules::Unit::Second);
+    EXPECT_EQ(previous.view.selected[UnitPair::Hormone], rules::Unit::Second);
     EXPECT_FALSE(previous.view.enabled[Command::Copy]);
 
     CoreFixture outside(U'.', {{"Hormone", "7"}});

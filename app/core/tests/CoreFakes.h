@@ -19,7 +19,7 @@ class RecordingView final : public CalculatorView {
 public:
     std::string Text(Box box) const override { return texts.at(box); }
     void SetText(Box box, const std::string& text) override { texts[box] = text; }
-    void SelectUnit(UnitPair pair, int button) override { selected[pair] = button; }
+    void SelectUnit(UnitPair pair, rules::Unit unit) override { selected[pair] = unit; }
     void SetHormoneUnitCaptions(std::string_view first, std::string_view second) override {
         captions = {std::string(first), std::string(second)};
     }
@@ -35,7 +35,7 @@ public:
 
     std::map<Box, std::string> texts{
         {Box::Glucose, ""}, {Box::HormoneValue, ""}, {Box::PercentB, ""}, {Box::PercentS, ""}, {Box::VEMRAIR, ""}};
-    std::map<UnitPair, int> selected;
+    std::map<UnitPair, rules::Unit> selected;
     std::pair<std::string, std::string> captions;
     std::pair<std::string, std::string> names;
     std::vector<std::string_view> entries;
