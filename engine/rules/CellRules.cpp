@@ -46,6 +46,10 @@ std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     return text;
 }
 
+std::string NotANumberText(const QuantityRule& rule) {
+    return std::string(rule.batchName) + " not a number";
+}
+
 CellCheck Problem(CellStatus status, std::string text) {
     return {status, std::nullopt, std::move(text)};
 }
@@ -86,7 +90,7 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
 
 CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
     const QuantityRule& rule = *column.rule;
-    if (std::isinf(value)) return Problem(CellStatus::NotANumber, std::string(rule.batchName) + " not a number");
+    if (std::isinf(value)) return Problem(CellStatus::NotANumber, NotANumberText(rule));
     const CheckedInput checked = CheckInput(rule.quantity, column.unit, value, column.factor);
     switch (checked.status) {
         case InputStatus::Missing:
@@ -108,7 +112,7 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
         return Problem(CellStatus::NotANumber,
-                       std::string(column.rule->batchName) + " not a number" +
+                       NotANumberText(*column.rule) +
                            (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : ""));
     }
     return CheckCellValue(*number, column, decimalSeparator, checkRange);
