@@ -132,11 +132,11 @@ void RunRows(std::size_t n, int threads, const StopCheck& stopRequested, std::in
 std::int32_t ProblemCode(rules::CellStatus status) {
     switch (status) {
         case rules::CellStatus::Missing:
-            return InputMissing;
+            return ResultInputMissing;
         case rules::CellStatus::NotANumber:
-            return InputNotANumber;
+            return ResultInvalidInput;
         default:
-            return InputOutOfRange;
+            return ResultInputOutOfRange;
     }
 }
 
@@ -225,10 +225,10 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
             bool usable = true;
             for (int k = 0; k < 2 && usable; ++k) {
                 if (std::isnan(percent[k])) {
-                    problems.push_back({r, InputMissing, std::string(ReverseNames[k]) + " missing"});
+                    problems.push_back({r, ResultInputMissing, std::string(ReverseNames[k]) + " missing"});
                     usable = false;
                 } else if (std::isinf(percent[k])) {
-                    problems.push_back({r, InputNotANumber, std::string(ReverseNames[k]) + " not a number"});
+                    problems.push_back({r, ResultInvalidInput, std::string(ReverseNames[k]) + " not a number"});
                     usable = false;
                 }
             }

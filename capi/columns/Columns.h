@@ -16,14 +16,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/rules/Quantities.h"
 
 namespace vemra::columns {
 
-// Row codes beyond the engine's: the row's input could not be used.
-inline constexpr int InputMissing = -101;     // NaN or NA
-inline constexpr int InputOutOfRange = -102;  // outside the accepted range
-inline constexpr int InputNotANumber = -6;    // infinite, or a text that is no number
+// A row whose input cannot be used gets a code of the engine's header:
+// ResultInputMissing (NaN or NA), ResultInputOutOfRange (outside the accepted
+// range) or ResultInvalidInput (infinite, or a text that is no number).
 
 // A caller's mistake that concerns the whole call (unknown unit, bad factor).
 class ArgumentError : public std::invalid_argument {

@@ -356,9 +356,9 @@ PyModuleDef Module = {
 PyMODINIT_FUNC PyInit__vemra(void) {
     PyObject* module = PyModule_Create(&Module);
     if (!module) return nullptr;
-    if (PyModule_AddIntConstant(module, "CODE_INPUT_MISSING", vemra::columns::InputMissing) != 0 ||
-        PyModule_AddIntConstant(module, "CODE_INPUT_OUT_OF_RANGE", vemra::columns::InputOutOfRange) != 0 ||
-        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::columns::InputNotANumber) != 0 ||
+    if (PyModule_AddIntConstant(module, "CODE_INPUT_MISSING", vemra::ResultInputMissing) != 0 ||
+        PyModule_AddIntConstant(module, "CODE_INPUT_OUT_OF_RANGE", vemra::ResultInputOutOfRange) != 0 ||
+        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::ResultInvalidInput) != 0 ||
         PyModule_AddStringConstant(module, "PLAUSIBLE_FACTOR_SPAN", vemra::rules::PlausibleFactorSpan().c_str()) != 0) {
         Py_DECREF(module);
         return nullptr;

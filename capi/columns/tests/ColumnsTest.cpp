@@ -59,7 +59,7 @@ TEST(Columns, ManyRowsGiveTheSameResultsOnOneThreadAndOnSeveral) {
         }
     }
     EXPECT_EQ(StatusOf(one, 0), "glucose missing");
-    EXPECT_EQ(one.code[0], InputMissing);
+    EXPECT_EQ(one.code[0], ResultInputMissing);
 }
 
 TEST(Columns, ReferenceRowAmongProblems) {
@@ -69,10 +69,10 @@ TEST(Columns, ReferenceRowAmongProblems) {
     EXPECT_EQ(rows.ir[0], 1.1);
     EXPECT_EQ(StatusOf(rows, 0), "ok");
     EXPECT_EQ(StatusOf(rows, 1), "glucose out of range 3-25 mmol/l");
-    EXPECT_EQ(rows.code[1], InputOutOfRange);
+    EXPECT_EQ(rows.code[1], ResultInputOutOfRange);
     EXPECT_EQ(StatusOf(rows, 2), "insulin missing");
     EXPECT_EQ(StatusOf(rows, 3), "glucose not a number");
-    EXPECT_EQ(rows.code[3], InputNotANumber);
+    EXPECT_EQ(rows.code[3], ResultInvalidInput);
 }
 
 // A glucose value as a double: NaN is missing, an infinity is not a number,
@@ -96,13 +96,13 @@ TEST_P(ColumnValueTest, CodeAndStatus) {
 
 const ValueCase ValueCases[] = {
     {"Usable", 5.0, 0, "ok"},
-    {"Missing", NAN, InputMissing, "glucose missing"},
-    {"PlusInfinity", INFINITY, InputNotANumber, "glucose not a number"},
-    {"MinusInfinity", -INFINITY, InputNotANumber, "glucose not a number"},
-    {"Tiny", 1e-300, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
-    {"Huge", 1e70, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
-    {"NegativeZero", -0.0, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
-    {"Negative", -5.0, InputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"Missing", NAN, ResultInputMissing, "glucose missing"},
+    {"PlusInfinity", INFINITY, ResultInvalidInput, "glucose not a number"},
+    {"MinusInfinity", -INFINITY, ResultInvalidInput, "glucose not a number"},
+    {"Tiny", 1e-300, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"Huge", 1e70, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"NegativeZero", -0.0, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"Negative", -5.0, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases),
@@ -176,7 +176,7 @@ TEST(Columns, ReverseRowsWithAMissingValue) {
     Reverse(b.data(), s.data(), 2, 0, {g.data(), i.data(), si.data(), c.data(), code.data(), status.data()}, statuses);
     EXPECT_EQ(code[0], 0);
     EXPECT_FALSE(std::isnan(g[0]));
-    EXPECT_EQ(code[1], InputMissing);
+    EXPECT_EQ(code[1], ResultInputMissing);
     EXPECT_EQ(statuses.Texts()[static_cast<std::size_t>(status[1])], "%B missing");
 }
 
