@@ -133,11 +133,11 @@ void Calculator::GlucoseUnitsClick(rules::Unit unit) {
     const double factor = settings_.GlucoseConv;
     if (unit == rules::Unit::Second) {
         if (settings_.SIGlucose && !text.empty())
-            ShowConverted(Box::Glucose, ReadLeadingDecimal(text, separator_) / factor, 0);
+            ShowConverted(Box::Glucose, rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_)) / factor, 0);
         settings_.SIGlucose = false;
     } else {
         if (!settings_.SIGlucose && !text.empty())
-            ShowConverted(Box::Glucose, ReadLeadingDecimal(text, separator_) * factor, 1);
+            ShowConverted(Box::Glucose, rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_)) * factor, 1);
         settings_.SIGlucose = true;
     }
     Save();
@@ -150,7 +150,7 @@ void Calculator::HormoneUnitsClick(rules::Unit unit) {
         bool& firstUnit = settings_.*quantity.firstUnitFlag;
         const double factor = settings_.*quantity.factor;
         const std::string text = view_.Text(Box::HormoneValue);
-        const double value = ReadLeadingDecimal(text, separator_);
+        const double value = rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_));
         if (unit == rules::Unit::Second) {
             if (firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value / factor, 1);
             firstUnit = false;

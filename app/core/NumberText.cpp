@@ -36,29 +36,6 @@ std::u32string_view Trimmed(std::u32string_view text) {
     return text;
 }
 
-// Digits and at most one decimal mark from the start of `text`, as a point
-// text; `at` ends at the first character that cannot continue the number.
-std::string LeadingDecimal(std::u32string_view text, char32_t separator, std::size_t& at) {
-    std::string plain;
-    bool seenMark = false;
-    for (; at < text.size(); ++at) {
-        const char32_t c = text[at];
-        if (IsDigit(c)) {
-            plain.push_back(static_cast<char>(c));
-        } else if (rules::IsDecimalMark(c, separator) && !seenMark) {
-            plain.push_back('.');
-            seenMark = true;
-        } else {
-            break;
-        }
-    }
-    return plain;
-}
-
-bool HasDigit(const std::string& plain) {
-    return plain.find_first_of("0123456789") != std::string::npos;
-}
-
 }  // namespace
 
 std::string FormatFixed(double x, int decimals, char32_t separator) {
@@ -67,13 +44,6 @@ std::string FormatFixed(double x, int decimals, char32_t separator) {
     std::string result;
     for (const char c : pointText) c == '.' ? result += mark : result += c;
     return result;
-}
-
-double ReadLeadingDecimal(std::string_view text, char32_t separator) {
-    const std::u32string characters = CodePoints(text);
-    std::size_t at = 0;
-    const std::string plain = LeadingDecimal(characters, separator, at);
-    return HasDigit(plain) ? FromPointText(plain) : 0.0;
 }
 
 std::optional<double> ParseSettingNumber(std::string_view text, char32_t separator) {

@@ -1,7 +1,7 @@
 // Numbers as the calculator reads and writes them: the user's decimal
 // separator in the boxes, the point in the settings file. Texts are UTF-8;
-// a separator is one character. A whole box reads as a number by the rules'
-// ParseDecimal with the form BoxNumber.
+// a separator is one character. A box reads as a number by the rules'
+// ParseDecimal and ReadLeadingDecimal with the form BoxNumber.
 #pragma once
 
 #include <optional>
@@ -14,10 +14,6 @@ namespace vemra::app {
 // the separator and no thousands separator ("0", "0.0", "0.000" patterns).
 // Empty for a value that is not finite.
 std::string FormatFixed(double x, int decimals, char32_t separator);
-
-// The longest leading part of the text made of digits and at most one
-// decimal mark, as a number; 0 when there is none. Never fails.
-double ReadLeadingDecimal(std::string_view text, char32_t separator);
 
 // A number of the settings file in the user's format or the neutral one:
 // blanks around it, an optional sign, digits with at most one separator

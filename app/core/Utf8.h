@@ -2,6 +2,8 @@
 // message are UTF-8; each face converts at its edge.
 #pragma once
 
+#include "engine/rules/Utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 namespace vemra::app {
 
 // The character as UTF-8.
-std::string Utf8(char32_t c);
+using rules::Utf8;
 
 // The characters of a UTF-8 text, one code point each; a byte that does not
 // start a well-formed sequence counts as one character of its own (U+FFFD).

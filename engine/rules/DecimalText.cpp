@@ -1,5 +1,6 @@
 #include "engine/rules/DecimalText.h"
 
+#include "engine/rules/Utf8.h"
 #include "platform/text/AsciiText.h"
 
 #include <charconv>
@@ -8,28 +9,6 @@
 
 namespace vemra::rules {
 namespace {
-
-// The character as UTF-8; the marks are matched byte for byte, so a text
-// that is not well-formed UTF-8 never holds one.
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -58,40 +37,60 @@ double ValueOf(const std::string& plain) {
     return plain.front() == '-' ? -0.0 : 0.0;
 }
 
-}  // namespace
+// The number of the form at the start of a text, as far as it goes.
+struct LeadingNumber {
+    std::string plain;    // the number with a point, as from_chars reads it
+    std::size_t end = 0;  // where the first character that cannot continue it starts
+    bool digitSeen = false;
+};
 
-std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& form) {
-    text = text::Trim(text);
+// Reads an optional sign where the form allows one, then digits and at most
+// one decimal mark, up to the form's length; stops at the first character
+// that cannot continue the number. The marks are matched byte for byte, so
+// a text that is not well-formed UTF-8 never holds one.
+LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) {
     const std::string separator = Utf8(form.separator);
     const std::optional<char32_t> other = form.otherMarkToo ? OtherDecimalMark(form.separator) : std::nullopt;
     const std::string otherMark = other ? Utf8(*other) : std::string();
-    std::string plain;  // the number with a point, as from_chars reads it
+    LeadingNumber number;
+    std::size_t& at = number.end;
     std::size_t length = 0;
     bool markSeen = false;
-    bool digitSeen = false;
-    std::size_t at = 0;
     if (form.signAllowed && !text.empty() && (text[0] == '-' || text[0] == '+')) {
         if (text[0] == '-') {
-            plain += '-';
+            number.plain += '-';
             ++length;
         }
         at = 1;
     }
-    while (at < text.size()) {
+    while (at < text.size() && (form.maxLength == 0 || length < form.maxLength)) {
         if (IsDigit(text[at])) {
-            plain += text[at++];
-            digitSeen = true;
+            number.plain += text[at++];
+            number.digitSeen = true;
         } else if (const std::size_t mark = markSeen ? 0 : MarkAt(text.substr(at), separator, otherMark)) {
-            plain += '.';
+            number.plain += '.';
             at += mark;
             markSeen = true;
         } else {
-            return std::nullopt;
+            break;
         }
-        if (form.maxLength != 0 && ++length > form.maxLength) return std::nullopt;
+        ++length;
     }
-    if (!digitSeen) return std::nullopt;
-    return ValueOf(plain);
+    return number;
+}
+
+}  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& form) {
+    text = text::Trim(text);
+    const LeadingNumber number = ScanLeadingNumber(text, form);
+    if (number.end != text.size() || !number.digitSeen) return std::nullopt;
+    return ValueOf(number.plain);
+}
+
+double ReadLeadingDecimal(std::string_view text, const DecimalForm& form) {
+    const LeadingNumber number = ScanLeadingNumber(text, form);
+    return number.digitSeen ? ValueOf(number.plain) : 0.0;
 }
 
 }  // namespace vemra::rules

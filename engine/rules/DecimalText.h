@@ -1,6 +1,6 @@
 // Decimal numbers as people type them into the calculator's boxes, the web
 // page's boxes and the cells of a cohort's table: digits with at most one
-// decimal separator, no exponent, no thousands separator. One parser serves
+// decimal separator, no exponent, no thousands separator. One reader serves
 // every channel; what differs between them is named in a DecimalForm.
 #pragma once
 
@@ -52,5 +52,11 @@ constexpr bool IsDecimalMark(char32_t c, char32_t separator) {
 // with at most one decimal mark, at least one digit. Nothing when it is not
 // one. A number too large for a double is infinity.
 std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& form);
+
+// The longest number of the form that the UTF-8 text starts with, blanks
+// not skipped: an optional sign where the form allows one, digits with at
+// most one decimal mark, up to the form's length; 0 when it holds no digit.
+// Never fails. A unit toggle converts a box's text by it.
+double ReadLeadingDecimal(std::string_view text, const DecimalForm& form);
 
 }  // namespace vemra::rules

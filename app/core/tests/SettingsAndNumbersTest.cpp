@@ -4,7 +4,6 @@
 #include "CoreFakes.h"
 #include "app/core/NumberText.h"
 #include "app/core/Preferences.h"
-#include "engine/rules/DecimalText.h"
 
 #include <gtest/gtest.h>
 
@@ -191,39 +190,6 @@ TEST(NumberTextTest, BoxNumbersUseTheUsersSeparator) {
     EXPECT_EQ(FormatFixed(1e20, 0, U'.'), "100000000000000000000");
     EXPECT_EQ(FormatFixed(5.5, 1, U'\u066B'), "5\u066B5");
 }
-
-struct ParseCase {
-    const char* name;
-    const char* text;
-    char32_t separator;
-    std::optional<double> whole;  // the whole box as a number
-    double leading;               // ReadLeadingDecimal
-};
-
-class ParseDecimalTest : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(ParseDecimalTest, ReadsDigitsWithOneDecimalMark) {
-    const ParseCase& c = GetParam();
-    EXPECT_EQ(rules::ParseDecimal(c.text, rules::BoxNumber(c.separator)), c.whole);
-    EXPECT_EQ(ReadLeadingDecimal(c.text, c.separator), c.leading);
-}
-
-const ParseCase ParseCases[] = {
-    {"Comma", "5,5", U',', 5.5, 5.5},
-    {"TrailingPoint", "5.", U'.', 5.0, 5.0},
-    {"LeadingPoint", ".5", U'.', 0.5, 0.5},
-    {"OtherMark", "5,5", U'.', 5.5, 5.5},
-    {"LoneSeparator", ".", U'.', std::nullopt, 0.0},
-    {"Empty", "", U'.', std::nullopt, 0.0},
-    {"TwoMarks", "5.5,", U'.', std::nullopt, 5.5},
-    {"Sign", "-5", U'.', std::nullopt, 0.0},
-    {"Exponent", "1e3", U'.', std::nullopt, 1.0},
-    {"InnerBlank", "5 5", U'.', std::nullopt, 5.0},
-    {"TrailingLetter", "12.5x", U'.', std::nullopt, 12.5},
-};
-
-INSTANTIATE_TEST_SUITE_P(Core, ParseDecimalTest, ::testing::ValuesIn(ParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vemra::app::testing

@@ -1,5 +1,6 @@
-// One decimal parser for the calculator's boxes, the web page's boxes and a
-// table's cells: each channel's form accepts what that channel accepts.
+// One decimal reader for the calculator's boxes, the web page's boxes and a
+// table's cells: each channel's form accepts what that channel accepts, as a
+// whole text and as the number a text starts with.
 #include "engine/rules/DecimalText.h"
 
 #include <limits>
@@ -39,6 +40,13 @@ const DecimalCase DecimalCases[] = {
     {"BoxNoOtherMarkForAnotherSeparator", BoxNumber(ArabicSeparator), "5,5", std::nullopt},
     {"BoxHalfASeparator", BoxNumber(ArabicSeparator), "5\xD9", std::nullopt},
     {"BoxNoSign", BoxNumber(U'.'), "-5", std::nullopt},
+    {"BoxTrailingPoint", BoxNumber(U'.'), "5.", 5.0},
+    {"BoxLeadingPoint", BoxNumber(U'.'), ".5", 0.5},
+    {"BoxLoneSeparator", BoxNumber(U'.'), ".", std::nullopt},
+    {"BoxEmpty", BoxNumber(U'.'), "", std::nullopt},
+    {"BoxNoExponent", BoxNumber(U'.'), "1e3", std::nullopt},
+    {"BoxInnerBlank", BoxNumber(U'.'), "5 5", std::nullopt},
+    {"BoxTrailingLetter", BoxNumber(U'.'), "12.5x", std::nullopt},
     {"BoxTwoMarks", BoxNumber(U'.'), "5.5,", std::nullopt},
     {"BoxNoLengthLimit", BoxNumber(U'.'), "1" + std::string(70, '0'), 1e70},
     {"BoxTooLargeIsInfinite", BoxNumber(U'.'), "1" + std::string(400, '0'), Infinity},
@@ -61,6 +69,51 @@ const DecimalCase DecimalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, DecimalTextTest, testing::ValuesIn(DecimalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LeadingCase {
+    const char* name;
+    DecimalForm form;
+    std::string text;
+    double value;
+};
+
+class LeadingDecimalTest : public testing::TestWithParam<LeadingCase> {};
+
+TEST_P(LeadingDecimalTest, ReadsTheNumberTheTextStartsWith) {
+    const LeadingCase& c = GetParam();
+    EXPECT_EQ(ReadLeadingDecimal(c.text, c.form), c.value);
+}
+
+const LeadingCase LeadingCases[] = {
+    {"BoxComma", BoxNumber(U','), "5,5", 5.5},
+    {"BoxTrailingPoint", BoxNumber(U'.'), "5.", 5.0},
+    {"BoxLeadingPoint", BoxNumber(U'.'), ".5", 0.5},
+    {"BoxOtherMark", BoxNumber(U'.'), "5,5", 5.5},
+    {"BoxLoneSeparator", BoxNumber(U'.'), ".", 0.0},
+    {"BoxEmpty", BoxNumber(U'.'), "", 0.0},
+    {"BoxSecondMarkEnds", BoxNumber(U'.'), "5.5,", 5.5},
+    {"BoxNoSign", BoxNumber(U'.'), "-5", 0.0},
+    {"BoxExponentEnds", BoxNumber(U'.'), "1e3", 1.0},
+    {"BoxInnerBlankEnds", BoxNumber(U'.'), "5 5", 5.0},
+    {"BoxLeadingBlankIsNoNumber", BoxNumber(U'.'), " 5", 0.0},
+    {"BoxTrailingLetter", BoxNumber(U'.'), "12.5x", 12.5},
+    {"BoxSeparatorOfTwoBytes", BoxNumber(ArabicSeparator), "5\u066B5x", 5.5},
+    {"BoxHalfASeparatorEnds", BoxNumber(ArabicSeparator),
+     "5\xD9"
+     "5",
+     5.0},
+    {"BoxTooLargeIsInfinite", BoxNumber(U'.'), "1" + std::string(400, '0') + "x", Infinity},
+    {"PageSeparator", PageNumber(U','), "5,5", 5.5},
+    {"PageOtherMarkEnds", PageNumber(U'.'), "5,5", 5.0},
+    {"PageNoSign", PageNumber(U'.'), "+5", 0.0},
+    {"PageLeadingBlankIsNoNumber", PageNumber(U'.'), " 5", 0.0},
+    {"CellMinus", CellNumber('.'), "-60;", -60.0},
+    {"CellSignAlone", CellNumber('.'), "-x", 0.0},
+    {"CellLongestEnds", CellNumber('.'), SixtyThreeDigits + "1", SixtyThreeOnes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, LeadingDecimalTest, testing::ValuesIn(LeadingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
