@@ -112,12 +112,24 @@
         // A box's whole text as a number, as the page takes it: digits with
         // at most one separator, blanks around it; null when it is none.
         parseDecimal(text, separator) {
+            const value = this.withText(text, (pointer) =>
+                this.m._vemra_page_parse_decimal(pointer, separator.codePointAt(0)));
+            return Number.isNaN(value) ? null : value;
+        }
+        // The number a box's text starts with, as a unit toggle converts it:
+        // digits with at most one separator, nothing skipped; 0 when none.
+        readLeadingDecimal(text, separator) {
+            return this.withText(text, (pointer) =>
+                this.m._vemra_page_read_leading_decimal(pointer, separator.codePointAt(0)));
+        }
+        // What `use` returns for a copy of the text as UTF-8 in the module's
+        // memory, which it holds only during the call.
+        withText(text, use) {
             const size = this.m.lengthBytesUTF8(text) + 1;
             const pointer = this.m._malloc(size);
             try {
                 this.m.stringToUTF8(text, pointer, size);
-                const value = this.m._vemra_page_parse_decimal(pointer, separator.codePointAt(0));
-                return Number.isNaN(value) ? null : value;
+                return use(pointer);
             } finally {
                 this.m._free(pointer);
             }
@@ -160,23 +172,6 @@
     // turn 7,5 into 75.
     const otherDecimalMark = {'.': ',', ',': '.'}[decimalSeparator] ?? null;
     const withSeparator = (text) => (otherDecimalMark ? text.replaceAll(otherDecimalMark, decimalSeparator) : text);
-
-    // The longest leading decimal number of the text; 0 when there is none.
-    function readLeadingDecimal(text) {
-        let plain = '';
-        let seenSeparator = false;
-        for (const c of text) {
-            if (isDigit(c)) {
-                plain += c;
-            } else if (c === decimalSeparator && !seenSeparator) {
-                plain += '.';
-                seenSeparator = true;
-            } else {
-                break;
-            }
-        }
-        return /[0-9]/.test(plain) ? Number(plain) : 0;
-    }
 
     // Text the input boxes may hold: digits and at most one separator.
     function admissible(text) {
@@ -298,6 +293,10 @@
         hormoneUnit() {
             return this.el('hormoneUnit0').checked ? FIRST_UNIT : SECOND_UNIT;
         }
+        // The number a box's text starts with, which a unit toggle converts.
+        leadingNumber(box) {
+            return this.lib.readLeadingDecimal(box.value, decimalSeparator);
+        }
         format(value, decimals) {
             return this.lib.formatFixed(value, decimals).replace('.', decimalSeparator);
         }
@@ -323,11 +322,11 @@
             const factor = this.settings.GlucoseConv;
             if (unit === SECOND_UNIT) {
                 if (this.settings.SIGlucose && box.value !== '')
-                    box.value = this.format(readLeadingDecimal(box.value) / factor, 0);
+                    box.value = this.format(this.leadingNumber(box) / factor, 0);
                 this.settings.SIGlucose = false;
             } else {
                 if (!this.settings.SIGlucose && box.value !== '')
-                    box.value = this.format(readLeadingDecimal(box.value) * factor, 1);
+                    box.value = this.format(this.leadingNumber(box) * factor, 1);
                 this.settings.SIGlucose = true;
             }
             saveSettings(this.settings);
@@ -340,11 +339,11 @@
             const factor = this.settings[hormone.factor];
             if (unit === SECOND_UNIT) {
                 if (this.settings[hormone.flag] && box.value !== '')
-                    box.value = this.format(readLeadingDecimal(box.value) / factor, 1);
+                    box.value = this.format(this.leadingNumber(box) / factor, 1);
                 this.settings[hormone.flag] = false;
             } else {
                 if (!this.settings[hormone.flag] && box.value !== '')
-                    box.value = this.format(readLeadingDecimal(box.value) * factor, 1);
+                    box.value = this.format(this.leadingNumber(box) * factor, 1);
                 this.settings[hormone.flag] = true;
             }
             saveSettings(this.settings);

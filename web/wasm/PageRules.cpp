@@ -2,7 +2,8 @@
 // functions: the result codes it tells apart, the out-of-range message in
 // either unit (the C library gives it in the first unit only), IR of a %S, the
 // texts that name a quantity on the page, the span of conversion factors a
-// person can mean, and how a box's text reads as a number.
+// person can mean, and how a box's text reads as a number, whole or as the
+// number it starts with.
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
@@ -46,6 +47,14 @@ EMSCRIPTEN_KEEPALIVE double vemra_page_parse_decimal(const char* text, int separ
     if (!text || separator <= 0) return NoNumber;
     const auto form = vemra::rules::PageNumber(static_cast<char32_t>(separator));
     return vemra::rules::ParseDecimal(text, form).value_or(NoNumber);
+}
+
+// The number a box's text (UTF-8) starts with, in the page's form: digits
+// with at most one `separator` (a character's code point), no sign, no blank
+// skipped; 0 when it starts with none. A unit toggle converts the box by it.
+EMSCRIPTEN_KEEPALIVE double vemra_page_read_leading_decimal(const char* text, int separator) {
+    if (!text || separator <= 0) return 0.0;
+    return vemra::rules::ReadLeadingDecimal(text, vemra::rules::PageNumber(static_cast<char32_t>(separator)));
 }
 
 // "<name> must be between <lower> and <upper> <unit>" with the bounds in the
