@@ -1,30 +1,11 @@
 // A character as UTF-8, for the rules that write a separator into a text or
-// look for one in it.
+// look for one in it, and for the channels above them.
 #pragma once
 
-#include <string>
+#include "platform/text/Utf8Text.h"
 
 namespace vemra::rules {
 
-// The character as UTF-8.
-inline std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
+using text::Utf8;
 
 }  // namespace vemra::rules
