@@ -39,11 +39,7 @@ std::u32string_view Trimmed(std::u32string_view text) {
 }  // namespace
 
 std::string FormatFixed(double x, int decimals, char32_t separator) {
-    const std::string pointText = format::FormatFixed(x, decimals);
-    const std::string mark = Utf8(separator);
-    std::string result;
-    for (const char c : pointText) c == '.' ? result += mark : result += c;
-    return result;
+    return format::FormatFixed(x, decimals, Utf8(separator));
 }
 
 std::optional<double> ParseSettingNumber(std::string_view text, char32_t separator) {

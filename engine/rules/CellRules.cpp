@@ -83,9 +83,7 @@ std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
 }
 
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator) {
-    std::string text = format::FormatFixed(value, decimals);
-    std::replace(text.begin(), text.end(), '.', decimalSeparator);
-    out += text;
+    out += format::FormatFixed(value, decimals, std::string_view(&decimalSeparator, 1));
 }
 
 CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange) {

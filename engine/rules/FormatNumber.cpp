@@ -64,4 +64,13 @@ std::string FormatFixed(double x, int decimals) {
     return out;
 }
 
+std::string FormatFixed(double x, int decimals, std::string_view separator) {
+    return WithSeparator(FormatFixed(x, decimals), separator);
+}
+
+std::string WithSeparator(std::string pointText, std::string_view separator) {
+    if (const auto point = pointText.find('.'); point != std::string::npos) pointText.replace(point, 1, separator);
+    return pointText;
+}
+
 }  // namespace vemra::format

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vemra::format {
 
@@ -14,5 +15,11 @@ namespace vemra::format {
 // thousands separator and a minus sign only when a digit shown is not zero.
 // Empty for a value that is not finite.
 std::string FormatFixed(double x, int decimals);
+
+// The same number with `separator` (UTF-8, any length) in place of the point.
+std::string FormatFixed(double x, int decimals, std::string_view separator);
+
+// A number text with its point, if any, written as `separator`.
+std::string WithSeparator(std::string pointText, std::string_view separator);
 
 }  // namespace vemra::format

@@ -12,21 +12,15 @@ namespace {
 constexpr int SecondUnitDecimals = 1;
 constexpr std::string_view Point = ".";
 
-// `text` with its point, if any, written as `decimalSeparator`.
-std::string WithSeparator(std::string text, std::string_view decimalSeparator) {
-    if (const auto point = text.find('.'); point != std::string::npos) text.replace(point, 1, decimalSeparator);
-    return text;
-}
-
 // The shortest text that reads back as the bound: 3, 25, 0.2, 3.5.
 std::string FirstUnitBound(double bound, std::string_view decimalSeparator) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, bound).ptr;
-    return WithSeparator(std::string(buffer, end), decimalSeparator);
+    return format::WithSeparator(std::string(buffer, end), decimalSeparator);
 }
 
 std::string SecondUnitBound(double bound, double factor, std::string_view decimalSeparator) {
-    return WithSeparator(format::FormatFixed(bound / factor, SecondUnitDecimals), decimalSeparator);
+    return format::FormatFixed(bound / factor, SecondUnitDecimals, decimalSeparator);
 }
 
 }  // namespace
