@@ -11,6 +11,9 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <utility>
+
+#include "Cli.h"
 
 namespace vemra::batch {
 namespace {
@@ -45,6 +48,11 @@ void ClearPending() {
 
 std::runtime_error SystemError(const std::string& what, const std::string& path) {
     return std::runtime_error(what + " '" + path + "': " + std::strerror(errno));
+}
+
+// Bytes that did not reach the file: a full disk, a device that takes nothing.
+cli::WriteError LostBytes(const std::string& what, const std::string& path) {
+    return cli::WriteError(what + " '" + path + "': " + std::strerror(errno));
 }
 
 mode_t CurrentUmask() {
@@ -129,7 +137,7 @@ void OutputTarget::WriteBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw SystemError("cannot write " + what_, shownName_);
+        if (n < 0) throw LostBytes(what_, shownName_);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -156,12 +164,16 @@ void OutputTarget::NameTheFile() {
 }
 
 void OutputTarget::Commit() {
-    if (!toFile_) return;
-    if (::fsync(fd_) != 0) throw SystemError("cannot write " + what_, shownName_);
+    if (!toFile_) {
+        // Standard output is closed at the program's end; a device here.
+        if (fd_ > 2 && ::close(std::exchange(fd_, -1)) != 0) throw LostBytes(what_, shownName_);
+        return;
+    }
+    if (::fsync(fd_) != 0) throw LostBytes(what_, shownName_);
     if (unnamed_) NameTheFile();
     if (::close(fd_) != 0) {
         fd_ = -1;
-        throw SystemError("cannot write " + what_, shownName_);
+        throw LostBytes(what_, shownName_);
     }
     fd_ = -1;
     if (::rename(temporary_.c_str(), path_.c_str()) != 0)

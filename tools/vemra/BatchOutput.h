@@ -21,9 +21,10 @@ public:
 
     // Text given to Write is UTF-8; it is written in `encoding`.
     void SetEncoding(csv::Encoding encoding) { encoding_ = encoding; }
-    // Throws std::runtime_error, naming the output, when the bytes cannot be written.
+    // Throws cli::WriteError, naming the output, when the bytes cannot be written.
     void Write(std::string_view bytes);
-    // Flushes to disk and puts the file in place. Throws on failure.
+    // Flushes to disk and puts the file in place, or closes the device
+    // written. Throws on failure.
     void Commit();
 
 private:

@@ -1,5 +1,6 @@
 // `vemra reverse` and `vemra forward`: one calculation, printed for a person or as JSON.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "Cli.h"
@@ -26,6 +27,25 @@ void PrintCode(int code) {
     std::printf("Result code %d: %s\n", code, rules::ResultText(code).data());
 }
 
+// The start of every JSON answer: the engine's code (null when the engine was
+// not asked) and its message.
+std::string JsonHead(std::optional<int> code, std::string_view message) {
+    return "{\"code\":" + (code ? std::to_string(*code) : std::string("null")) + ",\"message\":" + JsonString(message);
+}
+
+// A named output of a JSON answer; null unless the engine succeeded.
+struct JsonOutput {
+    std::string_view key;
+    std::string value;
+};
+
+void PrintJson(std::optional<int> code, std::string_view message, std::initializer_list<JsonOutput> outputs) {
+    std::string json = JsonHead(code, message);
+    for (const JsonOutput& output : outputs)
+        json += ",\"" + std::string(output.key) + "\":" + (code == ResultOk ? output.value : "null");
+    std::printf("%s}\n", json.c_str());
+}
+
 // IR as the calculator shows it beside %S, with one decimal; empty when %S has no value.
 constexpr int IrDecimals = 1;
 std::string InsulinResistanceText(int code, double percentS) {
@@ -33,12 +53,59 @@ std::string InsulinResistanceText(int code, double percentS) {
     return format::FormatFixed(rules::InsulinResistance(percentS), IrDecimals);
 }
 
-// With --check-ranges, a value outside the calculator's accepted range is
-// refused with the calculator's own message, before the model sees it.
-void RequireAcceptedRange(rules::Quantity quantity, double value) {
-    const rules::CheckedInput checked = rules::CheckInput(quantity, rules::Unit::First, value, 0);
-    if (checked.status != rules::InputStatus::Usable)
-        throw UsageError(*rules::RangeMessage(quantity, rules::Unit::First, 0));
+// The calculator's message for the first value outside its accepted range,
+// glucose first; nothing when both are accepted.
+std::optional<std::string> RangeRefusal(double glucose, rules::Quantity hormone, double value) {
+    const std::pair<rules::Quantity, double> inputs[] = {{rules::Quantity::Glucose, glucose}, {hormone, value}};
+    for (const auto& [quantity, input] : inputs)
+        if (rules::CheckInput(quantity, rules::Unit::First, input, 0).status != rules::InputStatus::Usable)
+            return rules::RangeMessage(quantity, rules::Unit::First, 0);
+    return std::nullopt;
+}
+
+struct ForwardRequest {
+    double glucose = 0;
+    double value = 0;
+    rules::Quantity hormone = rules::Quantity::Insulin;
+    bool anyRange = false;
+};
+
+constexpr std::string_view ForwardUsage =
+    "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--any-range]";
+
+ForwardRequest ParseForward(const std::vector<std::string_view>& args) {
+    ForwardRequest request;
+    std::vector<std::string_view> positional;
+    std::string_view hormoneName = "insulin";
+    bool optionsEnded = false;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const std::string_view arg = args[k];
+        if (optionsEnded || IsOperand(arg)) {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--hormone") {
+            if (++k == args.size()) throw UsageError("--hormone needs a value; usage: " + std::string(ForwardUsage));
+            hormoneName = args[k];
+        } else if (arg.starts_with("--hormone=")) {
+            hormoneName = arg.substr(sizeof "--hormone=" - 1);
+        } else if (arg == "--any-range") {
+            request.anyRange = true;
+        } else if (arg == "--check-ranges") {
+            // The ranges apply by default now; the old flag is still taken.
+        } else {
+            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(ForwardUsage));
+        }
+    }
+    const std::optional<rules::Quantity> hormone = rules::HormoneNamed(hormoneName);
+    if (!hormone)
+        throw UsageError("unknown hormone '" + std::string(hormoneName) +
+                         "'; use insulin, specific-insulin or c-peptide");
+    request.hormone = *hormone;
+    RequireCount(positional, 2, ForwardUsage);
+    request.glucose = ParseNumber(positional[0], "GLUCOSE");
+    request.value = ParseNumber(positional[1], "HORMONE");
+    return request;
 }
 
 }  // namespace
@@ -53,66 +120,46 @@ int RunReverse(const CommandLine& line) {
     double glucose, insulin, specificInsulin, cPeptide;
     const int code = CalcReverse(percentB, percentS, glucose, insulin, specificInsulin, cPeptide);
     if (line.json) {
-        std::printf("{\"code\":%d,\"glucose\":%s,\"insulin\":%s,\"specificInsulin\":%s,\"cPeptide\":%s}\n", code,
-                    JsonNumber(glucose).c_str(), JsonNumber(insulin).c_str(), JsonNumber(specificInsulin).c_str(),
-                    JsonNumber(cPeptide).c_str());
+        PrintJson(code, rules::ResultText(code),
+                  {{"glucose", JsonNumber(glucose)},
+                   {"insulin", JsonNumber(insulin)},
+                   {"specificInsulin", JsonNumber(specificInsulin)},
+                   {"cPeptide", JsonNumber(cPeptide)}});
     } else {
         PrintCode(code);
-        std::printf("Glucose           %s mmol/l\n", HumanValue(glucose, 1).c_str());
-        std::printf("Insulin           %s pmol/l\n", HumanValue(insulin, 1).c_str());
-        std::printf("Specific insulin  %s pmol/l\n", HumanValue(specificInsulin, 1).c_str());
-        std::printf("C-peptide         %s nmol/l\n", HumanValue(cPeptide, 2).c_str());
+        if (code == ResultOk) {
+            std::printf("Glucose           %s mmol/l\n", HumanValue(glucose, 1).c_str());
+            std::printf("Insulin           %s pmol/l\n", HumanValue(insulin, 1).c_str());
+            std::printf("Specific insulin  %s pmol/l\n", HumanValue(specificInsulin, 1).c_str());
+            std::printf("C-peptide         %s nmol/l\n", HumanValue(cPeptide, 2).c_str());
+        }
     }
     return ExitFor(code);
 }
 
 int RunForward(const CommandLine& line) {
-    constexpr std::string_view Usage =
-        "vemra forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--check-ranges]";
-    std::vector<std::string_view> positional;
-    std::string_view hormoneName = "insulin";
-    bool checkRanges = false;
-    bool optionsEnded = false;
-    for (size_t k = 0; k < line.args.size(); ++k) {
-        const std::string_view arg = line.args[k];
-        if (optionsEnded || IsOperand(arg)) {
-            positional.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--hormone") {
-            if (++k == line.args.size()) throw UsageError("--hormone needs a value; usage: " + std::string(Usage));
-            hormoneName = line.args[k];
-        } else if (arg.starts_with("--hormone=")) {
-            hormoneName = arg.substr(sizeof "--hormone=" - 1);
-        } else if (arg == "--check-ranges") {
-            checkRanges = true;
-        } else {
-            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(Usage));
+    const ForwardRequest request = ParseForward(line.args);
+    if (!request.anyRange) {
+        if (const std::optional<std::string> refusal = RangeRefusal(request.glucose, request.hormone, request.value)) {
+            if (line.json) PrintJson(std::nullopt, *refusal, {{"percentB", {}}, {"percentS", {}}, {"ir", {}}});
+            throw UsageError(*refusal);
         }
-    }
-    const std::optional<rules::Quantity> hormone = rules::HormoneNamed(hormoneName);
-    if (!hormone)
-        throw UsageError("unknown hormone '" + std::string(hormoneName) +
-                         "'; use insulin, specific-insulin or c-peptide");
-    RequireCount(positional, 2, Usage);
-    const double glucose = ParseNumber(positional[0], "GLUCOSE");
-    const double value = ParseNumber(positional[1], "HORMONE");
-    if (checkRanges) {
-        RequireAcceptedRange(rules::Quantity::Glucose, glucose);
-        RequireAcceptedRange(*hormone, value);
     }
 
     double percentB, percentS;
-    const int code = CalcForward(glucose, value, rules::KindOf(*hormone), percentB, percentS);
+    const int code = CalcForward(request.glucose, request.value, rules::KindOf(request.hormone), percentB, percentS);
     const std::string ir = InsulinResistanceText(code, percentS);
     if (line.json) {
-        std::printf("{\"code\":%d,\"percentB\":%s,\"percentS\":%s,\"ir\":%s}\n", code, JsonNumber(percentB).c_str(),
-                    JsonNumber(percentS).c_str(), ir.empty() ? "null" : ir.c_str());
+        PrintJson(
+            code, rules::ResultText(code),
+            {{"percentB", JsonNumber(percentB)}, {"percentS", JsonNumber(percentS)}, {"ir", ir.empty() ? "null" : ir}});
     } else {
         PrintCode(code);
-        std::printf("%%B  %s\n", HumanValue(percentB, 1).c_str());
-        std::printf("%%S  %s\n", HumanValue(percentS, 1).c_str());
-        std::printf("IR  %s\n", ir.empty() ? "no value" : ir.c_str());
+        if (code == ResultOk) {
+            std::printf("%%B  %s\n", HumanValue(percentB, 1).c_str());
+            std::printf("%%S  %s\n", HumanValue(percentS, 1).c_str());
+            std::printf("IR  %s\n", ir.empty() ? "no value" : ir.c_str());
+        }
     }
     return ExitFor(code);
 }

@@ -1,8 +1,10 @@
 #include "Cli.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace vemra::cli {
 
@@ -40,10 +42,37 @@ std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& 
 }
 
 std::string JsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
+    if (!std::isfinite(value) || value == EngineNoValue) return "null";
     char buffer[32];
     const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, ec == std::errc() ? ptr : buffer);
+}
+
+std::string JsonString(std::string_view text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + '"';
+}
+
+std::optional<std::string> CloseStandardOutput() {
+    // An error flag left by an earlier write that failed is lost output even
+    // when the last flush goes through.
+    const bool lostEarlier = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (closed && !lostEarlier) return std::nullopt;
+    return errno != 0 ? std::strerror(errno) : "part of standard output was lost";
 }
 
 std::string HumanValue(double value, int decimals) {

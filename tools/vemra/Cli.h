@@ -17,6 +17,14 @@ namespace vemra::cli {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitEngineFailure = 1;
 inline constexpr int ExitUsage = 2;
+inline constexpr int ExitWriteFailure = 1;
+
+// Output that could not be written: a full disk, a device that takes nothing.
+// Its message, what was being written and why, goes to standard error after
+// "write error: ", exit status 1.
+struct WriteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // A usage error: its message goes to standard error as one line, exit status 2.
 struct UsageError : std::runtime_error {
@@ -45,8 +53,16 @@ bool IsOperand(std::string_view arg);
 // The operands of a command that takes no options; "--" ends the options.
 std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage);
 
-// The shortest text that reads back as the same double; JSON null when not finite.
+// The shortest text that reads back as the same double; JSON null when not
+// finite or EngineNoValue.
 std::string JsonNumber(double value);
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text);
+
+// Flushes and closes standard output. Nothing when all that was written to it
+// arrived; otherwise why it did not.
+std::optional<std::string> CloseStandardOutput();
 
 // The value as the engine left it, or "no value" for EngineNoValue.
 std::string HumanValue(double value, int decimals);

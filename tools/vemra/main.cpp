@@ -12,8 +12,7 @@ using namespace vemra::cli;
 constexpr Command Commands[] = {
     {"reverse", "vemra [--json] reverse PERCENT_B PERCENT_S",
      "steady-state glucose, insulin, specific insulin and C-peptide for %B and %S", RunReverse},
-    {"forward",
-     "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--check-ranges]",
+    {"forward", "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--any-range]",
      "%B, %S and IR for fasting glucose (mmol/l) and one hormone (pmol/l; C-peptide nmol/l)", RunForward},
     {"batch",
      "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
@@ -35,14 +34,21 @@ void PrintHelp() {
     std::printf(
         "\nUnits: glucose mmol/l; insulin and specific insulin pmol/l; C-peptide nmol/l;\n"
         "%%B and %%S in percent of the healthy reference (100).\n"
-        "--json prints one JSON object; outputs without a value print as -999 (IR as null).\n"
+        "--json prints one JSON object: the engine's code and its message, then the\n"
+        "outputs; every output without a value is null, and all are null unless the\n"
+        "code is 0.\n"
         "IR = 100 / %%S, shown with one decimal as the calculator shows it.\n"
-        "Accepted ranges: forward hands every value to the model by default; with\n"
-        "--check-ranges it refuses a value outside the calculator's accepted ranges\n"
-        "(exit status 2, with the calculator's message). batch applies those ranges\n"
-        "by default; --any-range hands every value to the model.\n"
-        "Exit status: 0 when the engine reports code 0, 1 for any other engine code,\n"
-        "2 for a usage error.\n");
+        "Accepted ranges: forward and batch apply the calculator's accepted ranges by\n"
+        "default; --any-range hands every value to the model. For a value outside\n"
+        "them, forward prints the calculator's message on standard error and exits\n"
+        "with status 2 (with --json it also prints an object whose code is null);\n"
+        "batch gives the row a status. forward still takes the old --check-ranges,\n"
+        "which changes nothing.\n"
+        "For any engine code other than 0, forward and reverse print the code and\n"
+        "its message, and no outputs.\n"
+        "Exit status: 0 when the engine reports code 0, 1 for any other engine code\n"
+        "or when the output cannot be written (\"write error\"), 2 for a usage error\n"
+        "or a value outside the accepted ranges.\n");
 }
 
 const Command* FindCommand(std::string_view name) {
@@ -51,9 +57,8 @@ const Command* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command's exit status; every failure is reported on standard error.
+int RunCommandLine(int argc, char** argv) {
     CommandLine line;
     const Command* command = nullptr;
     try {
@@ -77,8 +82,24 @@ int main(int argc, char** argv) {
     } catch (const UsageError& error) {
         std::fprintf(stderr, "vemra: %s\n", error.what());
         return ExitUsage;
+    } catch (const WriteError& error) {
+        std::fprintf(stderr, "vemra: write error: %s\n", error.what());
+        return ExitWriteFailure;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vemra: %s\n", error.what());
         return ExitEngineFailure;
     }
+}
+
+}  // namespace
+
+// Output lost on the way (a full disk, a device that takes nothing) fails the
+// run whatever the command made of it: a script must not take it for success.
+int main(int argc, char** argv) {
+    const int status = RunCommandLine(argc, argv);
+    if (const std::optional<std::string> lost = CloseStandardOutput()) {
+        std::fprintf(stderr, "vemra: write error: %s\n", lost->c_str());
+        return ExitWriteFailure;
+    }
+    return status;
 }

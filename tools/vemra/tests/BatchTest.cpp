@@ -402,7 +402,7 @@ TEST_F(Batch, WriteFailuresNameTheFileAndSayWhy) {
         const char* message;
     };
     const Case cases[] = {
-        {"full device", "batch in.csv -o /dev/full", "cannot write the output '/dev/full': No space left on device"},
+        {"full device", "batch in.csv -o /dev/full", "write error: the output '/dev/full': No space left on device"},
         {"plot in a missing folder", "batch in.csv -o out.csv --plot missing/cohort.svg",
          "cannot create the plot beside 'missing/cohort.svg': No such file or directory"},
         {"plot onto a folder", "batch in.csv -o out.csv --plot folder.png", "the plot 'folder.png': Is a directory"},
