@@ -1,7 +1,9 @@
 // `vemra reverse` and `vemra forward`: one calculation, printed for a person or as JSON.
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Cli.h"
 #include "engine/rules/FormatNumber.h"
