@@ -264,6 +264,14 @@ TEST_P(SettingsLink, IsWrittenThroughOnlyWhenItAndItsFileAreTheUsersOwn) {
     EXPECT_NE(messages.find("initialization file " + link + " "), std::string::npos) << messages;
 }
 
+TEST_F(PrivateProfileTest, ARewrittenFileKeepsItsPermissions) {
+    MakeSettingsFile(file_);
+    ASSERT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "2", file_.c_str()));
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, SettingsFileMode);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, SettingsLink, ::testing::ValuesIn(SettingsLinkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
