@@ -44,9 +44,14 @@ python: configure
 r: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vemra_r_package
 
+# The build's library is registered in a registry file of the build's own, so
+# that the user's registry (and with it an installed calculator) never points
+# into a build folder.
+RUN_REGISTRY = $(abspath $(BUILD))/registry.reg
+
 run: build
-	$(BUILD)/tools/regsvr/vemra-regsvr $(BUILD)/server/libVEMRACore.so
-	$(BUILD)/app/vemra2-calculator
+	VEMRA_REGISTRY=$(RUN_REGISTRY) $(BUILD)/tools/regsvr/vemra-regsvr $(BUILD)/server/libVEMRACore.so
+	VEMRA_REGISTRY=$(RUN_REGISTRY) $(BUILD)/app/vemra2-calculator
 
 # The calculator and VEMRACore.dll for x86-64 and i686 and the two setup programs,
 # VEMRA-<version>-setup.exe (64-bit Windows) and VEMRA-<version>-setup-x86.exe

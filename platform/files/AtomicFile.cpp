@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace vemra::files {
 namespace {
@@ -32,6 +33,20 @@ void SyncFolder(const std::string& path) {
     close(folder);
 }
 
+// The name a symbolic link (described by `st`) points to, as a path from
+// where the program runs: a relative target is taken from the link's folder.
+bool ReadLinkTarget(const std::string& link, const struct stat& st, std::string& target) {
+    target.assign(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        if (length >= 0) errno = ENAMETOOLONG;  // changed while it was read
+        return false;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    if (target.front() != '/') target = ParentFolder(link) + "/" + target;
+    return true;
+}
+
 }  // namespace
 
 std::string ParentFolder(const std::string& path) {
@@ -48,20 +63,79 @@ std::string FinalLinkTarget(const std::string& path) {
 std::vector<std::string> LinkChain(const std::string& path) {
     std::vector<std::string> chain{path};
     for (int followed = 0; followed < MaxLinksFollowed; ++followed) {
-        const std::string current = chain.back();
         struct stat st {};
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
-        target.resize(static_cast<std::size_t>(length));
-        chain.push_back(target.front() == '/' ? target : ParentFolder(current) + "/" + target);
+        std::string next;
+        if (lstat(chain.back().c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !ReadLinkTarget(chain.back(), st, next))
+            break;
+        chain.push_back(std::move(next));
     }
     return chain;
 }
 
+int Replacement::Errno() const {
+    switch (problem) {
+        case ReplaceProblem::None:
+            return 0;
+        case ReplaceProblem::ForeignLink:
+        case ReplaceProblem::ForeignFile:
+            return EPERM;
+        case ReplaceProblem::DanglingLink:
+            return ENOENT;
+        case ReplaceProblem::LinkLoop:
+            return ELOOP;
+        case ReplaceProblem::CannotFollow:
+            return error;
+    }
+    return EINVAL;
+}
+
+std::string Replacement::Describe() const {
+    switch (problem) {
+        case ReplaceProblem::None:
+            return {};
+        case ReplaceProblem::ForeignLink:
+            return "leads through the symbolic link " + file + ", which belongs to another user";
+        case ReplaceProblem::ForeignFile:
+            return "is a symbolic link to " + file + ", a file of another user";
+        case ReplaceProblem::DanglingLink:
+            return "is a symbolic link to " + file + ", which does not exist";
+        case ReplaceProblem::LinkLoop:
+            return "is a symbolic link that leads round in a loop";
+        case ReplaceProblem::CannotFollow:
+            return "is a symbolic link that cannot be followed at " + file + ": " + std::strerror(error);
+    }
+    return {};
+}
+
+Replacement FindReplacement(const std::string& path, DanglingLinks dangling) {
+    const uid_t user = geteuid();
+    std::string current = path;
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0) {
+            const int error = errno;
+            // Nothing there yet: the write makes the file, or fails with its own error.
+            if (followed == 0) return {ReplaceProblem::None, path};
+            if (error != ENOENT) return {ReplaceProblem::CannotFollow, current, false, 0, error};
+            if (dangling == DanglingLinks::ReplaceTheLink) return {ReplaceProblem::None, path};
+            return {ReplaceProblem::DanglingLink, current};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (followed > 0 && st.st_uid != user) return {ReplaceProblem::ForeignFile, current};
+            return {ReplaceProblem::None, current, true, st.st_mode & 07777};
+        }
+        if (st.st_uid != user) return {ReplaceProblem::ForeignLink, current};
+        if (followed == MaxLinksFollowed) return {ReplaceProblem::LinkLoop, path};
+        std::string next;
+        if (!ReadLinkTarget(current, st, next)) return {ReplaceProblem::CannotFollow, current, false, 0, errno};
+        current = std::move(next);
+    }
+}
+
 int ReplaceFileAtomically(const std::string& path, std::string_view text, mode_t mode) {
-    const std::string target = FinalLinkTarget(path);
+    const Replacement replacement = FindReplacement(path);
+    if (!replacement.Ok()) return replacement.Errno();
+    const std::string& target = replacement.file;
     std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return errno;

@@ -48,6 +48,7 @@ struct IniFile {
 
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr mode_t ConfigFolderMode = 0700;
+constexpr mode_t NewIniFileMode = 0644;
 // Far above any initialization file these routines serve (a settings file
 // holds a few hundred bytes): a larger file is not read at all.
 constexpr std::size_t MaxIniFileBytes = 1 << 20;
@@ -119,6 +120,16 @@ void ReportIgnoredOnce(const std::string& path, const std::string& problem) {
                  path.c_str(), problem.c_str());
 }
 
+// Says once per file and process why a file is not written, so that the
+// saves of a session do not repeat it.
+void ReportNotWrittenOnce(const std::string& path, const std::string& problem) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(path).second) return;
+    std::fprintf(stderr, "initialization file %s %s; it is not written\n", path.c_str(), problem.c_str());
+}
+
 // Takes the first line off `rest` and gives it without its line end (LF or
 // CRLF); `crlf` is set when it ended in CRLF.
 std::string_view TakeLine(std::string_view& rest, bool& crlf) {
@@ -175,15 +186,15 @@ bool WriteIniAtomically(const std::string& path, const IniFile& ini) {
     for (const std::string_view line : ini.lines) text.append(line).append(eol);
     if (ini.exists && text == ini.original) return true;  // nothing would change
 
-    // Write through a symbolic link rather than replace the link itself.
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
+    // A symbolic link stays a link and its file is replaced, when the links
+    // and the file are the user's own; the file keeps its permissions.
+    const vemra::files::Replacement replacement = vemra::files::FindReplacement(path);
+    if (!replacement.Ok()) {
+        ReportNotWrittenOnce(path, replacement.Describe());
+        return false;
     }
-    mode_t mode = 0644;
-    struct stat old {};
-    if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    const std::string& target = replacement.file;
+    const mode_t mode = replacement.exists ? replacement.mode : NewIniFileMode;
 
     return vemra::files::ReplaceFileAtomically(target, text, mode) == 0;
 }

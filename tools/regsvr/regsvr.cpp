@@ -45,7 +45,14 @@ int CallServerEntry(const char* path, const char* entryName) {
         FreeLibrary(library);
         return ExitFailure;
     }
-    const HRESULT hr = entry();
+    // The entry's registry changes, key by key, become one change of the
+    // file, written only when the entry succeeds: registrations running at
+    // the same time in other processes never interleave with it.
+    vemra::platform::RegistryTransaction transaction;
+    HRESULT hr = entry();
+    if (SUCCEEDED(hr)) {
+        if (const LONG error = transaction.Commit(); error != ERROR_SUCCESS) hr = HRESULT_FROM_WIN32(error);
+    }
     FreeLibrary(library);
     if (FAILED(hr)) {
         std::fprintf(stderr, "regsvr: %s in %s failed with 0x%08X: %s\n", entryName, path, unsigned(hr),

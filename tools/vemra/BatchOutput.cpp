@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
@@ -14,6 +13,8 @@
 #include <utility>
 
 #include "Cli.h"
+
+#include "platform/files/AtomicFile.h"
 
 namespace vemra::batch {
 namespace {
@@ -92,12 +93,13 @@ OutputTarget::OutputTarget(const std::string& path, std::string_view what)
         if (fd_ < 0) throw SystemError("cannot open " + what_, path);
         return;
     }
-    // A link is followed, so that the file it names is the one replaced; an
-    // existing file keeps its permissions.
-    char resolved[PATH_MAX];
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && ::realpath(path.c_str(), resolved)) path_ = resolved;
+    // A link is followed, so that the file it names is the one replaced, when
+    // the links and the file are the user's own; a dangling link is replaced
+    // itself. An existing file keeps its permissions.
+    const files::Replacement replacement = files::FindReplacement(path, files::DanglingLinks::ReplaceTheLink);
+    if (!replacement.Ok())
+        throw std::runtime_error(what_ + " '" + path + "' " + replacement.Describe() + "; it is not written");
+    path_ = replacement.file;
     toFile_ = true;
     // An unnamed file vanishes with the process however it ends, even by
     // SIGKILL; file systems without unnamed files get a named one.
@@ -112,7 +114,7 @@ OutputTarget::OutputTarget(const std::string& path, std::string_view what)
         }
         SetPending(temporary_);
     }
-    ::fchmod(fd_, exists ? existing.st_mode & 07777 : NewFileMode & ~CurrentUmask());
+    ::fchmod(fd_, replacement.exists ? replacement.mode : NewFileMode & ~CurrentUmask());
 }
 
 OutputTarget::~OutputTarget() {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <windef.h>
+
 namespace vemra::platform {
 
 // $VEMRA_REGISTRY, else $XDG_DATA_HOME/vemra/registry.reg, else
@@ -15,5 +17,31 @@ std::string RegistryFilePath();
 // $VEMRA_MACHINE_REGISTRY, else the file named when the platform was built
 // (/var/lib/vemra/registry.reg).
 std::string MachineRegistryFilePath();
+
+// Makes every registry change this process makes while the object lives one
+// change of the file: the file's lock is held from the start to the end, the
+// changes go to the registry as read at the start (and reads see them), and
+// Commit writes the file once. Another process's changes then come wholly
+// before or wholly after, so that registrations and unregistrations that run
+// at the same time leave the file as one of their orders would. Without
+// Commit nothing is written. One at a time in a process.
+class RegistryTransaction {
+public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+    // ERROR_SUCCESS when the transaction holds the file; else the error of the
+    // lock or of reading the file (reported as any read reports it), and each
+    // change then goes to the file by itself, as without a transaction.
+    LONG Begun() const { return begun_; }
+    // Writes the changes; a Win32 error code. Nothing is written when nothing changed.
+    LONG Commit();
+
+private:
+    bool holding_ = false;  // this object opened the transaction, which is still open
+    LONG begun_;
+};
 
 }  // namespace vemra::platform

@@ -292,6 +292,66 @@ std::shared_ptr<const RegistryStore> Layered(const std::shared_ptr<const Registr
     return lastLayered;
 }
 
+// ---- Changes ------------------------------------------------------------------
+
+// The file a change replaces, and how it is made; or why it may not be changed.
+struct ChangedFile {
+    LONG error = ERROR_SUCCESS;
+    std::string path;
+    bool machineWide = false;
+};
+
+ChangedFile FileToChange() {
+    const std::string named = RegistryFilePath();
+    const bool machineWide = named == MachineRegistryFilePath();
+    // A registry file that is a symbolic link stays one: its target is read and
+    // replaced, when the links and the file are the user's own.
+    const files::Replacement replacement = files::FindReplacement(named);
+    if (!replacement.Ok()) {
+        ReportOnce("registry file " + named + " " + replacement.Describe() + "; it is not changed");
+        return {ERROR_ACCESS_DENIED, {}};
+    }
+    if (const int error =
+            files::MakeFolders(files::ParentFolder(replacement.file), machineWide ? MachineFolderMode : UserFolderMode);
+        error != 0)
+        return {Win32ErrorFromErrno(error), {}};
+    return {ERROR_SUCCESS, replacement.file, machineWide};
+}
+
+// Writes `store` as the file, which the caller has locked.
+LONG WriteStore(const ChangedFile& file, RegistryStore&& store) {
+    if (const int error = files::ReplaceFileAtomically(file.path, FormatRegistryText(store),
+                                                       file.machineWide ? MachineFileMode : UserFileMode);
+        error != 0)
+        return Win32ErrorFromErrno(error);
+    RememberWritten(file.path, std::move(store));
+    return ERROR_SUCCESS;
+}
+
+// The transaction this process has open: the file, held locked, and the store
+// that its changes have made so far.
+struct OpenTransaction {
+    ChangedFile file;
+    std::unique_ptr<files::FileLock> lock;
+    std::shared_ptr<const RegistryStore> store;
+    bool changed = false;
+};
+
+std::mutex& TransactionMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::optional<OpenTransaction>& Transaction() {
+    static std::optional<OpenTransaction> transaction;
+    return transaction;
+}
+
+// The store of the open transaction; none without one.
+std::shared_ptr<const RegistryStore> TransactionStore() {
+    std::lock_guard<std::mutex> lock(TransactionMutex());
+    return Transaction() ? Transaction()->store : nullptr;
+}
+
 }  // namespace
 
 bool KeyPathLess::operator()(std::string_view a, std::string_view b) const {
@@ -336,6 +396,7 @@ std::string MachineRegistryFilePath() {
 }
 
 std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem) {
+    if (text.empty()) return RegistryStore{};
     if (text.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark) text.remove_prefix(Utf8ByteOrderMark.size());
     if (text.find('\0') != std::string_view::npos) {
         problem = "the file holds a zero byte; it is not a registry export";
@@ -438,7 +499,10 @@ std::string FormatRegistryText(const RegistryStore& store) {
 LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store) {
     const std::string userPath = RegistryFilePath();
     const std::string machinePath = MachineRegistryFilePath();
-    if (const LONG error = LoadRequiredFile(userPath, store); error != ERROR_SUCCESS) return error;
+    if (auto changing = TransactionStore())
+        store = std::move(changing);
+    else if (const LONG error = LoadRequiredFile(userPath, store); error != ERROR_SUCCESS)
+        return error;
     if (machinePath == userPath) return ERROR_SUCCESS;
     const std::shared_ptr<const RegistryStore> machine = LoadMachineFile(machinePath);
     if (!machine->empty()) store = Layered(store, machine);
@@ -446,29 +510,61 @@ LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store) {
 }
 
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change) {
-    // A registry file that is a symbolic link stays one: its target is read and replaced.
-    const std::string path = files::FinalLinkTarget(RegistryFilePath());
-    const bool machineWide = RegistryFilePath() == MachineRegistryFilePath();
-    if (const int error =
-            files::MakeFolders(files::ParentFolder(path), machineWide ? MachineFolderMode : UserFolderMode);
-        error != 0)
-        return Win32ErrorFromErrno(error);
-    const files::FileLock lock(path, files::FileLock::Place::LockFileBeside);
+    {
+        std::lock_guard<std::mutex> guard(TransactionMutex());
+        if (std::optional<OpenTransaction>& transaction = Transaction()) {
+            RegistryStore store = *transaction->store;
+            if (const LONG result = change(store); result != ERROR_SUCCESS) return result;
+            transaction->store = std::make_shared<const RegistryStore>(std::move(store));
+            transaction->changed = true;
+            return ERROR_SUCCESS;
+        }
+    }
+    const ChangedFile file = FileToChange();
+    if (file.error != ERROR_SUCCESS) return file.error;
+    const files::FileLock lock(file.path, files::FileLock::Place::LockFileBeside);
     if (lock.Error() != 0) return Win32ErrorFromErrno(lock.Error());
     std::shared_ptr<const RegistryStore> current;
-    LONG result = LoadRequiredFile(path, current);
+    LONG result = LoadRequiredFile(file.path, current);
     if (result != ERROR_SUCCESS) return result;
     RegistryStore store = *current;
     current.reset();
     result = change(store);
     if (result != ERROR_SUCCESS) return result;
-    if (const int error =
-            files::ReplaceFileAtomically(path, FormatRegistryText(store), machineWide ? MachineFileMode : UserFileMode);
-        error != 0)
-        return Win32ErrorFromErrno(error);
-    RememberWritten(path, std::move(store));
+    return WriteStore(file, std::move(store));
+}
+
+namespace {
+
+// Opens the process's transaction; a transaction begun inside another is part of it.
+LONG BeginTransaction(bool& holding) {
+    holding = false;
+    std::lock_guard<std::mutex> guard(TransactionMutex());
+    std::optional<OpenTransaction>& transaction = Transaction();
+    if (transaction) return ERROR_SUCCESS;
+    ChangedFile file = FileToChange();
+    if (file.error != ERROR_SUCCESS) return file.error;
+    auto lock = std::make_unique<files::FileLock>(file.path, files::FileLock::Place::LockFileBeside);
+    if (lock->Error() != 0) return Win32ErrorFromErrno(lock->Error());
+    std::shared_ptr<const RegistryStore> store;
+    if (const LONG error = LoadRequiredFile(file.path, store); error != ERROR_SUCCESS) return error;
+    transaction = OpenTransaction{std::move(file), std::move(lock), std::move(store)};
+    holding = true;
     return ERROR_SUCCESS;
 }
+
+// Closes the process's transaction, writing its store first when asked and
+// changed; the lock goes with it.
+LONG EndTransaction(bool write) {
+    std::lock_guard<std::mutex> guard(TransactionMutex());
+    std::optional<OpenTransaction>& transaction = Transaction();
+    LONG result = ERROR_SUCCESS;
+    if (write && transaction->changed) result = WriteStore(transaction->file, RegistryStore(*transaction->store));
+    transaction.reset();
+    return result;
+}
+
+}  // namespace
 
 std::string JoinKeyPath(std::string_view parent, std::string_view child) {
     if (parent.empty()) return std::string(child);
@@ -528,6 +624,18 @@ std::optional<std::string> ReadRegistryValue(std::string_view path, std::string_
     auto value = QueryValue(*store, path, name);
     if (!value && error) *error = ERROR_FILE_NOT_FOUND;
     return value;
+}
+
+RegistryTransaction::RegistryTransaction() : begun_(BeginTransaction(holding_)) {}
+
+RegistryTransaction::~RegistryTransaction() {
+    if (holding_) EndTransaction(false);
+}
+
+LONG RegistryTransaction::Commit() {
+    if (!holding_) return ERROR_SUCCESS;
+    holding_ = false;
+    return EndTransaction(true);
 }
 
 }  // namespace vemra::platform

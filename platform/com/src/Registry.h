@@ -68,8 +68,9 @@ std::size_t KeyDepth(std::string_view path);
 std::optional<RegistryStore> ParseRegistryText(std::string_view text, std::string& problem);
 std::string FormatRegistryText(const RegistryStore& store);
 
-// Reads the store: the user's file over the machine-wide one (an absent file
-// is an empty store). A file that others than its owner could have written,
+// Reads the store: the user's file over the machine-wide one (an absent or
+// zero-byte file is an empty store); in a RegistryTransaction, the
+// transaction's store over the machine-wide one. A file that others than its owner could have written,
 // directly or through a folder on the way to it, is refused with a message on
 // stderr that names it; so is one that cannot be read, is no regular file or
 // is damaged. A user's file refused gives ERROR_ACCESS_DENIED (or the error of
@@ -77,7 +78,8 @@ std::string FormatRegistryText(const RegistryStore& store);
 // registrations still work. Result: a Win32 error code.
 LONG ReadRegistry(std::shared_ptr<const RegistryStore>& store);
 // Runs `change` on the user's current store under the lock and writes the result
-// back when `change` returns ERROR_SUCCESS.
+// back when `change` returns ERROR_SUCCESS; in a RegistryTransaction, on the
+// transaction's store, which its Commit writes.
 LONG UpdateRegistry(const std::function<LONG(RegistryStore&)>& change);
 
 // Helpers on a store.

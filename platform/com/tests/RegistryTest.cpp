@@ -6,6 +6,8 @@
 #include "ChildProcesses.h"
 #include "ComTestSupport.h"
 
+#include <vemra_registry.h>
+
 namespace vemra::test {
 namespace {
 
@@ -232,7 +234,8 @@ constexpr char ZeroByteText[] = "Windows Registry Editor Version 5.00\n\n[HKEY_C
 TEST_F(RegistryTest, DamagedFileGivesAClearErrorAndIsNeverOverwritten) {
     const std::string WithZeroByte(ZeroByteText, sizeof ZeroByteText - 1);
     const std::vector<std::string> damaged = {
-        "",
+        "\xEF\xBB\xBF",
+        "\n",
         "REGEDIT4\n",
         "Windows Registry Editor Version 5.00\n\n@=\"value before any key\"\n",
         "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
@@ -255,6 +258,15 @@ TEST_F(RegistryTest, DamagedFileGivesAClearErrorAndIsNeverOverwritten) {
         CLSID clsid{};
         EXPECT_EQ(CLSIDFromProgID(Wide("Any.Class").c_str(), &clsid), HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT));
     }
+}
+
+// As `touch` leaves it, or a tool that emptied it.
+TEST_F(RegistryTest, AZeroByteFileIsAnEmptyRegistry) {
+    std::ofstream(registry_.File(), std::ios::binary).flush();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, Wide("Key").c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(CreateKey("Key"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(registry_.File()), "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Key]\n\n");
 }
 
 TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
@@ -294,6 +306,55 @@ TEST_F(RegistryTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     EXPECT_TRUE(fs::is_symlink(registry_.File()));
     EXPECT_EQ(ReadText(target),
               "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\New]\n\n[HKEY_CLASSES_ROOT\\Old]\n\n");
+}
+
+// The registry file is replaced through the user's own links only (the
+// cases of links and their owners are the file layer's own tests).
+TEST_F(RegistryTest, ADanglingLinkIsRefusedAndItsTargetNeverMade) {
+    const fs::path target = registry_.Folder() / "elsewhere" / "real.reg";
+    fs::create_symlink(target, registry_.File());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateKey("New"), ERROR_ACCESS_DENIED);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(target.parent_path()));
+    EXPECT_TRUE(fs::is_symlink(registry_.File()));
+    EXPECT_EQ(messages, "registry file " + registry_.File() + " is a symbolic link to " + target.string() +
+                            ", which does not exist; it is not changed\n");
+}
+
+// Within a transaction, changes are seen at once by this process and written
+// once, at its Commit; without Commit nothing is written.
+TEST_F(RegistryTest, ATransactionWritesItsChangesOnceAtItsCommit) {
+    ASSERT_EQ(CreateKey("Before"), ERROR_SUCCESS);
+    const std::string before = ReadText(registry_.File());
+    {
+        platform::RegistryTransaction abandoned;
+        ASSERT_EQ(abandoned.Begun(), ERROR_SUCCESS);
+        ASSERT_EQ(CreateKey("Abandoned"), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadText(registry_.File()), before);
+
+    platform::RegistryTransaction transaction;
+    ASSERT_EQ(transaction.Begun(), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey("Inside\\Key", &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetString(key, nullptr, Wide("value")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, Wide("Before").c_str()), ERROR_SUCCESS);
+    OleString value;
+    EXPECT_EQ(QueryString("Inside\\Key", nullptr, value), ERROR_SUCCESS);
+    EXPECT_EQ(Narrow(value.c_str()), "value");
+    EXPECT_EQ(QueryString("Before", nullptr, value), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadText(registry_.File()), before) << "nothing is written before the end";
+    {
+        platform::RegistryTransaction inner;
+        EXPECT_EQ(inner.Begun(), ERROR_SUCCESS);
+        EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+        EXPECT_EQ(ReadText(registry_.File()), before) << "an inner transaction is part of the outer";
+    }
+    EXPECT_EQ(transaction.Commit(), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(registry_.File()),
+              "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Inside\\Key]\n@=\"value\"\n\n");
 }
 
 TEST(RegistryLocation, DefaultsToTheUsersDataFolder) {

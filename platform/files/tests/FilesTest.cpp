@@ -1,11 +1,15 @@
 // Whole-file reading, bounded reading of files that must be small regular
-// files, link chains and folders made on demand, in a temporary folder.
+// files, link chains, replacing files through links and folders made on
+// demand, in a temporary folder.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,182 @@ TEST_F(FilesTest, LinkChainNamesEveryLinkOnTheWay) {
     EXPECT_EQ(LinkChain(Path("first")), wanted);
     EXPECT_EQ(FinalLinkTarget(Path("first")), Path("file"));
     EXPECT_EQ(LinkChain(Path("file")), std::vector<std::string>{Path("file")});
+}
+
+// What replacing "settings" does when it is a link, or a chain of links, of
+// the user's own or of another user. Another user's links and files are made
+// by giving them to "nobody", which needs root; without root, a file that
+// the system owns stands for another user's file and the cases that need a
+// link of another user are left out.
+struct ReplaceCase {
+    const char* name;
+    void (*make)(const fs::path& folder);
+    ReplaceProblem problem;
+    const char* replaced;  // the file replaced or at fault, from the folder; "" for none
+    bool needsRoot = false;
+};
+
+constexpr char OldText[] = "old\n";
+constexpr mode_t OldFileMode = 0640;
+constexpr mode_t GivenMode = 0600;
+// A file another user owns, for a test not run by root.
+constexpr char SystemFile[] = "/etc/passwd";
+
+void MakeOldFile(const fs::path& file) {
+    std::ofstream(file, std::ios::binary) << OldText;
+    chmod(file.c_str(), OldFileMode);
+}
+
+// Gives a file, or a link itself, to "nobody".
+void GiveAway(const fs::path& name) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(lchown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << name;
+}
+
+void Link(const fs::path& folder, const char* name, const char* target) {
+    fs::create_symlink(target, folder / name);
+}
+
+const ReplaceCase ReplaceCases[] = {
+    {"NoLink", [](const fs::path& f) { MakeOldFile(f / "settings"); }, ReplaceProblem::None, "settings"},
+    {"NothingThereYet", [](const fs::path&) {}, ReplaceProblem::None, "settings"},
+    {"OwnLink",
+     [](const fs::path& f) {
+         MakeOldFile(f / "real");
+         Link(f, "settings", "real");
+     },
+     ReplaceProblem::None, "real"},
+    {"OwnChainIntoAFolder",
+     [](const fs::path& f) {
+         fs::create_directory(f / "dotfiles");
+         MakeOldFile(f / "dotfiles" / "real");
+         Link(f, "middle", "dotfiles/real");
+         Link(f, "settings", (f / "middle").c_str());
+     },
+     ReplaceProblem::None, "dotfiles/real"},
+    {"Dangling", [](const fs::path& f) { Link(f, "settings", "missing"); }, ReplaceProblem::DanglingLink, "missing"},
+    {"DanglingAtTheEndOfAChain",
+     [](const fs::path& f) {
+         Link(f, "middle", "missing");
+         Link(f, "settings", "middle");
+     },
+     ReplaceProblem::DanglingLink, "missing"},
+    {"LinkToItself", [](const fs::path& f) { Link(f, "settings", "settings"); }, ReplaceProblem::LinkLoop, "settings"},
+    {"Loop",
+     [](const fs::path& f) {
+         Link(f, "other", "settings");
+         Link(f, "settings", "other");
+     },
+     ReplaceProblem::LinkLoop, "settings"},
+    {"ThroughAFile",
+     [](const fs::path& f) {
+         MakeOldFile(f / "real");
+         Link(f, "settings", "real/below");
+     },
+     ReplaceProblem::CannotFollow, "real/below"},
+    {"LinkToAnotherUsersFile",
+     [](const fs::path& f) {
+         if (geteuid() != 0) {
+             Link(f, "settings", SystemFile);
+             return;
+         }
+         MakeOldFile(f / "real");
+         GiveAway(f / "real");
+         Link(f, "settings", "real");
+     },
+     ReplaceProblem::ForeignFile, "real"},
+    {"AnotherUsersLink",
+     [](const fs::path& f) {
+         MakeOldFile(f / "real");
+         Link(f, "settings", "real");
+         GiveAway(f / "settings");
+     },
+     ReplaceProblem::ForeignLink, "settings", true},
+    {"AnotherUsersLinkInTheChain",
+     [](const fs::path& f) {
+         MakeOldFile(f / "real");
+         Link(f, "middle", "real");
+         GiveAway(f / "middle");
+         Link(f, "settings", "middle");
+     },
+     ReplaceProblem::ForeignLink, "middle", true},
+};
+
+class ReplaceThroughLinks : public FilesTest, public testing::WithParamInterface<ReplaceCase> {};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Normal(const std::string& path) {
+    return fs::path(path).lexically_normal().string();
+}
+
+TEST_P(ReplaceThroughLinks, FollowsOnlyTheUsersOwnLinksToTheUsersOwnFiles) {
+    const ReplaceCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    c.make(root_);
+    const std::string settings = Path("settings");
+    const std::string expected =
+        c.problem == ReplaceProblem::ForeignFile && geteuid() != 0 ? SystemFile : Path(c.replaced);
+
+    const Replacement found = FindReplacement(settings);
+    EXPECT_EQ(found.problem, c.problem) << found.Describe();
+    EXPECT_EQ(Normal(found.file), Normal(expected));
+
+    struct stat before {};
+    const bool existed = stat(expected.c_str(), &before) == 0;
+    const int error = ReplaceFileAtomically(settings, "new\n", GivenMode);
+    EXPECT_EQ(error, found.Errno());
+    struct stat after {};
+    const bool exists = stat(expected.c_str(), &after) == 0;
+    if (c.problem == ReplaceProblem::None) {
+        ASSERT_EQ(error, 0) << std::strerror(error);
+        EXPECT_EQ(ReadText(expected), "new\n");
+        EXPECT_EQ(after.st_mode & 07777, GivenMode);
+        EXPECT_EQ(fs::is_symlink(settings), found.file != settings) << "a link stays a link";
+    } else {
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(exists, existed) << "nothing made where the links lead";
+        if (existed) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file at the end is not replaced";
+            EXPECT_EQ(after.st_uid, before.st_uid);
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_EQ(entry.path().string().find(".XXXXXX"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReplaceThroughLinks, testing::ValuesIn(ReplaceCases), CaseName<ReplaceCase>);
+
+TEST_F(FilesTest, ReplacementGivesTheModeOfTheFileReplaced) {
+    MakeOldFile(Path("real"));
+    fs::create_symlink("real", Path("settings"));
+    const Replacement found = FindReplacement(Path("settings"));
+    EXPECT_TRUE(found.exists);
+    EXPECT_EQ(found.mode, OldFileMode);
+    EXPECT_FALSE(FindReplacement(Path("missing")).exists);
+}
+
+TEST_F(FilesTest, ADanglingLinkMayBeReplacedItself) {
+    fs::create_symlink("missing", Path("output"));
+    const Replacement found = FindReplacement(Path("output"), DanglingLinks::ReplaceTheLink);
+    EXPECT_TRUE(found.Ok()) << found.Describe();
+    EXPECT_EQ(found.file, Path("output"));
+    EXPECT_FALSE(found.exists);
+}
+
+TEST_F(FilesTest, RefusalsSayWhatIsWrong) {
+    EXPECT_EQ((Replacement{ReplaceProblem::ForeignLink, "/s/link"}.Describe()),
+              "leads through the symbolic link /s/link, which belongs to another user");
+    EXPECT_EQ((Replacement{ReplaceProblem::ForeignFile, "/s/file"}.Describe()),
+              "is a symbolic link to /s/file, a file of another user");
+    EXPECT_EQ((Replacement{ReplaceProblem::DanglingLink, "/s/none"}.Describe()),
+              "is a symbolic link to /s/none, which does not exist");
+    EXPECT_EQ((Replacement{ReplaceProblem::LinkLoop, "/s/loop"}.Describe()),
+              "is a symbolic link that leads round in a loop");
 }
 
 }  // namespace

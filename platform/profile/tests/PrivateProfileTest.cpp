@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <csignal>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,14 +164,116 @@ TEST_F(PrivateProfileTest, NameWithoutDirectoryLivesInTheConfigFolder) {
     EXPECT_STREQ(buffer, "1");
 }
 
-TEST_F(PrivateProfileTest, WritesThroughASymbolicLink) {
-    const std::string link = (folder_ / "link.ini").string();
-    WriteFile("[Settings]\nHormone=1\n");
-    fs::create_symlink(file_, link);
-    EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "2", link.c_str()));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadFile(), "[Settings]\nHormone=2\n");
+// A settings path that is a symbolic link: written through when the links and
+// the file are the user's own, keeping the file's permissions; anything else
+// is refused, with one message, and nothing is made or replaced where the
+// link leads. Another user's link or file belongs to "nobody", which needs
+// root; without root a file of the system stands for another user's file.
+struct SettingsLinkCase {
+    const char* name;
+    void (*make)(const fs::path& folder);  // makes "link.ini" and what it leads to
+    const char* target;                    // where the link leads, from the folder
+    bool written;
+    bool needsRoot = false;
+};
+
+constexpr mode_t SettingsFileMode = 0640;
+constexpr char OldSettings[] = "[Settings]\nHormone=1\n";
+constexpr char SystemFile[] = "/etc/passwd";
+
+void MakeSettingsFile(const fs::path& file) {
+    std::ofstream(file, std::ios::binary) << OldSettings;
+    chmod(file.c_str(), SettingsFileMode);
 }
+
+void GiveToNobody(const fs::path& name) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(lchown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << name;
+}
+
+const SettingsLinkCase SettingsLinkCases[] = {
+    {"OwnLink",
+     [](const fs::path& f) {
+         MakeSettingsFile(f / "real.ini");
+         fs::create_symlink("real.ini", f / "link.ini");
+     },
+     "real.ini", true},
+    {"Dangling", [](const fs::path& f) { fs::create_symlink("missing.ini", f / "link.ini"); }, "missing.ini", false},
+    {"Loop",
+     [](const fs::path& f) {
+         fs::create_symlink("link.ini", f / "other.ini");
+         fs::create_symlink("other.ini", f / "link.ini");
+     },
+     "other.ini", false},
+    {"LinkToAnotherUsersFile",
+     [](const fs::path& f) {
+         if (geteuid() != 0) {
+             fs::create_symlink(SystemFile, f / "link.ini");
+             return;
+         }
+         MakeSettingsFile(f / "real.ini");
+         GiveToNobody(f / "real.ini");
+         fs::create_symlink("real.ini", f / "link.ini");
+     },
+     "real.ini", false},
+    {"AnotherUsersLink",
+     [](const fs::path& f) {
+         MakeSettingsFile(f / "real.ini");
+         fs::create_symlink("real.ini", f / "link.ini");
+         GiveToNobody(f / "link.ini");
+     },
+     "real.ini", false, true},
+};
+
+class SettingsLink : public PrivateProfileTest, public ::testing::WithParamInterface<SettingsLinkCase> {};
+
+TEST_P(SettingsLink, IsWrittenThroughOnlyWhenItAndItsFileAreTheUsersOwn) {
+    const SettingsLinkCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    c.make(folder_);
+    const std::string link = (folder_ / "link.ini").string();
+    const bool otherUsersFile = std::string(c.name) == "LinkToAnotherUsersFile" && geteuid() != 0;
+    const std::string target = otherUsersFile ? SystemFile : (folder_ / c.target).string();
+    struct stat before {};
+    const bool existed = lstat(target.c_str(), &before) == 0;
+    const std::string textBefore = existed ? ReadFile(target) : "";
+
+    testing::internal::CaptureStderr();
+    const bool written = WritePrivateProfileStringA("Settings", "Hormone", "2", link.c_str()) &&
+                         WritePrivateProfileEntries("Settings", {{"InsConv", "6"}}, link.c_str());
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(written, c.written) << messages;
+    EXPECT_TRUE(fs::is_symlink(link)) << "a link stays a link";
+    struct stat after {};
+    const bool exists = lstat(target.c_str(), &after) == 0;
+    EXPECT_EQ(exists, existed) << "nothing is made where the link leads";
+    if (c.written) {
+        EXPECT_EQ(ReadFile(target), "[Settings]\nHormone=2\nInsConv=6\n");
+        EXPECT_EQ(after.st_mode & 07777, SettingsFileMode);
+        EXPECT_EQ(messages, "");
+        return;
+    }
+    if (existed) {
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file is not replaced";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(ReadFile(target), textBefore);
+    }
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_NE(messages.find("initialization file " + link + " "), std::string::npos) << messages;
+}
+
+TEST_F(PrivateProfileTest, ARewrittenFileKeepsItsPermissions) {
+    MakeSettingsFile(file_);
+    ASSERT_TRUE(WritePrivateProfileStringA("Settings", "Hormone", "2", file_.c_str()));
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, SettingsFileMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SettingsLink, ::testing::ValuesIn(SettingsLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrivateProfileTest, AByteOrderMarkHidesNothingAndStays) {
     WriteFile("\xEF\xBB\xBF[Settings]\r\nHormone=2\r\n");

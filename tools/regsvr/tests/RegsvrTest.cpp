@@ -1,6 +1,9 @@
 // regsvr as a person or an installer runs it.
+#include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "ChildProcesses.h"
 #include "ComTestSupport.h"
 #include "RunProgram.h"
 
@@ -66,6 +69,66 @@ TEST(Regsvr, FailuresAreExplainedWithANonZeroExit) {
 
     run = RunCommand(Regsvr);
     EXPECT_EQ(run.status, 2);
+}
+
+// The registry file's text, "" when there is none.
+std::string RegistryText(const TemporaryRegistry& registry) {
+    return std::filesystem::exists(registry.File()) ? ReadText(registry.File()) : "";
+}
+
+void SetRegistryText(const TemporaryRegistry& registry, const std::string& text) {
+    if (text.empty())
+        std::filesystem::remove(registry.File());
+    else
+        std::ofstream(registry.File(), std::ios::binary) << text;
+}
+
+const std::string Register = Regsvr + " '" SERVER_PATH "'";
+const std::string Unregister = Regsvr + " -u '" SERVER_PATH "'";
+
+// Every file that registrations and unregistrations run one after another can
+// leave, from none: the states reached by either from any state reached.
+std::set<std::string> StatesInSomeOrder(const TemporaryRegistry& registry) {
+    std::set<std::string> reached;
+    std::vector<std::string> unvisited = {""};
+    std::set<std::string> visited;
+    while (!unvisited.empty()) {
+        const std::string state = unvisited.back();
+        unvisited.pop_back();
+        if (!visited.insert(state).second) continue;
+        for (const std::string& command : {Register, Unregister}) {
+            SetRegistryText(registry, state);
+            const ProgramRun run = RunCommand(command);
+            EXPECT_EQ(run.status, 0) << run.output;
+            reached.insert(RegistryText(registry));
+            unvisited.push_back(RegistryText(registry));
+        }
+    }
+    return reached;
+}
+
+// Several processes register and unregister the server at once, each its own
+// alternation; the file always ends as the operations in some order leave it.
+TEST(Regsvr, RegistrationsAtOnceLeaveTheFileAsOneOrderOfThem) {
+    TemporaryRegistry registry;
+    const std::set<std::string> valid = StatesInSomeOrder(registry);
+    ASSERT_FALSE(HasFailure());
+    constexpr int Races = 8;
+    constexpr int Processes = 4;
+    constexpr int RunsEach = 6;
+    for (int race = 0; race < Races; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race));
+        SetRegistryText(registry, "");
+        // Half the processes start by registering, half by unregistering, so
+        // that either can be the last.
+        EXPECT_TRUE(RunInChildProcesses(Processes, [](int process) {
+            bool succeeded = true;
+            for (int run = 0; run < RunsEach; ++run)
+                succeeded &= RunProgram((run + process) % 2 == 0 ? Register : Unregister).status == 0;
+            return succeeded;
+        }));
+        EXPECT_EQ(valid.count(RegistryText(registry)), 1u) << RegistryText(registry);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // `vemra batch` as a researcher runs it: files in, files out, exit statuses.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,104 @@ TEST_F(Batch, OutputFileReplacesAnOldOneWhole) {
     ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 2);
     EXPECT_EQ(ReadFile(Path("out.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
 }
+
+// -o through a symbolic link: followed when the links and the file are the
+// user's own, refused with exit status 1 and nothing written otherwise. A
+// dangling link is replaced by the output itself, its target never made.
+// Another user's link or file belongs to "nobody", which needs root; without
+// root a file of the system stands for another user's file.
+struct OutputLinkCase {
+    const char* name;
+    void (*make)(const fs::path& folder);  // makes "link.csv" and what it leads to
+    const char* message;                   // of a refusal; "" when the run writes
+    bool needsRoot = false;
+};
+
+constexpr char EarlierOutput[] = "earlier output\n";
+constexpr char SystemFile[] = "/etc/passwd";
+
+void MakeEarlierOutput(const fs::path& file) {
+    WriteFile(file, EarlierOutput);
+}
+
+void GiveToNobody(const fs::path& name) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(lchown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << name;
+}
+
+const OutputLinkCase OutputLinkCases[] = {
+    {"OwnLink",
+     [](const fs::path& f) {
+         MakeEarlierOutput(f / "out.csv");
+         fs::create_symlink("out.csv", f / "link.csv");
+     },
+     ""},
+    {"Dangling", [](const fs::path& f) { fs::create_symlink("missing/out.csv", f / "link.csv"); }, ""},
+    {"Loop",
+     [](const fs::path& f) {
+         fs::create_symlink("link.csv", f / "out.csv");
+         fs::create_symlink("out.csv", f / "link.csv");
+     },
+     "is a symbolic link that leads round in a loop; it is not written"},
+    {"LinkToAnotherUsersFile",
+     [](const fs::path& f) {
+         if (geteuid() != 0) {
+             fs::create_symlink(SystemFile, f / "link.csv");
+             return;
+         }
+         MakeEarlierOutput(f / "out.csv");
+         GiveToNobody(f / "out.csv");
+         fs::create_symlink("out.csv", f / "link.csv");
+     },
+     ", a file of another user; it is not written"},
+    {"AnotherUsersLink",
+     [](const fs::path& f) {
+         MakeEarlierOutput(f / "out.csv");
+         fs::create_symlink("out.csv", f / "link.csv");
+         GiveToNobody(f / "link.csv");
+     },
+     ", which belongs to another user; it is not written", true},
+};
+
+class OutputLink : public Batch, public testing::WithParamInterface<OutputLinkCase> {};
+
+TEST_P(OutputLink, IsFollowedOnlyWhenItAndItsFileAreTheUsersOwn) {
+    const OutputLinkCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    c.make(dir_);
+    WriteFile(Path("in.csv"), "glucose,insulin\n5.0,60\n");
+    const fs::path target = dir_ / fs::read_symlink(Path("link.csv"));  // an absolute target replaces
+    const bool refused = *c.message != '\0';
+    struct stat before {};
+    const bool existed = ::stat(target.c_str(), &before) == 0;
+
+    const ProgramRun run = Vemra("batch in.csv -o link.csv");
+    if (refused) {
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("vemra: the output 'link.csv' "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
+        struct stat after {};
+        if (existed) {
+            ASSERT_EQ(::stat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file is not replaced";
+            EXPECT_EQ(after.st_uid, before.st_uid);
+        }
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+        return;
+    }
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string wanted = "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n";
+    EXPECT_EQ(ReadFile(Path("link.csv")), wanted);
+    const bool dangling = std::string(c.name) == "Dangling";
+    EXPECT_EQ(fs::is_symlink(Path("link.csv")), !dangling) << "an own link stays; a dangling one is replaced";
+    EXPECT_FALSE(fs::exists(Path("missing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OutputLink, testing::ValuesIn(OutputLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A pipe or device named by -o is written into, never renamed over.
 TEST_F(Batch, OutputToAPipeKeepsThePipe) {
