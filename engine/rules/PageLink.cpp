@@ -4,6 +4,7 @@
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,13 @@ const LinkKey* KeyNamed(std::string_view name) {
     return found == keys.end() ? nullptr : &*found;
 }
 
+// The key of a role; for HormoneValue, the hormone's.
+std::string_view KeyOf(KeyRole role, Quantity hormone = Quantity::Insulin) {
+    for (const LinkKey& key : LinkKeys())
+        if (key.role == role && (role != KeyRole::HormoneValue || key.hormone == hormone)) return key.name;
+    return {};
+}
+
 std::string KeyList() {
     std::string list;
     for (const LinkKey& key : LinkKeys()) list += (list.empty() ? "" : ", ") + std::string(key.name);
@@ -78,6 +86,40 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
         at += 2;
     }
     return decoded;
+}
+
+// Characters the page's address keeps as they are: those that its script's
+// component escape keeps, and the '/' of the units.
+bool KeptInLink(char c) {
+    constexpr std::string_view Marks = "-_.!~*'()/";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           Marks.find(c) != std::string_view::npos;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    constexpr char Hex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        if (KeptInLink(c)) {
+            out += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        out += '%';
+        out += Hex[byte >> 4];
+        out += Hex[byte & 0xF];
+    }
+}
+
+// "key=value&key=value", keys and values escaped.
+std::string LinkOf(std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
+    std::string link;
+    for (const auto& [key, value] : pairs) {
+        if (!link.empty()) link += '&';
+        AppendEscaped(link, key);
+        link += '=';
+        AppendEscaped(link, value);
+    }
+    return link;
 }
 
 // The length of the well-formed UTF-8 character at the text's start, 0 when
@@ -123,6 +165,18 @@ std::string Quoted(std::string_view text) {
     return quoted + '"';
 }
 
+// The text with each byte that is no UTF-8 as U+FFFD, the replacement
+// character.
+std::string WellFormed(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t length = Utf8Length(text);
+        out += length == 0 ? std::string_view("\uFFFD") : text.substr(0, length);
+        text.remove_prefix(std::max<std::size_t>(length, 1));
+    }
+    return out;
+}
+
 // The texts that the keys of the link give, as read so far.
 struct Reading {
     PageLink link;
@@ -134,7 +188,7 @@ struct Reading {
     const LinkKey* reverseKey = nullptr;
 
     void Problem(std::string text) { link.problems.push_back(std::move(text)); }
-    void Take(const LinkKey& key, std::string value);
+    void Take(const LinkKey& key, std::string value);  // units kept as written, for their message
     void TakeUnit(std::string_view keyName, Quantity quantity, const std::optional<std::string>& text, Unit& unit);
     void Finish();
 };
@@ -149,7 +203,7 @@ void Reading::Take(const LinkKey& key, std::string value) {
     if (!firstOfTab) firstOfTab = &key;
     switch (key.role) {
         case KeyRole::Glucose:
-            link.glucose = std::move(value);
+            link.glucose = WellFormed(value);
             break;
         case KeyRole::GlucoseUnit:
             glucoseUnit = std::move(value);
@@ -162,16 +216,16 @@ void Reading::Take(const LinkKey& key, std::string value) {
             }
             hormoneKey = &key;
             link.hormone = key.hormone;
-            link.hormoneValue = std::move(value);
+            link.hormoneValue = WellFormed(value);
             break;
         case KeyRole::HormoneUnit:
             hormoneUnit = std::move(value);
             break;
         case KeyRole::PercentB:
-            link.percentB = std::move(value);
+            link.percentB = WellFormed(value);
             break;
         case KeyRole::PercentS:
-            link.percentS = std::move(value);
+            link.percentS = WellFormed(value);
             break;
     }
 }
@@ -207,6 +261,21 @@ bool IsHormone(Quantity quantity) {
 }
 
 }  // namespace
+
+std::string CalculateLink(Quantity hormone, Unit glucoseUnit, std::string_view glucose, Unit hormoneUnit,
+                          std::string_view hormoneValue) {
+    const Quantity shown = IsHormone(hormone) ? hormone : Quantity::Insulin;
+    return LinkOf({
+        {KeyOf(KeyRole::Glucose), glucose},
+        {KeyOf(KeyRole::GlucoseUnit), UnitText(RuleFor(Quantity::Glucose), glucoseUnit)},
+        {KeyOf(KeyRole::HormoneValue, shown), hormoneValue},
+        {KeyOf(KeyRole::HormoneUnit), UnitText(RuleFor(shown), hormoneUnit)},
+    });
+}
+
+std::string ReverseLink(std::string_view percentB, std::string_view percentS) {
+    return LinkOf({{KeyOf(KeyRole::PercentB), percentB}, {KeyOf(KeyRole::PercentS), percentS}});
+}
 
 PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse) {
     Reading reading;

@@ -1,5 +1,5 @@
 // The link to a calculation that the web page writes into its address after
-// the '#' and reads back when it opens or the address changes:
+// the '#' and reads when it opens or the address changes:
 // "glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l" fills the
 // Calculate tab, "percentB=102.8&percentS=89.2" the Reverse tab. Keys and
 // values are percent-escaped UTF-8; keys and units are read without regard
@@ -27,7 +27,8 @@ struct PageLink {
     Unit hormoneUnit = Unit::First;
     std::string glucose;
     std::string hormoneValue;
-    // The Reverse tab's values, as texts.
+    // The Reverse tab's values, as texts. Every value is well-formed UTF-8:
+    // a byte that is no UTF-8 reads as U+FFFD, which no box holds.
     std::string percentB;
     std::string percentS;
     // Why the link cannot be used, one message each; none when it can. With
@@ -40,5 +41,15 @@ struct PageLink {
 // hormone the page shows, whose units a link that names no hormone is read
 // in; any other quantity reads as insulin.
 PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse);
+
+// The links the page writes, without the '#': the values' texts as given,
+// each unit as the table writes it, keys and values escaped as the page's
+// address keeps them (every byte but letters, digits and -_.!~*'()/ as %XX).
+// "glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l"; a
+// quantity that is no hormone writes as insulin.
+std::string CalculateLink(Quantity hormone, Unit glucoseUnit, std::string_view glucose, Unit hormoneUnit,
+                          std::string_view hormoneValue);
+// "percentB=102.8&percentS=89.2".
+std::string ReverseLink(std::string_view percentB, std::string_view percentS);
 
 }  // namespace vemra::rules

@@ -124,6 +124,14 @@ TEST(PageLink, UsableLinksGiveTheirTabUnitsAndValues) {
          First,
          First,
          {"", "60"}},
+        {"a value that is no UTF-8",
+         "glucose=5%FF&insulin=%C2",
+         insulin,
+         Calculate,
+         insulin,
+         First,
+         First,
+         {"5\uFFFD", "\uFFFD"}},
         {"reverse",
          "#percentB=102.8&percentS=89.2",
          insulin,
@@ -231,6 +239,49 @@ TEST(PageLink, LinksThatCannotBeUsedSayWhy) {
         EXPECT_EQ(link.problems, c.problems);
         EXPECT_EQ(link.tab, c.tab);
     }
+}
+
+TEST(PageLink, WrittenLinksReadBackAsWritten) {
+    struct Case {
+        const char* name;
+        Quantity hormone;
+        Unit glucoseUnit;
+        const char* glucose;
+        Unit hormoneUnit;
+        const char* hormoneValue;
+        const char* link;
+        Quantity readHormone;
+    };
+    const Case cases[] = {
+        {"first units", Quantity::Insulin, First, "5.0", First, "60",
+         "glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l", Quantity::Insulin},
+        {"the mu escaped, the slash kept", Quantity::SpecificInsulin, First, "6.1", Second, "40.5",
+         "glucose=6.1&glucose-unit=mmol/l&specific-insulin=40.5&hormone-unit=%C2%B5U/ml", Quantity::SpecificInsulin},
+        {"second units", Quantity::CPeptide, Second, "90", Second, "1.4",
+         "glucose=90&glucose-unit=mg/dl&c-peptide=1.4&hormone-unit=ng/ml", Quantity::CPeptide},
+        {"values that would split the link", Quantity::Insulin, First, "5&x=1", First, "6 %",
+         "glucose=5%26x%3D1&glucose-unit=mmol/l&insulin=6%20%25&hormone-unit=pmol/l", Quantity::Insulin},
+        {"no hormone writes as insulin", Quantity::Glucose, First, "", First, "",
+         "glucose=&glucose-unit=mmol/l&insulin=&hormone-unit=pmol/l", Quantity::Insulin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string written = CalculateLink(c.hormone, c.glucoseUnit, c.glucose, c.hormoneUnit, c.hormoneValue);
+        EXPECT_EQ(written, c.link);
+        const PageLink read = ReadPageLink(written, Quantity::CPeptide);
+        EXPECT_EQ(read.problems, std::vector<std::string>{});
+        EXPECT_EQ(read.tab, Calculate);
+        EXPECT_EQ(read.hormone, c.readHormone);
+        EXPECT_EQ(read.glucoseUnit, c.glucoseUnit);
+        EXPECT_EQ(read.hormoneUnit, c.hormoneUnit);
+        EXPECT_EQ(read.glucose, c.glucose);
+        EXPECT_EQ(read.hormoneValue, c.hormoneValue);
+    }
+    EXPECT_EQ(ReverseLink("102.8", "89.2"), "percentB=102.8&percentS=89.2");
+    const PageLink reverse = ReadPageLink(ReverseLink("1.5", ""), Quantity::Insulin);
+    EXPECT_EQ(reverse.tab, Reverse);
+    EXPECT_EQ(reverse.percentB, "1.5");
+    EXPECT_EQ(reverse.percentS, "");
 }
 
 }  // namespace
