@@ -188,10 +188,16 @@ struct Reading {
     const LinkKey* reverseKey = nullptr;
 
     void Problem(std::string text) { link.problems.push_back(std::move(text)); }
+    void NoteTab(const LinkKey& key);
     void Take(const LinkKey& key, std::string value);  // units kept as written, for their message
     void TakeUnit(std::string_view keyName, Quantity quantity, const std::optional<std::string>& text, Unit& unit);
     void Finish();
 };
+
+void Reading::NoteTab(const LinkKey& key) {
+    const LinkKey*& firstOfTab = key.tab == LinkTab::Calculate ? calculateKey : reverseKey;
+    if (!firstOfTab) firstOfTab = &key;
+}
 
 void Reading::Take(const LinkKey& key, std::string value) {
     if (std::find(given.begin(), given.end(), &key) != given.end()) {
@@ -199,8 +205,7 @@ void Reading::Take(const LinkKey& key, std::string value) {
         return;
     }
     given.push_back(&key);
-    const LinkKey*& firstOfTab = key.tab == LinkTab::Calculate ? calculateKey : reverseKey;
-    if (!firstOfTab) firstOfTab = &key;
+    NoteTab(key);
     switch (key.role) {
         case KeyRole::Glucose:
             link.glucose = WellFormed(value);
@@ -289,11 +294,12 @@ PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse) {
         const std::size_t equals = std::min(pair.find('='), pair.size());
         const std::optional<std::string> key = PercentDecoded(pair.substr(0, equals));
         const std::optional<std::string> value = PercentDecoded(pair.substr(std::min(equals + 1, pair.size())));
+        const LinkKey* known = key ? KeyNamed(*key) : nullptr;
         if (!key || !value) {
             reading.Problem("The link's " + Quoted(pair) + " has a '%' without two hexadecimal digits after it");
+            if (known) reading.NoteTab(*known);  // the messages show in its tab
             continue;
         }
-        const LinkKey* known = KeyNamed(*key);
         if (!known) {
             reading.Problem("The link's key " + Quoted(*key) + " is not one of " + KeyList());
             continue;
