@@ -257,8 +257,8 @@ void Reading::Finish() {
     }
     link.tab = calculateKey ? LinkTab::Calculate : reverseKey ? LinkTab::Reverse : LinkTab::None;
     if (link.tab != LinkTab::Calculate) return;
-    TakeUnit("glucose-unit", Quantity::Glucose, glucoseUnit, link.glucoseUnit);
-    TakeUnit("hormone-unit", link.hormone, hormoneUnit, link.hormoneUnit);
+    TakeUnit(KeyOf(KeyRole::GlucoseUnit), Quantity::Glucose, glucoseUnit, link.glucoseUnit);
+    TakeUnit(KeyOf(KeyRole::HormoneUnit), link.hormone, hormoneUnit, link.hormoneUnit);
 }
 
 bool IsHormone(Quantity quantity) {

@@ -1,9 +1,10 @@
 'use strict';
 // The VEMRA2 Calculator as a web page. Units, conversion factors, accepted
-// ranges, input messages, result texts, the digits shown and how a box's text
-// reads as a number all come from the C library and the page's additions
-// inside the WebAssembly module (vemra.h, PageRules.cpp); this script wires them
-// to the page, keeps the preferences in the browser and draws the plot.
+// ranges, input messages, result texts, the digits shown, how a box's text
+// reads as a number and how the page's link reads and is written all come
+// from the C library and the page's additions inside the WebAssembly module
+// (vemra.h, PageRules.cpp); this script wires them to the page, keeps the
+// preferences in the browser and draws the plot.
 (() => {
     // vemra.h: VEMRA_QUANTITY_*, hormone kinds.
     const Quantity = {GLUCOSE: 0, INSULIN: 1, SPECIFIC_INSULIN: 2, C_PEPTIDE: 3};
