@@ -107,18 +107,22 @@
         // A box's whole text as a number, as the page takes it: digits with
         // at most one separator, blanks around it; null when it is none.
         parseDecimal(text, separator) {
-            const value = this.withTexts([text], (pointer) =>
+            const value = this.withText(text, (pointer) =>
                 this.m._vemra_page_parse_decimal(pointer, separator.codePointAt(0)));
             return Number.isNaN(value) ? null : value;
         }
         // The number a box's text starts with, as a unit toggle converts it:
         // digits with at most one separator, nothing skipped; 0 when none.
         readLeadingDecimal(text, separator) {
-            return this.withTexts([text], (pointer) =>
+            return this.withText(text, (pointer) =>
                 this.m._vemra_page_read_leading_decimal(pointer, separator.codePointAt(0)));
         }
-        // What `use` returns for copies of the texts as UTF-8 in the
-        // module's memory, which it holds only during the call.
+        // What `use` returns for a copy of the text as UTF-8 in the module's
+        // memory, which it holds only during the call.
+        withText(text, use) {
+            return this.withTexts([text], use);
+        }
+        // The same for several texts, handed to `use` in their order.
         withTexts(texts, use) {
             const pointers = [];
             try {
@@ -137,7 +141,7 @@
         // in use: its tab, hormone, units and values' texts, and the
         // messages of a link that cannot be used.
         readLink(hash, hormone) {
-            const json = this.withTexts([hash], (link) => this.string(this.m._vemra_page_read_link(link, hormone)));
+            const json = this.withText(hash, (link) => this.string(this.m._vemra_page_read_link(link, hormone)));
             return JSON.parse(json);
         }
         // The links the page writes after the '#', values with the point.
