@@ -1,9 +1,10 @@
 'use strict';
 // The VEMRA2 Calculator as a web page. Units, conversion factors, accepted
-// ranges, input messages, result texts, the digits shown and how a box's text
-// reads as a number all come from the C library and the page's additions
-// inside the WebAssembly module (vemra.h, PageRules.cpp); this script wires them
-// to the page, keeps the preferences in the browser and draws the plot.
+// ranges, input messages, result texts, the digits shown, how a box's text
+// reads as a number and how the page's link reads and is written all come
+// from the C library and the page's additions inside the WebAssembly module
+// (vemra.h, PageRules.cpp); this script wires them to the page, keeps the
+// preferences in the browser and draws the plot.
 (() => {
     // vemra.h: VEMRA_QUANTITY_*, hormone kinds.
     const Quantity = {GLUCOSE: 0, INSULIN: 1, SPECIFIC_INSULIN: 2, C_PEPTIDE: 3};
@@ -17,18 +18,13 @@
     // Reverse results: the decimals to which the library rounds each quantity.
     const REVERSE_DECIMALS = {glucose: 1, insulin: 1, specificInsulin: 1, cPeptide: 2};
 
-    // The glucose row and the three hormones of the list, by list index.
-    const GLUCOSE = {
-        quantity: Quantity.GLUCOSE,
-        linkKey: 'glucose',
-    };
+    // The three hormones of the list, by list index.
     const HORMONES = [
-        {quantity: Quantity.INSULIN, kind: -1, linkKey: 'insulin', flag: 'SIInsulin',
+        {quantity: Quantity.INSULIN, kind: -1, flag: 'SIInsulin',
          factor: 'InsConv', factorName: 'insulin', factorBox: 'factorInsulin'},
-        {quantity: Quantity.SPECIFIC_INSULIN, kind: 0, linkKey: 'specific-insulin',
-         flag: 'SISpecificInsulin', factor: 'SpecInsConv', factorName: 'specific insulin',
-         factorBox: 'factorSpecificInsulin'},
-        {quantity: Quantity.C_PEPTIDE, kind: 1, linkKey: 'c-peptide', flag: 'SICPeptide',
+        {quantity: Quantity.SPECIFIC_INSULIN, kind: 0, flag: 'SISpecificInsulin',
+         factor: 'SpecInsConv', factorName: 'specific insulin', factorBox: 'factorSpecificInsulin'},
+        {quantity: Quantity.C_PEPTIDE, kind: 1, flag: 'SICPeptide',
          factor: 'CPepConv', factorName: 'C-Peptide', factorBox: 'factorCPeptide'},
     ];
 
@@ -48,8 +44,7 @@
     // Units and the hormone are settings that persist across runs, so they
     // come last. A unit pair is entered at its checked button; disabled
     // buttons are passed over.
-    // The reverse tab's link keys and outputs.
-    const REVERSE_LINK_KEYS = ['percentB', 'percentS'];
+    // The reverse tab's outputs.
     const REVERSE_OUTPUTS = ['reverse-glucose', 'reverse-insulin', 'reverse-specific-insulin', 'reverse-c-peptide'];
     const BOX_LENGTH = 5;  // characters an input box holds
 
@@ -125,14 +120,37 @@
         // What `use` returns for a copy of the text as UTF-8 in the module's
         // memory, which it holds only during the call.
         withText(text, use) {
-            const size = this.m.lengthBytesUTF8(text) + 1;
-            const pointer = this.m._malloc(size);
+            return this.withTexts([text], use);
+        }
+        // The same for several texts, handed to `use` in their order.
+        withTexts(texts, use) {
+            const pointers = [];
             try {
-                this.m.stringToUTF8(text, pointer, size);
-                return use(pointer);
+                for (const text of texts) {
+                    const size = this.m.lengthBytesUTF8(text) + 1;
+                    const pointer = this.m._malloc(size);
+                    pointers.push(pointer);
+                    this.m.stringToUTF8(text, pointer, size);
+                }
+                return use(...pointers);
             } finally {
-                this.m._free(pointer);
+                for (const pointer of pointers) this.m._free(pointer);
             }
+        }
+        // The link in the address as the module reads it, for the hormone
+        // in use: its tab, hormone, units and values' texts, and the
+        // messages of a link that cannot be used.
+        readLink(hash, hormone) {
+            const json = this.withText(hash, (link) => this.string(this.m._vemra_page_read_link(link, hormone)));
+            return JSON.parse(json);
+        }
+        // The links the page writes after the '#', values with the point.
+        calculateLink(hormone, glucoseUnit, glucose, hormoneUnit, hormoneValue) {
+            return this.withTexts([glucose, hormoneValue], (g, h) =>
+                this.string(this.m._vemra_page_calculate_link(hormone, glucoseUnit, g, hormoneUnit, h)));
+        }
+        reverseLink(percentB, percentS) {
+            return this.withTexts([percentB, percentS], (b, s) => this.string(this.m._vemra_page_reverse_link(b, s)));
         }
         insulinResistance(percentS) {
             return this.m._vemra_page_insulin_resistance(percentS);
@@ -608,45 +626,15 @@
         // -- the link in the address bar ------------------------------------------------
         // #glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l
         writeLink() {
-            const hormone = this.hormone();
-            const pairs = [
-                [GLUCOSE.linkKey, this.el('glucose').value.replace(decimalSeparator, '.')],
-                ['glucose-unit', this.lib.unitText(Quantity.GLUCOSE, this.glucoseUnit())],
-                [hormone.linkKey, this.el('hormoneValue').value.replace(decimalSeparator, '.')],
-                ['hormone-unit', this.lib.unitText(hormone.quantity, this.hormoneUnit())],
-            ];
-            const encode = (text) => encodeURIComponent(text).replace(/%2F/g, '/');
-            const fragment = pairs.map(([key, value]) => `${key}=${encode(value)}`).join('&');
-            history.replaceState(null, '', `#${fragment}`);
-        }
-
-        static readLink(hash) {
-            const values = new Map();
-            for (const pair of hash.replace(/^#/, '').split('&')) {
-                const equals = pair.indexOf('=');
-                if (equals < 0) continue;
-                try {
-                    values.set(decodeURIComponent(pair.slice(0, equals)), decodeURIComponent(pair.slice(equals + 1)));
-                } catch (e) {
-                    return null;
-                }
-            }
-            return values;
-        }
-
-        // A unit given by name, or the first unit when the link names none;
-        // null for a name that is not one of the quantity's units.
-        unitFromLink(quantity, name) {
-            if (name === undefined) return FIRST_UNIT;
-            for (const unit of [FIRST_UNIT, SECOND_UNIT])
-                if (this.lib.unitText(quantity, unit) === name) return unit;
-            return null;
+            const withPoint = (id) => this.el(id).value.replace(decimalSeparator, '.');
+            const link = this.lib.calculateLink(this.hormone().quantity, this.glucoseUnit(), withPoint('glucose'),
+                                                this.hormoneUnit(), withPoint('hormoneValue'));
+            history.replaceState(null, '', `#${link}`);
         }
 
         // A value from the link as the box would hold it, or '' where the
         // box could not hold it: that box then shows its own message.
         static boxText(text) {
-            if (text === undefined) return '';
             const inBox = text.replace('.', decimalSeparator);
             return admissible(inBox) && inBox.length <= BOX_LENGTH ? inBox : '';
         }
@@ -654,50 +642,59 @@
         // Fills the form from the link and calculates: the calculate tab for
         // a link of glucose and hormone, the reverse tab for one of %B and
         // %S. A value the box cannot hold leaves that box empty, so the
-        // calculation shows that box's message; a unit that is not one of the
-        // quantity's leaves the form as it is.
+        // calculation shows that box's message. A link that cannot be used
+        // (a key or a unit nobody knows) fills nothing. A message the other
+        // tab shows, as of an earlier link, goes.
         applyLink(hash) {
-            const values = Calculator.readLink(hash);
-            if (!values) return;
-            if (REVERSE_LINK_KEYS.some((key) => values.has(key))) {
-                this.applyReverseLink(values);
-                return;
+            const link = this.lib.readLink(hash, this.hormone().quantity);
+            if (link.problems.length > 0) {
+                this.refuseLink(link);
+            } else if (link.tab === 'reverse') {
+                this.el('message').textContent = '';
+                this.applyReverseLink(link);
+            } else if (link.tab === 'calculate') {
+                this.el('reverseMessage').textContent = '';
+                this.applyCalculateLink(link);
             }
-            const index = HORMONES.findIndex((hormone) => values.has(hormone.linkKey));
-            if (index < 0 && !values.has(GLUCOSE.linkKey)) return;
-            const hormoneIndex = index < 0 ? Number(this.el('hormone').value) : index;
-            const hormone = HORMONES[hormoneIndex];
-            const glucoseUnit = this.unitFromLink(Quantity.GLUCOSE, values.get('glucose-unit'));
-            const hormoneUnit = this.unitFromLink(hormone.quantity, values.get('hormone-unit'));
-            if (glucoseUnit === null || hormoneUnit === null) return;
+        }
 
+        // No result stays on either tab; the link's tab, or the one shown
+        // where the link names none, says why.
+        refuseLink(link) {
+            this.clearOutputs();
+            this.clearReverseOutputs();
+            const reverse = link.tab === 'reverse' || (link.tab === '' && !this.el('reversePanel').hidden);
+            this.selectTab(reverse ? 'tabReverse' : 'tabForward');
+            this.el(reverse ? 'reverseMessage' : 'message').textContent = link.problems.join('\r\n');
+        }
+
+        applyCalculateLink(link) {
+            const hormoneIndex = HORMONES.findIndex((hormone) => hormone.quantity === link.hormone);
             this.el('hormone').value = String(hormoneIndex);
             this.hormoneClick();
             const glucoseBox = this.el('glucose');
             glucoseBox.value = '';
-            this.el(`glucoseUnit${glucoseUnit}`).checked = true;
-            this.glucoseUnitClick(glucoseUnit);
-            this.el(`hormoneUnit${hormoneUnit}`).checked = true;
-            this.hormoneUnitClick(hormoneUnit);
-            glucoseBox.value = Calculator.boxText(values.get(GLUCOSE.linkKey));
-            this.el('hormoneValue').value = Calculator.boxText(values.get(hormone.linkKey));
+            this.el(`glucoseUnit${link.glucoseUnit}`).checked = true;
+            this.glucoseUnitClick(link.glucoseUnit);
+            this.el(`hormoneUnit${link.hormoneUnit}`).checked = true;
+            this.hormoneUnitClick(link.hormoneUnit);
+            glucoseBox.value = Calculator.boxText(link.glucose);
+            this.el('hormoneValue').value = Calculator.boxText(link.hormoneValue);
             this.selectTab('tabForward');
             this.calculateCommand();
         }
 
-        applyReverseLink(values) {
-            const [bKey, sKey] = REVERSE_LINK_KEYS;
-            this.el('reverseB').value = Calculator.boxText(values.get(bKey));
-            this.el('reverseS').value = Calculator.boxText(values.get(sKey));
+        applyReverseLink(link) {
+            this.el('reverseB').value = Calculator.boxText(link.percentB);
+            this.el('reverseS').value = Calculator.boxText(link.percentS);
             this.selectTab('tabReverse');
             this.reverseCommand();
         }
 
         // #percentB=102.8&percentS=89.2
         writeReverseLink() {
-            const [bKey, sKey] = REVERSE_LINK_KEYS;
-            const linkValue = (id) => encodeURIComponent(this.el(id).value.replace(decimalSeparator, '.'));
-            history.replaceState(null, '', `#${bKey}=${linkValue('reverseB')}&${sKey}=${linkValue('reverseS')}`);
+            const withPoint = (id) => this.el(id).value.replace(decimalSeparator, '.');
+            history.replaceState(null, '', `#${this.lib.reverseLink(withPoint('reverseB'), withPoint('reverseS'))}`);
         }
 
         // -- tabs --------------------------------------------------------------------------
@@ -727,10 +724,7 @@
 
         // -- reverse -----------------------------------------------------------------------
         wireReverse() {
-            const clear = () => {
-                for (const id of REVERSE_OUTPUTS) this.el(id).textContent = '';
-                this.el('reverseMessage').textContent = '';
-            };
+            const clear = () => this.clearReverseOutputs();
             this.filterBox(this.el('reverseB'), clear);
             this.filterBox(this.el('reverseS'), clear);
             this.el('reverseForm').addEventListener('submit', (event) => {
@@ -739,9 +733,13 @@
             });
         }
 
-        reverseCommand() {
+        clearReverseOutputs() {
             for (const id of REVERSE_OUTPUTS) this.el(id).textContent = '';
             this.el('reverseMessage').textContent = '';
+        }
+
+        reverseCommand() {
+            this.clearReverseOutputs();
             const b = this.lib.parseDecimal(this.el('reverseB').value, decimalSeparator);
             const s = this.lib.parseDecimal(this.el('reverseS').value, decimalSeparator);
             // An empty or unreadable box goes to the library as no number,

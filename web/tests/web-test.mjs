@@ -19,6 +19,28 @@ const results = `[${text('percentB')}, ${text('percentS')}, ${text('ir')}]`;
 const reverseResults = `['reverse-glucose', 'reverse-insulin', 'reverse-specific-insulin', 'reverse-c-peptide']
     .map((id) => document.getElementById(id).textContent)`;
 
+// The address changed in the same tab: resolves once the page has handled it.
+const changeHash = (hash) => `new Promise((resolve) => {
+    window.addEventListener('hashchange', () => setTimeout(resolve, 0), {once: true});
+    location.hash = ${JSON.stringify(hash)};
+})`;
+
+// What both tabs show: results, messages, the tab selected, and which
+// elements carry a message as an alert.
+const shown = `(() => {
+    const t = (id) => document.getElementById(id).textContent;
+    return {
+        forward: ['percentB', 'percentS', 'ir'].map(t),
+        reverse: ['reverse-glucose', 'reverse-insulin', 'reverse-specific-insulin', 'reverse-c-peptide'].map(t),
+        message: t('message'),
+        reverseMessage: t('reverseMessage'),
+        tab: document.querySelector('[role=tab][aria-selected=true]').id,
+        alerts: [...document.querySelectorAll('[role=alert]')].map((element) => element.id),
+    };
+})()`;
+const NO_FORWARD = ['', '', ''];
+const NO_REVERSE = ['', '', '', ''];
+
 async function readResults(browser) {
     return browser.evaluate(results);
 }
@@ -269,7 +291,7 @@ const scenarios = {
         const hash = await browser.evaluate('location.hash');
         await browser.open(`${origin}/index.html${hash}`);
         assert.deepEqual(await readResults(browser), shown);
-        // A unit that is not one of the quantity's leaves the form alone.
+        // A unit that is not one of the quantity's calculates nothing.
         await browser.open(`${origin}/#glucose=5.0&insulin=60&hormone-unit=mg/dl`);
         assert.deepEqual(await readResults(browser), ['', '', '']);
         // A value a box cannot hold leaves that box empty, and its message shows.
@@ -299,6 +321,117 @@ const scenarios = {
         await browser.open(`${origin}/#percentB=abc&percentS=89.2`);
         assert.notEqual(await browser.evaluate(text('reverseMessage')), '', 'a %B the box cannot hold');
         assert.deepEqual(await browser.evaluate(reverseResults), ['', '', '', '']);
+    },
+
+    // Keys and units as batch reads a header's: any letter case, every
+    // spelling of the unit, escaped or not. Each link gives the results of
+    // the unit's own spelling, and the link written back spells it so.
+    async 'link-units'(browser, origin) {
+        const cases = [
+            {name: 'mg/dL', hash: 'glucose=90&glucose-unit=mg/dL&insulin=60',
+             written: 'glucose=90&glucose-unit=mg/dl&insulin=60&hormone-unit=pmol/l'},
+            {name: 'MMOL/L', hash: 'glucose=5.0&glucose-unit=MMOL/L&insulin=60',
+             written: 'glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l'},
+            {name: 'µU/mL escaped', hash: 'glucose=5.0&insulin=8.6&hormone-unit=%C2%B5U/mL',
+             written: 'glucose=5.0&glucose-unit=mmol/l&insulin=8.6&hormone-unit=%C2%B5U/ml'},
+            {name: 'µU/ml as typed', hash: 'glucose=5.0&insulin=8.6&hormone-unit=µU/ml',
+             written: 'glucose=5.0&glucose-unit=mmol/l&insulin=8.6&hormone-unit=%C2%B5U/ml'},
+            {name: 'uU/ml', hash: 'glucose=5.0&insulin=8.6&hormone-unit=uU/ml',
+             written: 'glucose=5.0&glucose-unit=mmol/l&insulin=8.6&hormone-unit=%C2%B5U/ml'},
+            {name: 'the Greek mu', hash: 'glucose=5.0&insulin=8.6&hormone-unit=%CE%BCU/ml',
+             written: 'glucose=5.0&glucose-unit=mmol/l&insulin=8.6&hormone-unit=%C2%B5U/ml'},
+            {name: 'mIU/L', hash: 'glucose=5.0&specific-insulin=8.6&hormone-unit=mIU/L',
+             written: 'glucose=5.0&glucose-unit=mmol/l&specific-insulin=8.6&hormone-unit=%C2%B5U/ml'},
+            {name: 'NG/ML', hash: 'glucose=5.0&c-peptide=1.4&hormone-unit=NG/ML',
+             written: 'glucose=5.0&glucose-unit=mmol/l&c-peptide=1.4&hormone-unit=ng/ml'},
+            {name: 'keys in any letter case', hash: 'GLUCOSE=5.0&Glucose-Unit=mmol/l&C-Peptide=0.46',
+             written: 'glucose=5.0&glucose-unit=mmol/l&c-peptide=0.46&hormone-unit=nmol/l'},
+        ];
+        for (const [i, c] of cases.entries()) {
+            await browser.open(`${origin}/index.html?own-spelling-${i}#${c.written}`);
+            const expected = await readResults(browser);
+            assert.notDeepEqual(expected, NO_FORWARD, `${c.name}: the unit's own spelling`);
+            await browser.open(`${origin}/index.html?case-${i}#${c.hash}`);
+            const page = await browser.evaluate(shown);
+            assert.deepEqual([page.forward, page.message], [expected, ''], c.name);
+            assert.equal(await browser.evaluate('location.hash'), `#${c.written}`, `${c.name}: the link written`);
+        }
+    },
+
+    // A link the page cannot use, and a link with a value its box cannot
+    // take, each opened afresh and reached by changing the address after
+    // results on both tabs: the message shows in the link's tab as an alert,
+    // and that tab shows no numbers. A link that cannot be used leaves none
+    // on either tab.
+    async 'link-refused'(browser, origin) {
+        const INSULIN_UNITS = 'is not a unit of Insulin (pmol/l or µU/ml)';
+        const KEYS = 'glucose, glucose-unit, insulin, specific-insulin, c-peptide, hormone-unit, percentB, percentS';
+        const REVERSE_REFUSED = 'an input is zero, negative or not a number';
+        const refused = [
+            {name: 'a hormone unit nobody knows', hash: 'glucose=5&insulin=60&hormone-unit=pg/ml', alert: 'message',
+             text: `The link's hormone-unit "pg/ml" ${INSULIN_UNITS}`},
+            {name: 'a glucose unit nobody knows', hash: 'glucose=5&glucose-unit=mmol/mol&insulin=60', alert: 'message',
+             text: 'The link\'s glucose-unit "mmol/mol" is not a unit of Glucose (mmol/l or mg/dl)'},
+            {name: "insulin's unit for C-peptide", hash: 'glucose=5&c-peptide=1&hormone-unit=%C2%B5U/ml',
+             alert: 'message', text: 'The link\'s hormone-unit "µU/ml" is not a unit of C-Peptide (nmol/l or ng/ml)'},
+            {name: 'a mu that is no UTF-8', hash: 'glucose=5&insulin=8.6&hormone-unit=%B5U/ml', alert: 'message',
+             text: `The link's hormone-unit "\\xB5U/ml" ${INSULIN_UNITS}`},
+            {name: 'an unknown key', hash: 'glucose=5&insulin=60&glucos=5', alert: 'message',
+             text: `The link's key "glucos" is not one of ${KEYS}`},
+            {name: 'an unknown key in a reverse link', hash: 'percentB=100&percentS=100&percentC=1',
+             alert: 'reverseMessage', text: `The link's key "percentC" is not one of ${KEYS}`},
+            {name: 'a broken escape', hash: 'glucose=5%ZZ&insulin=60', alert: 'message',
+             text: 'The link\'s "glucose=5%ZZ" has a \'%\' without two hexadecimal digits after it'},
+            {name: 'a broken escape in %B', hash: 'percentB=1%ZZ&percentS=89.2', alert: 'reverseMessage',
+             text: 'The link\'s "percentB=1%ZZ" has a \'%\' without two hexadecimal digits after it'},
+            {name: 'values of both tabs', hash: 'glucose=5&insulin=60&percentB=100', alert: 'message',
+             text: 'The link gives values of both tabs, glucose and percentB'},
+        ];
+        // Values the rules leave to the boxes: the tab's own message, as for
+        // the same boxes calculated by hand.
+        const badValues = [
+            {name: 'letters for glucose', hash: 'glucose=abc&insulin=60', alert: 'message',
+             text: 'A value for glucose must be specified'},
+            {name: 'glucose out of range', hash: 'glucose=30&insulin=60', alert: 'message',
+             text: 'Glucose must be between 3 and 25 mmol/l'},
+            {name: 'letters for %B', hash: 'percentB=abc&percentS=89.2', alert: 'reverseMessage', text: REVERSE_REFUSED},
+            {name: 'a negative %S', hash: 'percentB=100&percentS=-5', alert: 'reverseMessage', text: REVERSE_REFUSED},
+            {name: 'a %B too long for its box', hash: 'percentB=100000&percentS=89.2', alert: 'reverseMessage',
+             text: REVERSE_REFUSED},
+            {name: 'a decimal comma', hash: 'percentB=1,5&percentS=89.2', alert: 'reverseMessage',
+             text: REVERSE_REFUSED},
+            {name: 'no %S', hash: 'percentB=100', alert: 'reverseMessage', text: REVERSE_REFUSED},
+        ];
+        const tabOf = {message: 'tabForward', reverseMessage: 'tabReverse'};
+        const check = async (c, how, clearsBoth) => {
+            const page = await browser.evaluate(shown);
+            const where = `${c.name} (${how})`;
+            assert.equal(page[c.alert], c.text, where);
+            assert.ok(page.alerts.includes(c.alert), `${where}: shown as an alert`);
+            assert.equal(page.tab, tabOf[c.alert], `${where}: the tab`);
+            if (clearsBoth || c.alert === 'message') assert.deepEqual(page.forward, NO_FORWARD, `${where}: %B, %S, IR`);
+            if (clearsBoth || c.alert === 'reverseMessage')
+                assert.deepEqual(page.reverse, NO_REVERSE, `${where}: the steady state`);
+        };
+        const cases = [...refused.map((c) => [c, true]), ...badValues.map((c) => [c, false])];
+        for (const [i, [c, clearsBoth]] of cases.entries()) {
+            await browser.open(`${origin}/index.html?case-${i}#${c.hash}`);
+            await check(c, 'opened', clearsBoth);
+            await browser.open(`${origin}/#percentB=100&percentS=100`);
+            await browser.evaluate(changeHash('#glucose=5&c-peptide=1.0'));
+            const before = await browser.evaluate(shown);
+            assert.deepEqual([before.forward, before.reverse], [['164.2', '45.5', '2.2'], ['4.9', '53.8', '46.9', '0.46']],
+                             `${c.name}: results before`);
+            await browser.evaluate(changeHash(`#${c.hash}`));
+            await check(c, 'address changed', clearsBoth);
+        }
+        // A usable link after one that could not be used calculates, and the
+        // message goes from both tabs.
+        await browser.open(`${origin}/#glucose=5&insulin=60&percentS=1`);
+        await browser.evaluate(changeHash('#percentB=100&percentS=100'));
+        await browser.evaluate(changeHash('#glucose=5.0&insulin=60'));
+        const after = await browser.evaluate(shown);
+        assert.deepEqual([after.forward, after.message, after.reverseMessage], [['102.8', '89.2', '1.1'], '', '']);
     },
 
     // Factors and units survive a reload; factors that do not divide are refused.

@@ -2,11 +2,12 @@
 // functions: the result codes it tells apart, the out-of-range message in
 // either unit (the C library gives it in the first unit only), IR of a %S, the
 // texts that name a quantity on the page, the span of conversion factors a
-// person can mean, and how a box's text reads as a number, whole or as the
-// number it starts with.
+// person can mean, how a box's text reads as a number, whole or as the
+// number it starts with, and how the page's link reads.
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
+#include "engine/rules/PageLink.h"
 #include "engine/rules/Quantities.h"
 #include "vemra.h"
 
@@ -14,6 +15,8 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -21,6 +24,63 @@ using vemra::rules::Quantity;
 
 const vemra::rules::QuantityRule* RuleOf(int quantity) {
     return vemra::rules::IsQuantity(quantity) ? &vemra::rules::RuleFor(static_cast<Quantity>(quantity)) : nullptr;
+}
+
+// The text as a JSON string; UTF-8 passes as it is.
+void AppendJsonString(std::string& out, std::string_view text) {
+    constexpr char Hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::string_view TabName(vemra::rules::LinkTab tab) {
+    switch (tab) {
+        case vemra::rules::LinkTab::Calculate:
+            return "calculate";
+        case vemra::rules::LinkTab::Reverse:
+            return "reverse";
+        default:
+            return "";
+    }
+}
+
+std::string LinkAsJson(const vemra::rules::PageLink& link) {
+    std::string json = "{\"tab\":";
+    AppendJsonString(json, TabName(link.tab));
+    json += ",\"hormone\":" + std::to_string(static_cast<int>(link.hormone));
+    json += ",\"glucoseUnit\":" + std::to_string(vemra::rules::UnitNumber(link.glucoseUnit));
+    json += ",\"hormoneUnit\":" + std::to_string(vemra::rules::UnitNumber(link.hormoneUnit));
+    const std::pair<std::string_view, const std::string*> values[] = {
+        {"glucose", &link.glucose},
+        {"hormoneValue", &link.hormoneValue},
+        {"percentB", &link.percentB},
+        {"percentS", &link.percentS},
+    };
+    for (const auto& [name, value] : values) {
+        json += ',';
+        AppendJsonString(json, name);
+        json += ':';
+        AppendJsonString(json, *value);
+    }
+    json += ",\"problems\":[";
+    for (const std::string& problem : link.problems) {
+        if (&problem != &link.problems.front()) json += ',';
+        AppendJsonString(json, problem);
+    }
+    return json + "]}";
 }
 
 }  // namespace
@@ -97,6 +157,40 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_plausible_factor(double factor) {
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_span() {
     static const std::string span = vemra::rules::PlausibleFactorSpan();
     return span.c_str();
+}
+
+// The page's link (location.hash, UTF-8) as the rules read it, for a page
+// whose hormone list shows `hormone` (a quantity's number), as one JSON
+// object: {"tab": "calculate", "reverse" or "", "hormone": a quantity's
+// number, "glucoseUnit" and "hormoneUnit": 0 or 1, "glucose",
+// "hormoneValue", "percentB", "percentS": the values' texts, "problems": the
+// messages of a link that cannot be used}.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_read_link(const char* link, int hormone) {
+    static std::string json;
+    json = LinkAsJson(vemra::rules::ReadPageLink(link ? link : "", static_cast<Quantity>(hormone)));
+    return json.c_str();
+}
+
+// The link of the Calculate tab's values, as the page writes it after the
+// '#' (`glucose` and `hormoneValue` UTF-8, with the point); "" for a unit
+// that is neither 0 nor 1.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_calculate_link(int hormone, int glucoseUnit, const char* glucose,
+                                                           int hormoneUnit, const char* hormoneValue) {
+    static std::string link;
+    const auto glucoseNamed = vemra::rules::UnitNumbered(glucoseUnit);
+    const auto hormoneNamed = vemra::rules::UnitNumbered(hormoneUnit);
+    if (!glucoseNamed || !hormoneNamed || !glucose || !hormoneValue) return "";
+    link = vemra::rules::CalculateLink(static_cast<Quantity>(hormone), *glucoseNamed, glucose, *hormoneNamed,
+                                       hormoneValue);
+    return link.c_str();
+}
+
+// The link of the Reverse tab's values, as the page writes it after the '#'.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_reverse_link(const char* percentB, const char* percentS) {
+    static std::string link;
+    if (!percentB || !percentS) return "";
+    link = vemra::rules::ReverseLink(percentB, percentS);
+    return link.c_str();
 }
 
 }  // extern "C"

@@ -1,0 +1,55 @@
+// The link to a calculation that the web page writes into its address after
+// the '#' and reads when it opens or the address changes:
+// "glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l" fills the
+// Calculate tab, "percentB=102.8&percentS=89.2" the Reverse tab. Keys and
+// values are percent-escaped UTF-8; keys and units are read without regard
+// to letter case, units by the spellings every channel reads (UnitNamed).
+#pragma once
+
+#include "engine/rules/Quantities.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemra::rules {
+
+// The tab a link fills; None for a link that gives no key of either.
+enum class LinkTab { None, Calculate, Reverse };
+
+struct PageLink {
+    LinkTab tab = LinkTab::None;
+    // The Calculate tab's: the hormone the link gives a value of, else the
+    // one in use; the units it names, else the first; the values' texts as
+    // the link writes them, empty where it gives none.
+    Quantity hormone = Quantity::Insulin;
+    Unit glucoseUnit = Unit::First;
+    Unit hormoneUnit = Unit::First;
+    std::string glucose;
+    std::string hormoneValue;
+    // The Reverse tab's values, as texts. Every value is well-formed UTF-8:
+    // a byte that is no UTF-8 reads as U+FFFD, which no box holds.
+    std::string percentB;
+    std::string percentS;
+    // Why the link cannot be used, one message each; none when it can. With
+    // a problem nothing of the link is to be used: `tab` only says where to
+    // show the messages (None when the link does not say).
+    std::vector<std::string> problems;
+};
+
+// Reads a link, with or without its leading '#'. `hormoneInUse` is the
+// hormone the page shows, whose units a link that names no hormone is read
+// in; any other quantity reads as insulin.
+PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse);
+
+// The links the page writes, without the '#': the values' texts as given,
+// each unit as the table writes it, keys and values escaped as the page's
+// address keeps them (every byte but letters, digits and -_.!~*'()/ as %XX).
+// "glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l"; a
+// quantity that is no hormone writes as insulin.
+std::string CalculateLink(Quantity hormone, Unit glucoseUnit, std::string_view glucose, Unit hormoneUnit,
+                          std::string_view hormoneValue);
+// "percentB=102.8&percentS=89.2".
+std::string ReverseLink(std::string_view percentB, std::string_view percentS);
+
+}  // namespace vemra::rules
