@@ -131,7 +131,13 @@ def _aligned(first, second, names):
 def _rows(columns, names, decimal):
     """The columns broadcast to one shape, then flattened; `names` say what
     each column is, for a refusal."""
-    arrays = np.broadcast_arrays(*[_column(c, name, decimal) for c, name in zip(columns, names)])
+    arrays = [_column(c, name, decimal) for c, name in zip(columns, names)]
+    try:
+        arrays = np.broadcast_arrays(*arrays)
+    except ValueError:
+        shapes = " and ".join(str(a.shape) for a in arrays)
+        raise ValueError(f"{' and '.join(names)} must have the same shape, or one of them a single value; their "
+                         f"shapes are {shapes}") from None
     shape = arrays[0].shape
     return shape, [np.ascontiguousarray(a.ravel()) for a in arrays]
 
