@@ -27,6 +27,8 @@ constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr int ShownDecimals = 1;
 constexpr int ReverseDecimals[4] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 constexpr const char* ReverseNames[2] = {"%B", "%S"};
+// The decimal separators a text column may use.
+constexpr char DecimalSeparators[] = {'.', ','};
 
 // Rows are handed out in chunks; a chunk is small enough to balance rows that
 // cost more (failed direct attempts) and large enough to keep the counter cold.
@@ -283,10 +285,16 @@ std::optional<rules::Unit> UnitInHeader(Quantity quantity, std::string_view head
     return named.unit;
 }
 
-double ReadCell(std::string_view cell) {
+double ReadCell(std::string_view cell, char decimalSeparator) {
     if (cell.find_first_not_of(" \t") == std::string_view::npos) return NaN;
-    const std::optional<double> value = rules::ParseCell(cell, '.');
+    const std::optional<double> value = rules::ParseCell(cell, decimalSeparator);
     return value ? *value : Infinity;
+}
+
+char DecimalSeparatorNamed(std::string_view text, std::string_view argument) {
+    for (const char separator : DecimalSeparators)
+        if (text == std::string_view(&separator, 1)) return separator;
+    throw ArgumentError(std::string(argument) + " must be \".\" or \",\", not '" + std::string(text) + "'");
 }
 
 }  // namespace vemra::columns

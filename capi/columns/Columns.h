@@ -104,8 +104,12 @@ rules::Unit UnitNamed(rules::Quantity quantity, std::string_view unit);
 // The unit a column header names ("Glucose (mg/dl)"), or nothing.
 // ArgumentError when it names only a unit of another quantity.
 std::optional<rules::Unit> UnitInHeader(rules::Quantity quantity, std::string_view header);
-// A text cell as vemra batch reads it, with '.' as decimal separator: the
-// number, NaN for a blank cell, +infinity for a text that is no number.
-double ReadCell(std::string_view cell);
+// A text cell as vemra batch reads it, with `decimalSeparator` ('.' or ',')
+// as its decimal separator: the number, NaN for a blank cell, +infinity for a
+// text that is no number (also a number written with the other separator).
+double ReadCell(std::string_view cell, char decimalSeparator = '.');
+// The decimal separator that a caller's text names: "." or ",".
+// ArgumentError, which names `argument` and both separators, otherwise.
+char DecimalSeparatorNamed(std::string_view text, std::string_view argument);
 
 }  // namespace vemra::columns

@@ -220,11 +220,11 @@ bool MustPropagate() {
 
 // A text cell as a number; a text that has no UTF-8 form (a lone surrogate)
 // is no number. False with the exception set when the text could not be read.
-bool ReadTextCell(PyObject* item, double& value) {
+bool ReadTextCell(PyObject* item, char decimalSeparator, double& value) {
     Py_ssize_t size;
     const char* text = PyUnicode_AsUTF8AndSize(item, &size);
     if (text) {
-        value = vemra::columns::ReadCell(std::string_view(text, static_cast<std::size_t>(size)));
+        value = vemra::columns::ReadCell(std::string_view(text, static_cast<std::size_t>(size)), decimalSeparator);
         return true;
     }
     if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return false;
@@ -233,12 +233,35 @@ bool ReadTextCell(PyObject* item, double& value) {
     return true;
 }
 
+// The decimal separator that a caller names, for the argument `decimal`;
+// ValueError for any other text.
+bool DecimalSeparator(const char* text, char& separator) {
+    try {
+        separator = vemra::columns::DecimalSeparatorNamed(text, "decimal");
+        return true;
+    } catch (const vemra::columns::ArgumentError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        return false;
+    }
+}
+
+PyObject* CheckDecimalSeparator(PyObject*, PyObject* args) {
+    const char* text;
+    char separator;
+    if (!PyArg_ParseTuple(args, "s", &text) || !DecimalSeparator(text, separator)) return nullptr;
+    Py_RETURN_NONE;
+}
+
 // Cells of a column that holds text (a CSV read as text, mixed columns):
 // numbers stay, blanks and None are missing, a text is read as vemra batch
-// reads a field, and anything else that gives no number is no number.
+// reads a field with the given decimal separator, and anything else that
+// gives no number is no number.
 PyObject* ReadCells(PyObject*, PyObject* args) {
     PyObject *cellsObject, *outObject;
-    if (!PyArg_ParseTuple(args, "OO", &cellsObject, &outObject)) return nullptr;
+    const char* decimal;
+    char separator;
+    if (!PyArg_ParseTuple(args, "OOs", &cellsObject, &outObject, &decimal) || !DecimalSeparator(decimal, separator))
+        return nullptr;
     Buffer out;
     if (!out.Get(outObject, 'd', true, "out")) return nullptr;
     PyObject* cells = PySequence_Fast(cellsObject, "cells must be a sequence");
@@ -254,7 +277,7 @@ PyObject* ReadCells(PyObject*, PyObject* args) {
         PyObject* item = items[k];
         double value;
         if (PyUnicode_Check(item)) {
-            if (!ReadTextCell(item, value)) {
+            if (!ReadTextCell(item, separator, value)) {
                 Py_DECREF(cells);
                 return nullptr;
             }
@@ -332,7 +355,8 @@ PyMethodDef Methods[] = {
     {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
     {"unit_named", UnitNamed, METH_VARARGS, "0 or 1 for a unit of a quantity."},
     {"unit_in_header", UnitInHeader, METH_VARARGS, "The unit a column header names, or None."},
-    {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers."},
+    {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers, with a decimal separator."},
+    {"check_decimal_separator", CheckDecimalSeparator, METH_VARARGS, "Refuses a decimal separator other than . or ,"},
     {"is_plausible_factor", IsPlausibleFactor, METH_VARARGS, "Whether a conversion factor is one a person can mean."},
     {"accepted_ranges", AcceptedRanges, METH_NOARGS, "The quantities, their units, factors and accepted ranges."},
     {"result_texts", ResultTexts, METH_NOARGS, "The engine's result codes with their texts."},

@@ -56,21 +56,35 @@ def test_meta_matches_what_the_partitions_give(client):
 
 
 BAD_ARGUMENTS = [
-    ("no such column", dict(glucose="Fasting glucose"), "no column"),
-    ("unit against the column's name", dict(glucose_unit="mg/dl"), "another unit"),
-    ("unknown hormone", dict(kind="glucagon"), "hormone kind"),
-    ("implausible factor", dict(factors=0.0), "factors"),
-    ("check_ranges not a flag", dict(check_ranges="yes"), "check_ranges"),
+    # name, arguments, the exception, a text of its message
+    ("no such column", dict(glucose="Fasting glucose"), ValueError, "no column"),
+    ("unit against the column's name", dict(glucose_unit="mg/dl"), ValueError, "another unit"),
+    ("unknown hormone", dict(kind="glucagon"), ValueError, "hormone kind"),
+    ("implausible factor", dict(factors=0.0), ValueError, "factors"),
+    ("check_ranges not a flag", dict(check_ranges="yes"), TypeError, "check_ranges"),
+    ("unknown decimal separator", dict(decimal=";"), ValueError, "decimal"),
 ]
 
 
-@pytest.mark.parametrize("name,arguments,message", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
-def test_a_bad_argument_raises_before_anything_runs(name, arguments, message):
+@pytest.mark.parametrize("name,arguments,raised,message", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
+def test_a_bad_argument_raises_before_anything_runs(name, arguments, raised, message):
     lazy_input = dd.from_pandas(cohort(10), npartitions=2)
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(raised, match=message):
         vemra.dask.calculate(lazy_input, **{"glucose": "Glucose (mmol/l)", "hormone": "Insulin", **arguments})
 
 
 def test_a_pandas_frame_is_refused():
-    with pytest.raises(ValueError, match="dask DataFrame"):
+    with pytest.raises(TypeError, match="dask DataFrame"):
         vemra.dask.calculate(cohort(10))
+
+
+def test_decimal_commas_and_overwrite_reach_the_partitions(client):
+    """A frame of a decimal-comma file that holds a status column of its own."""
+    frame = pd.DataFrame({"Glucose": ["5,0", "8,6", "4,2", ""], "Insulin": ["60", "95,5", "21,5", "60"],
+                          "status": ["from the lab"] * 4})
+    lazy = dd.from_pandas(frame, npartitions=2)
+    with pytest.raises(ValueError, match="overwrite=True"):
+        vemra.dask.calculate(lazy, decimal=",")
+    result = vemra.dask.calculate(lazy, decimal=",", overwrite=True).compute()
+    pd.testing.assert_frame_equal(result, vemra.calculate(frame, decimal=",", overwrite=True))
+    assert list(result["status"]) == ["ok", "ok", "ok", "glucose missing"]

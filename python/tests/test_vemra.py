@@ -9,6 +9,7 @@ import signal
 import subprocess
 import sys
 import time
+import warnings
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -168,35 +169,53 @@ def test_range_message_in_the_second_unit():
     assert (r.code, r.status) == (vemra.CODE_INPUT_OUT_OF_RANGE, "insulin out of range 2.9-57.6 µU/ml")
 
 
+KINDS_ALLOWED = '"insulin", "specific-insulin" or "c-peptide"'
 BAD_ARGUMENTS = [
-    # name, keyword arguments, a text the message holds
-    ("unknown kind", dict(kind="glucagon"), "kind"),
-    ("kind not a text", dict(kind=1), "kind"),
-    ("unknown glucose unit", dict(glucose_unit="mg"), "glucose unit"),
-    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="pmol/l"), "unit"),
-    ("zero factor", dict(factors=0), "factors"),
-    ("negative factor", dict(factors={"insulin": -1}), "factors"),
-    ("factor not a number", dict(factors={"insulin": "x"}), "factors"),
-    ("factor of no hormone", dict(factors={"glucose": 1}), "glucose"),
-    ("smallest factor", dict(factors=5e-324), "factors"),
-    ("huge factor", dict(factors={"insulin": 1e308}), "factors"),
-    ("factor just above the span", dict(factors=1.000001e6), "factors"),
-    ("no threads", dict(threads=0), "threads"),
-    ("lengths differ", dict(glucose=[5, 6, 7], hormone=[60, 70]), "shape"),
-    ("check_ranges None", dict(check_ranges=None), "check_ranges"),
-    ("check_ranges a text", dict(check_ranges="False"), "check_ranges"),
-    ("check_ranges a number", dict(check_ranges=0), "check_ranges"),
-    ("rounded None", dict(rounded=None), "rounded"),
-    ("rounded a list", dict(rounded=[True]), "rounded"),
+    # name, keyword arguments, the exception, a pattern its message holds
+    ("unknown kind", dict(kind="glucagon"), ValueError, f"kind: .*{KINDS_ALLOWED}"),
+    ("kind not a text", dict(kind=1), TypeError, "kind"),
+    ("unknown glucose unit", dict(glucose_unit="mg"), ValueError, 'glucose_unit: .*"mmol/l" or "mg/dl"'),
+    ("glucose unit not a text", dict(glucose_unit=1), TypeError, "glucose_unit"),
+    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="pmol/l"), ValueError,
+     'hormone_unit: .*"nmol/l" or "ng/ml"'),
+    ("hormone unit not a text", dict(hormone_unit=b"pmol/l"), TypeError, "hormone_unit"),
+    ("zero factor", dict(factors=0), ValueError, "factors"),
+    ("negative factor", dict(factors={"insulin": -1}), ValueError, "factors"),
+    ("factor not a number", dict(factors={"insulin": "x"}), TypeError, "factors"),
+    ("factor a text that reads as a number", dict(factors={"insulin": "6.0"}), TypeError,
+     r"factors\['insulin'\] must be a number, not '6.0'"),
+    ("factor of another hormone a text", dict(factors={"c-peptide": "0.333"}), TypeError, r"factors\['c-peptide'\]"),
+    ("factor a text alone", dict(factors="6.0"), TypeError, "factors"),
+    ("factor a flag", dict(factors={"insulin": True}), TypeError, "factors"),
+    ("factors in a list", dict(factors=[6.0]), TypeError, "factors"),
+    ("factors keyed by a number", dict(factors={1: 6.0}), TypeError, "hormone kind"),
+    ("factor of no hormone", dict(factors={"glucose": 1}), ValueError, f"factors: .*'glucose'.*{KINDS_ALLOWED}"),
+    ("smallest factor", dict(factors=5e-324), ValueError, "factors"),
+    ("huge factor", dict(factors={"insulin": 1e308}), ValueError, "factors"),
+    ("factor beyond every double", dict(factors=10**400), ValueError, "factors"),
+    ("factor just above the span", dict(factors=1.000001e6), ValueError, "factors"),
+    ("no threads", dict(threads=0), ValueError, "threads"),
+    ("threads not whole", dict(threads=2.0), TypeError, "threads"),
+    ("lengths differ", dict(glucose=[5, 6, 7], hormone=[60, 70]), ValueError,
+     r"glucose and hormone must have the same shape.*\(3,\) and \(2,\)"),
+    ("check_ranges None", dict(check_ranges=None), TypeError, "check_ranges"),
+    ("check_ranges a text", dict(check_ranges="False"), TypeError, "check_ranges"),
+    ("check_ranges a number", dict(check_ranges=0), TypeError, "check_ranges"),
+    ("rounded None", dict(rounded=None), TypeError, "rounded"),
+    ("rounded a list", dict(rounded=[True]), TypeError, "rounded"),
+    ("unknown decimal separator", dict(decimal=";"), ValueError, 'decimal must be "." or ","'),
+    ("decimal separator by name", dict(decimal="comma"), ValueError, "decimal"),
+    ("decimal separator not a text", dict(decimal=b","), TypeError, "decimal"),
 ]
 
 
-@pytest.mark.parametrize("name,arguments,named", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
-def test_a_bad_argument_raises(name, arguments, named):
+@pytest.mark.parametrize("name,arguments,raised,named", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
+def test_a_bad_argument_raises(name, arguments, raised, named):
     call = dict(glucose=5.0, hormone=60.0)
     call.update(arguments)
-    with pytest.raises(ValueError, match=named):
+    with pytest.raises(raised, match=named) as caught:
         vemra.forward(**call)
+    assert type(caught.value) is raised
 
 
 def test_flags_of_numpy_are_flags():
@@ -329,6 +348,91 @@ def test_missing_values_of_pandas_are_missing():
         assert list(r["status"]) == ["ok", "glucose missing"]
 
 
+MASKED = np.ma.masked_array([5.0, 5.0, 8.6], mask=[False, True, False])
+MASKED_CASES = [
+    # name, the call, the status of its second row
+    ("forward, masked glucose", lambda: vemra.forward(MASKED, [60, 70, 95]), "glucose missing"),
+    ("forward, masked hormone", lambda: vemra.forward(5.0, MASKED * 10), "insulin missing"),
+    ("forward, masked texts", lambda: vemra.forward(np.ma.masked_array(["5", "5", "8.6"], mask=[0, 1, 0]), 60),
+     "glucose missing"),
+    ("forward, a masked entry in a list", lambda: vemra.forward([5.0, np.ma.masked, 8.6], 60), "glucose missing"),
+    ("forward, a masked table", lambda: vemra.forward(np.ma.masked_array([[5.0, 5.0, 8.6]], mask=[[0, 1, 0]]), 60),
+     "glucose missing"),
+    ("reverse, masked %S", lambda: vemra.reverse(100, MASKED * 20), "%S missing"),
+]
+
+
+@pytest.mark.parametrize("name,call,status", MASKED_CASES, ids=[c[0] for c in MASKED_CASES])
+def test_a_masked_entry_is_missing(name, call, status):
+    data_before = MASKED.data.copy()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        r = call()
+    statuses = np.ravel(r.status)
+    assert list(statuses)[1] == status and np.ravel(r.code)[1] == vemra.CODE_INPUT_MISSING
+    assert list(statuses)[0] == list(statuses)[2] == "ok"
+    np.testing.assert_array_equal(MASKED.data, data_before)
+
+
+def test_a_masked_scalar_is_missing():
+    assert vemra.forward(np.ma.masked, 60.0).status == "glucose missing"
+
+
+DATES = np.array(["2024-03-01", "2024-03-02"], dtype="datetime64[D]")
+TIME_CASES = [
+    # name, the call, the column that the refusal names and the start of the type it names
+    ("forward, glucose of dates", lambda: vemra.forward(DATES, 60.0), "glucose", "datetime64[D]"),
+    ("forward, hormone of durations", lambda: vemra.forward(5.0, np.array([60, 70], dtype="timedelta64[s]")),
+     "hormone", "timedelta64[s]"),
+    ("forward, a Series of dates with a time zone",
+     lambda: vemra.forward(pd.Series(pd.to_datetime(DATES).tz_localize("UTC")), 60.0), "glucose",
+     "datetime64[ns, UTC"),
+    ("forward, one date", lambda: vemra.forward(DATES[0], 60.0), "glucose", "datetime64[D]"),
+    ("reverse, durations", lambda: vemra.reverse(pd.Series(pd.to_timedelta([1, 2], unit="D")), 100.0),
+     "percent_b", "timedelta64"),
+    ("calculate, a column of dates",
+     lambda: vemra.calculate(pd.DataFrame({"Drawn": DATES, "Insulin": [60.0, 70.0]}), "Drawn"),
+     "the glucose column 'Drawn'", "datetime64"),
+    ("forward, masked dates", lambda: vemra.forward(np.ma.masked_array(DATES, mask=[0, 1]), 60.0), "glucose",
+     "datetime64[D]"),
+]
+
+
+@pytest.mark.parametrize("name,call,column,dtype", TIME_CASES, ids=[c[0] for c in TIME_CASES])
+def test_dates_and_times_are_refused(name, call, column, dtype):
+    with pytest.raises(TypeError) as caught:
+        call()
+    assert str(caught.value).startswith(f"{column} holds dates or times ({dtype}")
+
+
+DECIMAL_CASES = [
+    # name, the texts, the decimal separator, the statuses
+    ("commas", ["5,0", " 8,6 ", "-3,0", ""], ",", ["ok", "ok", "glucose out of range 3-25 mmol/l", "glucose missing"]),
+    ("a point where commas are", ["5,0", "5.0"], ",", ["ok", "glucose not a number"]),
+    ("a comma where points are", ["5.0", "5,0"], ".", ["ok", "glucose not a number"]),
+    ("thousands are no decimals", ["5,000.0"], ",", ["glucose not a number"]),
+]
+
+
+@pytest.mark.parametrize("name,texts,decimal,statuses", DECIMAL_CASES, ids=[c[0] for c in DECIMAL_CASES])
+def test_texts_with_a_decimal_separator(name, texts, decimal, statuses):
+    r = vemra.forward(texts, 60.0, decimal=decimal)
+    assert list(r.status) == statuses
+    for k, text in enumerate(texts):
+        if statuses[k] == "ok":
+            assert r.percent_b[k] == vemra.forward(float(text.replace(",", ".")), 60.0).percent_b
+
+
+def assert_same_rows(a, b):
+    for field, x, y in zip(a._fields, a, b):
+        np.testing.assert_array_equal(x, y, err_msg=field)
+
+
+def test_a_decimal_separator_leaves_numbers_alone():
+    assert_same_rows(vemra.forward(5.0, [60, "95,5"], decimal=","), vemra.forward(5.0, [60, 95.5]))
+    assert_same_rows(vemra.reverse(["100,0", 50], [100, 200], decimal=","), vemra.reverse([100.0, 50], [100, 200]))
+
+
 def test_series_in_frame_out():
     index = pd.Index(["a", "b"], name="patient")
     out = vemra.forward(pd.Series([5.0, 30.0], index=index), pd.Series([60.0, 60.0], index=index))
@@ -353,30 +457,35 @@ COHORT = """id,Glucose,Insulin,note
 """
 
 
-@pytest.mark.parametrize("extra", [[], ["--hormone-unit", "µU/ml"], ["--any-range"]],
-                         ids=["defaults", "insulin in µU/ml", "any range"])
+@pytest.mark.parametrize("extra", [[], ["--hormone-unit", "µU/ml"], ["--any-range"],
+                                   ["--delimiter", ";", "--decimal", "comma"]],
+                         ids=["defaults", "insulin in µU/ml", "any range", "decimal commas"])
 def test_calculate_adds_what_vemra_batch_adds(tmp_path, extra):
+    commas = "--decimal" in extra
+    delimiter = ";" if commas else ","
     source = tmp_path / "cohort.csv"
-    source.write_text(COHORT)
+    source.write_text(COHORT.replace(",", ";").replace(".", ",") if commas else COHORT)
     target = tmp_path / "out.csv"
     subprocess.run([CLI, "batch", str(source), "-o", str(target), "--hormone", "insulin", *extra], check=True,
                    capture_output=True)
-    batch = pd.read_csv(target, dtype=str, keep_default_na=False)
+    batch = pd.read_csv(target, dtype=str, keep_default_na=False, sep=delimiter)
 
-    frame = pd.read_csv(source)
+    frame = pd.read_csv(source, sep=delimiter)  # a column of decimal commas is read as texts
     before = frame.copy()
     options = {}
     if "--hormone-unit" in extra:
         options["hormone_unit"] = "µU/ml"
     if "--any-range" in extra:
         options["check_ranges"] = False
+    if commas:
+        options["decimal"] = ","
     out = vemra.calculate(frame, "Glucose", "Insulin", "insulin", **options)
 
     pd.testing.assert_frame_equal(frame, before)
     assert list(out.columns) == list(frame.columns) + ["%B", "%S", "IR", "status"]
     assert list(out["status"]) == list(batch["status"])
     for column in ["%B", "%S", "IR"]:
-        expected = [float(v) if v else math.nan for v in batch[column]]
+        expected = [float(v.replace(",", ".")) if v else math.nan for v in batch[column]]
         assert all(same(a, b) for a, b in zip(out[column], expected)), column
 
 
@@ -388,6 +497,47 @@ def test_calculate_reads_the_unit_in_the_header():
         vemra.calculate(frame, "Glucose (mg/dl)", "Insulin", glucose_unit="mmol/l")
     with pytest.raises(ValueError):
         vemra.calculate(frame, "Glucose", "Insulin")
+
+
+CALCULATE_REFUSALS = [
+    # name, columns the frame has besides Glucose and Insulin, arguments, the exception, a pattern of its message
+    ("the same column twice", {}, dict(hormone="Glucose"), ValueError, "the same column 'Glucose'"),
+    ("a status column there already", {"status": ["from the lab"]}, {}, ValueError,
+     "already has the column 'status'; give overwrite=True"),
+    ("every result column there already", {"%B": [1.0], "%S": [1.0], "IR": [1.0], "status": ["x"]}, {},
+     ValueError, "the columns '%B', '%S', 'IR', 'status'; give overwrite=True"),
+    ("overwrite not a flag", {"IR": [1.0]}, dict(overwrite="yes"), TypeError, "overwrite must be True or False"),
+    ("a list for a column's name", {}, dict(glucose=[5.0, 5.0]), TypeError, "glucose is the name of a column"),
+    ("a Series for a column's name", {}, dict(hormone=pd.Series([60.0])), TypeError,
+     "hormone is the name of a column"),
+    ("no such column", {}, dict(glucose="glucose"), ValueError, "no column 'glucose'"),
+    ("a unit not a text", {}, dict(glucose_unit=0), TypeError, "glucose_unit"),
+    ("an unknown unit", {}, dict(hormone_unit="pg/ml"), ValueError, 'hormone_unit: .*"pmol/l" or "µU/ml"'),
+]
+
+
+@pytest.mark.parametrize("name,columns,arguments,raised,pattern", CALCULATE_REFUSALS,
+                         ids=[c[0] for c in CALCULATE_REFUSALS])
+def test_calculate_refuses(name, columns, arguments, raised, pattern):
+    frame = pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0], **columns})
+    with pytest.raises(raised, match=pattern):
+        vemra.calculate(frame, **arguments)
+
+
+def test_calculate_takes_a_frame_only():
+    with pytest.raises(TypeError, match="DataFrame"):
+        vemra.calculate({"Glucose": [5.0], "Insulin": [60.0]})
+
+
+def test_overwrite_replaces_the_result_columns_in_their_places():
+    frame = pd.DataFrame({"id": [1, 2], "status": ["from the lab", "redo"], "Glucose": [5.0, 30.0],
+                          "Insulin": [60.0, 60.0], "IR": ["high", "low"]})
+    before = frame.copy()
+    out = vemra.calculate(frame, overwrite=True)
+    fresh = vemra.calculate(frame[["id", "Glucose", "Insulin"]])
+    assert list(out.columns) == ["id", "status", "Glucose", "Insulin", "IR", "%B", "%S"]
+    pd.testing.assert_frame_equal(out[fresh.columns], fresh)
+    pd.testing.assert_frame_equal(frame, before)
 
 
 def test_one_core_and_all_cores_agree():

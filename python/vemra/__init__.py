@@ -13,6 +13,8 @@ every core with the interpreter lock released; Ctrl-C stops a long call with
 KeyboardInterrupt within a fraction of a second.
 """
 
+import math
+import numbers
 from typing import NamedTuple, Any
 
 import numpy as np
@@ -70,22 +72,47 @@ def _is_series(value):
     return pd is not None and isinstance(value, pd.Series)
 
 
-def _column(values):
-    """Values as a float64 array: numbers as they are, None, NaN and NA
-    missing, a text read as vemra batch reads a CSV field."""
+# numpy's kinds of dates (datetime64) and durations (timedelta64), whose
+# values are counts of time units since an epoch, not measurements.
+_TIME_KINDS = "Mm"
+
+
+def _refuse_times(dtype, what):
+    if dtype.kind in _TIME_KINDS:
+        raise TypeError(f"{what} holds dates or times ({dtype}), which are no measurements; give numbers or texts")
+
+
+def _missing_cell(pd):
+    """The test of one cell of a text column for a missing value: None, a
+    masked entry, and what pandas takes for missing (NaN, NA, NaT)."""
+    if pd is None:
+        return lambda v: v is None or v is np.ma.masked
+    return lambda v: v is np.ma.masked or (not isinstance(v, str) and pd.isna(v) is True)
+
+
+def _column(values, what, decimal):
+    """Values as a float64 array: numbers as they are, None, NaN, NA and the
+    masked entries of a masked array missing, a text read as vemra batch reads
+    a CSV field with `decimal` as its decimal separator. A column of dates or
+    times raises TypeError naming `what`."""
+    if np.ma.isMaskedArray(values):
+        masked = np.ma.getmaskarray(values)
+        return np.where(masked, np.nan, _column(np.ma.getdata(values), what, decimal))
     if _is_series(values):
+        _refuse_times(values.dtype, what)
         if values.dtype.kind in "fiub":  # also the nullable dtypes, whose NA becomes NaN
             return values.to_numpy(dtype=np.float64, na_value=np.nan)
         values = values.to_numpy()
+    if isinstance(values, (list, tuple)) and any(v is np.ma.masked for v in values):
+        values = np.asarray(values, dtype=object)  # numbers would take a masked entry for NaN with a warning
     array = np.asarray(values)
+    _refuse_times(array.dtype, what)
     if array.dtype.kind in "fiub":
         return np.asarray(array, dtype=np.float64)
-    flat = array.ravel().tolist()
-    pd = _pandas()
-    if pd is not None:
-        flat = [None if not isinstance(v, str) and pd.isna(v) is True else v for v in flat]
+    missing = _missing_cell(_pandas())
+    flat = [None if missing(v) else v for v in array.ravel().tolist()]
     out = np.empty(len(flat), dtype=np.float64)
-    _vemra.read_cells(flat, out)
+    _vemra.read_cells(flat, out, decimal)
     return out.reshape(array.shape)
 
 
@@ -101,25 +128,51 @@ def _aligned(first, second, names):
     return first.align(second, join="outer")
 
 
-def _rows(*columns):
-    """The columns broadcast to one shape, then flattened."""
-    arrays = np.broadcast_arrays(*[_column(c) for c in columns])
+def _rows(columns, names, decimal):
+    """The columns broadcast to one shape, then flattened; `names` say what
+    each column is, for a refusal."""
+    arrays = [_column(c, name, decimal) for c, name in zip(columns, names)]
+    try:
+        arrays = np.broadcast_arrays(*arrays)
+    except ValueError:
+        shapes = " and ".join(str(a.shape) for a in arrays)
+        raise ValueError(f"{' and '.join(names)} must have the same shape, or one of them a single value; their "
+                         f"shapes are {shapes}") from None
     shape = arrays[0].shape
     return shape, [np.ascontiguousarray(a.ravel()) for a in arrays]
 
 
 def _flag(value, name):
     if not isinstance(value, (bool, np.bool_)):
-        raise ValueError(f"{name} must be True or False, not {value!r}")
+        raise TypeError(f"{name} must be True or False, not {value!r}")
     return bool(value)
 
 
 def _threads(threads):
     if threads is None:
         return 0
-    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
-        raise ValueError("threads must be a positive whole number or None (every core)")
+    if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, (int, np.integer)):
+        raise TypeError(f"threads must be a whole number or None (every core), not {threads!r}")
+    if threads < 1:
+        raise ValueError(f"threads must be a positive whole number or None (every core), not {threads}")
     return int(threads)
+
+
+def _decimal(decimal):
+    """The decimal separator of text cells: "." or ","."""
+    if not isinstance(decimal, str):
+        raise TypeError(f"decimal must be \".\" or \",\", not {decimal!r}")
+    _vemra.check_decimal_separator(decimal)
+    return decimal
+
+
+def _argument(name, check, *arguments):
+    """check(*arguments), with the argument's name before the message of the
+    ValueError it raises."""
+    try:
+        return check(*arguments)
+    except ValueError as refusal:
+        raise ValueError(f"{name}: {refusal}") from None
 
 
 def _statuses(index, texts, shape):
@@ -129,55 +182,68 @@ def _statuses(index, texts, shape):
 def _hormone_factor(kind, factors):
     if factors is None:
         return 0.0
-    if isinstance(factors, (int, float, np.floating, np.integer)) and not isinstance(factors, bool):
-        value = float(factors)
-    elif isinstance(factors, dict):
-        unknown = [k for k in factors if not isinstance(k, str)]
-        for name in factors:
-            if isinstance(name, str):
-                _vemra.hormone_named(name)  # refuses names that are no hormone
-        if unknown:
-            raise ValueError("factors are keyed by hormone kind")
+    _check_factor_types(factors)
+    if isinstance(factors, dict):
         if kind not in factors:
             return 0.0
         value = factors[kind]
     else:
-        raise ValueError("factors is a number (the hormone's) or a dict of hormone kind to factor")
-    refusal = f"factors: the {kind} conversion factor must be a number {_vemra.PLAUSIBLE_FACTOR_SPAN}, not {value!r}"
-    if isinstance(value, bool):
-        raise ValueError(refusal)
+        value = factors
     try:
         value = float(value)
-    except (TypeError, ValueError):
-        raise ValueError(refusal) from None
+    except OverflowError:  # an int beyond every double
+        value = math.inf
+    refusal = f"factors: the {kind} conversion factor must be a number {_vemra.PLAUSIBLE_FACTOR_SPAN}, not {value!r}"
     if not _vemra.is_plausible_factor(value):
         raise ValueError(refusal)
     return value
 
 
+def _is_number(value):
+    """A real number, which a flag is not."""
+    return isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_))
+
+
+def _check_factor_types(factors):
+    """TypeError unless factors is a number or a dict of hormone kinds to
+    numbers; ValueError for a key that is no hormone kind. A text is never
+    read as a number here."""
+    if _is_number(factors):
+        return
+    if not isinstance(factors, dict):
+        raise TypeError(f"factors must be a number or a dict of hormone kind to number, not {factors!r}")
+    for name, value in factors.items():
+        if not isinstance(name, str):
+            raise TypeError(f"factors are keyed by hormone kind, a text, not {name!r}")
+        _argument("factors", _vemra.hormone_named, name)
+        if not _is_number(value):
+            raise TypeError(f"factors[{name!r}] must be a number, not {value!r}")
+
+
 def _units(quantity, glucose_unit, hormone_unit):
     if not isinstance(glucose_unit, str):
-        raise ValueError("glucose_unit is a unit name such as \"mmol/l\" or \"mg/dl\"")
-    g = _vemra.unit_named(_GLUCOSE, glucose_unit)
+        raise TypeError(f"glucose_unit is a unit name such as \"mmol/l\" or \"mg/dl\", not {glucose_unit!r}")
+    g = _argument("glucose_unit", _vemra.unit_named, _GLUCOSE, glucose_unit)
     if hormone_unit is None:
         h = 0
     elif not isinstance(hormone_unit, str):
-        raise ValueError("hormone_unit is a unit name, or None for the hormone's first unit")
+        raise TypeError(f"hormone_unit is a unit name, or None for the hormone's first unit, not {hormone_unit!r}")
     else:
-        h = _vemra.unit_named(quantity, hormone_unit)
+        h = _argument("hormone_unit", _vemra.unit_named, quantity, hormone_unit)
     return g, h
 
 
 def _quantity(kind):
     if not isinstance(kind, str):
-        raise ValueError("kind is \"insulin\", \"specific-insulin\" or \"c-peptide\"")
-    return _vemra.hormone_named(kind)
+        raise TypeError(f"kind is \"insulin\", \"specific-insulin\" or \"c-peptide\", not {kind!r}")
+    return _argument("kind", _vemra.hormone_named, kind)
 
 
-def _forward_arrays(glucose, hormone, kind, g_unit, h_unit, factors, check_ranges, rounded, threads):
+def _forward_arrays(glucose, hormone, names, kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
+                    decimal):
     quantity = _quantity(kind)
     factor = _hormone_factor(kind, factors)
-    shape, (g, h) = _rows(glucose, hormone)
+    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal))
     n = g.shape[0]
     percent_b, percent_s, ir = (np.empty(n) for _ in range(3))
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
@@ -187,13 +253,15 @@ def _forward_arrays(glucose, hormone, kind, g_unit, h_unit, factors, check_range
 
 
 def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_unit=None, factors=None,
-            check_ranges=True, rounded=True, threads=None):
+            check_ranges=True, rounded=True, threads=None, decimal="."):
     """%B, %S and IR from fasting glucose and one fasting hormone.
 
-    glucose, hormone: scalars, lists, numpy arrays or pandas Series (broadcast
-        against each other; two Series are paired by label, as pandas
-        arithmetic pairs them). NaN or None is a missing value; a text is read
-        as vemra batch reads a CSV field.
+    glucose, hormone: scalars, lists, numpy arrays (masked arrays too) or
+        pandas Series (broadcast against each other; two Series are paired
+        by label, as pandas arithmetic pairs them). NaN, None, NA and a
+        masked entry are missing values; a text is read as vemra batch reads
+        a CSV field. Dates and times (datetime64, timedelta64) are refused
+        with TypeError.
     kind: the hormone measured: "insulin", "specific-insulin" or "c-peptide".
     glucose_unit: "mmol/l" (the default) or "mg/dl".
     hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
@@ -214,17 +282,24 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
         model with one decimal.
     threads: how many threads to use (None: every core). The results do not
         depend on it.
+    decimal: the decimal separator of the texts among the values: "." (the
+        default) or "," ("5,0"). A text with the other separator is no
+        number. Numbers, the results and the status texts are the same
+        either way.
 
     Returns a ForwardResult (scalars for scalar input, arrays otherwise), or a
     pandas DataFrame with columns percent_b, percent_s, ir, code and status
     when a Series came in. A row that cannot be used gets NaN, its code and
-    its status text (below); a bad argument raises ValueError.
+    its status text (below). An argument of a wrong type raises TypeError
+    (no text is read as a number there); a wrong value raises ValueError,
+    naming the argument and the values it takes.
     """
     glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"))
     series = next((v for v in (glucose, hormone) if _is_series(v)), None)
     g_unit, h_unit = _units(_quantity(kind), glucose_unit, hormone_unit)
     shape, percent_b, percent_s, ir, code, status = _forward_arrays(
-        glucose, hormone, kind, g_unit, h_unit, factors, check_ranges, rounded, threads)
+        glucose, hormone, ("glucose", "hormone"), kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
+        decimal)
     if series is not None and len(shape) == 1:
         pd = _pandas()
         return pd.DataFrame({"percent_b": percent_b, "percent_s": percent_s, "ir": ir, "code": code,
@@ -238,27 +313,31 @@ def _shaped(shape, *arrays):
     return [a.reshape(shape) for a in arrays]
 
 
-def reverse(percent_b, percent_s, *, threads=None):
+def reverse(percent_b, percent_s, *, threads=None, decimal="."):
     """Steady-state glucose (mmol/l), insulin and specific insulin (pmol/l)
     and C-peptide (nmol/l) for %B and %S, rounded as vemra batch --reverse
     shows them (0.1; C-peptide 0.01).
 
     percent_b, percent_s: %B and %S in percent of the healthy reference (100):
-        scalars, lists, numpy arrays or pandas Series (broadcast against each
-        other; two Series are paired by label). NaN or None is a missing
-        value; a text is read as vemra batch reads a CSV field. No range
-        applies: the model decides which values have a steady state.
+        scalars, lists, numpy arrays (masked arrays too) or pandas Series
+        (broadcast against each other; two Series are paired by label). NaN,
+        None, NA and a masked entry are missing values; a text is read as
+        vemra batch reads a CSV field; dates and times raise TypeError. No
+        range applies: the model decides which values have a steady state.
     threads: how many threads to use (None: every core). The results do not
         depend on it.
+    decimal: the decimal separator of the texts among the values: "." (the
+        default) or ",".
 
     Returns a ReverseResult, or a DataFrame (glucose, insulin,
     specific_insulin, c_peptide, code, status) when a Series came in. A row
     that cannot be used gets NaN, its code and its status text (below, with
-    "%B" and "%S" in the place of the quantities' names).
+    "%B" and "%S" in the place of the quantities' names). A wrong type raises
+    TypeError, a wrong value ValueError.
     """
     percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"))
     series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
-    shape, (b, s) = _rows(percent_b, percent_s)
+    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal))
     n = b.shape[0]
     outputs = [np.empty(n) for _ in range(4)]
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
@@ -274,15 +353,17 @@ def reverse(percent_b, percent_s, *, threads=None):
 
 
 def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, glucose_unit=None, hormone_unit=None,
-              factors=None, check_ranges=True, threads=None):
+              factors=None, check_ranges=True, threads=None, decimal=".", overwrite=False):
     """The frame with the columns "%B", "%S", "IR" and "status" appended, as
     vemra batch appends them to a CSV file: one decimal, NaN where a row has
     no result, and the same status texts. The input frame is not changed.
 
     df: a pandas DataFrame with one row per person.
-    glucose, hormone: the names of the glucose and hormone columns. A column
-        holds numbers, or texts read as vemra batch reads a CSV field; NaN,
-        None or an empty text is a missing value.
+    glucose, hormone: the names of the glucose and hormone columns, two
+        different columns. A column holds numbers, or texts read as vemra
+        batch reads a CSV field; NaN, None, NA or an empty text is a missing
+        value. A column of dates or times (datetime64, timedelta64) raises
+        TypeError.
     kind: the hormone in the hormone column: "insulin", "specific-insulin" or
         "c-peptide".
     glucose_unit: "mmol/l" or "mg/dl"; None takes the unit written in the
@@ -303,22 +384,32 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
         False only.
     threads: how many threads to use (None: every core). The results do not
         depend on it.
+    decimal: the decimal separator of text columns: "." (the default) or ","
+        (a CSV read with sep=";" from a decimal-comma locale holds "5,0").
+        The results and the status texts are the same either way.
+    overwrite: a frame that has a column "%B", "%S", "IR" or "status"
+        already raises ValueError (False, the default), or has them replaced
+        (True). True or False only.
 
     %B and %S are percent of the healthy reference (100); IR = 100 / %S with
     one decimal. A row that cannot be used gets NaN results and its status
-    text (below); a bad argument raises ValueError.
+    text (below). An argument of a wrong type raises TypeError; a wrong value
+    raises ValueError, naming the argument and the values it takes.
     """
     pd = _pandas()
     if pd is None or not isinstance(df, pd.DataFrame):
-        raise ValueError("calculate takes a pandas DataFrame")
-    for name in (glucose, hormone):
-        if name not in df.columns:
-            raise ValueError(f"no column {name!r} in the frame")
+        raise TypeError(f"calculate takes a pandas DataFrame, not {type(df).__name__}")
+    for argument, name in (("glucose", glucose), ("hormone", hormone)):
+        _check_column_name(df, argument, name)
+    if glucose == hormone:
+        raise ValueError(f"glucose and hormone name the same column {glucose!r}; give each its own column")
+    _check_result_columns(df, _flag(overwrite, "overwrite"))
     quantity = _quantity(kind)
     glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit)
     hormone_unit = _unit_of_column(quantity, hormone, hormone_unit)
     _, percent_b, percent_s, ir, _, status = _forward_arrays(
-        df[glucose], df[hormone], kind, glucose_unit, hormone_unit, factors, check_ranges, True, threads)
+        df[glucose], df[hormone], (f"the glucose column {glucose!r}", f"the hormone column {hormone!r}"), kind,
+        glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal)
     out = df.copy()
     for name, values in zip(_BATCH_COLUMNS, (percent_b, percent_s, ir, status)):
         out[name] = values
@@ -331,12 +422,34 @@ def _unit_of_column(quantity, column, unit):
     in_header = _vemra.unit_in_header(quantity, str(column))
     if unit is None:
         return in_header or 0
+    argument = "glucose_unit" if quantity == _GLUCOSE else "hormone_unit"
     if not isinstance(unit, str):
-        raise ValueError("a unit is given by its name, such as \"mmol/l\"")
-    chosen = _vemra.unit_named(quantity, unit)
+        raise TypeError(f"{argument} is a unit's name, such as \"mmol/l\", or None, not {unit!r}")
+    chosen = _argument(argument, _vemra.unit_named, quantity, unit)
     if in_header is not None and in_header != chosen:
         raise ValueError(f"the column {column!r} names another unit than {unit!r}")
     return chosen
+
+
+def _check_column_name(df, argument, name):
+    """A column's name that the frame has; a list, an array or a Series is
+    no name."""
+    try:
+        present = name in df.columns
+    except TypeError:  # unhashable: no column can have it as its name
+        raise TypeError(f"{argument} is the name of a column, not a {type(name).__name__}") from None
+    if not present:
+        raise ValueError(f"no column {name!r} in the frame")
+
+
+def _check_result_columns(df, overwrite):
+    """Refuses a frame that holds a result column already, unless those are
+    to be replaced."""
+    present = [name for name in _BATCH_COLUMNS if name in df.columns]
+    if present and not overwrite:
+        raise ValueError(f"the frame already has the column{'s' if len(present) > 1 else ''} "
+                         f"{', '.join(map(repr, present))}; give overwrite=True to replace "
+                         f"{'them' if len(present) > 1 else 'it'}")
 
 
 def _rules_help():

@@ -1,6 +1,14 @@
+# Dates, times and durations hold their days or seconds as plain numbers,
+# which would be read as measurements.
+time_classes <- c("Date", "POSIXt", "difftime")
+
 # Columns as the native core takes them: numbers stay numbers, factors become
-# their labels (read as vemra batch reads a CSV field).
-as_column <- function(x) {
+# their labels (read as vemra batch reads a CSV field). `what` names the
+# column in a refusal.
+as_column <- function(x, what) {
+    if (inherits(x, time_classes))
+        stop(sprintf("%s holds dates or times (class %s), which are no measurements; give numbers or texts", what,
+                     class(x)[1]), call. = FALSE)
     if (is.factor(x)) as.character(x) else x
 }
 
@@ -28,17 +36,18 @@ renamed_factor <- function(factors, factor) {
 
 vemra_forward <- function(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
                           glucose_unit = NULL, hormone_unit = NULL, factors = NULL, check_ranges = TRUE,
-                          rounded = TRUE, threads = NULL, factor) {
+                          rounded = TRUE, threads = NULL, dec = ".", factor) {
     if (!missing(factor)) factors <- renamed_factor(factors, factor)
     kind <- kind[1]
     check_pairing(glucose, hormone, c("glucose", "hormone"))
-    as_frame(.Call(vemra_forward_call, as_column(glucose), as_column(hormone), kind, glucose_unit, hormone_unit,
-                   factors, check_ranges, rounded, threads))
+    as_frame(.Call(vemra_forward_call, as_column(glucose, "glucose"), as_column(hormone, "hormone"), kind,
+                   glucose_unit, hormone_unit, factors, check_ranges, rounded, threads, dec))
 }
 
-vemra_reverse <- function(percentB, percentS, threads = NULL) {
+vemra_reverse <- function(percentB, percentS, threads = NULL, dec = ".") {
     check_pairing(percentB, percentS, c("percentB", "percentS"))
-    as_frame(.Call(vemra_reverse_call, as_column(percentB), as_column(percentS), threads))
+    as_frame(.Call(vemra_reverse_call, as_column(percentB, "percentB"), as_column(percentS, "percentS"), threads,
+                   dec))
 }
 
 # The unit of a column: the argument's, else the one its name gives, else the
@@ -52,18 +61,49 @@ column_unit <- function(kind, column, unit) {
     given
 }
 
+# What a caller gave in the place of something else, for a message: its
+# class, its length and the start of its value.
+described <- function(x) {
+    shown <- paste(deparse(x, width.cutoff = 60L, nlines = 1L), collapse = "")
+    if (nchar(shown) > 60L) shown <- paste0(substr(shown, 1L, 57L), "...")
+    plain <- is.atomic(x) && !is.object(x) && is.null(dim(x))
+    what <- if (plain) paste(mode(x), "vector") else paste(class(x), collapse = "/")
+    sprintf("a %s of length %d: %s", what, length(x), shown)
+}
+
+# The name of a column of `data`: one text, and one that `data` has.
+check_column_name <- function(data, name, what) {
+    if (!is.character(name) || length(name) != 1L || is.na(name))
+        stop(sprintf("%s: a column name was expected, not %s", what, described(name)), call. = FALSE)
+    if (!name %in% names(data)) stop(sprintf("no column '%s' in the data", name), call. = FALSE)
+}
+
+result_columns <- c("%B", "%S", "IR", "status")
+
 vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
                             kind = c("insulin", "specific-insulin", "c-peptide"), glucose_unit = NULL,
-                            hormone_unit = NULL, factors = NULL, check_ranges = TRUE, threads = NULL, factor) {
+                            hormone_unit = NULL, factors = NULL, check_ranges = TRUE, threads = NULL, dec = ".",
+                            overwrite = FALSE, factor) {
     if (!missing(factor)) factors <- renamed_factor(factors, factor)
-    if (!is.data.frame(data)) stop("vemra_calculate takes a data.frame")
-    for (column in c(glucose, hormone))
-        if (!column %in% names(data)) stop(sprintf("no column '%s' in the data", column))
+    if (!is.data.frame(data)) stop(sprintf("vemra_calculate takes a data.frame, not %s", described(data)))
+    check_column_name(data, glucose, "glucose")
+    check_column_name(data, hormone, "hormone")
+    if (glucose == hormone)
+        stop(sprintf("glucose and hormone name the same column '%s'; give each its own column", glucose),
+             call. = FALSE)
+    if (!isTRUE(overwrite) && !isFALSE(overwrite))
+        stop(sprintf("overwrite must be TRUE or FALSE, not %s", described(overwrite)), call. = FALSE)
+    present <- intersect(result_columns, names(data))
+    if (length(present) > 0 && !overwrite)
+        stop(sprintf("data already has the column%s %s; give overwrite = TRUE to replace %s",
+                     if (length(present) > 1) "s" else "", paste0("'", present, "'", collapse = ", "),
+                     if (length(present) > 1) "them" else "it"), call. = FALSE)
     kind <- kind[1]
-    result <- vemra_forward(data[[glucose]], data[[hormone]], kind,
+    result <- vemra_forward(as_column(data[[glucose]], sprintf("the glucose column '%s'", glucose)),
+                            as_column(data[[hormone]], sprintf("the hormone column '%s'", hormone)), kind,
                             glucose_unit = column_unit(NULL, glucose, glucose_unit),
                             hormone_unit = column_unit(kind, hormone, hormone_unit), factors = factors,
-                            check_ranges = check_ranges, threads = threads)
+                            check_ranges = check_ranges, threads = threads, dec = dec)
     data[["%B"]] <- result$percentB
     data[["%S"]] <- result$percentS
     data[["IR"]] <- result$IR

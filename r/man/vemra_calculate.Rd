@@ -10,17 +10,25 @@ decimal, \code{NA} where a row has no result, the same status texts.
 vemra_calculate(data, glucose = "Glucose", hormone = "Insulin",
                 kind = c("insulin", "specific-insulin", "c-peptide"),
                 glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
-                check_ranges = TRUE, threads = NULL, factor)
+                check_ranges = TRUE, threads = NULL, dec = ".",
+                overwrite = FALSE, factor)
 }
 \arguments{
   \item{data}{a data.frame with one row per person.}
-  \item{glucose, hormone}{the names of the glucose and hormone columns.}
-  \item{kind, factors, factor, check_ranges, threads}{as for \code{\link{vemra_forward}}.}
+  \item{glucose, hormone}{the names of the glucose and hormone columns: each
+    one text, and two different columns. A column holds numbers or texts
+    (read with \code{dec}); a column of dates or times is refused.}
+  \item{kind, factors, factor, check_ranges, threads, dec}{as for \code{\link{vemra_forward}}.}
+  \item{overwrite}{\code{FALSE} (the default) refuses \code{data} that has a
+    column \code{"\%B"}, \code{"\%S"}, \code{"IR"} or \code{"status"}
+    already; \code{TRUE} replaces those columns. \code{TRUE} or \code{FALSE}
+    only.}
   \item{glucose_unit, hormone_unit}{as for \code{\link{vemra_forward}}; \code{NULL}
     takes the unit written in the column's name (\code{"Glucose (mg/dl)"}),
     else the first unit. A unit given here must agree with the column's name.}
 }
-\value{\code{data} with the four columns appended.}
+\value{\code{data} with the four columns appended (with \code{overwrite =
+TRUE}, those it had already are replaced in their places).}
 \examples{
 cohort <- data.frame(id = 1:3, Glucose = c(5.0, 8.6, 2.0), Insulin = c(60, 95, 60))
 vemra_calculate(cohort)

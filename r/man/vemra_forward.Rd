@@ -12,12 +12,14 @@ status texts.
 \usage{
 vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
               glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
-              check_ranges = TRUE, rounded = TRUE, threads = NULL, factor)
+              check_ranges = TRUE, rounded = TRUE, threads = NULL, dec = ".", factor)
 }
 \arguments{
   \item{glucose}{fasting plasma glucose: a numeric vector, or a character
-    vector read as CSV fields are read. \code{NA} is a missing value. Other
-    types (lists, complex, raw) are refused.}
+    vector read as CSV fields are read (with \code{dec} as the decimal
+    separator). \code{NA} is a missing value. Other types (lists, complex,
+    raw) are refused, and so are dates and times (\code{Date},
+    \code{POSIXct}, \code{difftime}), whose numbers are days or seconds.}
   \item{hormone}{the fasting hormone, of the same length (or length 1).
     Rows are paired by position; two named vectors whose names differ are
     refused.}
@@ -39,6 +41,10 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
     decimal. \code{TRUE} or \code{FALSE} only.}
   \item{threads}{how many threads to use; \code{NULL} is every core. The
     results do not depend on it.}
+  \item{dec}{the decimal separator of character vectors: \code{"."} (the
+    default) or \code{","} (\code{"5,0"}), as \code{read.csv2} names it. A
+    text with the other separator is not a number. Numbers, the results and
+    the status texts are the same either way.}
 }
 \value{
 A data.frame with one row per input row and the columns \code{percentB},

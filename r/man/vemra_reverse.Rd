@@ -7,12 +7,15 @@ C-peptide for \%B and \%S, for whole columns at once, rounded as
 \command{vemra batch --reverse} shows them.
 }
 \usage{
-vemra_reverse(percentB, percentS, threads = NULL)
+vemra_reverse(percentB, percentS, threads = NULL, dec = ".")
 }
 \arguments{
   \item{percentB, percentS}{\%B and \%S in percent; vectors of the same length
-    (or length 1). \code{NA} is a missing value.}
+    (or length 1), numbers or texts. \code{NA} is a missing value; dates and
+    times are refused.}
   \item{threads}{how many threads to use; \code{NULL} is every core.}
+  \item{dec}{the decimal separator of texts: \code{"."} (the default) or
+    \code{","}.}
 }
 \value{
 A data.frame with the columns \code{glucose} (mmol/l), \code{insulin} and

@@ -94,9 +94,9 @@ bool InterruptPending() {
 }
 
 // A numeric, logical or character column as doubles, a character column
-// read as vemra batch reads CSV fields; NA is missing either way. Any other
-// kind of vector is refused by its name (`what`).
-std::vector<double> Column(SEXP x, const char* what) {
+// read as vemra batch reads CSV fields with the decimal separator; NA is
+// missing either way. Any other kind of vector is refused by its name (`what`).
+std::vector<double> Column(SEXP x, const char* what, char decimalSeparator) {
     const R_xlen_t n = Rf_xlength(x);
     std::vector<double> values(static_cast<std::size_t>(n));
     switch (TYPEOF(x)) {
@@ -105,7 +105,8 @@ std::vector<double> Column(SEXP x, const char* what) {
             InR([&] {
                 for (R_xlen_t k = 0; k < n; ++k) {
                     const SEXP cell = STRING_ELT(x, k);
-                    values[k] = cell == NA_STRING ? NAN : columns::ReadCell(Rf_translateCharUTF8(cell));
+                    values[k] =
+                        cell == NA_STRING ? NAN : columns::ReadCell(Rf_translateCharUTF8(cell), decimalSeparator);
                 }
                 return R_NilValue;
             });
@@ -199,6 +200,11 @@ vemra::rules::Unit Unit(SEXP x, vemra::rules::Quantity quantity, const char* wha
     return columns::UnitNamed(quantity, Text(x, what));
 }
 
+// The decimal separator of text columns, "." or ",", as read.csv2 names it.
+char DecimalSeparator(SEXP x) {
+    return columns::DecimalSeparatorNamed(Text(x, "dec"), "dec");
+}
+
 int Threads(SEXP x) {
     if (Rf_isNull(x)) return 0;
     const double threads = IsOneNumber(x) ? Number(x) : NAN;
@@ -235,7 +241,7 @@ struct ForwardOutput {
 };
 
 void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                SEXP checkRanges, SEXP rounded, SEXP threads, ForwardOutput& out) {
+                SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, ForwardOutput& out) {
     const std::string kindName = Text(kind, "kind");
     const auto quantity = columns::HormoneNamed(kindName);
     if (!quantity)
@@ -249,7 +255,8 @@ void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP ho
     setup.rounded = Flag(rounded, "rounded");
     setup.threads = Threads(threads);
     setup.stopRequested = InterruptPending;
-    std::vector<double> g = Column(glucose, "glucose"), h = Column(hormone, "hormone");
+    const char separator = DecimalSeparator(dec);
+    std::vector<double> g = Column(glucose, "glucose", separator), h = Column(hormone, "hormone", separator);
     PairRows(g, h, "glucose and hormone");
     const std::size_t n = g.size();
     out.percentB.resize(n), out.percentS.resize(n), out.ir.resize(n), out.code.resize(n), out.status.resize(n);
@@ -277,9 +284,10 @@ struct ReverseOutput {
     columns::StatusTable statuses;
 };
 
-void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, ReverseOutput& out) {
+void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, ReverseOutput& out) {
     const int threadCount = Threads(threads);
-    std::vector<double> b = Column(percentB, "percentB"), s = Column(percentS, "percentS");
+    const char separator = DecimalSeparator(dec);
+    std::vector<double> b = Column(percentB, "percentB", separator), s = Column(percentS, "percentS", separator);
     PairRows(b, s, "percentB and percentS");
     const std::size_t n = b.size();
     for (auto& v : out.values) v.resize(n);
@@ -320,18 +328,18 @@ SEXP OneInteger(int value) {
 extern "C" {
 
 SEXP vemra_forward_call(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                        SEXP checkRanges, SEXP rounded, SEXP threads) {
+                        SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec) {
     return Entry([&] {
         ForwardOutput out;
-        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, out);
+        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, dec, out);
         return InR([&] { return ForwardList(out); });
     });
 }
 
-SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads) {
+SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec) {
     return Entry([&] {
         ReverseOutput out;
-        RunReverse(percentB, percentS, threads, out);
+        RunReverse(percentB, percentS, threads, dec, out);
         return InR([&] { return ReverseList(out); });
     });
 }
@@ -350,8 +358,8 @@ SEXP vemra_unit_index_call(SEXP kind, SEXP unit) {
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 9},
-    {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 3},
+    {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 10},
+    {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 4},
     {"vemra_unit_in_header_call", reinterpret_cast<DL_FUNC>(&vemra_unit_in_header_call), 2},
     {"vemra_unit_index_call", reinterpret_cast<DL_FUNC>(&vemra_unit_index_call), 2},
     {nullptr, nullptr, 0},

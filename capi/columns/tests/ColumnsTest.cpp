@@ -108,6 +108,52 @@ const ValueCase ValueCases[] = {
 INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A text cell read with either decimal separator: the other one makes the
+// text no number (+infinity); a blank cell is missing (NaN).
+struct CellCase {
+    const char* name;
+    const char* cell;
+    char separator;
+    double value;
+};
+
+class ColumnCellTest : public testing::TestWithParam<CellCase> {};
+
+TEST_P(ColumnCellTest, ReadsAsBatchReadsIt) {
+    const CellCase& c = GetParam();
+    const double value = ReadCell(c.cell, c.separator);
+    if (std::isnan(c.value))
+        EXPECT_TRUE(std::isnan(value)) << value;
+    else
+        EXPECT_EQ(value, c.value);
+}
+
+const CellCase CellCases[] = {
+    {"Point", "5.5", '.', 5.5},
+    {"Comma", "5,5", ',', 5.5},
+    {"CommaWithBlanksAndSign", " -5,5\t", ',', -5.5},
+    {"PointInACommaCell", "5.5", ',', INFINITY},
+    {"CommaInAPointCell", "5,5", '.', INFINITY},
+    {"ThousandsAndDecimals", "5,000.5", ',', INFINITY},
+    {"Blank", "  ", ',', NAN},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, ColumnCellTest, testing::ValuesIn(CellCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Columns, ADecimalSeparatorIsAPointOrAComma) {
+    EXPECT_EQ(DecimalSeparatorNamed(".", "decimal"), '.');
+    EXPECT_EQ(DecimalSeparatorNamed(",", "dec"), ',');
+    for (const char* text : {"", ";", "comma", ",,", " ,"}) {
+        try {
+            DecimalSeparatorNamed(text, "dec");
+            ADD_FAILURE() << text;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("dec must be \".\" or \",\", not '") + text + "'");
+        }
+    }
+}
+
 TEST(Columns, AFactorOutsideThePlausibleSpanIsRefused) {
     Rows rows(1);
     const double glucose = 5, insulin = 60;

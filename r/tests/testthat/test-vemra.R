@@ -121,7 +121,15 @@ bad_arguments <- list(
     list(name = "hormone complex", args = list(hormone = 60+0i), named = "hormone is a column of type complex"),
     list(name = "hormone raw", args = list(hormone = as.raw(60)), named = "hormone is a column of type raw"),
     list(name = "named vectors in two orders", args = list(glucose = c(a = 5, b = 8.6), hormone = c(b = 95, a = 60)),
-         named = "different names")
+         named = "different names"),
+    list(name = "glucose of dates", args = list(glucose = as.Date("2024-03-01") + 0:1, hormone = c(60, 70)),
+         named = "glucose holds dates or times (class Date)"),
+    list(name = "hormone of times", args = list(hormone = as.POSIXct("2024-03-01 08:00", tz = "UTC")),
+         named = "hormone holds dates or times (class POSIXct)"),
+    list(name = "hormone of durations", args = list(hormone = as.difftime(60, units = "mins")),
+         named = "hormone holds dates or times (class difftime)"),
+    list(name = "unknown decimal separator", args = list(dec = ";"), named = "dec must be \".\" or \",\", not ';'"),
+    list(name = "decimal separator a number", args = list(dec = 0), named = "dec must be one text")
 )
 
 for (case in bad_arguments) {
@@ -130,6 +138,31 @@ for (case in bad_arguments) {
         expect_error(do.call(vemra_forward, call), case$named, fixed = TRUE)
     })
 }
+
+decimal_cases <- list(
+    list(name = "commas", texts = c("5,0", " 8,6 ", "-3,0", ""), dec = ",",
+         status = c("ok", "ok", "glucose out of range 3-25 mmol/l", "glucose missing")),
+    list(name = "a point where commas are", texts = c("5,0", "5.0"), dec = ",",
+         status = c("ok", "glucose not a number")),
+    list(name = "a comma where points are", texts = c("5.0", "5,0"), dec = ".",
+         status = c("ok", "glucose not a number"))
+)
+
+for (case in decimal_cases) {
+    test_that(paste("texts with a decimal separator:", case$name), {
+        r <- vemra_forward(case$texts, 60, dec = case$dec)
+        expect_identical(r$status, case$status)
+        ok <- r$status == "ok"
+        expect_identical(r$percentB[ok], vemra_forward(as.numeric(sub(",", ".", case$texts[ok])), 60)$percentB)
+    })
+}
+
+test_that("a decimal separator leaves numbers alone, in forward and reverse", {
+    expect_identical(vemra_forward(5, c("60", "95,5"), dec = ","), vemra_forward(5, c(60, 95.5)))
+    expect_identical(vemra_reverse("100,0", 100, dec = ","), vemra_reverse(100, 100))
+    expect_error(vemra_reverse(as.Date("2024-03-01"), 100), "percentB holds dates or times (class Date)",
+                 fixed = TRUE)
+})
 
 test_that("named vectors in one order are paired, and so are reverse's", {
     expect_identical(vemra_forward(c(a = 5, b = 8.6), c(a = 60, b = 95)), vemra_forward(c(5, 8.6), c(60, 95)))
@@ -244,7 +277,9 @@ cohort <- "id,Glucose,Insulin,note
 batch_cases <- list(list(name = "defaults", extra = character(), args = list()),
                     list(name = "insulin in \u00b5U/ml", extra = c("--hormone-unit", "\u00b5U/ml"),
                          args = list(hormone_unit = "\u00b5U/ml")),
-                    list(name = "any range", extra = "--any-range", args = list(check_ranges = FALSE)))
+                    list(name = "any range", extra = "--any-range", args = list(check_ranges = FALSE)),
+                    list(name = "decimal commas", extra = c("--delimiter", ";", "--decimal", "comma"),
+                         args = list(dec = ",")))
 
 for (case in batch_cases) {
     test_that(paste("vemra_calculate adds what vemra batch adds:", case$name), {
@@ -252,18 +287,22 @@ for (case in batch_cases) {
         source <- tempfile(fileext = ".csv")
         target <- tempfile(fileext = ".csv")
         on.exit(unlink(c(source, target)))
-        writeLines(cohort, source, sep = "")
-        expect_identical(system2(cli, c("batch", source, "-o", target, "--hormone", "insulin", case$extra),
+        commas <- identical(case$args$dec, ",")
+        delimiter <- if (commas) ";" else ","
+        writeLines(if (commas) gsub(".", ",", gsub(",", ";", cohort), fixed = TRUE) else cohort, source, sep = "")
+        expect_identical(system2(cli, c("batch", source, "-o", target, "--hormone", "insulin", shQuote(case$extra)),
                                  stdout = FALSE, stderr = FALSE), 0L)
         batch <- read.csv(target, colClasses = "character", check.names = FALSE, na.strings = character(),
-                          encoding = "UTF-8")
-        data <- read.csv(source, check.names = FALSE)
+                          encoding = "UTF-8", sep = delimiter)
+        # Read as texts: the decimal commas are left to vemra_calculate.
+        data <- read.csv(source, check.names = FALSE, sep = delimiter)
         out <- do.call(vemra_calculate, c(list(data, "Glucose", "Insulin", "insulin"), case$args))
         expect_identical(names(out), c(names(data), "%B", "%S", "IR", "status"))
         expect_identical(out[names(data)], data)
         expect_identical(out$status, batch$status)
         for (column in c("%B", "%S", "IR"))
-            expect_identical(out[[column]], ifelse(batch[[column]] == "", NA_real_, as.numeric(batch[[column]])))
+            expect_identical(out[[column]],
+                             ifelse(batch[[column]] == "", NA_real_, as.numeric(sub(",", ".", batch[[column]]))))
     })
 }
 
@@ -273,6 +312,46 @@ test_that("vemra_calculate reads the unit in a column's name", {
     expect_identical(out[["%B"]], vemra_forward(90, 60, glucose_unit = "mg/dl")$percentB)
     expect_error(vemra_calculate(data, "Glucose (mg/dl)", "Insulin", glucose_unit = "mmol/l"))
     expect_error(vemra_calculate(data, "Glucose", "Insulin"))
+})
+
+# `named`: what the message says.
+calculate_refusals <- list(
+    list(name = "the same column twice", args = list(hormone = "Glucose"), named = "the same column 'Glucose'"),
+    list(name = "a vector for a column name", args = list(glucose = c(5, 5, 5)),
+         named = "glucose: a column name was expected, not a numeric vector of length 3: c(5, 5, 5)"),
+    list(name = "two names for one column", args = list(hormone = c("Insulin", "Glucose")),
+         named = "hormone: a column name was expected, not a character vector of length 2"),
+    list(name = "NA for a column name", args = list(glucose = NA_character_),
+         named = "glucose: a column name was expected, not a character vector of length 1: NA"),
+    list(name = "no such column", args = list(glucose = "glucose"), named = "no column 'glucose' in the data"),
+    list(name = "a status column there already", columns = list(status = "from the lab"),
+         named = "data already has the column 'status'; give overwrite = TRUE"),
+    list(name = "every result column there already",
+         columns = list("%B" = 1, "%S" = 1, IR = 1, status = "x"),
+         named = "the columns '%B', '%S', 'IR', 'status'; give overwrite = TRUE"),
+    list(name = "overwrite not a flag", columns = list(IR = 1), args = list(overwrite = "yes"),
+         named = "overwrite must be TRUE or FALSE"),
+    list(name = "a column of dates", columns = list(Drawn = as.Date("2024-03-01")), args = list(glucose = "Drawn"),
+         named = "the glucose column 'Drawn' holds dates or times (class Date)"),
+    list(name = "a column of times", columns = list(At = as.POSIXct("2024-03-01 08:00", tz = "UTC")),
+         args = list(hormone = "At"), named = "the hormone column 'At' holds dates or times (class POSIXct)")
+)
+
+for (case in calculate_refusals) {
+    test_that(paste("vemra_calculate refuses:", case$name), {
+        data <- data.frame(Glucose = 5, Insulin = 60)
+        for (column in names(case$columns)) data[[column]] <- case$columns[[column]]
+        expect_error(do.call(vemra_calculate, c(list(data), case$args)), case$named, fixed = TRUE)
+    })
+}
+
+test_that("vemra_calculate with overwrite = TRUE replaces the result columns in their places", {
+    data <- data.frame(id = 1:2, status = c("from the lab", "redo"), Glucose = c(5, 30), Insulin = c(60, 60),
+                       IR = c("high", "low"))
+    out <- vemra_calculate(data, overwrite = TRUE)
+    fresh <- vemra_calculate(data[c("id", "Glucose", "Insulin")])
+    expect_identical(names(out), c("id", "status", "Glucose", "Insulin", "IR", "%B", "%S"))
+    expect_identical(out[names(fresh)], fresh)
 })
 
 test_that("one core and all cores agree", {
