@@ -53,6 +53,7 @@ OutFile "${OUTFILE}"
 !endif
 ; A setup run again offers the folder of the copy installed last.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
