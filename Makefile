@@ -57,9 +57,11 @@ run: build
 SIGN_CERT      ?=
 SIGN_KEY       ?=
 SIGN_TIMESTAMP ?=
+# (The files are named from here; the build runs in another folder.)
 windows: configure
-	VEMRA_SIGN_CERT='$(SIGN_CERT)' VEMRA_SIGN_KEY='$(SIGN_KEY)' VEMRA_SIGN_TIMESTAMP='$(SIGN_TIMESTAMP)' \
-	    cmake --build $(BUILD) --target windows-setup
+	@cert='$(SIGN_CERT)' key='$(SIGN_KEY)'; \
+	VEMRA_SIGN_CERT=$${cert:+$$(realpath -m -- "$$cert")} VEMRA_SIGN_KEY=$${key:+$$(realpath -m -- "$$key")} \
+	    VEMRA_SIGN_TIMESTAMP='$(SIGN_TIMESTAMP)' cmake --build $(BUILD) --target windows-setup
 
 # Debian packages of this build in $(BUILD)/packages/.
 package: build
