@@ -55,9 +55,18 @@ run: build
 
 # The calculator and VEMRACore.dll for x86-64 and i686 and the two setup programs,
 # VEMRA-<version>-setup.exe (64-bit Windows) and VEMRA-<version>-setup-x86.exe
-# (32-bit Windows), in $(BUILD)/windows.
+# (32-bit Windows), in $(BUILD)/windows. With SIGN_CERT and SIGN_KEY (a
+# code-signing certificate and its private key; SIGN_TIMESTAMP optionally names
+# a time-stamping server) osslsigncode signs every program and library before
+# it is packed, the uninstallers and the setups. Unsigned without them.
+SIGN_CERT      ?=
+SIGN_KEY       ?=
+SIGN_TIMESTAMP ?=
+# (The files are named from here; the build runs in another folder.)
 windows: configure
-	cmake --build $(BUILD) --target windows-setup
+	@cert='$(SIGN_CERT)' key='$(SIGN_KEY)'; \
+	VEMRA_SIGN_CERT=$${cert:+$$(realpath -m -- "$$cert")} VEMRA_SIGN_KEY=$${key:+$$(realpath -m -- "$$key")} \
+	    VEMRA_SIGN_TIMESTAMP='$(SIGN_TIMESTAMP)' cmake --build $(BUILD) --target windows-setup
 
 # Debian packages of this build in $(BUILD)/packages/.
 package: build

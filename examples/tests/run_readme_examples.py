@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Runs the README's examples as a reader would, in a fresh folder.
 
-Every code block that follows a line `<!-- example -->` in README.md is run in
-order: sh blocks with bash, python blocks with the interpreter of the `venv`
-that an earlier sh block made (else this one), r blocks with Rscript and the
-personal library `rlib` an earlier sh block installed into. The folder holds
+Every code block that follows a line `<!-- example -->` in README.md is saved
+as a script file and run in order, as a reader who saves it runs it: sh blocks
+with bash, python blocks with the interpreter of the `venv` that an earlier sh
+block made (else this one), r blocks with Rscript and the personal library
+`rlib` an earlier sh block installed into. A script differs from code given
+on the command line where it matters: processes that Python's multiprocessing
+spawns import the script again. The folder holds
 `build` (this build's folder) and `examples` (the shipped examples), so the
 commands run exactly as the README writes them.
 
@@ -12,6 +15,7 @@ commands run exactly as the README writes them.
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -32,15 +36,40 @@ def examples(readme_text):
     return found
 
 
-def command_for(language, code, folder):
+SUFFIXES = {"sh": ".sh", "bash": ".sh", "shell": ".sh", "python": ".py", "r": ".R"}
+
+
+def command_for(language, script, folder):
     if language in ("sh", "bash", "shell"):
-        return ["bash", "-euo", "pipefail", "-c", code]
+        return ["bash", "-euo", "pipefail", script]
     if language == "python":
         venv_python = os.path.join(folder, "venv", "bin", "python")
-        return [venv_python if os.path.exists(venv_python) else sys.executable, "-c", code]
+        return [venv_python if os.path.exists(venv_python) else sys.executable, script]
     if language == "r":
-        return ["Rscript", "-e", code]
+        return ["Rscript", script]
     sys.exit(f"no way to run a {language} example")
+
+
+def saved(language, code, number, folder):
+    """The example saved as a script file in the folder, as a reader saves it."""
+    if language not in SUFFIXES:
+        sys.exit(f"no way to run a {language} example")
+    script = f"example-{number}{SUFFIXES[language]}"
+    with open(os.path.join(folder, script), "w", encoding="utf-8") as f:
+        f.write(code)
+    return script
+
+
+def run(command, folder, env):
+    """The example's exit status; one that outlasts TIMEOUT ends with every
+    process it started (a cluster's workers too) and fails."""
+    process = subprocess.Popen(command, cwd=folder, env=env, start_new_session=True)
+    try:
+        return process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+        sys.exit(f"{command[-1]} did not finish in {TIMEOUT} s")
 
 
 def main():
@@ -56,9 +85,10 @@ def main():
         env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""), PIP_NO_INDEX="1")
         for number, (language, code) in enumerate(blocks, 1):
             print(f"--- example {number} ({language})\n{code}", flush=True)
-            result = subprocess.run(command_for(language, code, folder), cwd=folder, env=env, timeout=TIMEOUT)
-            if result.returncode != 0:
-                sys.exit(f"example {number} ({language}) failed with exit status {result.returncode}")
+            script = saved(language, code, number, folder)
+            status = run(command_for(language, script, folder), folder, env)
+            if status != 0:
+                sys.exit(f"example {number} ({language}) failed with exit status {status}")
     print(f"{len(blocks)} passed, 0 failed")
 
 

@@ -2,13 +2,14 @@
 """Checks a Windows program or library file without running it, as this machine
 cannot run 32-bit code:
 
-    check-pe.py FILE --machine i386|amd64 [--version A.B.C.D] [--manifest TEXT]...
+    check-pe.py FILE --machine i386|amd64 [--version A.B.C.D] [--manifest TEXT]... [--icon ICO]
 
 - the machine type of its file header;
 - that it imports from system libraries only (not the compiler's runtime, which
   is linked in);
 - with --version, that its version information says that file and product version;
-- with --manifest, that it carries an application manifest holding each TEXT.
+- with --manifest, that it carries an application manifest holding each TEXT;
+- with --icon, that its icon images are those of the icon file ICO.
 
 Prints what it found, one line each; exit status 0 when every check holds,
 1 otherwise (with the failures named), 2 when the file is not a PE file.
@@ -29,6 +30,7 @@ SYSTEM_LIBRARIES = {
 
 IMPORT_DIRECTORY = 1
 RESOURCE_DIRECTORY = 2
+RT_ICON = 3
 DELAY_IMPORT_DIRECTORY = 13
 RT_VERSION = 16
 RT_MANIFEST = 24
@@ -143,7 +145,19 @@ def version_numbers(block):
     return dotted(file_ms, file_ls), dotted(product_ms, product_ls)
 
 
-def check(path, machine, version, manifest_texts):
+def icon_images(data):
+    """The images of an icon file, each as the bytes an RT_ICON resource holds."""
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    if kind != 1:
+        raise ValueError("not an icon file")
+    images = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        images.append(data[offset:offset + size])
+    return images
+
+
+def check(path, machine, version, manifest_texts, icon=None):
     failures = []
     try:
         with open(path, "rb") as f:
@@ -177,6 +191,14 @@ def check(path, machine, version, manifest_texts):
             if wanted not in text:
                 failures.append("the manifest lacks %r" % wanted)
 
+    if icon:
+        with open(icon, "rb") as f:
+            wanted = icon_images(f.read())
+        found = pe.resources(RT_ICON)
+        print("%s: %d icon images" % (path, len(found)))
+        if sorted(found) != sorted(wanted):
+            failures.append("its icon images are not the %d of %s" % (len(wanted), icon))
+
     for failure in failures:
         print("%s: FAILED: %s" % (path, failure))
     return 1 if failures else 0
@@ -189,8 +211,9 @@ def main():
     parser.add_argument("--version", help="file and product version, A.B.C.D")
     parser.add_argument("--manifest", action="append", default=[], metavar="TEXT",
                         help="a text the application manifest holds")
+    parser.add_argument("--icon", metavar="ICO", help="an icon file whose images the file carries")
     arguments = parser.parse_args()
-    return check(arguments.file, arguments.machine, arguments.version, arguments.manifest)
+    return check(arguments.file, arguments.machine, arguments.version, arguments.manifest, arguments.icon)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // Writes the setup program's include file of registry entries from the
 // library's own registration tables: a macro that writes the class and type
 // library entries into the registry view the script has chosen, and one that
-// removes them. Usage: vemra_makensis OUTPUT.nsh
+// removes them, and the key whose default value names the library file that
+// the class is registered with. Usage: vemra_makensis OUTPUT.nsh
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -62,6 +63,14 @@ void WriteEntries(std::ostream& out, std::span<const RegistryEntry> entries) {
     }
 }
 
+// The key of the class entry that names the library file.
+std::string_view ModuleKey(std::span<const RegistryEntry> entries) {
+    for (const RegistryEntry& entry : entries)
+        if (entry.data && std::string_view(entry.data) == vemra::server::ModulePathMarker && !entry.valueName)
+            return entry.key;
+    return {};
+}
+
 void WriteDeletions(std::ostream& out, std::span<const char* const> trees) {
     for (const char* tree : trees) out << "    DeleteRegKey " << ClassesRoot << ' ' << KeyArgument(tree) << "\n";
 }
@@ -70,6 +79,8 @@ void WriteInclude(std::ostream& out) {
     out << "; VEMRACore's registry entries, written by vemra_makensis from the library's own\n"
            "; registration tables. Generated at build time: do not edit.\n"
            "; Use after SetRegView. MODULE is the library file, FOLDER the folder that holds it.\n\n";
+    out << "; The key whose default value names the library file the class is registered with.\n";
+    out << "!define VEMRACORE_MODULE_KEY " << KeyArgument(ModuleKey(vemra::server::ClassEntries)) << "\n\n";
     out << "!macro VEMRACoreWriteEntries32 MODULE FOLDER\n";
     WriteEntries(out, vemra::server::ClassEntries);
     WriteEntries(out, vemra::server::TypeLibEntries32);

@@ -6,8 +6,11 @@
 ; makes the one for 32-bit Windows.
 ; makensis defines: ARCH, VERSION, PUBLISHER, CALCULATOR, DLL, DLL32 (x86_64
 ; only), REGISTRY (the generated include of registry entries), LICENCE (the
-; licence text that goes with the programs), OUTFILE,
-; SETUP64 (the name of the 64-bit setup, which the 32-bit one points to).
+; licence text that goes with the programs), ICON (the calculator's icon, for
+; the setup and the uninstaller too), OUTFILE, SETUP64 (the name of the 64-bit
+; setup, which the 32-bit one points to); SIGN, where given, is a command that
+; signs the file named after it in place: the uninstaller before it is packed,
+; then the setup itself.
 ; Runs silently with /S, and so does its uninstaller.
 Unicode true
 !if "${ARCH}" == "x86_64"
@@ -22,7 +25,13 @@ ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
+!ifdef SIGN
+    !uninstfinalize '"${SIGN}" "%1"' = 0
+    !finalize '"${SIGN}" "%1"' = 0
+!endif
+
 !include "LogicLib.nsh"
+!include "MUI2.nsh"
 !include "x64.nsh"
 !include "${REGISTRY}"
 
@@ -42,6 +51,9 @@ OutFile "${OUTFILE}"
 !else
     InstallDir "$PROGRAMFILES\${INSTALL_FOLDER}"
 !endif
+; A setup run again offers the folder of the copy installed last.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -53,10 +65,27 @@ VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} setup"
 VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartCalculator
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; The setup runs with administrator rights, which a program it starts would
+; inherit. Explorer hands the start to the shell that is already running,
+; which starts the calculator as the user who is signed in.
+Function StartCalculator
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\${PROGRAM}"'
+FunctionEnd
 
 !if "${ARCH}" == "x86_64"
 Var Folder32
@@ -161,25 +190,60 @@ Section "${PRODUCT}"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; Whether the installed-programs entry names this uninstaller's folder, in
+; $Owner ("1" or ""). A copy installed later into another folder takes over the
+; entry, the Start-menu entry, the registration and the 32-bit library's folder;
+; an older copy's uninstaller then leaves them to it. With no entry at all,
+; nothing else claims them.
+Var Owner
+Function un.FindOwner
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $Owner ""
+    ${If} $0 == ""
+    ${OrIf} $0 == $INSTDIR
+        StrCpy $Owner 1
+    ${EndIf}
+FunctionEnd
+
+; Removes the library's registration in the registry view chosen, where it
+; names MODULE or no file at all (then only what a failed or missing library
+; left behind goes); another copy's registration stays.
+!macro RemoveRegistration MODULE
+    ReadRegStr $0 HKLM "${VEMRACORE_MODULE_KEY}" ""
+    ${If} $0 == ""
+    ${OrIf} $0 == "${MODULE}"
+        !insertmacro VEMRACoreDeleteEntries
+    ${Else}
+        DetailPrint "VEMRACore stays registered for $0"
+    ${EndIf}
+!macroend
+
 Section "Uninstall"
-    ; The library removes its own entries; whatever a failed or missing
-    ; library left behind goes as well, in every view this setup wrote.
-    UnRegDLL "$INSTDIR\${LIBRARY}"
-    !insertmacro VEMRACoreDeleteEntries
+    Call un.FindOwner
+    ; The library removes its own entries, where they are its own.
+    ReadRegStr $0 HKLM "${VEMRACORE_MODULE_KEY}" ""
+    ${If} $0 == "$INSTDIR\${LIBRARY}"
+        UnRegDLL "$INSTDIR\${LIBRARY}"
+    ${EndIf}
+    !insertmacro RemoveRegistration "$INSTDIR\${LIBRARY}"
 !if "${ARCH}" == "x86_64"
-    SetRegView 32
-    !insertmacro VEMRACoreDeleteEntries
-    SetRegView 64
-    Delete "$Folder32\${LIBRARY}"
-    RMDir "$Folder32"
+    ${If} $Owner == 1
+        SetRegView 32
+        !insertmacro RemoveRegistration "$Folder32\${LIBRARY}"
+        SetRegView 64
+        Delete "$Folder32\${LIBRARY}"
+        RMDir "$Folder32"
+    ${EndIf}
 !endif
 
-    SetShellVarContext all
-    Delete "$SMPROGRAMS\${SHORTCUT}"
     Delete "$INSTDIR\${PROGRAM}"
     Delete "$INSTDIR\${LIBRARY}"
     Delete "$INSTDIR\${LICENCE_FILE}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${If} $Owner == 1
+        SetShellVarContext all
+        Delete "$SMPROGRAMS\${SHORTCUT}"
+        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${EndIf}
 SectionEnd

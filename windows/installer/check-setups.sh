@@ -7,13 +7,14 @@
 # system libraries only, the version information of the calculator and of the
 # setup (the project's version) and of the library (its type library's), and
 # the manifests: the calculator's asks for common controls 6 and per-monitor
-# DPI awareness, the setup's for administrator rights.
-# Exit status 77, with the reason, where MinGW or NSIS is missing.
+# DPI awareness, the setup's for administrator rights; the setups and the
+# uninstallers carry the calculator's icon; nothing is signed.
+# Exit status 77, with the reason, where MinGW, NSIS, 7-Zip or osslsigncode is missing.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 check_pe=$here/../check/check-pe.py
-work=$1 version=$5
+work=$1 version=$5 icon=$(dirname "$2")/VEMRA2Calculator.ico
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -33,6 +34,7 @@ while [ $# -gt 0 ]; do
 done
 command -v python3 >/dev/null || skip "python3 not found (Debian package python3)"
 command -v 7zz >/dev/null || skip "7zz not found (Debian package 7zip)"
+command -v osslsigncode >/dev/null || skip "osslsigncode not found (Debian package osslsigncode)"
 
 made=$("$here/make-setup.sh" "${setup_args[@]}")
 status=$?
@@ -53,6 +55,12 @@ unpacked=$(mktemp -d "${TMPDIR:-/tmp}/vemra-setups.XXXXXX") || fail "cannot make
 trap 'rm -rf "$unpacked"' EXIT
 failed=0
 check() { "$check_pe" "$@" || failed=1; }
+# Without a certificate given, the build signs nothing.
+unsigned() {
+    local result
+    result=$(osslsigncode verify -in "$1" 2>&1)
+    grep -q "No signature found" <<<"$result" || { echo "$result"; echo "FAILED: $1 is signed"; failed=1; }
+}
 same() { # PACKED BUILT
     [ -f "$1" ] || { echo "FAILED: the setup does not hold ${1#"$unpacked/"}"; failed=1; return; }
     cmp -s "$1" "$2" || { echo "FAILED: ${1#"$unpacked/"} in the setup is not $2"; failed=1; }
@@ -60,7 +68,7 @@ same() { # PACKED BUILT
 for arch in i686 x86_64; do
     echo "---- $arch: $(basename "${setup[$arch]}")"
     check "${setup[$arch]}" --machine "${machine[$arch]}" --version "$version.0" \
-        --manifest 'level="requireAdministrator"'
+        --manifest 'level="requireAdministrator"' --icon "$icon"
     files=$unpacked/$arch
     7zz x -y -o"$files" "${setup[$arch]}" >/dev/null || { failed=1; echo "FAILED: 7zz cannot unpack ${setup[$arch]}"; continue; }
     same "$files/VEMRA2Calculator.exe" "${calculator[$arch]}"
@@ -69,13 +77,18 @@ for arch in i686 x86_64; do
     check "$files/VEMRA2Calculator.exe" --machine "${machine[$arch]}" --version "$version.0" \
         --manifest Microsoft.Windows.Common-Controls --manifest 'version="6.0.0.0"' --manifest PerMonitorV2
     check "$files/VEMRACore.dll" --machine "${machine[$arch]}" --version "$library_version"
-    check "$files/Uninstall VEMRA2 Calculator.exe" --machine "${machine[$arch]}"
+    check "$files/Uninstall VEMRA2 Calculator.exe" --machine "${machine[$arch]}" --icon "$icon"
+    for file in "${setup[$arch]}" "$files/VEMRA2Calculator.exe" "$files/VEMRACore.dll" "$files/Uninstall VEMRA2 Calculator.exe"; do
+        unsigned "$file"
+    done
 done
-same "$unpacked/x86_64/\$_0_/VEMRACore.dll" "$work/i686/VEMRACore.dll"
-check "$unpacked/x86_64/\$_0_/VEMRACore.dll" --machine i386 --version "$library_version"
+# The folder of 32-bit programs, named by the variable that holds it.
+library32=$(ls "$unpacked"/x86_64/\$_*_/VEMRACore.dll 2>/dev/null | head -n1)
+same "${library32:-$unpacked/x86_64/(32-bit programs)/VEMRACore.dll}" "$work/i686/VEMRACore.dll"
+check "$library32" --machine i386 --version "$library_version"
 # The licence of every part: the project's and MINPACK's.
 for notice in "BSD 3-Clause License" "Minpack Copyright Notice"; do
     grep -qF "$notice" "$work/LICENSE.txt" || { echo "FAILED: LICENSE.txt lacks '$notice'"; failed=1; }
 done
 [ "$failed" = 0 ] || fail "see the lines above"
-echo "PASSED: both setup programs and the programs they install: machine types, system imports, versions and manifests"
+echo "PASSED: both setup programs and the programs they install: machine types, system imports, versions, manifests and icons, unsigned"

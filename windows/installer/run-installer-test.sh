@@ -7,7 +7,10 @@
 # the calculator, the libraries, the Start-menu entry and the
 # installed-programs entry; the VBScript client through the installed 64-bit
 # library; the 32-bit library and its entries in the 32-bit registry view
-# (present, not called); a silent uninstall that leaves no file and no key of ours.
+# (present, not called). Then a second install into another folder, after
+# which the first copy's uninstaller leaves the live copy working, and a setup
+# run again installs where that copy is; its silent uninstall leaves no file
+# and no key of ours.
 # Exit status 77, with the reason, where MinGW, NSIS or Wine is missing.
 set -uo pipefail
 
@@ -100,44 +103,77 @@ done
 if run_wine reg query "$old_key" >/dev/null; then fail "the component-only setup's entry is still there"; fi
 echo "The component-only setup's folders and entry: removed"
 
-# The Start-menu entry of every user starts the installed calculator.
-[ -f "$shortcut" ] || fail "no Start-menu entry ${shortcut#"$prefix/"}"
-grep -qaF "$folder64\VEMRA2Calculator.exe" "$shortcut" ||
-    fail "the Start-menu entry does not start $folder64\VEMRA2Calculator.exe"
-echo "Start-menu entry: VEMRA2 Calculator starts $folder64\VEMRA2Calculator.exe"
+# What a copy installed in FOLDER (a Windows path) owns as the live copy: the
+# Start-menu entry of every user starts its calculator; the installed-programs
+# entry names it; its library is registered and serves a 64-bit script client;
+# the 32-bit library and its entries are in the 32-bit registry view.
+check_live_copy() { # FOLDER
+    local folder=$1 entry registered output registry32 win32
+    [ -f "$shortcut" ] || fail "no Start-menu entry ${shortcut#"$prefix/"}"
+    grep -qaF "$folder\VEMRA2Calculator.exe" "$shortcut" ||
+        fail "the Start-menu entry does not start $folder\VEMRA2Calculator.exe"
+    echo "Start-menu entry: VEMRA2 Calculator starts $folder\VEMRA2Calculator.exe"
 
-# The installed-programs entry.
-entry=$(run_wine reg query "$uninstall_key") || fail "no installed-programs entry $uninstall_key"
-for expected in "DisplayName    REG_SZ    VEMRA2 Calculator $version" "DisplayVersion    REG_SZ    $version" \
-                 "Publisher    REG_SZ    $publisher" \
-                 "DisplayIcon    REG_SZ    \"$folder64\\VEMRA2Calculator.exe\",0" \
-                 "UninstallString    REG_SZ    \"$folder64\\$uninstaller\""; do
-    grep -qF -- "$expected" <<<"$entry" || { echo "$entry"; fail "the installed-programs entry lacks '$expected'"; }
-done
-echo "Installed-programs entry: version $version, publisher and uninstaller"
+    entry=$(run_wine reg query "$uninstall_key") || fail "no installed-programs entry $uninstall_key"
+    for expected in "DisplayName    REG_SZ    VEMRA2 Calculator $version" "DisplayVersion    REG_SZ    $version" \
+                     "Publisher    REG_SZ    $publisher" \
+                     "DisplayIcon    REG_SZ    \"$folder\\VEMRA2Calculator.exe\",0" \
+                     "InstallLocation    REG_SZ    $folder" \
+                     "UninstallString    REG_SZ    \"$folder\\$uninstaller\""; do
+        grep -qF -- "$expected" <<<"$entry" || { echo "$entry"; fail "the installed-programs entry lacks '$expected'"; }
+    done
+    echo "Installed-programs entry: version $version, publisher and the uninstaller in $folder"
 
-# A 64-bit script client through the installed library.
-cp "$client/VEMRAClient.vbs" "$prefix/drive_c/VEMRAClient.vbs"
-output=$(run_wine 'C:\windows\system32\cscript.exe' //nologo 'C:\VEMRAClient.vbs') ||
-    { echo "$output"; fail "cscript failed"; }
-diff -u "$client/VEMRAClient.expected" <(echo "$output") ||
-    fail "the script client's output differs from client/VEMRAClient.expected"
-echo "Script client: output as expected"
+    registered=$(run_wine reg query "${class_keys[2]}\InprocServer32" /ve) || fail "the class is not registered"
+    grep -qF "REG_SZ    $folder\VEMRACore.dll" <<<"$registered" ||
+        { echo "$registered"; fail "the class is not registered with $folder\VEMRACore.dll"; }
+    output=$(run_wine 'C:\windows\system32\cscript.exe' //nologo 'C:\VEMRAClient.vbs') ||
+        { echo "$output"; fail "cscript failed"; }
+    diff -u "$client/VEMRAClient.expected" <(echo "$output") ||
+        fail "the script client's output differs from client/VEMRAClient.expected"
+    echo "Script client through $folder\VEMRACore.dll: output as expected"
 
-# Where a 32-bit client looks: the 32-bit registry view.
+    # Where a 32-bit client looks: the 32-bit registry view.
+    [ -f "$unix32/VEMRACore.dll" ] || fail "the 32-bit library is gone"
+    registry32=$(query32 "${class_keys[@]}" | sed -e "s|REG_SZ    ${folder32//\\/\\\\}\\\\VEMRACore.dll\$|REG_SZ    %MODULE%|")
+    diff -u "$client/registry.expected" <(echo "$registry32") ||
+        fail "the 32-bit registry view differs from client/registry.expected"
+    win32=$(run_wine reg query "$typelib_key\\2.1\\0\\win32" /ve /reg:32) || fail "no win32 type library entry"
+    grep -qF "$folder32\\VEMRACore.dll" <<<"$win32" || { echo "$win32"; fail "the win32 type library entry names another file"; }
+    run_wine reg query "$interface_key\\TypeLib" /reg:32 >/dev/null || fail "no 32-bit entry of interface IVEMRA"
+    echo "32-bit view: class, type library and interface entries name the 32-bit library"
+}
 query32() { for key in "$@"; do run_wine reg query "$key" /s /reg:32; done | grep -v '^$'; }
-registry32=$(query32 "${class_keys[@]}" | sed -e "s|REG_SZ    ${folder32//\\/\\\\}\\\\VEMRACore.dll\$|REG_SZ    %MODULE%|")
-diff -u "$client/registry.expected" <(echo "$registry32") ||
-    fail "the 32-bit registry view differs from client/registry.expected"
-win32=$(run_wine reg query "$typelib_key\\2.1\\0\\win32" /ve /reg:32) || fail "no win32 type library entry"
-grep -qF "$folder32\\VEMRACore.dll" <<<"$win32" || { echo "$win32"; fail "the win32 type library entry names another file"; }
-run_wine reg query "$interface_key\\TypeLib" /reg:32 >/dev/null || fail "no 32-bit entry of interface IVEMRA"
-echo "32-bit view: class, type library and interface entries name the 32-bit library"
+cp "$client/VEMRAClient.vbs" "$prefix/drive_c/VEMRAClient.vbs"
+check_live_copy "$folder64"
 
-# The uninstaller, silently; it runs from a copy of itself, so wait for it.
-run_wine "$folder64\\$uninstaller" /S || fail "the silent uninstall failed (exit $?)"
+# Installed again into another folder: that copy takes over. Its setup offers
+# the folder of the copy installed last, which a silent setup takes.
+other='C:\Apps\VEMRA'
+unix_other="$prefix/drive_c/Apps/VEMRA"
+run_wine 'C:\setup.exe' /S "/D=$other" || fail "the silent install into $other failed (exit $?)"
 settle
-for path in "$unix64" "$unix32" "$shortcut"; do
+check_live_copy "$other"
+# The first copy's uninstaller removes that copy and leaves the live one alone.
+run_wine "$folder64\\$uninstaller" /S || fail "the first copy's silent uninstall failed (exit $?)"
+settle
+[ ! -e "$unix64" ] || fail "${unix64#"$prefix/"} is still there: $(ls -A "$unix64")"
+for file in VEMRA2Calculator.exe VEMRACore.dll LICENSE.txt "$uninstaller"; do
+    [ -f "$unix_other/$file" ] || fail "the first copy's uninstaller removed $other\\$file"
+done
+check_live_copy "$other"
+echo "Reinstalled into $other: the first copy's uninstaller removed only that copy"
+rm "$unix_other/LICENSE.txt"
+run_wine 'C:\setup.exe' /S || fail "the silent install over $other failed (exit $?)"
+settle
+[ -f "$unix_other/LICENSE.txt" ] && [ ! -e "$unix64" ] || fail "a setup run again did not install into $other"
+check_live_copy "$other"
+echo "A setup run again installs into $other, where the copy installed last is"
+
+# The live copy's uninstaller, silently; it runs from a copy of itself, so wait for it.
+run_wine "$other\\$uninstaller" /S || fail "the silent uninstall failed (exit $?)"
+settle
+for path in "$unix_other" "$unix64" "$unix32" "$shortcut"; do
     [ ! -e "$path" ] || fail "${path#"$prefix/"} is still there: $(ls -A "$path")"
 done
 for view in 64 32; do
@@ -146,4 +182,4 @@ for view in 64 32; do
     done
 done
 echo "Silent uninstall: no file and no key left"
-echo "PASSED: $(basename "$setup") installs, serves the script client and uninstalls under Wine"
+echo "PASSED: $(basename "$setup") installs, serves the script client, installs into a second folder, and uninstalls both copies under Wine"
