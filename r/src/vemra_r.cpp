@@ -212,7 +212,7 @@ double Factor(SEXP x, vemra::rules::Quantity hormone) {
     if (Rf_isNull(x)) return 0;
     const double factor = IsOneNumber(x) ? Number(x) : NAN;
     if (!vemra::rules::IsPlausibleFactor(hormone, factor))
-        throw columns::ArgumentError("factors must be one number: " + vemra::rules::FactorRefusal(hormone));
+        throw columns::ArgumentError("factors: " + vemra::rules::FactorRefusal(hormone));
     return factor;
 }
 

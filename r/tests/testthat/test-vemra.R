@@ -110,7 +110,7 @@ bad_arguments <- list(
     list(name = "factor a text", args = list(factors = "6.945"), named = "factors"),
     list(name = "insulin factor just below its span", args = list(factors = 2.3149), named = "from 2.315 to 20.835"),
     list(name = "reciprocal insulin factor", args = list(factors = 1 / 6.945),
-         named = "factors must be one number: The conversion factor for insulin"),
+         named = "factors: The conversion factor for insulin"),
     list(name = "reciprocal C-peptide factor", args = list(kind = "c-peptide", factors = 3.003),
          named = "from 0.111 to 0.999 (nmol/l per ng/ml); the usual value is 0.333"),
     list(name = "specific insulin factor just above its span", args = list(kind = "specific-insulin", factors = 20.551),
