@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <utility>
 
 namespace vemra::app {
@@ -403,6 +404,14 @@ void FrmVemra::closeEvent(QCloseEvent* event) {
     calculator_->ReleaseCalculation();
     event->accept();
     QDialog::done(QDialog::Accepted);
+}
+
+void FrmVemra::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (std::exchange(opened_, true)) return;
+    // Once the window is on the screen, so that what start-up says has the
+    // window behind it.
+    QTimer::singleShot(0, this, [this] { calculator_->Opened(); });
 }
 
 QString FrmVemra::ResultsText() const {

@@ -60,6 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
@@ -93,6 +94,7 @@ private:
     QPointer<QWidget> focusBeforeBusy_;  // while Calculate works
     Prefs* prefs_ = nullptr;
     FrmAbout* about_ = nullptr;
+    bool opened_ = false;  // shown once
 
     // The controls, named for what they are; each keeps its designed object
     // name (the quoted one where it differs), by which tests find it.

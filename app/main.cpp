@@ -35,9 +35,11 @@ QString BoxText(const QWidget& window, const char* name) {
 // With VEMRA_CALCULATOR_CHECK set the program enters the reference case
 // (glucose 5.0 mmol/l, insulin 60 pmol/l), presses Calculate, prints the
 // three results and exits: 0 when they were shown without a message. This
-// lets an installation be checked on a machine without a person at it.
-void ScheduleCheck(vemra::app::FrmVemra& window, const PrintedMessageBoxes& messages) {
+// lets an installation be checked on a machine without a person at it. What
+// the window said on opening (reset factors) is printed but does not count.
+void ScheduleCheck(vemra::app::FrmVemra& window, PrintedMessageBoxes& messages) {
     QTimer::singleShot(0, &window, [&window, &messages] {
+        messages.shown = false;
         window.findChild<QLineEdit*>(QStringLiteral("Glucose"))->setText(QStringLiteral("5.0"));
         window.findChild<QLineEdit*>(QStringLiteral("HormoneValue"))->setText(QStringLiteral("60"));
         window.findChild<QPushButton*>(QStringLiteral("BtnCalcFwd"))->click();

@@ -75,6 +75,17 @@ const std::string& FirstUnitRangeMessage(int quantity) {
     return messages[quantity];
 }
 
+// The four factor refusals, made once and kept likewise.
+const std::string& FactorRefusal(int quantity) {
+    static const std::array<std::string, vemra::rules::QuantityCount> messages = [] {
+        std::array<std::string, vemra::rules::QuantityCount> made;
+        for (int q = 0; q < vemra::rules::QuantityCount; ++q)
+            made[q] = vemra::rules::FactorRefusal(static_cast<vemra::rules::Quantity>(q));
+        return made;
+    }();
+    return messages[quantity];
+}
+
 // A count that is not negative, and every array there when there are rows.
 template <class... Arrays>
 bool UsableRows(const int* n, const Arrays*... arrays) {
@@ -160,12 +171,26 @@ double vemra_upper_bound(int quantity) {
     return rule ? rule->upper : NotANumber;
 }
 
+double vemra_lowest_factor(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? vemra::rules::FactorSpanOf(rule->quantity).lowest : NotANumber;
+}
+
+double vemra_highest_factor(int quantity) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule ? vemra::rules::FactorSpanOf(rule->quantity).highest : NotANumber;
+}
+
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value) {
     if (first_unit_value) *first_unit_value = NotANumber;
     if (!first_unit_value || !RuleOf(quantity) || !KnownUnit(unit)) return VEMRA_BAD_ARGUMENT;
-    const vemra::rules::Unit named = *vemra::rules::UnitNumbered(unit);
-    if (named == vemra::rules::Unit::Second && !vemra::rules::IsPlausibleFactor(factor)) return VEMRA_BAD_ARGUMENT;
-    const auto checked = vemra::rules::CheckInput(static_cast<vemra::rules::Quantity>(quantity), named, value, factor);
+    const auto named = *vemra::rules::UnitNumbered(unit);
+    const auto checkedQuantity = static_cast<vemra::rules::Quantity>(quantity);
+    if (named == vemra::rules::Unit::Second) {
+        if (!vemra::rules::IsWithinFactorLimits(factor)) return VEMRA_BAD_ARGUMENT;
+        if (!vemra::rules::IsPlausibleFactor(checkedQuantity, factor)) return VEMRA_FACTOR_OUT_OF_SPAN;
+    }
+    const auto checked = vemra::rules::CheckInput(checkedQuantity, named, value, factor);
     *first_unit_value = checked.firstUnitValue;
     switch (checked.status) {
         case vemra::rules::InputStatus::Missing:
@@ -182,6 +207,7 @@ const char* vemra_input_message(int quantity, int check) {
     if (check == VEMRA_INPUT_MISSING)
         return vemra::rules::MissingMessage(static_cast<vemra::rules::Quantity>(quantity)).data();
     if (check == VEMRA_INPUT_OUT_OF_RANGE) return FirstUnitRangeMessage(quantity).c_str();
+    if (check == VEMRA_FACTOR_OUT_OF_SPAN) return FactorRefusal(quantity).c_str();
     return "";
 }
 

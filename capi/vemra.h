@@ -85,26 +85,40 @@ double vemra_default_factor(int quantity);
 double vemra_lower_bound(int quantity);
 double vemra_upper_bound(int quantity);
 
+/* The span of factors a person can mean for a quantity: its default factor
+ * divided by 3 to the default times 3 (insulin 2.315 to 20.835), both ends
+ * included; NaN for a bad quantity. A factor outside is a slip (the
+ * reciprocal, another quantity's factor) that makes every result wrong. The
+ * span lies inside VEMRA_LOWEST_FACTOR to VEMRA_HIGHEST_FACTOR, the outer
+ * limits of any factor. This is the symbol version VEMRA_1.3. */
+double vemra_lowest_factor(int quantity);
+double vemra_highest_factor(int quantity);
+
 /* The calculator's check of one entered value (NaN when nothing was
  * entered) in the given unit, with `factor` converting the second unit into
  * the first (ignored for the first unit). Returns 0 when the value is usable,
  * with the value in the first unit in *first_unit_value; else
  * VEMRA_INPUT_MISSING (*first_unit_value NaN) or VEMRA_INPUT_OUT_OF_RANGE
- * (*first_unit_value the converted value), or VEMRA_BAD_ARGUMENT
- * (*first_unit_value NaN) for a bad quantity, unit or pointer, or for the
- * second unit with a factor outside VEMRA_LOWEST_FACTOR to
- * VEMRA_HIGHEST_FACTOR (zero, negative, not a number, infinite or too far
+ * (*first_unit_value the converted value); VEMRA_FACTOR_OUT_OF_SPAN
+ * (*first_unit_value NaN) for the second unit with a factor outside the
+ * quantity's span (vemra_lowest_factor to vemra_highest_factor); or
+ * VEMRA_BAD_ARGUMENT (*first_unit_value NaN) for a bad quantity, unit or
+ * pointer, or for the second unit with a factor outside VEMRA_LOWEST_FACTOR
+ * to VEMRA_HIGHEST_FACTOR (zero, negative, not a number, infinite or too far
  * from any factor between two units). */
 #define VEMRA_LOWEST_FACTOR 1e-6
 #define VEMRA_HIGHEST_FACTOR 1e6
 #define VEMRA_INPUT_MISSING (-101)
 #define VEMRA_INPUT_OUT_OF_RANGE (-102)
+#define VEMRA_FACTOR_OUT_OF_SPAN (-103)
 int vemra_check_input(int quantity, int unit, double value, double factor, double* first_unit_value);
 
 /* The calculator's message for the result of that check (UTF-8, static
  * storage): the empty-value message for VEMRA_INPUT_MISSING, the range
  * message with the bounds in the first unit for VEMRA_INPUT_OUT_OF_RANGE,
- * "" for 0 or any other code; NULL for a bad quantity. */
+ * the message that names the factor span and the usual factor for
+ * VEMRA_FACTOR_OUT_OF_SPAN, "" for 0 or any other code; NULL for a bad
+ * quantity. */
 const char* vemra_input_message(int quantity, int check);
 
 /* The digits the calculator shows: value rounded half away from zero to

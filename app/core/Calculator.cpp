@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace vemra::app {
 
@@ -77,8 +78,24 @@ Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorV
 
 Calculator::~Calculator() = default;
 
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator) {
+    if (reset.empty()) return std::nullopt;
+    const std::string mark = Utf8(separator);
+    std::string text =
+        "Factors written by an older version may now be reset. The settings held conversion factors outside their "
+        "plausible spans; the calculator now uses the usual values:\r\n";
+    for (const ResetFactor& factor : reset) {
+        const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
+        text += std::string(rule.rangeName) + ": " + rules::FactorText(factor.found, mark) + " is now " +
+                rules::FactorText(rule.defaultFactor, mark) + " (the factor must be " +
+                rules::FactorSpanText(factor.quantity, mark) + ")\r\n";
+    }
+    text += "Please check the factors in Preferences.";
+    return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
+}
+
 void Calculator::Load() {
-    LoadSettings(settings_, profile_, separator_);
+    resetFactors_ = LoadSettings(settings_, profile_, separator_);
     std::string_view entries[HormoneCount];
     for (int i = 0; i < HormoneCount; ++i) entries[i] = EnteredHormones[i].Rule().listEntry;
     view_.SetHormoneEntries(entries, HormoneCount);
@@ -91,6 +108,14 @@ void Calculator::Load() {
     view_.SelectUnit(UnitPair::Glucose, glucoseUnit);
     GlucoseUnitsClick(glucoseUnit);
     SelectHormoneUnits();
+}
+
+void Calculator::Opened() {
+    const std::vector<ResetFactor> reset = std::exchange(resetFactors_, {});
+    const auto notice = ResetFactorsNotice(reset, separator_);
+    if (!notice) return;
+    view_.Show(*notice);
+    SaveResetFactors(settings_, reset, profile_);
 }
 
 void Calculator::Save() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemra::app {
 
@@ -72,6 +73,10 @@ inline constexpr std::size_t InputMaxLength = 5;  // characters an input box hol
 // number.
 std::optional<std::string> EnterableText(std::string_view text, char32_t separator);
 
+// What the calculator says at start-up when the settings file held factors
+// outside their spans, `separator` writing the numbers; nothing for none.
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator);
+
 // The main window as the calculator drives it. Texts are UTF-8. None of
 // these calls runs a handler of the calculator again.
 class CalculatorView {
@@ -115,6 +120,11 @@ public:
     // Start-up: loads the settings, fills the hormone list and restores the
     // hormone and the unit choices of the previous run.
     void Load();
+
+    // The window is on the screen: when Load reset factors of the file that
+    // lay outside their spans, says so once and writes their usual values
+    // back, so that the next start finds the file as the calculator uses it.
+    void Opened();
 
     // A character typed into a box, with the length of the box's selection
     // (which the character replaces). Returns the character the box takes
@@ -165,6 +175,7 @@ private:
     std::string supportEmail_;
     int hormone_ = HormoneInsulin;  // the list's selection
     std::unique_ptr<CalculationObject> calculation_;
+    std::vector<ResetFactor> resetFactors_;  // by Load, until Opened
 };
 
 }  // namespace vemra::app

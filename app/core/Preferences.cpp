@@ -2,6 +2,7 @@
 
 #include "app/core/EnteredQuantities.h"
 #include "app/core/NumberText.h"
+#include "app/core/Utf8.h"
 #include "engine/rules/DecimalText.h"
 
 namespace vemra::app {
@@ -9,9 +10,6 @@ namespace vemra::app {
 namespace {
 
 constexpr int FactorDecimals = 3;
-
-// How the refusal of each box names its hormone.
-constexpr const char* FactorNames[HormoneCount] = {"insulin", "specific insulin", "C-Peptide"};
 
 }  // namespace
 
@@ -38,14 +36,15 @@ std::string FactorCaption(int hormone) {
 
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
                                            SettingsProfile& profile) {
-    // Every factor divides in the unit conversions and the range bounds:
-    // only plausible ones are taken, and nothing changes until all three are.
+    // A factor outside its quantity's span is a slip that would make every
+    // result wrong: only plausible ones are taken, and nothing changes until
+    // all three are.
     double values[HormoneCount] = {};
     for (int i = 0; i < HormoneCount; ++i) {
         const auto value = rules::ParseDecimal(texts[i], rules::BoxNumber(separator));
-        if (!value || !rules::IsPlausibleFactor(*value)) {
-            const std::string text = std::string("The conversion factor for ") + FactorNames[i] + " must be a number " +
-                                     rules::PlausibleFactorSpan();
+        const rules::Quantity quantity = EnteredHormones[i].quantity;
+        if (!value || !rules::IsPlausibleFactor(quantity, *value)) {
+            const std::string text = rules::FactorRefusal(quantity, Utf8(separator));
             return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
         }
         values[i] = *value;

@@ -76,19 +76,24 @@ std::string_view BooleanSetting(bool value) {
     return value ? "True" : "False";
 }
 
-void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator) {
+std::vector<ResetFactor> LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator) {
     settings.GlucoseConv = rules::RuleFor(rules::Quantity::Glucose).defaultFactor;
     // Each entry stands alone: one that cannot be read takes its default
     // and leaves the others as they are written.
     settings.Hormone = SettingToInteger(profile.Read(HormoneKey), separator).value_or(std::int16_t{HormoneInsulin});
     for (const auto& flag : FlagKeys)
         settings.*flag.field = SettingToBoolean(profile.Read(flag.readKey), separator).value_or(true);
+    std::vector<ResetFactor> reset;
     for (const auto& factor : FactorKeys) {
-        // Every factor divides in the unit conversions and the range bounds.
-        const double value = ReadLeadingPlainNumber(profile.Read(factor.key));
-        settings.*factor.field =
-            rules::IsPlausibleFactor(value) ? value : rules::RuleFor(factor.quantity).defaultFactor;
+        // A factor outside its span would make every result wrong; an older
+        // version wrote any number it was given.
+        const std::string text = profile.Read(factor.key);
+        const double value = ReadLeadingPlainNumber(text);
+        const bool plausible = rules::IsPlausibleFactor(factor.quantity, value);
+        settings.*factor.field = plausible ? value : rules::RuleFor(factor.quantity).defaultFactor;
+        if (!plausible && !text.empty()) reset.push_back({factor.key, factor.quantity, value});
     }
+    return reset;
 }
 
 void SaveSettings(const Settings& settings, SettingsProfile& profile) {
@@ -98,6 +103,15 @@ void SaveSettings(const Settings& settings, SettingsProfile& profile) {
         entries.emplace_back(flag.writeKey, std::string(BooleanSetting(settings.*flag.field)));
     for (const auto& factor : FactorKeys) entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
     profile.Write(entries);
+}
+
+void SaveResetFactors(const Settings& settings, const std::vector<ResetFactor>& reset, SettingsProfile& profile) {
+    std::vector<std::pair<const char*, std::string>> entries;
+    for (const auto& factor : FactorKeys)
+        for (const ResetFactor& r : reset)
+            if (r.quantity == factor.quantity)
+                entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
+    if (!entries.empty()) profile.Write(entries);
 }
 
 }  // namespace vemra::app

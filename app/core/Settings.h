@@ -3,6 +3,8 @@
 // through a small profile interface that each platform provides.
 #pragma once
 
+#include "engine/rules/Quantities.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,16 +45,28 @@ public:
     virtual void Write(const std::vector<std::pair<const char*, std::string>>& entries) = 0;
 };
 
+// A factor entry of the file that lay outside its quantity's span and gave
+// way to the default: its key, its quantity and the number it read as.
+struct ResetFactor {
+    const char* key;
+    rules::Quantity quantity;
+    double found;
+};
+
 // Fills the record from the profile. A missing or empty entry takes its
 // default, and so does a damaged one: a "Hormone" entry that is not a number
 // or does not fit 16 bits, a flag entry that is neither a Boolean word nor a
-// number, a factor outside the plausible span of the rules module. Every
+// number, a factor outside its quantity's span in the rules module. Every
 // other entry is read as it stands. `separator` is the user's decimal
-// separator, which numbers of the file may use besides the point.
-void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator);
+// separator, which numbers of the file may use besides the point. Returns
+// the factor entries that gave way, so that the user can be told.
+std::vector<ResetFactor> LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator);
 
 // Writes all eight keys.
 void SaveSettings(const Settings& settings, SettingsProfile& profile);
+
+// Writes the keys of the reset factors only, with the record's factors.
+void SaveResetFactors(const Settings& settings, const std::vector<ResetFactor>& reset, SettingsProfile& profile);
 
 // The texts and conversions of the settings file, one per kind of field;
 // nothing when the text is not of that kind.

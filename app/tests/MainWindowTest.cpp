@@ -239,11 +239,11 @@ struct OverflowCase {
 // A converted value whose text is longer than the box takes is far outside
 // every accepted range: the box is emptied, not overfilled or cut short.
 TEST_F(MainWindowTest, ConvertedValueThatDoesNotFitTheBoxEmptiesIt) {
-    WriteSettingsFile("[Settings]\nInsConv=0.001\nSICpeptide=False\n");
+    WriteSettingsFile("[Settings]\nInsConv=2.315\nSICpeptide=False\n");
     const OverflowCase cases[] = {
-        {"GlucoseToMgPerDl", -1, "99999", 1, ""},    // 1801784
-        {"InsulinWithATinyFactor", 0, "60", 1, ""},  // 60000.0
-        {"CPeptideToNmolPerL", 2, "99999", 0, ""},   // 33299.7
+        {"GlucoseToMgPerDl", -1, "99999", 1, ""},             // 1801784
+        {"InsulinWithTheSmallestFactor", 0, "99999", 1, ""},  // 43196.5
+        {"CPeptideToNmolPerL", 2, "99999", 0, ""},            // 33299.7
         {"SpecificInsulinThatFits", 1, "999", 1, "145.8"},
     };
     const auto window = OpenWindow();

@@ -78,20 +78,25 @@ TEST_F(PrefsTest, DecimalCommaLocaleShowsAndReadsCommas) {
     EXPECT_TRUE(ReadSettingsFile().contains("InsConv= 6.945"));
 }
 
-TEST_F(PrefsTest, OkRefusesAFactorThatIsNoPlausibleNumber) {
+TEST_F(PrefsTest, OkRefusesAFactorOutsideItsSpanAndSelectsItsBox) {
     const auto window = OpenWindow();
-    for (const char* bad : {"abc", "0", "", "1.2.3", "2000000"}) {
+    for (const char* bad : {"3.003", "0.110", "1.000", "abc", "0", "", "1.2.3", "2000000"}) {
         messages_.shown.clear();
         bool stayedOpen = false;
+        bool boxSelected = false;
         WithPrefs(*window, [&](Prefs& prefs) {
             MainControls::Retype(Box(prefs, "CPeptide"), QString::fromLatin1(bad));
             Click(prefs, "OKButton");
             stayedOpen = prefs.isVisible();
+            QLineEdit* box = Box(prefs, "CPeptide");
+            boxSelected = prefs.focusWidget() == box && box->selectedText() == box->text();
         });
         EXPECT_TRUE(stayedOpen) << bad;
+        EXPECT_TRUE(boxSelected) << bad;
         ASSERT_EQ(messages_.shown.size(), 1u) << bad;
         EXPECT_EQ(messages_.shown.front().text,
-                  QStringLiteral("The conversion factor for C-Peptide must be a number from 0.000001 to 1000000"));
+                  QStringLiteral("The conversion factor for C-peptide must be a number from 0.111 to 0.999 (nmol/l per "
+                                 "ng/ml); the usual value is 0.333"));
         EXPECT_EQ(settings_.CPepConv, 0.333);
     }
 }

@@ -30,7 +30,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsAndKeysAndUpdatesInPlace) {
 }
 
 TEST_F(SettingsFileTest, EntriesAreReadThroughAHundredCharacterBuffer) {
-    const std::string ninetyNineCharacters = "1." + std::string(97, '1');
+    const std::string ninetyNineCharacters = "6." + std::string(97, '1');
     WriteSettingsFile(QByteArray("[Settings]\nInsConv=") + QByteArray::fromStdString(ninetyNineCharacters) + "5\n");
     LoadSettings(settings_, profile_, U'.');
     EXPECT_EQ(settings_.InsConv, std::stod(ninetyNineCharacters));
@@ -40,7 +40,8 @@ TEST_F(SettingsFileTest, DamagedEntriesOpenAUsableWindowAndAreWrittenBackAsDefau
     WriteSettingsFile("[Settings]\nHormone=abc\nSIGlucose=maybe\nSIInsulin=False\nInsConv=abc\nSpecInsConv=0\n");
     const auto window = OpenWindow();
     const MainControls ui(*window);
-    EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
+    ASSERT_EQ(messages_.shown.size(), 1u) << "the reset factors are told";
+    messages_.shown.clear();
     EXPECT_TRUE(ui.GlucoseUnits[0]->isChecked());
     EXPECT_EQ(ui.Hormone->currentIndex(), 0);
     EXPECT_TRUE(ui.HormoneUnits[1]->isChecked());  // insulin in µU/ml, as the file says
@@ -54,6 +55,33 @@ TEST_F(SettingsFileTest, DamagedEntriesOpenAUsableWindowAndAreWrittenBackAsDefau
     EXPECT_EQ(ui.PercentB->text(), QStringLiteral("102.8"));
     ASSERT_EQ(script_.calls.size(), 4u);
     EXPECT_EQ(script_.calls[1], QStringLiteral("Insulin=") + QString::number(8.6 * 6.945, 'g', 17));
+}
+
+// Factors an older version took without a check: the window opens on the
+// usual values, says so once and writes them back, so the next start is
+// silent.
+TEST_F(SettingsFileTest, FactorsOutsideTheirSpansAreResetAndToldOnceWhenTheWindowOpens) {
+    WriteSettingsFile("[Settings]\nHormone=2\nSICpeptide=False\nInsConv= 6\nCPepConv= 3.003\nSpecInsConv=0.146\n");
+    {
+        const auto window = OpenWindow();
+        ASSERT_EQ(messages_.shown.size(), 1u) << MessageTexts().toStdString();
+        EXPECT_EQ(messages_.shown.front().text,
+                  QStringLiteral("Factors written by an older version may now be reset. The settings held conversion "
+                                 "factors outside their plausible spans; the calculator now uses the usual values:\r\n"
+                                 "Specific insulin: 0.146 is now 6.85 (the factor must be from 2.28 to 20.55)\r\n"
+                                 "C-Peptide: 3.003 is now 0.333 (the factor must be from 0.111 to 0.999)\r\n"
+                                 "Please check the factors in Preferences."));
+        const MainControls ui(*window);
+        ui.Calculate(QStringLiteral("5"), QStringLiteral("2"));
+        ASSERT_FALSE(script_.calls.empty());
+        EXPECT_EQ(script_.calls[1], QStringLiteral("CPeptide=") + QString::number(2 * 0.333, 'g', 17));
+    }
+    const QByteArray file = ReadSettingsFile();
+    for (const char* entry : {"InsConv= 6\n", "SpecInsConv= 6.85\n", "CPepConv= 0.333\n"})
+        EXPECT_TRUE(file.contains(entry)) << entry << "\n" << file.toStdString();
+    messages_.shown.clear();
+    const auto again = OpenWindow();
+    EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
 }
 
 }  // namespace

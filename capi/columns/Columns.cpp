@@ -150,9 +150,7 @@ double Shown(double value, int decimals) {
 rules::ColumnUnit ColumnFor(Quantity quantity, rules::Unit unit, double factor) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
-    if (!rules::IsPlausibleFactor(factor))
-        throw ArgumentError("the " + std::string(rule.batchName) + " conversion factor must be a number " +
-                            rules::PlausibleFactorSpan());
+    if (!rules::IsPlausibleFactor(quantity, factor)) throw ArgumentError(rules::FactorRefusal(quantity));
     return {&rule, unit, factor};
 }
 

@@ -158,6 +158,8 @@ struct QuantityCase {
     double factor;
     double lower;
     double upper;
+    double lowestFactor;
+    double highestFactor;
 };
 
 class CApiQuantity : public testing::TestWithParam<QuantityCase> {};
@@ -169,13 +171,15 @@ TEST_P(CApiQuantity, UnitsFactorAndRange) {
     EXPECT_EQ(vemra_default_factor(c.quantity), c.factor);
     EXPECT_EQ(vemra_lower_bound(c.quantity), c.lower);
     EXPECT_EQ(vemra_upper_bound(c.quantity), c.upper);
+    EXPECT_EQ(vemra_lowest_factor(c.quantity), c.lowestFactor);
+    EXPECT_EQ(vemra_highest_factor(c.quantity), c.highestFactor);
 }
 
 const QuantityCase QuantityCases[] = {
-    {"Glucose", VEMRA_QUANTITY_GLUCOSE, "mmol/l", "mg/dl", 0.0555, 3, 25},
-    {"Insulin", VEMRA_QUANTITY_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.945, 20, 400},
-    {"SpecificInsulin", VEMRA_QUANTITY_SPECIFIC_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.85, 20, 300},
-    {"CPeptide", VEMRA_QUANTITY_C_PEPTIDE, "nmol/l", "ng/ml", 0.333, 0.2, 3.5},
+    {"Glucose", VEMRA_QUANTITY_GLUCOSE, "mmol/l", "mg/dl", 0.0555, 3, 25, 0.0185, 0.1665},
+    {"Insulin", VEMRA_QUANTITY_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.945, 20, 400, 2.315, 20.835},
+    {"SpecificInsulin", VEMRA_QUANTITY_SPECIFIC_INSULIN, "pmol/l", "\xc2\xb5U/ml", 6.85, 20, 300, 2.28, 20.55},
+    {"CPeptide", VEMRA_QUANTITY_C_PEPTIDE, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, 0.111, 0.999},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, CApiQuantity, testing::ValuesIn(QuantityCases),
@@ -187,6 +191,8 @@ TEST(CApi, BadQuantitiesAndUnitsGiveNoRule) {
         EXPECT_TRUE(std::isnan(vemra_default_factor(quantity)));
         EXPECT_TRUE(std::isnan(vemra_lower_bound(quantity)));
         EXPECT_TRUE(std::isnan(vemra_upper_bound(quantity)));
+        EXPECT_TRUE(std::isnan(vemra_lowest_factor(quantity)));
+        EXPECT_TRUE(std::isnan(vemra_highest_factor(quantity)));
         EXPECT_EQ(vemra_input_message(quantity, VEMRA_INPUT_MISSING), nullptr);
     }
     EXPECT_EQ(vemra_unit_text(VEMRA_QUANTITY_GLUCOSE, 2), nullptr);
@@ -243,7 +249,28 @@ const CheckCase CheckCases[] = {
     {"InfiniteFactor", VEMRA_QUANTITY_SPECIFIC_INSULIN, 1, 8.6, INFINITY, VEMRA_BAD_ARGUMENT, NAN, nullptr},
     {"SmallestFactor", VEMRA_QUANTITY_INSULIN, 1, 8.6, 5e-324, VEMRA_BAD_ARGUMENT, NAN, nullptr},
     {"HugeFactor", VEMRA_QUANTITY_INSULIN, 1, 8.6, 1e308, VEMRA_BAD_ARGUMENT, NAN, nullptr},
-    {"FactorAtTheHighestBound", VEMRA_QUANTITY_GLUCOSE, 1, 0x1p-17, VEMRA_HIGHEST_FACTOR, VEMRA_OK, 0x1p-17 * 1e6, ""},
+    {"FactorAtTheOuterLimit", VEMRA_QUANTITY_GLUCOSE, 1, 90, VEMRA_HIGHEST_FACTOR, VEMRA_FACTOR_OUT_OF_SPAN, NAN,
+     "The conversion factor for glucose must be a number from 0.0185 to 0.1665 (mmol/l per mg/dl); the usual value "
+     "is 0.0555"},
+    {"GlucoseReciprocalFactor", VEMRA_QUANTITY_GLUCOSE, 1, 90, 18, VEMRA_FACTOR_OUT_OF_SPAN, NAN,
+     "The conversion factor for glucose must be a number from 0.0185 to 0.1665 (mmol/l per mg/dl); the usual value "
+     "is 0.0555"},
+    {"CPeptideReciprocalFactor", VEMRA_QUANTITY_C_PEPTIDE, 1, 1, 3.003, VEMRA_FACTOR_OUT_OF_SPAN, NAN,
+     "The conversion factor for C-peptide must be a number from 0.111 to 0.999 (nmol/l per ng/ml); the usual value "
+     "is 0.333"},
+    {"InsulinFactorJustBelowItsSpan", VEMRA_QUANTITY_INSULIN, 1, 10, 2.3149, VEMRA_FACTOR_OUT_OF_SPAN, NAN,
+     "The conversion factor for insulin must be a number from 2.315 to 20.835 (pmol/l per \xc2\xb5U/ml); the usual "
+     "value is 6.945"},
+    {"InsulinFactorAtItsLowestEnd", VEMRA_QUANTITY_INSULIN, 1, 10, 2.315, VEMRA_OK, 10 * 2.315, ""},
+    {"InsulinLaboratoryFactor", VEMRA_QUANTITY_INSULIN, 1, 10, 6.0, VEMRA_OK, 60, ""},
+    {"SpecificInsulinFactorAtItsHighestEnd", VEMRA_QUANTITY_SPECIFIC_INSULIN, 1, 10, 20.55, VEMRA_OK, 10 * 20.55, ""},
+    {"SpecificInsulinFactorJustAboveItsSpan", VEMRA_QUANTITY_SPECIFIC_INSULIN, 1, 10, 20.551, VEMRA_FACTOR_OUT_OF_SPAN,
+     NAN,
+     "The conversion factor for specific insulin must be a number from 2.28 to 20.55 (pmol/l per \xc2\xb5U/ml); the "
+     "usual value is 6.85"},
+    {"FactorOutOfSpanBeforeAMissingValue", VEMRA_QUANTITY_C_PEPTIDE, 1, NAN, 3.003, VEMRA_FACTOR_OUT_OF_SPAN, NAN,
+     "The conversion factor for C-peptide must be a number from 0.111 to 0.999 (nmol/l per ng/ml); the usual value "
+     "is 0.333"},
     {"BadFactorIgnoredInTheFirstUnit", VEMRA_QUANTITY_INSULIN, 0, 60, -1, VEMRA_OK, 60, ""},
     {"BadUnit", VEMRA_QUANTITY_INSULIN, 2, 60, 6.945, VEMRA_BAD_ARGUMENT, NAN, nullptr},
 };

@@ -1,22 +1,28 @@
 #include "engine/rules/Quantities.h"
 
+#include "engine/rules/FormatNumber.h"
+
 #include <charconv>
 #include <string>
 
 namespace vemra::rules {
 
-namespace {
-
-std::string PlainNumber(double value) {
+std::string FactorText(double factor, std::string_view decimalSeparator) {
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-    return std::string(buffer, end);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, factor).ptr;
+    return format::WithSeparator(std::string(buffer, end), decimalSeparator);
 }
 
-}  // namespace
+std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator) {
+    const FactorSpan& span = FactorSpanOf(quantity);
+    return "from " + FactorText(span.lowest, decimalSeparator) + " to " + FactorText(span.highest, decimalSeparator);
+}
 
-std::string PlausibleFactorSpan() {
-    return "from " + PlainNumber(LowestFactor) + " to " + PlainNumber(HighestFactor);
+std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator) {
+    const QuantityRule& rule = RuleFor(quantity);
+    return "The conversion factor for " + std::string(rule.batchName) + " must be a number " +
+           FactorSpanText(quantity, decimalSeparator) + " (" + std::string(rule.firstUnit) + " per " +
+           std::string(rule.secondUnit) + "); the usual value is " + FactorText(rule.defaultFactor, decimalSeparator);
 }
 
 void ThrowNotAQuantity(int number) {

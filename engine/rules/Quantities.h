@@ -62,19 +62,17 @@ inline constexpr QuantityRule QuantityRules[QuantityCount] = {
      "A value for C-Peptide must be specified", "C-peptide", "c-peptide"},
 };
 
-// Conversion factors between a quantity's two units that a person can mean.
-// Every factor divides in the conversions and the range bounds, so one far
-// outside this span (5e-324, 1e308) turns a value or a bound into nothing or
-// into infinity; every entrance that takes a factor refuses such a one.
+// The outer limits of any conversion factor. Every factor divides in the
+// conversions and the range bounds, so one far outside (5e-324, 1e308) turns
+// a value or a bound into nothing or into infinity. The C library refuses a
+// factor outside them as a bad argument; every channel holds a factor to its
+// quantity's span (FactorSpans below), which lies well inside.
 inline constexpr double LowestFactor = 1e-6;
 inline constexpr double HighestFactor = 1e6;
 
-constexpr bool IsPlausibleFactor(double factor) {
+constexpr bool IsWithinFactorLimits(double factor) {
     return factor >= LowestFactor && factor <= HighestFactor;  // NaN fails both
 }
-
-// "from 0.000001 to 1000000": that span as a refusal writes it.
-std::string PlausibleFactorSpan();
 
 constexpr bool IsQuantity(int number) {
     return number >= 0 && number < QuantityCount;
@@ -95,6 +93,53 @@ constexpr const QuantityRule& RuleFor(Quantity quantity) {
 constexpr std::string_view UnitText(const QuantityRule& rule, Unit unit) {
     return unit == Unit::First ? rule.firstUnit : rule.secondUnit;
 }
+
+// The factors of a quantity that a person can mean: its default factor
+// divided by FactorSpanRatio to the default times it, both ends included,
+// the ends written with as many decimals as the default and rounded outward.
+// A factor outside is a slip, not a laboratory's own value: the reciprocal
+// (3.003 for 0.333), another quantity's factor (18 for glucose's 0.0555),
+// and every result made from it would be wrong. Laboratories' factors lie
+// well inside (6.0 and 6.945 for insulin).
+inline constexpr double FactorSpanRatio = 3.0;
+
+struct FactorSpan {
+    Quantity quantity;
+    double lowest;
+    double highest;
+};
+
+inline constexpr FactorSpan FactorSpans[QuantityCount] = {
+    {Quantity::Glucose, 0.0185, 0.1665},
+    {Quantity::Insulin, 2.315, 20.835},
+    {Quantity::SpecificInsulin, 2.28, 20.55},
+    {Quantity::CPeptide, 0.111, 0.999},
+};
+
+// Throws std::out_of_range, as RuleFor does, for a quantity that is none.
+constexpr const FactorSpan& FactorSpanOf(Quantity quantity) {
+    if (!IsQuantity(static_cast<int>(quantity))) ThrowNotAQuantity(static_cast<int>(quantity));
+    return FactorSpans[static_cast<int>(quantity)];
+}
+
+constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
+    const FactorSpan& span = FactorSpanOf(quantity);
+    return factor >= span.lowest && factor <= span.highest;  // NaN fails both
+}
+
+// "from 2.315 to 20.835": a quantity's span as the texts that name it write
+// it, with `decimalSeparator`.
+std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator = ".");
+
+// A factor as those texts write it: the shortest text that reads back as it
+// (6.945, 0.0185, 18), with `decimalSeparator`.
+std::string FactorText(double factor, std::string_view decimalSeparator = ".");
+
+// What every entrance that takes a factor says when it refuses one: "The
+// conversion factor for insulin must be a number from 2.315 to 20.835
+// (pmol/l per µU/ml); the usual value is 6.945", the numbers written with
+// `decimalSeparator`.
+std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator = ".");
 
 // The engine's selector for a hormone; glucose is none and reads as insulin.
 constexpr HormoneKind KindOf(Quantity hormone) {

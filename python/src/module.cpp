@@ -300,10 +300,38 @@ PyObject* ReadCells(PyObject*, PyObject* args) {
     Py_RETURN_NONE;
 }
 
+// The quantity a number names, or a ValueError.
+bool QuantityNumbered(int number, vemra::rules::Quantity& quantity) {
+    if (!vemra::rules::IsQuantity(number)) {
+        PyErr_SetString(PyExc_ValueError, "unknown quantity");
+        return false;
+    }
+    quantity = static_cast<vemra::rules::Quantity>(number);
+    return true;
+}
+
 PyObject* IsPlausibleFactor(PyObject*, PyObject* args) {
+    int number;
     double factor;
-    if (!PyArg_ParseTuple(args, "d", &factor)) return nullptr;
-    return PyBool_FromLong(vemra::rules::IsPlausibleFactor(factor));
+    vemra::rules::Quantity quantity;
+    if (!PyArg_ParseTuple(args, "id", &number, &factor) || !QuantityNumbered(number, quantity)) return nullptr;
+    return PyBool_FromLong(vemra::rules::IsPlausibleFactor(quantity, factor));
+}
+
+PyObject* FactorRefusal(PyObject*, PyObject* args) {
+    int number;
+    vemra::rules::Quantity quantity;
+    if (!PyArg_ParseTuple(args, "i", &number) || !QuantityNumbered(number, quantity)) return nullptr;
+    const std::string text = vemra::rules::FactorRefusal(quantity);
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+PyObject* FactorSpan(PyObject*, PyObject* args) {
+    int number;
+    vemra::rules::Quantity quantity;
+    if (!PyArg_ParseTuple(args, "i", &number) || !QuantityNumbered(number, quantity)) return nullptr;
+    const std::string text = vemra::rules::FactorSpanText(quantity);
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
 // Appends a new reference to the list and lets it go; on failure (entry
@@ -357,7 +385,9 @@ PyMethodDef Methods[] = {
     {"unit_in_header", UnitInHeader, METH_VARARGS, "The unit a column header names, or None."},
     {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers, with a decimal separator."},
     {"check_decimal_separator", CheckDecimalSeparator, METH_VARARGS, "Refuses a decimal separator other than . or ,"},
-    {"is_plausible_factor", IsPlausibleFactor, METH_VARARGS, "Whether a conversion factor is one a person can mean."},
+    {"is_plausible_factor", IsPlausibleFactor, METH_VARARGS, "Whether a factor lies in its quantity's span."},
+    {"factor_refusal", FactorRefusal, METH_VARARGS, "What refuses a factor outside its quantity's span."},
+    {"factor_span", FactorSpan, METH_VARARGS, "A quantity's span of factors, as a text."},
     {"accepted_ranges", AcceptedRanges, METH_NOARGS, "The quantities, their units, factors and accepted ranges."},
     {"result_texts", ResultTexts, METH_NOARGS, "The engine's result codes with their texts."},
     {nullptr, nullptr, 0, nullptr},
@@ -382,8 +412,7 @@ PyMODINIT_FUNC PyInit__vemra(void) {
     if (!module) return nullptr;
     if (PyModule_AddIntConstant(module, "CODE_INPUT_MISSING", vemra::ResultInputMissing) != 0 ||
         PyModule_AddIntConstant(module, "CODE_INPUT_OUT_OF_RANGE", vemra::ResultInputOutOfRange) != 0 ||
-        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::ResultInvalidInput) != 0 ||
-        PyModule_AddStringConstant(module, "PLAUSIBLE_FACTOR_SPAN", vemra::rules::PlausibleFactorSpan().c_str()) != 0) {
+        PyModule_AddIntConstant(module, "CODE_NOT_A_NUMBER", vemra::ResultInvalidInput) != 0) {
         Py_DECREF(module);
         return nullptr;
     }

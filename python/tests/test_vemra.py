@@ -194,6 +194,13 @@ BAD_ARGUMENTS = [
     ("huge factor", dict(factors={"insulin": 1e308}), ValueError, "factors"),
     ("factor beyond every double", dict(factors=10**400), ValueError, "factors"),
     ("factor just above the span", dict(factors=1.000001e6), ValueError, "factors"),
+    ("insulin factor just below its span", dict(factors=2.3149), ValueError, "from 2.315 to 20.835"),
+    ("insulin factor just above its span", dict(factors={"insulin": 20.836}), ValueError, "usual value is 6.945"),
+    ("reciprocal insulin factor", dict(factors=1 / 6.945), ValueError, "factors: The conversion factor for insulin"),
+    ("reciprocal C-peptide factor", dict(kind="c-peptide", factors={"c-peptide": 3.003}), ValueError,
+     r"from 0\.111 to 0\.999 \(nmol/l per ng/ml\); the usual value is 0\.333, not 3\.003"),
+    ("specific insulin factor just above its span", dict(kind="specific-insulin", factors=20.551), ValueError,
+     "20.55"),
     ("no threads", dict(threads=0), ValueError, "threads"),
     ("threads not whole", dict(threads=2.0), TypeError, "threads"),
     ("lengths differ", dict(glucose=[5, 6, 7], hormone=[60, 70]), ValueError,
@@ -223,9 +230,20 @@ def test_flags_of_numpy_are_flags():
     assert vemra.forward(5.0, 60.0, rounded=np.bool_(False)).ir != 1.1
 
 
-def test_factors_at_the_ends_of_the_span():
-    for factor in (1e-6, 1e6):
-        assert vemra.forward(5.0, 60.0, hormone_unit="µU/ml", factors=factor).code == vemra.CODE_INPUT_OUT_OF_RANGE
+SPAN_ENDS = [
+    # kind, second unit, the span's ends, a laboratory's factor inside
+    ("insulin", "µU/ml", 2.315, 20.835, 6.0),
+    ("specific-insulin", "µU/ml", 2.28, 20.55, 6.85),
+    ("c-peptide", "ng/ml", 0.111, 0.999, 0.333),
+]
+
+
+@pytest.mark.parametrize("kind,unit,lowest,highest,inside", SPAN_ENDS, ids=[c[0] for c in SPAN_ENDS])
+def test_factors_at_the_ends_of_their_span_are_taken(kind, unit, lowest, highest, inside):
+    for factor in (lowest, highest, inside):
+        expected = vemra.forward(5.0, 3 * factor if kind == "c-peptide" else 10 * factor, kind)
+        assert vemra.forward(5.0, 3.0 if kind == "c-peptide" else 10.0, kind, hormone_unit=unit,
+                             factors={kind: factor}) == expected, factor
 
 
 class FloatRaises:

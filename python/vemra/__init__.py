@@ -193,8 +193,9 @@ def _hormone_factor(kind, factors):
         value = float(value)
     except OverflowError:  # an int beyond every double
         value = math.inf
-    refusal = f"factors: the {kind} conversion factor must be a number {_vemra.PLAUSIBLE_FACTOR_SPAN}, not {value!r}"
-    if not _vemra.is_plausible_factor(value):
+    quantity = _vemra.hormone_named(kind)
+    refusal = f"factors: {_vemra.factor_refusal(quantity)}, not {value!r}"
+    if not _vemra.is_plausible_factor(quantity, value):
         raise ValueError(refusal)
     return value
 
@@ -270,8 +271,9 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     factors: the conversion factor of the hormone's second unit, in first units
         per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
         as a number or a dict such as {"insulin": 6.945}; None or a missing
-        key is the calculator's default (below). A factor is a number
-        {factor_span}. Glucose always uses the calculator's fixed factor.
+        key is the calculator's default (below). A factor must lie in its
+        hormone's span (below): a factor outside, such as the reciprocal, is a
+        slip. Glucose always uses the calculator's fixed factor.
     check_ranges: True (the default) gives a value outside the accepted
         ranges (below, both ends accepted) no result and an "out of range"
         status, as the calculator and vemra batch do; False hands every value
@@ -375,8 +377,9 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     factors: the conversion factor of the hormone's second unit, in first units
         per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
         as a number or a dict such as {"insulin": 6.945}; None or a missing
-        key is the calculator's default (below). A factor is a number
-        {factor_span}. Glucose always uses the calculator's fixed factor.
+        key is the calculator's default (below). A factor must lie in its
+        hormone's span (below): a factor outside, such as the reciprocal, is a
+        slip. Glucose always uses the calculator's fixed factor.
     check_ranges: True (the default) gives a value outside the accepted
         ranges (below, both ends accepted) no result and an "out of range"
         status, as the calculator and vemra batch do; False hands every value
@@ -456,9 +459,10 @@ def _rules_help():
     """The accepted ranges, the default factors and every status text, as the
     rules of the native core give them, for the help of forward, reverse and
     calculate."""
-    lines = ["", "    Accepted ranges (first unit; both ends accepted) and default factors:"]
-    for kind, _, first, second, factor, lower, upper in _vemra.accepted_ranges():
-        lines.append(f"        {kind:<17} {lower:g} to {upper:g} {first}; 1 {second} = {factor:g} {first}")
+    lines = ["", "    Accepted ranges (first unit; both ends accepted), default factors and their spans:"]
+    for quantity, (kind, _, first, second, factor, lower, upper) in enumerate(_vemra.accepted_ranges()):
+        lines.append(f"        {kind:<17} {lower:g} to {upper:g} {first}; 1 {second} = {factor:g} {first}"
+                     f" (factors {_vemra.factor_span(quantity)})")
     lines += ["", "    Status texts, with their codes:",
               f"        \"ok\": a result (code {CODE_OK})"]
     examples = [(_GLUCOSE_KIND, [None, "?", 1e9], 60.0)]
@@ -476,5 +480,5 @@ def _rules_help():
 _GLUCOSE_KIND = "glucose"
 _RULES_HELP = _rules_help()
 for _documented in (forward, reverse, calculate):
-    _documented.__doc__ = _documented.__doc__.replace("{factor_span}", _vemra.PLAUSIBLE_FACTOR_SPAN) + _RULES_HELP
+    _documented.__doc__ += _RULES_HELP
 del _documented

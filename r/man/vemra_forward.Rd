@@ -30,7 +30,10 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
     insulin, \code{"nmol/l"} or \code{"ng/ml"} for C-peptide; \code{NULL} is the
     first of the two.}
   \item{factors}{the conversion factor of the hormone's second unit (first unit
-    per second unit), from 0.000001 to 1000000; \code{NULL} is the
+    per second unit), within its hormone's span: the default divided by 3
+    to the default times 3 (insulin 2.315 to 20.835, specific insulin 2.28
+    to 20.55, C-peptide 0.111 to 0.999); a factor outside, such as the
+    reciprocal, is a slip and stops the call. \code{NULL} is the
     calculator's default. The same name as in the Python package.}
   \item{factor}{the earlier name of \code{factors}: still taken in this
     release, with a deprecation warning, and removed in the next.}

@@ -214,11 +214,11 @@ int Threads(SEXP x) {
 }
 
 // The factor of the hormone's second unit; 0 (the default) for NULL.
-double Factor(SEXP x) {
+double Factor(SEXP x, vemra::rules::Quantity hormone) {
     if (Rf_isNull(x)) return 0;
     const double factor = IsOneNumber(x) ? Number(x) : NAN;
-    if (!vemra::rules::IsPlausibleFactor(factor))
-        throw columns::ArgumentError("factors must be one number " + vemra::rules::PlausibleFactorSpan());
+    if (!vemra::rules::IsPlausibleFactor(hormone, factor))
+        throw columns::ArgumentError("factors: " + vemra::rules::FactorRefusal(hormone));
     return factor;
 }
 
@@ -250,7 +250,7 @@ void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP ho
     setup.hormone = *quantity;
     setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit");
     setup.hormoneUnit = Unit(hormoneUnit, *quantity, "hormone_unit");
-    setup.hormoneFactor = Factor(factor);
+    setup.hormoneFactor = Factor(factor, *quantity);
     setup.checkRanges = Flag(checkRanges, "check_ranges");
     setup.rounded = Flag(rounded, "rounded");
     setup.threads = Threads(threads);

@@ -17,10 +17,9 @@ using cli::UsageError;
     throw UsageError(message + " (see vemra --help)");
 }
 
-double PlausibleFactor(std::string_view text, std::string_view option) {
+double PlausibleFactor(std::string_view text, std::string_view option, Quantity quantity) {
     const double value = cli::ParseNumber(text, option);
-    if (!rules::IsPlausibleFactor(value))
-        Fail(std::string(option) + " must be a number " + rules::PlausibleFactorSpan());
+    if (!rules::IsPlausibleFactor(quantity, value)) Fail(std::string(option) + ": " + rules::FactorRefusal(quantity));
     return value;
 }
 
@@ -78,11 +77,17 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
              o.hormoneUnit = UnitOption(v, "--hormone-unit", {Quantity::Insulin, Quantity::CPeptide});
          }},
         {"--insulin-conv",
-         [](BatchOptions& o, std::string_view v) { o.insConv = PlausibleFactor(v, "--insulin-conv"); }},
+         [](BatchOptions& o, std::string_view v) {
+             o.insConv = PlausibleFactor(v, "--insulin-conv", Quantity::Insulin);
+         }},
         {"--specific-insulin-conv",
-         [](BatchOptions& o, std::string_view v) { o.specInsConv = PlausibleFactor(v, "--specific-insulin-conv"); }},
+         [](BatchOptions& o, std::string_view v) {
+             o.specInsConv = PlausibleFactor(v, "--specific-insulin-conv", Quantity::SpecificInsulin);
+         }},
         {"--c-peptide-conv",
-         [](BatchOptions& o, std::string_view v) { o.cPepConv = PlausibleFactor(v, "--c-peptide-conv"); }},
+         [](BatchOptions& o, std::string_view v) {
+             o.cPepConv = PlausibleFactor(v, "--c-peptide-conv", Quantity::CPeptide);
+         }},
         {"--delimiter", [](BatchOptions& o, std::string_view v) { o.delimiter = DelimiterOption(v); }},
         {"--decimal", [](BatchOptions& o, std::string_view v) { o.decimalSeparator = DecimalOption(v); }},
         {"--jobs", [](BatchOptions& o, std::string_view v) { o.jobs = JobsOption(v); }},

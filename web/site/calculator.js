@@ -21,11 +21,11 @@
     // The three hormones of the list, by list index.
     const HORMONES = [
         {quantity: Quantity.INSULIN, kind: -1, flag: 'SIInsulin',
-         factor: 'InsConv', factorName: 'insulin', factorBox: 'factorInsulin'},
+         factor: 'InsConv', factorBox: 'factorInsulin'},
         {quantity: Quantity.SPECIFIC_INSULIN, kind: 0, flag: 'SISpecificInsulin',
-         factor: 'SpecInsConv', factorName: 'specific insulin', factorBox: 'factorSpecificInsulin'},
+         factor: 'SpecInsConv', factorBox: 'factorSpecificInsulin'},
         {quantity: Quantity.C_PEPTIDE, kind: 1, flag: 'SICPeptide',
-         factor: 'CPepConv', factorName: 'C-Peptide', factorBox: 'factorCPeptide'},
+         factor: 'CPepConv', factorBox: 'factorCPeptide'},
     ];
 
     // A failure inside a command, shown as the desktop shows it: number and description.
@@ -95,14 +95,15 @@
             this.m.stringToUTF8(separator, this.textBuffer, 8);
             return this.string(this.m._vemra_page_range_message(quantity, unit, factor, this.textBuffer));
         }
-        // Whether a conversion factor is one a person can mean; the page
+        // Whether a conversion factor lies in its quantity's span; the page
         // takes no other, from its Preferences or from the browser's storage.
-        plausibleFactor(factor) {
-            return this.m._vemra_page_plausible_factor(factor) === 1;
+        plausibleFactor(quantity, factor) {
+            return this.m._vemra_page_plausible_factor(quantity, factor) === 1;
         }
-        // "from 0.000001 to 1000000", for the message that refuses another.
-        factorSpan() {
-            return this.string(this.m._vemra_page_factor_span());
+        // The message that refuses another, naming the span and the usual factor.
+        factorRefusal(quantity, separator) {
+            this.m.stringToUTF8(separator, this.textBuffer, 8);
+            return this.string(this.m._vemra_page_factor_refusal(quantity, this.textBuffer));
         }
         // A box's whole text as a number, as the page takes it: digits with
         // at most one separator, blanks around it; null when it is none.
@@ -231,9 +232,11 @@
             settings.Hormone = stored.Hormone;
         for (const flag of ['SIGlucose', 'SIInsulin', 'SISpecificInsulin', 'SICPeptide'])
             if (typeof stored[flag] === 'boolean') settings[flag] = stored[flag];
-        for (const factor of ['InsConv', 'SpecInsConv', 'CPepConv'])
-            if (typeof stored[factor] === 'number' && lib.plausibleFactor(stored[factor]))
-                settings[factor] = stored[factor];
+        for (const hormone of HORMONES) {
+            const factor = stored[hormone.factor];
+            if (typeof factor === 'number' && lib.plausibleFactor(hormone.quantity, factor))
+                settings[hormone.factor] = factor;
+        }
         return settings;
     }
 
@@ -606,10 +609,9 @@
             for (const hormone of HORMONES) {
                 const box = this.el(hormone.factorBox);
                 const value = this.lib.parseDecimal(box.value, decimalSeparator);
-                if (value === null || !this.lib.plausibleFactor(value)) {
-                    const span = this.lib.factorSpan().replaceAll('.', decimalSeparator);
+                if (value === null || !this.lib.plausibleFactor(hormone.quantity, value)) {
                     this.el('preferencesMessage').textContent =
-                        `The conversion factor for ${hormone.factorName} must be a number ${span}`;
+                        this.lib.factorRefusal(hormone.quantity, decimalSeparator);
                     box.focus();
                     box.select();
                     return false;

@@ -434,7 +434,7 @@ const scenarios = {
         assert.deepEqual([after.forward, after.message, after.reverseMessage], [['102.8', '89.2', '1.1'], '', '']);
     },
 
-    // Factors and units survive a reload; factors that do not divide are refused.
+    // Factors and units survive a reload; factors outside their spans are refused.
     async preferences(browser, origin) {
         await browser.open(`${origin}/`);
         await browser.click('preferences');
@@ -445,16 +445,29 @@ const scenarios = {
         const captions = await browser.evaluate(`['factorInsulin', 'factorSpecificInsulin', 'factorCPeptide']
             .map((id) => document.getElementById(id).nextElementSibling.textContent)`);
         assert.deepEqual(captions, ['pmol/l = 1 µU/ml', 'pmol/l = 1 µU/ml', 'nmol/l = 1 ng/ml']);
-        // Factors no person can mean are refused: they divide in the conversions.
-        // So is a text that is no number of the page's form: a sign, a second
-        // point, the comma where the separator is the point, letters, nothing.
-        for (const refused of ['0', '0.0000001', '10000000', '-6.945', '+6.945', '6.9.45', '6,945', '6e1', 'abc', '']) {
+        // Factors outside their quantity's span are refused: a reciprocal, a
+        // factor just past either end, one that does not divide. So is a text
+        // that is no number of the page's form: a sign, a second point, the
+        // comma where the separator is the point, letters, nothing. The box
+        // with the refused factor is selected.
+        const insulinRefusal = 'The conversion factor for insulin must be a number from 2.315 to 20.835 ' +
+            '(pmol/l per µU/ml); the usual value is 6.945';
+        for (const refused of ['0.144', '2.314', '20.836', '0', '1e6', '-6.945', '+6.945', '6.9.45', '6,945', '6e1',
+                               'abc', '']) {
             await browser.evaluate(`document.getElementById('factorInsulin').value = '${refused}'`);
             await browser.click('preferencesOk');
-            assert.equal(await browser.evaluate(text('preferencesMessage')),
-                         'The conversion factor for insulin must be a number from 0.000001 to 1000000', refused);
+            assert.equal(await browser.evaluate(text('preferencesMessage')), insulinRefusal, refused);
             assert.equal(await browser.evaluate(`document.getElementById('preferencesDialog').open`), true);
+            assert.equal(await browser.evaluate(`document.activeElement.id`), 'factorInsulin', refused);
         }
+        await browser.evaluate(`document.getElementById('factorInsulin').value = '6.945'`);
+        await browser.evaluate(`document.getElementById('factorCPeptide').value = '3.003'`);
+        await browser.click('preferencesOk');
+        assert.equal(await browser.evaluate(text('preferencesMessage')),
+                     'The conversion factor for C-peptide must be a number from 0.111 to 0.999 (nmol/l per ng/ml); ' +
+                     'the usual value is 0.333');
+        assert.equal(await browser.evaluate(`document.activeElement.id`), 'factorCPeptide');
+        await browser.evaluate(`document.getElementById('factorCPeptide').value = '0.333'`);
         // Blanks around the number are allowed.
         await browser.evaluate(`document.getElementById('factorInsulin').value = ' 6.000\t'`);
         await browser.click('preferencesOk');
@@ -478,10 +491,10 @@ const scenarios = {
             document.getElementById('hormoneUnit1').click();
         })()`);
         assert.equal(await browser.evaluate(value('hormoneValue')), '10.0', '60 pmol/l / 6.000');
-        // Stored factors no person can mean give way to the defaults, so a
+        // Stored factors outside their spans give way to the defaults, so a
         // unit toggle never turns 60 into 0.0.
         await browser.evaluate(`localStorage.setItem('VEMRACalculator', JSON.stringify({Hormone: 0, SIInsulin: true,
-            InsConv: 5e-324, SpecInsConv: 1e308, CPepConv: 0.333}))`);
+            InsConv: 5e-324, SpecInsConv: 1e308, CPepConv: 3.003}))`);
         await browser.reload();
         await browser.evaluate(`(() => {
             document.getElementById('hormoneValue').value = '60';
@@ -491,6 +504,7 @@ const scenarios = {
         await browser.click('preferences');
         assert.equal(await browser.evaluate(value('factorInsulin')), '6.945');
         assert.equal(await browser.evaluate(value('factorSpecificInsulin')), '6.850');
+        assert.equal(await browser.evaluate(value('factorCPeptide')), '0.333');
     },
 
     // Copy puts the desktop's five lines on the clipboard.

@@ -1,9 +1,10 @@
 // What the page takes from the calculator's rules beyond the C library's
 // functions: the result codes it tells apart, the out-of-range message in
 // either unit (the C library gives it in the first unit only), IR of a %S, the
-// texts that name a quantity on the page, the span of conversion factors a
-// person can mean, how a box's text reads as a number, whole or as the
-// number it starts with, and how the page's link reads.
+// texts that name a quantity on the page, the span of each quantity's
+// conversion factors that a person can mean with the message that refuses
+// another, how a box's text reads as a number, whole or as the number it
+// starts with, and how the page's link reads.
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
@@ -146,17 +147,22 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_list_entry(int quantity) {
     return rule ? rule->listEntry.data() : "";
 }
 
-// 1 when `factor` is a conversion factor a person can mean, else 0; the page
-// takes no other from its Preferences or from the browser's storage.
-EMSCRIPTEN_KEEPALIVE int vemra_page_plausible_factor(double factor) {
-    return vemra::rules::IsPlausibleFactor(factor) ? 1 : 0;
+// 1 when `factor` lies in the quantity's span of factors a person can mean,
+// else 0 (also for a bad quantity); the page takes no other from its
+// Preferences or from the browser's storage.
+EMSCRIPTEN_KEEPALIVE int vemra_page_plausible_factor(int quantity, double factor) {
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    return rule && vemra::rules::IsPlausibleFactor(rule->quantity, factor) ? 1 : 0;
 }
 
-// "from 0.000001 to 1000000": the span as the message that refuses another
-// factor writes it.
-EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_span() {
-    static const std::string span = vemra::rules::PlausibleFactorSpan();
-    return span.c_str();
+// The message that refuses a factor outside the quantity's span, naming the
+// span and the usual factor, written with `separator`; "" for a bad quantity.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_refusal(int quantity, const char* separator) {
+    static std::string message;
+    const vemra::rules::QuantityRule* rule = RuleOf(quantity);
+    if (!rule || !separator) return "";
+    message = vemra::rules::FactorRefusal(rule->quantity, separator);
+    return message.c_str();
 }
 
 // The page's link (location.hash, UTF-8) as the rules read it, for a page

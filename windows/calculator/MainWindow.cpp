@@ -32,6 +32,9 @@ constexpr int UnitButtonIds[] = {IDC_GLUCOSEUNITS0, IDC_GLUCOSEUNITS1, IDC_HORMO
 constexpr int PanelIds[] = {IDC_PICTURE1, IDC_INSULINUNITSG};
 constexpr int PanelColour = COLOR_ACTIVEBORDER;
 
+// Posted at start-up, so that it arrives once the window is on the screen.
+constexpr UINT WindowOpened = WM_APP + 1;
+
 constexpr wchar_t ClipboardUnavailable[] = L"The results could not be put on the clipboard.";
 constexpr wchar_t PrintFailed[] = L"The page could not be printed.";
 
@@ -163,8 +166,12 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             preferences_ = std::make_unique<PreferencesDialog>(instance_, dialog_, settings_, profile_, separator);
             about_ = std::make_unique<AboutDialog>(instance_, dialog_);
             SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_GLUCOSE)), TRUE);
+            PostMessageW(dialog_, WindowOpened, 0, 0);
             return FALSE;  // the focus is set
         }
+        case WindowOpened:
+            calculator_->Opened();
+            return TRUE;
         case WM_COMMAND:
             Command(LOWORD(wParam), HIWORD(wParam));
             return TRUE;

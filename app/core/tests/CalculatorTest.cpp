@@ -394,5 +394,36 @@ const PastedCase PastedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Core, PastedTextTest, ::testing::ValuesIn(PastedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Factors of the file outside their spans: the window works on the usual
+// ones; once it is open the user is told, in the user's separator, and the
+// usual ones are written back; a second Opened says nothing.
+TEST(OpenedTest, TellsOnceOfTheFactorsThatWereResetAndWritesTheirUsualValues) {
+    CoreFixture core(U',', {{"InsConv", "0.144"}, {"CPepConv", " 0.5"}});
+    EXPECT_EQ(core.settings.InsConv, 6.945);
+    EXPECT_EQ(core.settings.CPepConv, 0.5);
+    core.calculator.Opened();
+    ASSERT_EQ(core.view.messages.size(), 1u);
+    const Message& notice = core.view.messages[0];
+    EXPECT_EQ(notice.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(notice.title, AppTitle);
+    EXPECT_EQ(notice.text.rfind("Factors written by an older version may now be reset.", 0), 0u) << notice.text;
+    EXPECT_NE(notice.text.find("\r\nInsulin: 0,144 is now 6,945 (the factor must be from 2,315 to 20,835)\r\n"),
+              std::string::npos)
+        << notice.text;
+    EXPECT_EQ(notice.text.find("C-Peptide"), std::string::npos) << notice.text;
+    EXPECT_EQ(core.profile.entries["InsConv"], " 6.945");
+    EXPECT_EQ(core.profile.entries["CPepConv"], " 0.5");
+
+    core.calculator.Opened();
+    EXPECT_EQ(core.view.messages.size(), 1u);
+}
+
+TEST(OpenedTest, SaysNothingWhenEveryFactorLiesInItsSpan) {
+    CoreFixture core(U'.', {{"InsConv", " 6"}, {"SpecInsConv", ""}});
+    core.calculator.Opened();
+    EXPECT_TRUE(core.view.messages.empty());
+    EXPECT_EQ(core.profile.writes, 0);
+}
+
 }  // namespace
 }  // namespace vemra::app::testing

@@ -103,13 +103,41 @@ const EntryCase EntryCases[] = {
      0.333},
     {"FactorZero", {{"InsConv", "0"}, {"CPepConv", "0.5"}}, U'.', 0, true, true, true, 6.945, 0.5},
     {"FactorNegative", {{"InsConv", "7"}, {"CPepConv", "-0.333"}}, U'.', 0, true, true, true, 7.0, 0.333},
-    {"FactorTooLargeForADouble", {{"InsConv", "1e999"}, {"CPepConv", "1e-3"}}, U'.', 0, true, true, true, 6.945, 0.001},
-    {"FactorTinyButAboveZero", {{"InsConv", "5e-324"}, {"CPepConv", "1e-6"}}, U'.', 0, true, true, true, 6.945, 1e-6},
-    {"FactorHuge", {{"InsConv", "1e308"}, {"CPepConv", "1000000"}}, U'.', 0, true, true, true, 6.945, 1e6},
+    {"FactorTooLargeForADouble", {{"InsConv", "1e999"}, {"CPepConv", "1e-3"}}, U'.', 0, true, true, true, 6.945, 0.333},
+    {"FactorTinyButAboveZero", {{"InsConv", "5e-324"}, {"CPepConv", "1e-6"}}, U'.', 0, true, true, true, 6.945, 0.333},
+    {"FactorHuge", {{"InsConv", "1e308"}, {"CPepConv", "1000000"}}, U'.', 0, true, true, true, 6.945, 0.333},
+    {"LowestEnds", {{"InsConv", "2.315"}, {"CPepConv", "0.111"}}, U'.', 0, true, true, true, 2.315, 0.111},
+    {"HighestEnds", {{"InsConv", "20.835"}, {"CPepConv", "0.999"}}, U'.', 0, true, true, true, 20.835, 0.999},
+    {"JustOutsideTheSpans", {{"InsConv", "2.3149"}, {"CPepConv", "0.9991"}}, U'.', 0, true, true, true, 6.945, 0.333},
+    {"ReciprocalFactors", {{"InsConv", "0.144"}, {"CPepConv", "3.003"}}, U'.', 0, true, true, true, 6.945, 0.333},
+    {"LaboratoryFactor", {{"InsConv", " 6"}}, U'.', 0, true, true, true, 6.0, 0.333},
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, LoadSettingsTest, ::testing::ValuesIn(EntryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The entries that gave way are reported, so that the user can be told; a
+// missing or empty one takes its default as the first start does.
+TEST(LoadSettingsTest, ReportsTheFactorEntriesOutsideTheirSpans) {
+    MemoryProfile profile;
+    profile.entries = {{"InsConv", " 0.144"}, {"SpecInsConv", ""}, {"CPepConv", "3.003"}};
+    Settings settings;
+    const std::vector<ResetFactor> reset = LoadSettings(settings, profile, U'.');
+    ASSERT_EQ(reset.size(), 2u);
+    EXPECT_STREQ(reset[0].key, "InsConv");
+    EXPECT_EQ(reset[0].quantity, rules::Quantity::Insulin);
+    EXPECT_EQ(reset[0].found, 0.144);
+    EXPECT_STREQ(reset[1].key, "CPepConv");
+    EXPECT_EQ(reset[1].found, 3.003);
+    EXPECT_EQ(profile.writes, 0);
+
+    SaveResetFactors(settings, reset, profile);
+    EXPECT_EQ(profile.entries,
+              (std::map<std::string, std::string>{{"InsConv", " 6.945"}, {"SpecInsConv", ""}, {"CPepConv", " 0.333"}}));
+
+    MemoryProfile noFile;
+    EXPECT_TRUE(LoadSettings(settings, noFile, U'.').empty());
+}
 
 TEST(SaveSettingsTest, WritesAllEightKeysInTheirWrittenForms) {
     MemoryProfile profile;
@@ -130,6 +158,7 @@ struct FactorCase {
     FactorTexts texts;
     std::optional<int> refusedBox;
     double insConv;
+    const char* refusal;  // the start of the message; empty: none
 };
 
 class AcceptFactorsTest : public ::testing::TestWithParam<FactorCase> {};
@@ -145,18 +174,37 @@ TEST_P(AcceptFactorsTest, TakesThreePlausibleFactorsOrNoneAndNamesTheFirstBadBox
     EXPECT_EQ(profile.writes, refusal ? 0 : 1);
     if (refusal) {
         EXPECT_EQ(refusal->message.title, AppTitle);
-        EXPECT_NE(refusal->message.text.find("must be a number from 0.000001 to 1000000"), std::string::npos);
+        EXPECT_EQ(refusal->message.text.rfind(c.refusal, 0), 0u) << refusal->message.text;
     }
 }
 
+constexpr char InsulinRefusal[] =
+    "The conversion factor for insulin must be a number from 2.315 to 20.835 (pmol/l per \u00b5U/ml); the usual value "
+    "is 6.945";
+constexpr char SpecificInsulinRefusal[] =
+    "The conversion factor for specific insulin must be a number from 2.28 to 20.55";
+constexpr char CPeptideRefusalWithCommas[] =
+    "The conversion factor for C-peptide must be a number from 0,111 to 0,999 (nmol/l per ng/ml); the usual value is "
+    "0,333";
+constexpr char CPeptideRefusal[] =
+    "The conversion factor for C-peptide must be a number from 0.111 to 0.999 (nmol/l per ng/ml); the usual value is "
+    "0.333";
+
 const FactorCase FactorCases[] = {
-    {"AllGood", U'.', {"7", "6.9", "0.3"}, std::nullopt, 7.0},
-    {"UsersSeparator", U',', {"7,5", "6,9", "0,3"}, std::nullopt, 7.5},
-    {"NotANumber", U'.', {"7", "abc", "0.3"}, 1, 6.945},
-    {"Zero", U'.', {"0", "6.9", "0.3"}, 0, 6.945},
-    {"Negative", U'.', {"7", "6.9", "-0.3"}, 2, 6.945},
-    {"TooLarge", U'.', {"7", "6.9", "2000000"}, 2, 6.945},
-    {"TooSmall", U'.', {"0.0000001", "6.9", "0.3"}, 0, 6.945},
+    {"AllGood", U'.', {"7", "6.9", "0.3"}, std::nullopt, 7.0, ""},
+    {"UsersSeparator", U',', {"7,5", "6,9", "0,3"}, std::nullopt, 7.5, ""},
+    {"AtTheLowestEnds", U'.', {"2.315", "2.28", "0.111"}, std::nullopt, 2.315, ""},
+    {"AtTheHighestEnds", U'.', {"20.835", "20.55", "0.999"}, std::nullopt, 20.835, ""},
+    {"NotANumber", U'.', {"7", "abc", "0.3"}, 1, 6.945, SpecificInsulinRefusal},
+    {"Zero", U'.', {"0", "6.9", "0.3"}, 0, 6.945, InsulinRefusal},
+    {"Negative", U'.', {"7", "6.9", "-0.3"}, 2, 6.945, CPeptideRefusal},
+    {"TooLarge", U'.', {"7", "6.9", "2000000"}, 2, 6.945, CPeptideRefusal},
+    {"TooSmall", U'.', {"0.0000001", "6.9", "0.3"}, 0, 6.945, InsulinRefusal},
+    {"InsulinJustBelowItsSpan", U'.', {"2.314", "6.9", "0.3"}, 0, 6.945, InsulinRefusal},
+    {"SpecificInsulinJustAboveItsSpan", U'.', {"7", "20.551", "0.3"}, 1, 6.945, SpecificInsulinRefusal},
+    {"ReciprocalCPeptideFactor", U'.', {"7", "6.9", "3.003"}, 2, 6.945, CPeptideRefusal},
+    {"InsulinFactorTakenForCPeptide", U'.', {"0.333", "6.9", "0.3"}, 0, 6.945, InsulinRefusal},
+    {"RefusalInTheUsersSeparator", U',', {"7", "6,9", "3,003"}, 2, 6.945, CPeptideRefusalWithCommas},
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, AcceptFactorsTest, ::testing::ValuesIn(FactorCases),

@@ -108,6 +108,13 @@ bad_arguments <- list(
     list(name = "smallest factor", args = list(factors = 5e-324), named = "factors"),
     list(name = "huge factor", args = list(factors = 1e308), named = "factors"),
     list(name = "factor a text", args = list(factors = "6.945"), named = "factors"),
+    list(name = "insulin factor just below its span", args = list(factors = 2.3149), named = "from 2.315 to 20.835"),
+    list(name = "reciprocal insulin factor", args = list(factors = 1 / 6.945),
+         named = "factors: The conversion factor for insulin"),
+    list(name = "reciprocal C-peptide factor", args = list(kind = "c-peptide", factors = 3.003),
+         named = "from 0.111 to 0.999 (nmol/l per ng/ml); the usual value is 0.333"),
+    list(name = "specific insulin factor just above its span", args = list(kind = "specific-insulin", factors = 20.551),
+         named = "to 20.55 (pmol/l per \u00b5U/ml); the usual value is 6.85"),
     list(name = "no threads", args = list(threads = 0), named = "threads"),
     list(name = "lengths differ", args = list(glucose = c(5, 6, 7), hormone = c(60, 70)), named = "length"),
     list(name = "check_ranges a text", args = list(glucose = 2, check_ranges = "TRUE"), named = "check_ranges"),
@@ -169,10 +176,21 @@ test_that("named vectors in one order are paired, and so are reverse's", {
     expect_error(vemra_reverse(c(x = 100, y = 50), c(y = 200, x = 100)), "different names")
 })
 
-test_that("factors at the ends of the span are taken", {
-    for (factor in c(1e-6, 1e6))
-        expect_identical(vemra_forward(5, 60, hormone_unit = "\u00b5U/ml", factors = factor)$code, -102L)
-})
+# kind, second unit, the span's ends and a laboratory's factor inside, and a
+# value in the second unit.
+span_ends <- list(
+    list(kind = "insulin", unit = "\u00b5U/ml", factors = c(2.315, 20.835, 6.0), value = 10),
+    list(kind = "specific-insulin", unit = "\u00b5U/ml", factors = c(2.28, 20.55, 6.85), value = 10),
+    list(kind = "c-peptide", unit = "ng/ml", factors = c(0.111, 0.999, 0.333), value = 3)
+)
+
+for (case in span_ends) {
+    test_that(paste("factors at the ends of their span are taken:", case$kind), {
+        for (factor in case$factors)
+            expect_identical(vemra_forward(5, case$value, case$kind, hormone_unit = case$unit, factors = factor),
+                             vemra_forward(5, case$value * factor, case$kind))
+    })
+}
 
 test_that("the earlier name factor still works, with a deprecation warning", {
     expected <- vemra_forward(5, 10, hormone_unit = "\u00b5U/ml", factors = 6)

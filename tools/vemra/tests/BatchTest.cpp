@@ -131,6 +131,11 @@ TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
         {"batch --hormone specific-insulin --hormone-column SI", "glucose,SI\n8.6,79.3\n", "8.6,79.3,50.2,50.0,2.0,ok"},
         {"batch --reverse", "%B,%S\n100,100\n", "100,100,4.9,53.8,46.9,0.46,ok"},
         {"batch --reverse", "%B,%S\n-1,100\n", "-1,100,,,,,no solution (code -6)"},
+        // Factors of a laboratory, and at the ends of their spans.
+        {"batch --insulin-conv 6 --hormone-unit uU/ml", "glucose,insulin\n5,10\n", "5,10,102.8,89.2,1.1,ok"},
+        {"batch --insulin-conv 20.835 --hormone-unit uU/ml", "glucose,insulin\n5,10\n", "5,10,239.8,26.7,3.7,ok"},
+        {"batch --hormone c-peptide --c-peptide-conv 0.111 --hormone-unit ng/ml", "glucose,C-peptide\n5,5\n",
+         "5,5,109.1,81.9,1.2,ok"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Vemra(c.args, c.input);
@@ -171,13 +176,23 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         {"batch in.csv -o out.csv --hormone-column glucose", "glucose,insulin\n5,60\n", "cannot be the same column"},
         {"batch in.csv -o out.csv --hormone glucagon", "glucose,insulin\n5,60\n", "unknown hormone"},
         {"batch in.csv -o out.csv --insulin-conv 0", "glucose,insulin\n5,60\n",
-         "--insulin-conv must be a number from 0.000001 to 1000000"},
+         "--insulin-conv: The conversion factor for insulin must be a number from 2.315 to 20.835 (pmol/l per "
+         "\u00b5U/ml); the usual value is 6.945"},
         {"batch in.csv -o out.csv --insulin-conv 5e-324", "glucose,insulin\n5,60\n",
-         "--insulin-conv must be a number from 0.000001 to 1000000"},
+         "--insulin-conv: The conversion factor for insulin must be a number from 2.315"},
+        {"batch in.csv -o out.csv --insulin-conv 0.144", "glucose,insulin\n5,60\n",
+         "--insulin-conv: The conversion factor for insulin must be a number from 2.315"},
+        {"batch in.csv -o out.csv --insulin-conv 20.836", "glucose,insulin\n5,60\n",
+         "--insulin-conv: The conversion factor for insulin must be a number from 2.315"},
         {"batch in.csv -o out.csv --specific-insulin-conv 1e308", "glucose,insulin\n5,60\n",
-         "--specific-insulin-conv must be a number from"},
+         "--specific-insulin-conv: The conversion factor for specific insulin must be a number from 2.28 to 20.55"},
+        {"batch in.csv -o out.csv --specific-insulin-conv 2.279", "glucose,insulin\n5,60\n",
+         "--specific-insulin-conv: The conversion factor for specific insulin must be a number from 2.28 to 20.55"},
         {"batch in.csv -o out.csv --c-peptide-conv=-0.333", "glucose,insulin\n5,60\n",
-         "--c-peptide-conv must be a number from"},
+         "--c-peptide-conv: The conversion factor for C-peptide must be a number from 0.111 to 0.999 (nmol/l per "
+         "ng/ml); the usual value is 0.333"},
+        {"batch in.csv -o out.csv --c-peptide-conv 3.003", "glucose,insulin\n5,60\n",
+         "--c-peptide-conv: The conversion factor for C-peptide must be a number from 0.111 to 0.999"},
         {"batch in.csv -o out.csv --plot cohort.pdf", "glucose,insulin\n5,60\n", ".svg or .png"},
         {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit pmol/l", "glucose,C-peptide\n5,0.5\n",
          "not a unit of C-peptide"},

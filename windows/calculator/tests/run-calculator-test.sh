@@ -234,6 +234,15 @@ tr -d '\r' <"$user_ini" | grep -qEx 'InsConv= ?10' || { cat "$user_ini"; fail "t
 scenario restart-first.drive
 scenario restart-second.drive
 
+# Factors an older version wrote outside their spans are reset and told of
+# once; the settings file then holds the usual ones.
+cp "$user_ini" "$tmp/user.ini"
+printf '[Settings]\r\nHormone=2\r\nSICpeptide=False\r\nCPepConv= 3.003\r\n' >"$user_ini"
+scenario reset-factors.drive
+tr -d '\r' <"$user_ini" | grep -qEx 'CPepConv= ?0.333' || { cat "$user_ini"; fail "the settings file does not hold CPepConv= 0.333"; }
+scenario reset-factors-again.drive
+cp "$tmp/user.ini" "$user_ini"
+
 # ---- The window's picture, and Print ------------------------------------------------
 start_calculator
 drive results.drive
