@@ -86,7 +86,7 @@ HeaderUnit UnitInWords(const QuantityRule& rule, std::string_view header) {
 
 std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     const QuantityRule& rule = *column.rule;
-    const auto bounds = RangeBoundTexts(rule.quantity, column.unit, column.factor, std::string(1, decimalSeparator));
+    const auto bounds = AcceptedBoundTexts(rule.quantity, column.unit, column.factor, std::string(1, decimalSeparator));
     std::string text = std::string(rule.batchName) + " out of range ";
     if (bounds) text += bounds->lower + '-' + bounds->upper + ' ' + std::string(UnitText(rule, column.unit));
     return text;
