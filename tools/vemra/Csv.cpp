@@ -27,8 +27,8 @@ static_assert(MaxRecordBytes < std::numeric_limits<std::uint32_t>::max(), "field
 // The bytes looked at to recognise UTF-16 text that has no byte-order mark.
 constexpr std::size_t Utf16SampleBytes = 4096;
 constexpr std::size_t Utf16SampleLeast = 4;
-// The first block, read before the encoding is decided: text that is not
-// UTF-8 in it is Windows-1252.
+// The most of the first block read that decides the encoding: text that is
+// not UTF-8 in it is Windows-1252.
 constexpr std::size_t EncodingSampleBytes = 64 * 1024;
 
 // The characters of Windows-1252's bytes 0x80 to 0x9F; the five bytes that
@@ -176,10 +176,14 @@ bool Reader::Fill() {
         if (more && Decode() > 0) return true;
         if (more) continue;
         eof_ = true;
-        if (encoding_ != Encoding::Windows1252 && encodedEnd_ % 2 != 0)
-            throw CsvError(line_, "the UTF-16 text ends in the middle of a character");
+        CheckWholeCharacters();
         return Decode() > 0;
     }
+}
+
+void Reader::CheckWholeCharacters() const {
+    if (encoding_ != Encoding::Windows1252 && encodedEnd_ % 2 != 0)
+        throw CsvError(line_, "the UTF-16 text ends in the middle of a character");
 }
 
 std::size_t Reader::Decode() {
@@ -254,7 +258,7 @@ std::size_t Reader::DecodeUtf16() {
 void Reader::PrepareStart() {
     started_ = true;
     auto head = [this] { return std::string_view(buffer_).substr(pos_, end_ - pos_); };
-    while (head().size() < EncodingSampleBytes && Fill()) {
+    while (head().size() < Utf16SampleLeast && Fill()) {
     }
     const bool little = head().starts_with(Utf16LittleEndianMark);
     const bool marked = little || head().starts_with(Utf16BigEndianMark);
@@ -266,7 +270,7 @@ void Reader::PrepareStart() {
     } else if (head().starts_with(ByteOrderMark)) {
         bom_ = true;
         pos_ += ByteOrderMark.size();
-    } else if (!IsUtf8(head(), !eof_)) {
+    } else if (!IsUtf8(head().substr(0, EncodingSampleBytes), head().size() > EncodingSampleBytes || !eof_)) {
         encoding_ = Encoding::Windows1252;
         DecodeFromStart(0);
     }
@@ -281,6 +285,7 @@ void Reader::DecodeFromStart(std::size_t markBytes) {
     encoded_.assign(std::string_view(buffer_).substr(pos_ + markBytes, end_ - pos_ - markBytes));
     encodedEnd_ = encoded_.size();
     pos_ = end_ = 0;
+    if (eof_) CheckWholeCharacters();
     Decode();
 }
 

@@ -126,6 +126,7 @@ private:
     bool Fill();
     bool ReadRaw(std::string& into, std::size_t at, std::size_t& end);
     std::size_t Decode();
+    void CheckWholeCharacters() const;
     std::size_t DecodeUtf16();
     std::size_t DecodeWindows1252();
     void PrepareStart();
