@@ -270,13 +270,22 @@ void Reader::PrepareStart() {
     } else if (head().starts_with(ByteOrderMark)) {
         bom_ = true;
         pos_ += ByteOrderMark.size();
-    } else if (!IsUtf8(head().substr(0, EncodingSampleBytes), head().size() > EncodingSampleBytes || !eof_)) {
+    } else if (!BlockIsUtf8()) {
         encoding_ = Encoding::Windows1252;
         DecodeFromStart(0);
     }
     while (head().size() < ReadSize && head().find('\n') == std::string_view::npos && Fill()) {
     }
     if (delimiter_ == 0) delimiter_ = DetectDelimiter(head());
+}
+
+// Whether the first block is UTF-8. A character that the block cuts off is
+// read to its end first, unless the block is as long as the sample.
+bool Reader::BlockIsUtf8() {
+    auto sample = [this] { return std::string_view(buffer_).substr(pos_, std::min(end_ - pos_, EncodingSampleBytes)); };
+    while (sample().size() < EncodingSampleBytes && IsUtf8(sample(), true) && !IsUtf8(sample()) && Fill()) {
+    }
+    return IsUtf8(sample(), sample().size() == EncodingSampleBytes);
 }
 
 // Decodes what the buffer holds, after its first `markBytes`, in the encoding

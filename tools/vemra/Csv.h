@@ -130,6 +130,7 @@ private:
     std::size_t DecodeUtf16();
     std::size_t DecodeWindows1252();
     void PrepareStart();
+    bool BlockIsUtf8();
     void DecodeFromStart(std::size_t markBytes);
 
     int fd_;
