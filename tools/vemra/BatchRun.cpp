@@ -146,7 +146,7 @@ void PrintSummary(const RunTotals& totals, csv::Encoding encoding, double second
     }
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [count, text] : lines)
-        std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), text.c_str());
+        std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), cli::Printable(text).c_str());
 }
 
 // Fills blocks with the input's data records.
@@ -241,7 +241,8 @@ int RunBatchCommand(const BatchOptions& options) {
 
     output.Commit();
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
-    for (const std::string& note : layout.notes) std::fprintf(stderr, "vemra batch: %s\n", note.c_str());
+    for (const std::string& note : layout.notes)
+        std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
     PrintSummary(totals, encoding, std::chrono::duration<double>(Clock::now() - start).count());
     return cli::ExitOk;
 }

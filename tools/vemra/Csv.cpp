@@ -489,33 +489,9 @@ std::string EncodeText(std::string_view utf8, Encoding encoding) {
 
 bool IsUtf8(std::string_view bytes, bool mayBeCut) {
     for (std::size_t k = 0; k < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[k]);
-        if (lead < 0x80) {
-            ++k;
-            continue;
-        }
-        // The length, and the span of the second byte that keeps the form
-        // shortest, below the surrogates and within U+10FFFF.
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if (k + i == bytes.size()) return mayBeCut;
-            const auto next = static_cast<unsigned char>(bytes[k + i]);
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return false;
-        }
+        bool cut = false;
+        const std::size_t length = text::Utf8CharacterLength(bytes, k, &cut);
+        if (length == 0) return cut && mayBeCut;
         k += length;
     }
     return true;

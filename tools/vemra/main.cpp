@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
         if (!command) throw UsageError("no command given (see vemra --help)");
         return command->run(line);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "vemra: %s\n", error.what());
+        std::fprintf(stderr, "vemra: %s\n", Printable(error.what()).c_str());
         return ExitUsage;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vemra: %s\n", error.what());
+        std::fprintf(stderr, "vemra: %s\n", Printable(error.what()).c_str());
         return ExitEngineFailure;
     }
 }

@@ -323,6 +323,37 @@ TEST_F(Batch, UnitsFromTheHeaderOrTheOptions) {
     }
 }
 
+// Messages quote columns, cells, options and file names with control
+// characters (a terminal title, a screen clear, a C1 control) and bytes that
+// are not UTF-8 shown as \xNN, never raw.
+TEST_F(Batch, MessagesShowControlCharactersEscaped) {
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a header's terminal title", "batch", "a\x1b]0;title\x07,\x1b[2Jinsulin\n5,60\n",
+         "(columns: 'a\\x1B]0;title\\x07', '\\x1B[2Jinsulin')"},
+        {"a C1 control", "batch", "glucose,insulin\xc2\x9b" "2J\n5,60\n", "'insulin\\x9B2J'"},
+        {"a column option", "batch --glucose-column \"$(printf '\\033[2J')\"", "glucose,insulin\n5,60\n",
+         "no column '\\x1B[2J'"},
+        {"an option value", "batch --hormone \"$(printf '\\033[2J')\"", "glucose,insulin\n5,60\n",
+         "unknown hormone '\\x1B[2J'"},
+        {"a file name", "batch \"$(printf 'in\\033[2J\\377.csv')\"", "", "cannot open 'in\\x1B[2J\\xFF.csv'"},
+        {"a command", "\"$(printf '\\033]0;x\\007')\"", "", "unknown command '\\x1B]0;x\\x07'"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram("cd '" + dir_.string() + "' && exec " VEMRA_BINARY " " + c.args,
+                                          Streams::ErrorsApart, c.input);
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << c.name;
+        EXPECT_EQ(run.errors.find('\x07'), std::string::npos) << c.name;
+    }
+}
+
 // A Western spreadsheet's "CSV" is Windows-1252: read as such, written back
 // byte for byte in it, and the summary says so.
 TEST_F(Batch, ReadsAndWritesWindows1252) {
