@@ -20,8 +20,8 @@ struct UnitSpelling {
     std::string_view spelling;
 };
 constexpr UnitSpelling Spellings[] = {
-    {"µU/ml", "uU/ml"},  {"µU/ml", "μU/ml"},  {"µU/ml", "mU/l"}, {"µU/ml", "µIU/ml"},
-    {"µU/ml", "uIU/ml"}, {"µU/ml", "mIU/l"},  {"ng/ml", "µg/l"}, {"ng/ml", "ug/l"},
+    {"µU/ml", "uU/ml"},  {"µU/ml", "μU/ml"}, {"µU/ml", "mU/l"}, {"µU/ml", "µIU/ml"},
+    {"µU/ml", "uIU/ml"}, {"µU/ml", "mIU/l"}, {"ng/ml", "µg/l"}, {"ng/ml", "ug/l"},
 };
 
 constexpr char UnitMark = '/';
@@ -135,7 +135,8 @@ HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
     std::optional<Unit> agreed;
     for (const std::string_view text : units) {
         const std::optional<Unit> unit = UnitNamed(rule, text);
-        if (!unit || (agreed && *agreed != *unit)) return {std::nullopt, !unit && NamedByAnother(rule, text), std::string(text)};
+        if (!unit || (agreed && *agreed != *unit))
+            return {std::nullopt, !unit && NamedByAnother(rule, text), std::string(text)};
         agreed = unit;
     }
     return {agreed, false, std::string(units.front())};

@@ -397,8 +397,8 @@ namespace {
 // Starts of text that a reader takes for a byte-order mark, as UTF-8 and as
 // Windows-1252 output writes them ("\u00EF\u00BB\u00BF" becomes EF BB BF).
 constexpr std::string_view MarkLikeStarts[] = {
-    ByteOrderMark, Utf16LittleEndianMark,    Utf16BigEndianMark,
-    "\xC3\xAF\xC2\xBB\xC2\xBF", "\xC3\xBF\xC3\xBE", "\xC3\xBE\xC3\xBF",
+    ByteOrderMark,      Utf16LittleEndianMark, Utf16BigEndianMark, "\xC3\xAF\xC2\xBB\xC2\xBF",
+    "\xC3\xBF\xC3\xBE", "\xC3\xBE\xC3\xBF",
 };
 
 bool StartsAsAMark(std::string_view value) {

@@ -336,7 +336,7 @@ TEST_F(Batch, MessagesShowControlCharactersEscaped) {
     const Case cases[] = {
         {"a header's terminal title", "batch", "a\x1b]0;title\x07,\x1b[2Jinsulin\n5,60\n",
          "(columns: 'a\\x1B]0;title\\x07', '\\x1B[2Jinsulin')"},
-        {"a C1 control", "batch", "glucose,insulin\xc2\x9b" "2J\n5,60\n", "'insulin\\x9B2J'"},
+        {"a C1 control", "batch", "glucose,insulin\302\2332J\n5,60\n", "'insulin\\x9B2J'"},
         {"a column option", "batch --glucose-column \"$(printf '\\033[2J')\"", "glucose,insulin\n5,60\n",
          "no column '\\x1B[2J'"},
         {"an option value", "batch --hormone \"$(printf '\\033[2J')\"", "glucose,insulin\n5,60\n",
@@ -345,8 +345,8 @@ TEST_F(Batch, MessagesShowControlCharactersEscaped) {
         {"a command", "\"$(printf '\\033]0;x\\007')\"", "", "unknown command '\\x1B]0;x\\x07'"},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = RunProgram("cd '" + dir_.string() + "' && exec " VEMRA_BINARY " " + c.args,
-                                          Streams::ErrorsApart, c.input);
+        const ProgramRun run =
+            RunProgram("cd '" + dir_.string() + "' && exec " VEMRA_BINARY " " + c.args, Streams::ErrorsApart, c.input);
         EXPECT_EQ(run.status, 2) << c.name;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
         EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << c.name;
@@ -360,7 +360,7 @@ TEST_F(Batch, ReadsAndWritesWindows1252) {
     const ProgramRun run = Vemra("batch " VEMRA_TEST_DATA "/cohort-windows-1252.csv -o out.csv");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(ReadFile(Path("out.csv")),
-              "Name;Temperatur (\xb0" "C);Glucose (mg/dl);Insulin (\xb5U/ml);%B;%S;IR;status\r\n"
+              "Name;Temperatur (\260C);Glucose (mg/dl);Insulin (\xb5U/ml);%B;%S;IR;status\r\n"
               "Jos\xe9 M\xfcller;36,6\xb0;90;25;212,2;31,8;3,1;ok\r\n"
               "Zo\xeb \xb5;37,0\xb0;90;;;;;insulin missing\r\n");
     EXPECT_NE(run.errors.find("read as Windows-1252"), std::string::npos) << run.errors;
@@ -376,14 +376,14 @@ TEST_F(Batch, CellsThatAreNotUtf8InAUtf8File) {
     std::string input = "Name,Glucose,Insulin (\u00b5U/ml)\n";
     const std::string row = "Zo\u00eb,5.0,8.639\n";
     while (input.size() < 80 * 1024) input += row;
-    input += "Jos\xe9,5.0,8.639\nAna,5\xb7" "0,8.639\nBo,5.0,\xb5\n";
+    input += "Jos\xe9,5.0,8.639\nAna,5\xb7,8.639\nBo,5.0,\xb5\n";
     WriteFile(Path("in.csv"), input);
     const ProgramRun run = Vemra("batch in.csv -o out.csv");
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<std::string> lines = Lines(ReadFile(Path("out.csv")));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 3], "Jos\xe9,5.0,8.639,102.8,89.3,1.1,ok");
-    EXPECT_EQ(lines[lines.size() - 2], "Ana,5\xb7" "0,8.639,,,,glucose not valid UTF-8");
+    EXPECT_EQ(lines[lines.size() - 2], "Ana,5\xb7,8.639,,,,glucose not valid UTF-8");
     EXPECT_EQ(lines[lines.size() - 1], "Bo,5.0,\xb5,,,,insulin not valid UTF-8");
     EXPECT_EQ(lines[1], "Zo\u00eb,5.0,8.639,102.8,89.3,1.1,ok");
     EXPECT_NE(run.errors.find("read as UTF-8"), std::string::npos) << run.errors;

@@ -160,7 +160,7 @@ TEST(CsvReader, ReadsTextThatIsNotUtf8AsWindows1252) {
     EXPECT_EQ(csv::EncodeWindows1252(parsed.rows[1][0]), bytes);
     EXPECT_EQ(csv::EncodeWindows1252("\u00B0 \u4E00"), "\xB0 ?");  // no byte for a CJK character
     EXPECT_EQ(Parse("a,\xC2\xB5U/ml\n").encoding, csv::Encoding::Utf8);
-    EXPECT_EQ(Parse("\xEF\xBB\xBF" "a,\xB5\n").encoding, csv::Encoding::Utf8);  // a mark decides
+    EXPECT_EQ(Parse("\357\273\277a,\xB5\n").encoding, csv::Encoding::Utf8);  // a mark decides
 }
 
 TEST(CsvReader, KnowsUtf8) {
@@ -179,7 +179,7 @@ TEST(CsvReader, KnowsUtf8) {
         {"a surrogate", "\xED\xA0\x80", false, false},
         {"past U+10FFFF", "\xF4\x90\x80\x80", false, false},
         {"cut at the end", "a\xE2\x82", false, true},
-        {"a lead before ASCII", "\xE2\x82" "a", false, false},
+        {"a lead before ASCII", "\342\202a", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(csv::IsUtf8(c.bytes), c.utf8) << c.name;
