@@ -29,7 +29,7 @@ struct HeaderUnit {
     std::optional<Unit> unit;  // the quantity's unit it names; nothing when it names none or both
     bool foreignOnly = false;  // it names only a unit of another quantity (C-peptide in pmol/l)
     std::string found;         // the bracketed unit as written; empty when there is none
-    // A bracketed unit that no quantity's spellings name, or two units.
+    // A bracketed unit that is no quantity's, or two that disagree.
     bool Unknown() const { return !unit && !foreignOnly && !found.empty(); }
 };
 HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header);

@@ -194,13 +194,13 @@ std::size_t Reader::Decode() {
 // bytes added.
 std::size_t Reader::DecodeWindows1252() {
     const std::size_t before = end_;
-    std::string text;
-    text.reserve(encodedEnd_ * 3);
+    std::string decoded;
+    decoded.reserve(encodedEnd_ * 3);
     for (std::size_t k = 0; k < encodedEnd_; ++k)
-        text::AppendUtf8(text, Windows1252Character(static_cast<unsigned char>(encoded_[k])));
-    if (buffer_.size() < end_ + text.size()) buffer_.resize(end_ + text.size());
-    text.copy(buffer_.data() + end_, text.size());
-    end_ += text.size();
+        text::AppendUtf8(decoded, Windows1252Character(static_cast<unsigned char>(encoded_[k])));
+    if (buffer_.size() < end_ + decoded.size()) buffer_.resize(end_ + decoded.size());
+    decoded.copy(buffer_.data() + end_, decoded.size());
+    end_ += decoded.size();
     encodedEnd_ = 0;
     return end_ - before;
 }
