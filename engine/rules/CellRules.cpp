@@ -13,15 +13,20 @@
 namespace vemra::rules {
 namespace {
 
-// Further spellings of the units, all meaning the same unit.
+// Further spellings of the units, all meaning the same unit; read in any
+// letter case.
 struct UnitSpelling {
     std::string_view unit;
     std::string_view spelling;
 };
 constexpr UnitSpelling Spellings[] = {
-    {"µU/ml", "uu/ml"},  {"µU/ml", "μu/ml"},  {"µU/ml", "mu/l"},
-    {"µU/ml", "µiu/ml"}, {"µU/ml", "uiu/ml"}, {"µU/ml", "miu/l"},
+    {"µU/ml", "uU/ml"},  {"µU/ml", "μU/ml"}, {"µU/ml", "mU/l"}, {"µU/ml", "µIU/ml"},
+    {"µU/ml", "uIU/ml"}, {"µU/ml", "mIU/l"}, {"ng/ml", "µg/l"}, {"ng/ml", "ug/l"},
 };
+
+constexpr char UnitMark = '/';
+constexpr std::string_view Openers = "([";
+constexpr std::string_view Closers = ")]";
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -38,9 +43,50 @@ bool NamesUnit(std::string_view unit, std::string_view lowerText, bool whole) {
                        [&](const UnitSpelling& s) { return s.unit == unit && matches(s.spelling); });
 }
 
+// The bracketed texts of a header that hold a '/', outermost brackets only.
+std::vector<std::string_view> BracketedUnits(std::string_view header) {
+    std::vector<std::string_view> units;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        const char c = header[k];
+        if (Openers.find(c) != std::string_view::npos) {
+            if (depth++ == 0) start = k + 1;
+        } else if (Closers.find(c) != std::string_view::npos && depth > 0 && --depth == 0) {
+            const std::string_view inside = header.substr(start, k - start);
+            if (inside.find(UnitMark) != std::string_view::npos) units.push_back(Trim(inside));
+        }
+    }
+    return units;
+}
+
+// Whether a unit text is one of another quantity's, with other units than this one's.
+bool NamedByAnother(const QuantityRule& rule, std::string_view unit) {
+    return std::any_of(std::begin(QuantityRules), std::end(QuantityRules), [&](const QuantityRule& other) {
+        return other.firstUnit != rule.firstUnit && UnitNamed(other, unit);
+    });
+}
+
+// The unit a header's words name without brackets: the one of the quantity's
+// two units whose spelling it holds.
+HeaderUnit UnitInWords(const QuantityRule& rule, std::string_view header) {
+    const std::string lower = LowerAscii(header);
+    const bool first = NamesUnit(rule.firstUnit, lower, false);
+    const bool second = NamesUnit(rule.secondUnit, lower, false);
+    if (first != second) return {first ? Unit::First : Unit::Second, false, {}};
+    if (first) return {};
+    for (const QuantityRule& other : QuantityRules) {
+        if (other.quantity == rule.quantity) continue;
+        if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
+            if (other.firstUnit != rule.firstUnit) return {std::nullopt, true, {}};
+        }
+    }
+    return {};
+}
+
 std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     const QuantityRule& rule = *column.rule;
-    const auto bounds = RangeBoundTexts(rule.quantity, column.unit, column.factor, std::string(1, decimalSeparator));
+    const auto bounds = AcceptedBoundTexts(rule.quantity, column.unit, column.factor, std::string(1, decimalSeparator));
     std::string text = std::string(rule.batchName) + " out of range ";
     if (bounds) text += bounds->lower + '-' + bounds->upper + ' ' + std::string(UnitText(rule, column.unit));
     return text;
@@ -63,19 +109,37 @@ std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text) {
     return std::nullopt;
 }
 
-HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
-    const std::string lower = LowerAscii(header);
-    const bool first = NamesUnit(rule.firstUnit, lower, false);
-    const bool second = NamesUnit(rule.secondUnit, lower, false);
-    if (first != second) return {first ? Unit::First : Unit::Second};
-    if (first) return {};
-    for (const QuantityRule& other : QuantityRules) {
-        if (other.quantity == rule.quantity) continue;
-        if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
-            if (other.firstUnit != rule.firstUnit) return {std::nullopt, true};
-        }
+std::optional<Unit> UnitNamed(Quantity quantity, std::string_view text) {
+    return UnitNamed(RuleFor(quantity), text);
+}
+
+std::vector<std::string_view> UnitSpellings(const QuantityRule& rule) {
+    std::vector<std::string_view> spellings = {rule.firstUnit, rule.secondUnit};
+    for (const UnitSpelling& s : Spellings)
+        if (s.unit == rule.firstUnit || s.unit == rule.secondUnit) spellings.push_back(s.spelling);
+    return spellings;
+}
+
+std::string UnitSpellingList(const QuantityRule& rule) {
+    std::string list;
+    for (const std::string_view spelling : UnitSpellings(rule)) {
+        if (!list.empty()) list += ", ";
+        list += spelling;
     }
-    return {};
+    return list;
+}
+
+HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
+    const std::vector<std::string_view> units = BracketedUnits(header);
+    if (units.empty()) return UnitInWords(rule, header);
+    std::optional<Unit> agreed;
+    for (const std::string_view text : units) {
+        const std::optional<Unit> unit = UnitNamed(rule, text);
+        if (!unit || (agreed && *agreed != *unit))
+            return {std::nullopt, !unit && NamedByAnother(rule, text), std::string(text)};
+        agreed = unit;
+    }
+    return {agreed, false, std::string(units.front())};
 }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {

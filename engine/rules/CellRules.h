@@ -6,18 +6,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/rules/Quantities.h"
 
 namespace vemra::rules {
 
 // The unit a text names, nothing when it names neither of the quantity's.
-// Accepts the usual spellings (µU/ml, uU/ml, mU/l; any letter case).
+// Accepts the usual spellings (µU/ml, uU/ml, mU/l), in any letter case.
 std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text);
-// What a column header says in its text ("Glucose (mg/dl)") about its unit.
+std::optional<Unit> UnitNamed(Quantity quantity, std::string_view text);
+// Every spelling UnitNamed accepts for the quantity, its two units first.
+std::vector<std::string_view> UnitSpellings(const QuantityRule& rule);
+// Those spellings as a message lists them: "mmol/l, mg/dl".
+std::string UnitSpellingList(const QuantityRule& rule);
+
+// What a column header says about its unit. The unit is bracketed text that
+// holds a '/' ("Glucose (mg/dl)", "[mmol/mol]"); other bracketed text is a
+// comment ("Glucose (fasting)"). A header without such text may still name a
+// unit in its words ("Insulin uU/ml").
 struct HeaderUnit {
     std::optional<Unit> unit;  // the quantity's unit it names; nothing when it names none or both
     bool foreignOnly = false;  // it names only a unit of another quantity (C-peptide in pmol/l)
+    std::string found;         // the bracketed unit as written; empty when there is none
+    // A bracketed unit that is no quantity's, or two that disagree.
+    bool Unknown() const { return !unit && !foreignOnly && !found.empty(); }
 };
 HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header);
 // How one quantity's column is read: unit and factor.

@@ -38,6 +38,13 @@ struct RangeBounds {
 std::optional<RangeBounds> RangeBoundTexts(Quantity quantity, Unit unit, double factor,
                                            std::string_view decimalSeparator);
 
+// The same bounds as a row's status writes them, true to the check: in the
+// second unit with at least three significant digits (and at least one
+// decimal), the lower bound rounded up and the upper rounded down, so that
+// every value written between them is accepted. The first unit's as above.
+std::optional<RangeBounds> AcceptedBoundTexts(Quantity quantity, Unit unit, double factor,
+                                              std::string_view decimalSeparator);
+
 // "<name> must be between <lower> and <upper> <unit>". The first unit's
 // bounds keep their point; the second unit's take `decimalSeparator`.
 // Nothing where RangeBoundTexts gives nothing.

@@ -166,7 +166,7 @@ def test_units_and_factors(name, given, expected):
 
 def test_range_message_in_the_second_unit():
     r = vemra.forward(5.0, 57.6, hormone_unit="µU/ml")
-    assert (r.code, r.status) == (vemra.CODE_INPUT_OUT_OF_RANGE, "insulin out of range 2.9-57.6 µU/ml")
+    assert (r.code, r.status) == (vemra.CODE_INPUT_OUT_OF_RANGE, "insulin out of range 2.88-57.5 µU/ml")
 
 
 KINDS_ALLOWED = '"insulin", "specific-insulin" or "c-peptide"'

@@ -95,19 +95,29 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
 }
 
 // The unit of a column: as the option gives it, else as its header names it,
-// else the first unit. An option that contradicts the header is refused.
-ColumnUnit UnitOfColumn(Quantity quantity, std::optional<Unit> option, std::string_view header, double factor) {
+// else the first unit, which `notes` then tells. An option that contradicts
+// the header is refused; so is a header unit that is none of the quantity's,
+// unless an option says what it means.
+ColumnUnit UnitOfColumn(Quantity quantity, std::optional<Unit> option, std::string_view header, double factor,
+                        std::vector<std::string>& notes) {
     const QuantityRule& rule = RuleFor(quantity);
+    const std::string_view unitOption = quantity == Quantity::Glucose ? "--glucose-unit" : "--hormone-unit";
     const HeaderUnit named = UnitInHeader(rule, header);
-    if (named.foreignOnly)
-        throw cli::UsageError("the column '" + std::string(header) + "' names a unit that is not one of " +
-                              std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
-                              std::string(rule.secondUnit) + "); convert the column or rename its header");
+    const std::string column = "the column '" + std::string(header) + "'";
+    const std::string namesUnit =
+        named.found.empty() ? column + " names a unit that" : column + " names the unit '" + named.found + "', which";
+    const std::string notOne = namesUnit + " is not a unit of " + std::string(rule.batchName) +
+                               " (accepted: " + rules::UnitSpellingList(rule) + "); convert the column";
+    if (named.foreignOnly) throw cli::UsageError(notOne + " or rename its header");
+    if (named.Unknown() && !option)
+        throw cli::UsageError(notOne + ", rename its header or say what it means with " + std::string(unitOption));
     const std::optional<Unit> fromHeader = named.unit;
     if (option && fromHeader && *option != *fromHeader)
-        throw cli::UsageError("the column '" + std::string(header) + "' is in " +
-                              std::string(UnitText(rule, *fromHeader)) + ", but the unit option says " +
-                              std::string(UnitText(rule, *option)));
+        throw cli::UsageError(column + " is in " + std::string(UnitText(rule, *fromHeader)) +
+                              ", but the unit option says " + std::string(UnitText(rule, *option)));
+    if (!option && !fromHeader)
+        notes.push_back(column + " names no unit; read as " + std::string(rule.firstUnit) + " (" +
+                        std::string(unitOption) + " sets it)");
     return {&rule, option.value_or(fromHeader.value_or(Unit::First)), factor};
 }
 
@@ -128,6 +138,7 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
     layout.reverse = options.reverse;
     layout.checkRange = !options.anyRange;
     layout.delimiter = reader.Delimiter();
+    layout.checkUtf8 = reader.InputEncoding() == csv::Encoding::Utf8;
     layout.decimal = options.decimalSeparator.value_or(layout.delimiter == ';' ? ',' : '.');
     if (layout.delimiter == layout.decimal)
         throw cli::UsageError("the delimiter and the decimal separator are both '" + std::string(1, layout.decimal) +
@@ -148,9 +159,9 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
         throw cli::UsageError("glucose and " + std::string(hormone.batchName) + " cannot be the same column ('" +
                               names[layout.firstColumn] + "')");
     layout.glucose = UnitOfColumn(Quantity::Glucose, options.glucoseUnit, names[layout.firstColumn],
-                                  FactorFor(options, Quantity::Glucose));
+                                  FactorFor(options, Quantity::Glucose), layout.notes);
     layout.hormone = UnitOfColumn(options.hormone, options.hormoneUnit, names[layout.secondColumn],
-                                  FactorFor(options, options.hormone));
+                                  FactorFor(options, options.hormone), layout.notes);
     return layout;
 }
 

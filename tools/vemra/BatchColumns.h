@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Batch.h"
 #include "Csv.h"
@@ -19,10 +20,12 @@ struct Layout {
     ColumnUnit hormone{};
     bool reverse = false;
     bool checkRange = true;
+    bool checkUtf8 = false;  // the input is UTF-8: a value cell that is not gets a status
     char delimiter = ',';
     char decimal = '.';
     std::string lineEnd = "\n";
     bool collectPoints = false;
+    std::vector<std::string> notes;  // what the run tells once on standard error
 };
 
 // Columns, units and separators from the options and the header record.

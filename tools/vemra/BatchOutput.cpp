@@ -132,7 +132,7 @@ void OutputTarget::Write(std::string_view bytes) {
     if (encoding_ == csv::Encoding::Utf8)
         WriteBytes(bytes);
     else
-        WriteBytes(csv::EncodeUtf16(bytes, encoding_));
+        WriteBytes(csv::EncodeText(bytes, encoding_));
 }
 
 void OutputTarget::WriteBytes(std::string_view bytes) {

@@ -133,9 +133,11 @@ struct RunTotals {
     std::map<std::string, StatusTally> statusCounts;
 };
 
-void PrintSummary(const RunTotals& totals, double seconds) {
-    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)\n",
-                 static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0);
+void PrintSummary(const RunTotals& totals, csv::Encoding encoding, double seconds) {
+    const std::string_view read = csv::EncodingName(encoding);
+    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s), read as %.*s\n",
+                 static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0,
+                 static_cast<int>(read.size()), read.data());
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;
@@ -144,7 +146,7 @@ void PrintSummary(const RunTotals& totals, double seconds) {
     }
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [count, text] : lines)
-        std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), text.c_str());
+        std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), cli::Printable(text).c_str());
 }
 
 // Fills blocks with the input's data records.
@@ -227,7 +229,9 @@ int RunBatchCommand(const BatchOptions& options) {
     output.SetEncoding(reader.InputEncoding());
     // UTF-16 output always starts with its mark, also for input that had
     // none, so that every program reads it as the text it is.
-    const bool byteOrderMark = reader.HadByteOrderMark() || reader.InputEncoding() != csv::Encoding::Utf8;
+    const csv::Encoding encoding = reader.InputEncoding();
+    const bool utf16 = encoding == csv::Encoding::Utf16LittleEndian || encoding == csv::Encoding::Utf16BigEndian;
+    const bool byteOrderMark = reader.HadByteOrderMark() || utf16;
     output.Write(byteOrderMark ? "\xEF\xBB\xBF" + HeaderLine(header, layout) : HeaderLine(header, layout));
 
     RunTotals totals;
@@ -237,7 +241,9 @@ int RunBatchCommand(const BatchOptions& options) {
 
     output.Commit();
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
-    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count());
+    for (const std::string& note : layout.notes)
+        std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
+    PrintSummary(totals, encoding, std::chrono::duration<double>(Clock::now() - start).count());
     return cli::ExitOk;
 }
 

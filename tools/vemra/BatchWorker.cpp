@@ -11,6 +11,7 @@ namespace vemra::batch {
 namespace {
 
 constexpr int ReverseDecimals[] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
+constexpr std::string_view NotUtf8 = " not valid UTF-8";
 
 }  // namespace
 
@@ -61,12 +62,22 @@ bool RowWorker::ExtraFieldsEmpty(const csv::RecordBlock& records, std::size_t r)
     return true;
 }
 
+// A value cell of a UTF-8 file that holds bytes of another encoding says so.
+std::optional<std::string> RowWorker::NotUtf8Problem(std::string_view cell, std::string_view name) const {
+    if (!layout_.checkUtf8 || csv::IsUtf8(cell)) return std::nullopt;
+    return std::string(name) + std::string(NotUtf8);
+}
+
+CellCheck RowWorker::CheckValueCell(std::string_view cell, const ColumnUnit& column) const {
+    if (auto problem = NotUtf8Problem(cell, column.rule->batchName))
+        return {rules::CellStatus::NotANumber, std::nullopt, std::move(*problem)};
+    return CheckCell(cell, column, layout_.decimal, layout_.checkRange);
+}
+
 std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, Block& block) {
-    const CellCheck glucose = CheckCell(records.Field(r, layout_.firstColumn, scratch_), layout_.glucose,
-                                        layout_.decimal, layout_.checkRange);
+    const CellCheck glucose = CheckValueCell(records.Field(r, layout_.firstColumn, scratch_), layout_.glucose);
     if (!glucose.firstUnitValue) return glucose.problem;
-    const CellCheck hormone = CheckCell(records.Field(r, layout_.secondColumn, scratch_), layout_.hormone,
-                                        layout_.decimal, layout_.checkRange);
+    const CellCheck hormone = CheckValueCell(records.Field(r, layout_.secondColumn, scratch_), layout_.hormone);
     if (!hormone.firstUnitValue) return hormone.problem;
 
     const ForwardOutcome outcome = cache_.Calculate(state_, *glucose.firstUnitValue, *hormone.firstUnitValue,
@@ -85,6 +96,7 @@ std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, B
     const char* names[2] = {"%B", "%S"};
     for (int k = 0; k < 2; ++k) {
         const std::string_view cell = records.Field(r, columns[k], scratch_);
+        if (auto problem = NotUtf8Problem(cell, names[k])) return std::move(*problem);
         if (text::Trim(cell).empty()) return std::string(names[k]) + " missing";
         const std::optional<double> value = ParseCell(cell, layout_.decimal);
         if (!value) return std::string(names[k]) + " not a number";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,8 @@ private:
     void ProcessRow(Block& block, std::size_t r);
     std::size_t ResultColumns() const { return layout_.reverse ? 4 : 3; }
     bool ExtraFieldsEmpty(const csv::RecordBlock& records, std::size_t r);
+    std::optional<std::string> NotUtf8Problem(std::string_view cell, std::string_view name) const;
+    CellCheck CheckValueCell(std::string_view cell, const ColumnUnit& column) const;
     std::string Forward(const csv::RecordBlock& records, std::size_t r, Block& block);
     std::string Reverse(const csv::RecordBlock& records, std::size_t r, Block& block);
     std::string NoSolution(int code);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/Utf8Text.h"
+
 namespace vemra::cli {
 
 std::optional<double> ToNumber(std::string_view text) {
@@ -39,6 +41,43 @@ std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& 
             throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(usage));
     }
     return operands;
+}
+
+namespace {
+
+constexpr char32_t Delete = 0x7F;
+constexpr char32_t LastC1 = 0x9F;
+constexpr std::size_t C1Length = 2;  // U+0080 to U+009F as UTF-8
+
+void AppendEscaped(std::string& out, unsigned value) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += Hex[value >> 4 & 0xF];
+    out += Hex[value & 0xF];
+}
+
+}  // namespace
+
+std::string Printable(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    for (std::size_t k = 0; k < input.size();) {
+        const auto byte = static_cast<unsigned char>(input[k]);
+        const std::size_t length = text::Utf8CharacterLength(input, k);
+        if (length == 0 || byte < 0x20 || byte == Delete) {
+            AppendEscaped(out, byte);
+            ++k;
+            continue;
+        }
+        const auto second = length == C1Length ? static_cast<unsigned char>(input[k + 1]) : 0u;
+        const unsigned c1 = (byte & 0x1Fu) << 6 | (second & 0x3Fu);
+        if (length == C1Length && c1 <= LastC1)
+            AppendEscaped(out, c1);
+        else
+            out.append(input.substr(k, length));
+        k += length;
+    }
+    return out;
 }
 
 std::string JsonNumber(double value) {

@@ -53,6 +53,11 @@ bool IsOperand(std::string_view arg);
 // The operands of a command that takes no options; "--" ends the options.
 std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage);
 
+// The text as a message shows it on a terminal: control characters (C0,
+// DEL, C1) and bytes that are not UTF-8 as \xNN, so that no input that a
+// message quotes (a column, a cell, a file name) acts on the terminal.
+std::string Printable(std::string_view input);
+
 // The shortest text that reads back as the same double; JSON null when not
 // finite or EngineNoValue.
 std::string JsonNumber(double value);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/text/Utf8Text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,6 +27,48 @@ static_assert(MaxRecordBytes < std::numeric_limits<std::uint32_t>::max(), "field
 // The bytes looked at to recognise UTF-16 text that has no byte-order mark.
 constexpr std::size_t Utf16SampleBytes = 4096;
 constexpr std::size_t Utf16SampleLeast = 4;
+// The most of the first block read that decides the encoding: text that is
+// not UTF-8 in it is Windows-1252.
+constexpr std::size_t EncodingSampleBytes = 64 * 1024;
+
+// The characters of Windows-1252's bytes 0x80 to 0x9F; the five bytes that
+// name none stand for the control characters of their own number, so that
+// every byte reads and writes back as it was.
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+constexpr unsigned char Windows1252HighFirst = 0x80;
+constexpr char Unencodable = '?';
+
+char32_t Windows1252Character(unsigned char byte) {
+    const bool high = byte >= Windows1252HighFirst && byte < Windows1252HighFirst + std::size(Windows1252High);
+    return high ? Windows1252High[byte - Windows1252HighFirst] : byte;
+}
+
+std::optional<char> Windows1252Byte(char32_t c) {
+    const bool high = c >= Windows1252HighFirst && c < Windows1252HighFirst + std::size(Windows1252High);
+    if (c < 0x100 && !high) return static_cast<char>(c);
+    for (std::size_t k = 0; k < std::size(Windows1252High); ++k)
+        if (Windows1252High[k] == c) return static_cast<char>(Windows1252HighFirst + k);
+    return std::nullopt;
+}
+
+// The UTF-8 bytes of one character starting at `k`: its length and code
+// point, as the reader's text holds it (checked, or made by the reader).
+struct Utf8Character {
+    std::size_t length;
+    char32_t value;
+};
+Utf8Character ReadUtf8Character(std::string_view utf8, std::size_t k) {
+    const auto lead = static_cast<unsigned char>(utf8[k]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < length && k + i < utf8.size(); ++i)
+        c = c << 6 | (static_cast<unsigned char>(utf8[k + i]) & 0x3F);
+    return {length, c};
+}
 
 std::string LineText(std::uint64_t line) {
     return "line " + std::to_string(line) + ": ";
@@ -129,12 +173,36 @@ bool Reader::Fill() {
     }
     for (;;) {
         const bool more = ReadRaw(encoded_, encodedEnd_, encodedEnd_);
-        if (more && DecodeUtf16() > 0) return true;
+        if (more && Decode() > 0) return true;
         if (more) continue;
         eof_ = true;
-        if (encodedEnd_ % 2 != 0) throw CsvError(line_, "the UTF-16 text ends in the middle of a character");
-        return DecodeUtf16() > 0;
+        CheckWholeCharacters();
+        return Decode() > 0;
     }
+}
+
+void Reader::CheckWholeCharacters() const {
+    if (encoding_ != Encoding::Windows1252 && encodedEnd_ % 2 != 0)
+        throw CsvError(line_, "the UTF-16 text ends in the middle of a character");
+}
+
+std::size_t Reader::Decode() {
+    return encoding_ == Encoding::Windows1252 ? DecodeWindows1252() : DecodeUtf16();
+}
+
+// Turns every byte read so far into UTF-8 after the buffer's end; returns the
+// bytes added.
+std::size_t Reader::DecodeWindows1252() {
+    const std::size_t before = end_;
+    std::string decoded;
+    decoded.reserve(encodedEnd_ * 3);
+    for (std::size_t k = 0; k < encodedEnd_; ++k)
+        text::AppendUtf8(decoded, Windows1252Character(static_cast<unsigned char>(encoded_[k])));
+    if (buffer_.size() < end_ + decoded.size()) buffer_.resize(end_ + decoded.size());
+    decoded.copy(buffer_.data() + end_, decoded.size());
+    end_ += decoded.size();
+    encodedEnd_ = 0;
+    return end_ - before;
 }
 
 // Turns the whole UTF-16 units read so far into UTF-8 after the buffer's end;
@@ -184,8 +252,9 @@ std::size_t Reader::DecodeUtf16() {
     return end_ - before;
 }
 
-// Takes off a byte-order mark (UTF-16 ones switch to decoding) and detects
-// the delimiter from the first line.
+// Decides the encoding from the first block: a byte-order mark, then UTF-16
+// without one, then UTF-8 when the block is UTF-8, else Windows-1252. Takes
+// off the mark and detects the delimiter from the first line.
 void Reader::PrepareStart() {
     started_ = true;
     auto head = [this] { return std::string_view(buffer_).substr(pos_, end_ - pos_); };
@@ -197,18 +266,36 @@ void Reader::PrepareStart() {
     if (marked || unmarked) {
         bom_ = !unmarked;
         encoding_ = unmarked ? *unmarked : little ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
-        encoded_.assign(head().substr(bom_ ? Utf16LittleEndianMark.size() : 0));
-        encodedEnd_ = encoded_.size();
-        pos_ = end_ = 0;
-        DecodeUtf16();
+        DecodeFromStart(bom_ ? Utf16LittleEndianMark.size() : 0);
+    } else if (head().starts_with(ByteOrderMark)) {
+        bom_ = true;
+        pos_ += ByteOrderMark.size();
+    } else if (!BlockIsUtf8()) {
+        encoding_ = Encoding::Windows1252;
+        DecodeFromStart(0);
     }
     while (head().size() < ReadSize && head().find('\n') == std::string_view::npos && Fill()) {
     }
-    if (encoding_ == Encoding::Utf8 && head().starts_with(ByteOrderMark)) {
-        bom_ = true;
-        pos_ += ByteOrderMark.size();
-    }
     if (delimiter_ == 0) delimiter_ = DetectDelimiter(head());
+}
+
+// Whether the first block is UTF-8. A character that the block cuts off is
+// read to its end first, unless the block is as long as the sample.
+bool Reader::BlockIsUtf8() {
+    auto sample = [this] { return std::string_view(buffer_).substr(pos_, std::min(end_ - pos_, EncodingSampleBytes)); };
+    while (sample().size() < EncodingSampleBytes && IsUtf8(sample(), true) && !IsUtf8(sample()) && Fill()) {
+    }
+    return IsUtf8(sample(), sample().size() == EncodingSampleBytes);
+}
+
+// Decodes what the buffer holds, after its first `markBytes`, in the encoding
+// just decided; the rest of the input is decoded as it is read.
+void Reader::DecodeFromStart(std::size_t markBytes) {
+    encoded_.assign(std::string_view(buffer_).substr(pos_ + markBytes, end_ - pos_ - markBytes));
+    encodedEnd_ = encoded_.size();
+    pos_ = end_ = 0;
+    if (eof_) CheckWholeCharacters();
+    Decode();
 }
 
 char Reader::Delimiter() {
@@ -305,8 +392,25 @@ bool Reader::Next(RecordBlock& block) {
     }
 }
 
+namespace {
+
+// Starts of text that a reader takes for a byte-order mark, as UTF-8 and as
+// Windows-1252 output writes them ("\u00EF\u00BB\u00BF" becomes EF BB BF).
+constexpr std::string_view MarkLikeStarts[] = {
+    ByteOrderMark,      Utf16LittleEndianMark, Utf16BigEndianMark, "\xC3\xAF\xC2\xBB\xC2\xBF",
+    "\xC3\xBF\xC3\xBE", "\xC3\xBE\xC3\xBF",
+};
+
+bool StartsAsAMark(std::string_view value) {
+    return std::any_of(std::begin(MarkLikeStarts), std::end(MarkLikeStarts),
+                       [&](std::string_view mark) { return value.starts_with(mark); });
+}
+
+}  // namespace
+
 void AppendField(std::string& out, std::string_view value, char delimiter) {
-    const bool needsQuotes = value.find_first_of(std::string{delimiter, Quote, '\n', '\r'}) != std::string_view::npos;
+    const bool needsQuotes = value.find_first_of(std::string{delimiter, Quote, '\n', '\r'}) != std::string_view::npos ||
+                             StartsAsAMark(value);
     if (!needsQuotes) {
         out.append(value);
         return;
@@ -323,6 +427,20 @@ void AppendField(std::string& out, std::string_view value, char delimiter) {
 
 namespace vemra::csv {
 
+std::string_view EncodingName(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Utf16LittleEndian:
+            return "UTF-16 little-endian";
+        case Encoding::Utf16BigEndian:
+            return "UTF-16 big-endian";
+        case Encoding::Windows1252:
+            return "Windows-1252";
+        case Encoding::Utf8:
+            break;
+    }
+    return "UTF-8";
+}
+
 std::string EncodeUtf16(std::string_view utf8, Encoding encoding) {
     const bool little = encoding == Encoding::Utf16LittleEndian;
     std::string out;
@@ -333,11 +451,7 @@ std::string EncodeUtf16(std::string_view utf8, Encoding encoding) {
         out.push_back(little ? high : low);
     };
     for (std::size_t k = 0; k < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[k]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t i = 1; i < length && k + i < utf8.size(); ++i)
-            c = c << 6 | (static_cast<unsigned char>(utf8[k + i]) & 0x3F);
+        const auto [length, c] = ReadUtf8Character(utf8, k);
         k += length;
         if (c < 0x10000) {
             unit(c);
@@ -347,6 +461,40 @@ std::string EncodeUtf16(std::string_view utf8, Encoding encoding) {
         }
     }
     return out;
+}
+
+std::string EncodeWindows1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t k = 0; k < utf8.size();) {
+        const auto [length, c] = ReadUtf8Character(utf8, k);
+        k += length;
+        out.push_back(Windows1252Byte(c).value_or(Unencodable));
+    }
+    return out;
+}
+
+std::string EncodeText(std::string_view utf8, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Utf16LittleEndian:
+        case Encoding::Utf16BigEndian:
+            return EncodeUtf16(utf8, encoding);
+        case Encoding::Windows1252:
+            return EncodeWindows1252(utf8);
+        case Encoding::Utf8:
+            break;
+    }
+    return std::string(utf8);
+}
+
+bool IsUtf8(std::string_view bytes, bool mayBeCut) {
+    for (std::size_t k = 0; k < bytes.size();) {
+        bool cut = false;
+        const std::size_t length = text::Utf8CharacterLength(bytes, k, &cut);
+        if (length == 0) return cut && mayBeCut;
+        k += length;
+    }
+    return true;
 }
 
 }  // namespace vemra::csv

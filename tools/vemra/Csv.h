@@ -7,7 +7,9 @@
 // byte-order mark is taken off; CRLF, LF and lone CR all end a record. Text
 // that starts with a UTF-16 byte-order mark (a spreadsheet's "Unicode text"),
 // or that has none but looks like UTF-16 (Utf16WithoutMark), is read as
-// UTF-16 and handed on as UTF-8. A record longer than 1 MB stops the reading.
+// UTF-16 and handed on as UTF-8; so is text whose first block is not UTF-8,
+// read as Windows-1252 (a Western spreadsheet's "CSV"). A record longer than
+// 1 MB stops the reading.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +35,26 @@ struct ReadError : std::runtime_error {
 };
 
 // How the input's text was stored.
-enum class Encoding { Utf8, Utf16LittleEndian, Utf16BigEndian };
+enum class Encoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+
+// "UTF-8", "UTF-16 little-endian", "UTF-16 big-endian", "Windows-1252".
+std::string_view EncodingName(Encoding encoding);
 
 // UTF-8 text (as the reader hands it on, unpaired surrogates included) as
 // UTF-16 in the given byte order.
 std::string EncodeUtf16(std::string_view utf8, Encoding encoding);
+
+// UTF-8 text as Windows-1252: each character as its byte, the five bytes that
+// name no character as they were read, '?' for a character the code page
+// has not.
+std::string EncodeWindows1252(std::string_view utf8);
+
+// UTF-8 text (as the reader hands it on) in `encoding`.
+std::string EncodeText(std::string_view utf8, Encoding encoding);
+
+// Whether the bytes are UTF-8: no overlong forms, no surrogates, nothing past
+// U+10FFFF. With `mayBeCut`, a character cut off at the end still counts.
+bool IsUtf8(std::string_view bytes, bool mayBeCut = false);
 
 // One field's bytes in its record's raw text, quotes included.
 struct FieldSpan {
@@ -108,8 +125,13 @@ public:
 private:
     bool Fill();
     bool ReadRaw(std::string& into, std::size_t at, std::size_t& end);
+    std::size_t Decode();
+    void CheckWholeCharacters() const;
     std::size_t DecodeUtf16();
+    std::size_t DecodeWindows1252();
     void PrepareStart();
+    bool BlockIsUtf8();
+    void DecodeFromStart(std::size_t markBytes);
 
     int fd_;
     char delimiter_;
@@ -117,7 +139,7 @@ private:
     bool bom_ = false;
     bool eof_ = false;
     Encoding encoding_ = Encoding::Utf8;
-    std::string encoded_;  // UTF-16 bytes read but not yet decoded
+    std::string encoded_;  // UTF-16 or Windows-1252 bytes read but not yet decoded
     std::size_t encodedEnd_ = 0;
     std::string buffer_;
     std::size_t pos_ = 0;
@@ -128,7 +150,10 @@ private:
     bool lineEndKnown_ = false;
 };
 
-// The field as CSV: quoted when it holds the delimiter, a quote or a line break.
+// The field as CSV: quoted when it holds the delimiter, a quote or a line
+// break, or when it starts as a byte-order mark does (in UTF-8 or, as a
+// Windows-1252 file holds it, in that code page), which a reader would take
+// off a file's start.
 void AppendField(std::string& out, std::string_view value, char delimiter);
 
 }  // namespace vemra::csv

@@ -80,13 +80,13 @@ int RunCommandLine(int argc, char** argv) {
         if (!command) throw UsageError("no command given (see vemra --help)");
         return command->run(line);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "vemra: %s\n", error.what());
+        std::fprintf(stderr, "vemra: %s\n", Printable(error.what()).c_str());
         return ExitUsage;
     } catch (const WriteError& error) {
         std::fprintf(stderr, "vemra: write error: %s\n", error.what());
         return ExitWriteFailure;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vemra: %s\n", error.what());
+        std::fprintf(stderr, "vemra: %s\n", Printable(error.what()).c_str());
         return ExitEngineFailure;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,12 +45,12 @@ TEST(CellRules, CellsBecomeValuesOrTheCalculatorsStatus) {
         {"25.1", &glucoseMmol, '.', 0, "glucose out of range 3-25 mmol/l"},
         {"-60", &insulinPmol, '.', 0, "insulin out of range 20-400 pmol/l"},
         {"401", &insulinPmol, '.', 0, "insulin out of range 20-400 pmol/l"},
-        {"450.5", &glucoseMg, '.', 0, "glucose out of range 54.1-450.5 mg/dl"},
+        {"450.5", &glucoseMg, '.', 0, "glucose out of range 54.1-450.4 mg/dl"},
         {"54.1", &glucoseMg, '.', 54.1 * 0.0555, ""},
-        {"57.6", &insulinMicro, '.', 0, "insulin out of range 2.9-57.6 µU/ml"},
+        {"57.6", &insulinMicro, '.', 0, "insulin out of range 2.88-57.5 µU/ml"},
         {"57,5", &insulinMicro, ',', 57.5 * 6.945, ""},
-        {"2.9", &specificMicro, '.', 0, "specific insulin out of range 2.9-43.8 µU/ml"},
-        {"0.6", &cPeptideNg, '.', 0, "C-peptide out of range 0.6-10.5 ng/ml"},
+        {"2.9", &specificMicro, '.', 0, "specific insulin out of range 2.92-43.7 µU/ml"},
+        {"0.6", &cPeptideNg, '.', 0, "C-peptide out of range 0.601-10.5 ng/ml"},
         {"0.2", &cPeptide, '.', 0.2, ""},
         {"3,6", &cPeptide, ',', 0, "C-peptide out of range 0,2-3,5 nmol/l"},
     };
@@ -70,20 +72,58 @@ TEST(CellRules, HeadersNameTheirUnit) {
         Quantity quantity;
         std::optional<Unit> unit;
         bool foreignOnly;
+        const char* found;  // the bracketed unit
+        bool unknown;
     };
     const Case cases[] = {
-        {"Glucose (mmol/l)", Quantity::Glucose, Unit::First, false},
-        {"Glucose (MG/DL)", Quantity::Glucose, Unit::Second, false},
-        {"Insulin (mU/l)", Quantity::Insulin, Unit::Second, false},
-        {"Glucose", Quantity::Glucose, std::nullopt, false},
-        {"Insulin (pmol/l or uU/ml)", Quantity::Insulin, std::nullopt, false},
-        {"C-peptide (pmol/l)", Quantity::CPeptide, std::nullopt, true},
+        {"Glucose (mmol/l)", Quantity::Glucose, Unit::First, false, "mmol/l", false},
+        {"Glucose (MG/DL)", Quantity::Glucose, Unit::Second, false, "MG/DL", false},
+        {"Glucose [ mg/dL ]", Quantity::Glucose, Unit::Second, false, "mg/dL", false},
+        {"Insulin (mU/l)", Quantity::Insulin, Unit::Second, false, "mU/l", false},
+        {"Insulin (\u00b5IU/mL)", Quantity::Insulin, Unit::Second, false, "\u00b5IU/mL", false},
+        {"C-peptide (\u00b5g/l)", Quantity::CPeptide, Unit::Second, false, "\u00b5g/l", false},
+        {"Glucose", Quantity::Glucose, std::nullopt, false, "", false},
+        // Bracketed text without a '/' is a comment; a unit in the words still counts.
+        {"Glucose (fasting) [lab A]", Quantity::Glucose, std::nullopt, false, "", false},
+        {"Glucose (fasting) (mg/dl)", Quantity::Glucose, Unit::Second, false, "mg/dl", false},
+        {"Insulin uU/ml", Quantity::Insulin, Unit::Second, false, "", false},
+        // A bracketed unit that is none of the quantity's spellings.
+        {"Insulin (pg/ml)", Quantity::Insulin, std::nullopt, false, "pg/ml", true},
+        {"Insulin (uU/l)", Quantity::Insulin, std::nullopt, false, "uU/l", true},
+        {"Insulin (mU/mmol)", Quantity::Insulin, std::nullopt, false, "mU/mmol", true},
+        {"Glucose (mmol/mol)", Quantity::Glucose, std::nullopt, false, "mmol/mol", true},
+        {"Insulin (pmol/l or uU/ml)", Quantity::Insulin, std::nullopt, false, "pmol/l or uU/ml", true},
+        {"Glucose (mmol/l) [mg/dl]", Quantity::Glucose, std::nullopt, false, "mg/dl", true},
+        // A unit of another quantity.
+        {"C-peptide (pmol/l)", Quantity::CPeptide, std::nullopt, true, "pmol/l", false},
+        {"C-peptide pmol/l", Quantity::CPeptide, std::nullopt, true, "", false},
     };
     for (const Case& c : cases) {
         const HeaderUnit named = UnitInHeader(RuleFor(c.quantity), c.header);
         EXPECT_EQ(named.unit, c.unit) << c.header;
         EXPECT_EQ(named.foreignOnly, c.foreignOnly) << c.header;
+        EXPECT_EQ(named.found, c.found) << c.header;
+        EXPECT_EQ(named.Unknown(), c.unknown) << c.header;
     }
+}
+
+// One table of spellings, read in any letter case, for headers, options and links.
+TEST(CellRules, UnitSpellingsComeFromOneTable) {
+    EXPECT_EQ(UnitSpellingList(RuleFor(Quantity::Glucose)), "mmol/l, mg/dl");
+    for (const QuantityRule& rule : QuantityRules) {
+        const std::vector<std::string_view> spellings = UnitSpellings(rule);
+        ASSERT_GE(spellings.size(), 2u);
+        EXPECT_EQ(spellings[0], rule.firstUnit);
+        EXPECT_EQ(spellings[1], rule.secondUnit);
+        for (const std::string_view spelling : spellings) {
+            std::string upper(spelling);
+            for (char& ch : upper) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+            EXPECT_TRUE(UnitNamed(rule.quantity, upper)) << upper;
+            EXPECT_EQ(UnitNamed(rule, spelling), UnitNamed(rule.quantity, upper)) << spelling;
+        }
+    }
+    EXPECT_EQ(UnitNamed(Quantity::Insulin, "mIU/L"), Unit::Second);
+    EXPECT_EQ(UnitNamed(Quantity::Insulin, "pg/ml"), std::nullopt);
 }
 
 TEST(CellRules, ResultsShowOneDecimal) {

@@ -119,3 +119,38 @@ TEST(RangeMessage, SecondUnitBoundsUseTheGivenDecimalSeparator) {
 }
 
 }  // namespace
+
+// A status's bounds in the second unit are true to the check: each, read back
+// and checked as a value, is accepted, and it keeps at least three
+// significant digits whatever the factor.
+TEST(AcceptedBoundTexts, EveryValueBetweenTheBoundsIsAccepted) {
+    struct Case {
+        const char* name;
+        Quantity quantity;
+        double factor;
+        const char* lower;
+        const char* upper;
+    };
+    const Case cases[] = {
+        {"GlucoseDefault", Quantity::Glucose, 0.0555, "54.1", "450.4"},
+        {"InsulinDefault", Quantity::Insulin, 6.945, "2.88", "57.5"},
+        {"SpecificInsulinDefault", Quantity::SpecificInsulin, 6.85, "2.92", "43.7"},
+        {"CPeptideDefault", Quantity::CPeptide, 0.333, "0.601", "10.5"},
+        {"InsulinHighestFactor", Quantity::Insulin, 1e6, "0.0000200", "0.000400"},
+        {"InsulinLowestFactor", Quantity::Insulin, 1e-6, "20000000.0", "400000000.0"},
+        {"CPeptideReciprocalFactor", Quantity::CPeptide, 3.003, "0.0667", "1.16"},
+        {"GlucoseFactorOfOne", Quantity::Glucose, 1.0, "3.00", "25.0"},
+    };
+    for (const Case& c : cases) {
+        const auto bounds = vemra::rules::AcceptedBoundTexts(c.quantity, Unit::Second, c.factor, ".");
+        ASSERT_TRUE(bounds) << c.name;
+        EXPECT_EQ(bounds->lower, c.lower) << c.name;
+        EXPECT_EQ(bounds->upper, c.upper) << c.name;
+        for (const std::string& bound : {bounds->lower, bounds->upper})
+            EXPECT_EQ(vemra::rules::CheckInput(c.quantity, Unit::Second, std::stod(bound), c.factor).status,
+                      InputStatus::Usable)
+                << c.name << " " << bound;
+    }
+    EXPECT_EQ(vemra::rules::AcceptedBoundTexts(Quantity::Glucose, Unit::Second, 0.0555, ",")->upper, "450,4");
+    EXPECT_EQ(vemra::rules::AcceptedBoundTexts(Quantity::CPeptide, Unit::First, 0.333, ",")->lower, "0,2");
+}

@@ -95,7 +95,7 @@ for (case in unit_cases) {
 
 test_that("a range in the second unit is written in that unit", {
     r <- vemra_forward(5, 57.6, hormone_unit = "\u00b5U/ml")
-    expect_identical(r$status, "insulin out of range 2.9-57.6 \u00b5U/ml")
+    expect_identical(r$status, "insulin out of range 2.88-57.5 \u00b5U/ml")
 })
 
 # `named`: what the message says.

@@ -1,8 +1,8 @@
 // CSV input of any content, read as `vemra batch` reads it: every record's
 // fields put together with the delimiter give back its raw bytes; the decoded
-// fields written as CSV again, in the input's encoding and with its byte-order
-// mark as the batch writes its output, read back as the same rows and the same
-// fields byte for byte; and every cell either gives a finite value inside the
+// fields written as CSV again, in the input's encoding (UTF-8, UTF-16 or
+// Windows-1252) and with its byte-order mark as the batch writes its output,
+// read back as the same rows and the same fields byte for byte; and every cell either gives a finite value inside the
 // accepted range or a reason why not.
 #include <cmath>
 #include <cstddef>
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // survives only if the first mark is written back too.
     // UTF-16 is written with its mark, also when the input had none.
     const char delimiter = format.delimiter;
-    const bool utf16 = format.encoding != csv::Encoding::Utf8;
+    const bool utf16 =
+        format.encoding == csv::Encoding::Utf16LittleEndian || format.encoding == csv::Encoding::Utf16BigEndian;
     std::string written = format.byteOrderMark || utf16 ? "\xEF\xBB\xBF" : "";
     for (const auto& row : rows) {
         for (std::size_t f = 0; f < row.size(); ++f) {
@@ -107,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         written += '\n';
     }
+    written = csv::EncodeText(written, format.encoding);
     // Text full of zero bytes may read as UTF-16 once written again: the
     // reader takes such text for UTF-16 by design.
     if (!utf16 && csv::Utf16WithoutMark(written)) return 0;
-    if (utf16) written = csv::EncodeUtf16(written, format.encoding);
     Rows again;
     Format formatAgain;
     if (!ReadAll(written, delimiter, again, formatAgain)) std::abort();

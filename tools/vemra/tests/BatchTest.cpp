@@ -172,7 +172,7 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         {"batch missing.csv -o out.csv", nullptr, "cannot open 'missing.csv'"},
         {"batch in.csv -o out.csv --glucose-unit mmol/l", "Glucose (mg/dl),insulin\n90,60\n", "is in mg/dl"},
         {"batch in.csv -o out.csv --hormone c-peptide", "glucose,C-peptide (pmol/l)\n5,500\n",
-         "names a unit that is not one of C-peptide"},
+         "names the unit 'pmol/l', which is not a unit of C-peptide (accepted: nmol/l, ng/ml"},
         {"batch in.csv -o out.csv --hormone-column glucose", "glucose,insulin\n5,60\n", "cannot be the same column"},
         {"batch in.csv -o out.csv --hormone glucagon", "glucose,insulin\n5,60\n", "unknown hormone"},
         {"batch in.csv -o out.csv --insulin-conv 0", "glucose,insulin\n5,60\n",
@@ -196,6 +196,18 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         {"batch in.csv -o out.csv --plot cohort.pdf", "glucose,insulin\n5,60\n", ".svg or .png"},
         {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit pmol/l", "glucose,C-peptide\n5,0.5\n",
          "not a unit of C-peptide"},
+        // A bracketed unit that is none of the quantity's spellings: the column,
+        // the unit and the spellings accepted.
+        {"batch in.csv -o out.csv", "Patient,Glucose (mmol/l),Insulin (pg/ml)\nP1,5.0,60\n",
+         "the column 'Insulin (pg/ml)' names the unit 'pg/ml', which is not a unit of insulin (accepted: pmol/l, "
+         "\u00b5U/ml, uU/ml"},
+        {"batch in.csv -o out.csv", "Glucose,Insulin (uU/l)\n5.0,60\n", "names the unit 'uU/l'"},
+        {"batch in.csv -o out.csv", "Glucose,Insulin [mU/mmol]\n5.0,60\n", "names the unit 'mU/mmol'"},
+        {"batch in.csv -o out.csv", "Glucose (mmol/mol),Insulin\n5.0,60\n",
+         "names the unit 'mmol/mol', which is not a unit of glucose (accepted: mmol/l, mg/dl)"},
+        // An option stands in for an unknown unit, never for a known one it contradicts.
+        {"batch in.csv -o out.csv --hormone-unit uU/ml", "Glucose,Insulin (pmol/l)\n5.0,60\n",
+         "is in pmol/l, but the unit option says \u00b5U/ml"},
         {"batch folder -o out.csv", nullptr, "folder: cannot read the input: Is a directory"},
     };
     fs::create_directory(Path("folder"));
@@ -393,6 +405,102 @@ TEST_F(Batch, OutputToAPipeKeepsThePipe) {
     ASSERT_EQ(RunProgram(command).status, 0);
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
     EXPECT_EQ(ReadFile(Path("got.csv")), "glucose,insulin,%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n");
+}
+
+// A unit option says what a unit nobody knows means; a header without a unit
+// is read in the first unit, and the run says so once.
+TEST_F(Batch, UnitsFromTheHeaderOrTheOptions) {
+    struct Case {
+        const char* args;
+        const char* input;
+        const char* line2;
+        int notes;  // "names no unit" lines on standard error
+    };
+    const Case cases[] = {
+        {"batch --hormone-unit uU/ml", "Glucose (mmol/l),Insulin (mcU/ml)\n5.0,8.639\n", "5.0,8.639,102.8,89.3,1.1,ok",
+         0},
+        {"batch", "Glucose (fasting),Insulin [lab A]\n5.0,60\n", "5.0,60,102.8,89.2,1.1,ok", 2},
+        {"batch", "Glucose (mmol/L),Insulin\n5.0,60\n", "5.0,60,102.8,89.2,1.1,ok", 1},
+        {"batch --hormone-unit pmol/l", "Glucose (mmol/l),Insulin\n5.0,60\n", "5.0,60,102.8,89.2,1.1,ok", 0},
+        {"batch", "Glucose [mg/dL],Insulin (\u00b5IU/mL)\n90.09,8.639\n", "90.09,8.639,102.8,89.3,1.1,ok", 0},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Vemra(c.args, c.input);
+        ASSERT_EQ(run.status, 0) << c.args << " " << c.input << run.errors;
+        const std::vector<std::string> lines = Lines(run.output);
+        ASSERT_EQ(lines.size(), 2u) << c.input;
+        EXPECT_EQ(lines[1], c.line2) << c.input;
+        int notes = 0;
+        for (std::size_t at = 0; (at = run.errors.find("names no unit; read as ", at)) != std::string::npos; ++at)
+            ++notes;
+        EXPECT_EQ(notes, c.notes) << c.input << run.errors;
+    }
+}
+
+// Messages quote columns, cells, options and file names with control
+// characters (a terminal title, a screen clear, a C1 control) and bytes that
+// are not UTF-8 shown as \xNN, never raw.
+TEST_F(Batch, MessagesShowControlCharactersEscaped) {
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a header's terminal title", "batch", "a\x1b]0;title\x07,\x1b[2Jinsulin\n5,60\n",
+         "(columns: 'a\\x1B]0;title\\x07', '\\x1B[2Jinsulin')"},
+        {"a C1 control", "batch", "glucose,insulin\302\2332J\n5,60\n", "'insulin\\x9B2J'"},
+        {"a column option", "batch --glucose-column \"$(printf '\\033[2J')\"", "glucose,insulin\n5,60\n",
+         "no column '\\x1B[2J'"},
+        {"an option value", "batch --hormone \"$(printf '\\033[2J')\"", "glucose,insulin\n5,60\n",
+         "unknown hormone '\\x1B[2J'"},
+        {"a file name", "batch \"$(printf 'in\\033[2J\\377.csv')\"", "", "cannot open 'in\\x1B[2J\\xFF.csv'"},
+        {"a command", "\"$(printf '\\033]0;x\\007')\"", "", "unknown command '\\x1B]0;x\\x07'"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run =
+            RunProgram("cd '" + dir_.string() + "' && exec " VEMRA_BINARY " " + c.args, Streams::ErrorsApart, c.input);
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << c.name;
+        EXPECT_EQ(run.errors.find('\x07'), std::string::npos) << c.name;
+    }
+}
+
+// A Western spreadsheet's "CSV" is Windows-1252: read as such, written back
+// byte for byte in it, and the summary says so.
+TEST_F(Batch, ReadsAndWritesWindows1252) {
+    const ProgramRun run = Vemra("batch " VEMRA_TEST_DATA "/cohort-windows-1252.csv -o out.csv");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(ReadFile(Path("out.csv")),
+              "Name;Temperatur (\260C);Glucose (mg/dl);Insulin (\xb5U/ml);%B;%S;IR;status\r\n"
+              "Jos\xe9 M\xfcller;36,6\xb0;90;25;212,2;31,8;3,1;ok\r\n"
+              "Zo\xeb \xb5;37,0\xb0;90;;;;;insulin missing\r\n");
+    EXPECT_NE(run.errors.find("read as Windows-1252"), std::string::npos) << run.errors;
+    // A status that quotes a unit writes it in the code page too.
+    WriteFile(Path("in.csv"), "Glucose;Insulin (\xb5U/ml)\n5;80\n");
+    ASSERT_EQ(Vemra("batch in.csv -o out.csv").status, 0);
+    EXPECT_EQ(Lines(ReadFile(Path("out.csv")))[1], "5;80;;;;insulin out of range 2,88-57,5 \xb5U/ml");
+}
+
+// In a file whose first block is UTF-8, a later cell that is not: a value
+// cell gets a status, any other cell is copied as it came.
+TEST_F(Batch, CellsThatAreNotUtf8InAUtf8File) {
+    std::string input = "Name,Glucose,Insulin (\u00b5U/ml)\n";
+    const std::string row = "Zo\u00eb,5.0,8.639\n";
+    while (input.size() < 80 * 1024) input += row;
+    input += "Jos\xe9,5.0,8.639\nAna,5\xb7,8.639\nBo,5.0,\xb5\n";
+    WriteFile(Path("in.csv"), input);
+    const ProgramRun run = Vemra("batch in.csv -o out.csv");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> lines = Lines(ReadFile(Path("out.csv")));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 3], "Jos\xe9,5.0,8.639,102.8,89.3,1.1,ok");
+    EXPECT_EQ(lines[lines.size() - 2], "Ana,5\xb7,8.639,,,,glucose not valid UTF-8");
+    EXPECT_EQ(lines[lines.size() - 1], "Bo,5.0,\xb5,,,,insulin not valid UTF-8");
+    EXPECT_EQ(lines[1], "Zo\u00eb,5.0,8.639,102.8,89.3,1.1,ok");
+    EXPECT_NE(run.errors.find("read as UTF-8"), std::string::npos) << run.errors;
 }
 
 // UTF-16 text with its byte-order mark, as a spreadsheet saves "Unicode text".

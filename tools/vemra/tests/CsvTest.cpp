@@ -21,6 +21,7 @@ struct Parsed {
     char delimiter;
     bool bom;
     std::string lineEnd;
+    csv::Encoding encoding;
 };
 
 Parsed Parse(const std::string& text, char delimiter = 0) {
@@ -49,6 +50,7 @@ Parsed Parse(const std::string& text, char delimiter = 0) {
     parsed.delimiter = reader.Delimiter();
     parsed.bom = reader.HadByteOrderMark();
     parsed.lineEnd = reader.LineEnd();
+    parsed.encoding = reader.InputEncoding();
     return parsed;
 }
 
@@ -124,6 +126,65 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
     out += '|';
     csv::AppendField(out, "say \"hi\"", ';');
     EXPECT_EQ(out, "ok|\"row has 5 fields, the header 4\"|102,8|\"say \"\"hi\"\"\"");
+}
+
+// A field that starts as a byte-order mark does, written first in a file,
+// would be taken off as one when the file is read again.
+TEST(CsvWriter, QuotesAFieldThatStartsAsAByteOrderMark) {
+    const std::string marks[] = {"\xEF\xBB\xBFx", "\xFE\xFFx", "\xFF\xFEx",
+                                 // As Windows-1252 output writes them: EF BB BF, FE FF, FF FE.
+                                 "\u00EF\u00BB\u00BFx", "\u00FE\u00FFx", "\u00FF\u00FEx"};
+    for (const std::string& mark : marks) {
+        std::string out;
+        csv::AppendField(out, mark, ',');
+        EXPECT_EQ(out, '"' + mark + '"');
+        const Parsed again = Parse(out + ",b\n");
+        ASSERT_EQ(again.rows.size(), 1u);
+        EXPECT_EQ(csv::EncodeText(again.rows[0][0], again.encoding), mark);
+    }
+    std::string out;
+    csv::AppendField(out, "x\xFE\xFF", ',');
+    EXPECT_EQ(out, "x\xFE\xFF");
+}
+
+// Text whose start is not UTF-8 is Windows-1252; each of its bytes is read as
+// its character and written back as the same byte.
+TEST(CsvReader, ReadsTextThatIsNotUtf8AsWindows1252) {
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    const Parsed parsed = Parse("a,b\n" + bytes + ",\xB5U/ml\n");
+    EXPECT_EQ(parsed.encoding, csv::Encoding::Windows1252);
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_EQ(parsed.rows[1][1], "\u00B5U/ml");
+    EXPECT_EQ(parsed.rows[1][0].substr(0, 3), "\u20AC");  // 0x80, the euro sign
+    EXPECT_EQ(csv::EncodeWindows1252(parsed.rows[1][0]), bytes);
+    EXPECT_EQ(csv::EncodeWindows1252("\u00B0 \u4E00"), "\xB0 ?");  // no byte for a CJK character
+    EXPECT_EQ(Parse("a,\xC2\xB5U/ml\n").encoding, csv::Encoding::Utf8);
+    EXPECT_EQ(Parse("\357\273\277a,\xB5\n").encoding, csv::Encoding::Utf8);  // a mark decides
+}
+
+TEST(CsvReader, KnowsUtf8) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+        bool utf8IfCut;
+    };
+    const Case cases[] = {
+        {"ascii", "abc", true, true},
+        {"two, three and four bytes", "\xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80", true, true},
+        {"a lone continuation", "\xB5", false, false},
+        {"an overlong form", "\xC0\xAF", false, false},
+        {"an overlong three-byte form", "\xE0\x80\xAF", false, false},
+        {"a surrogate", "\xED\xA0\x80", false, false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false, false},
+        {"cut at the end", "a\xE2\x82", false, true},
+        {"a lead before ASCII", "\342\202a", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csv::IsUtf8(c.bytes), c.utf8) << c.name;
+        EXPECT_EQ(csv::IsUtf8(c.bytes, true), c.utf8IfCut) << c.name;
+    }
 }
 
 }  // namespace
