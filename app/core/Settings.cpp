@@ -52,6 +52,14 @@ std::string_view TrimmedBlanks(std::string_view text) {
     return text;
 }
 
+// What the file holds for each key now, as SaveSettings compares it.
+void RememberStoredTexts(SettingsProfile& profile) {
+    profile.known[HormoneKey] = std::string(TrimmedBlanks(profile.Read(HormoneKey)));
+    for (const auto& flag : FlagKeys) profile.known[flag.writeKey] = std::string(TrimmedBlanks(profile.Read(flag.readKey)));
+    for (const auto& factor : FactorKeys)
+        profile.known[factor.key] = std::string(TrimmedBlanks(profile.Read(factor.key)));
+}
+
 }  // namespace
 
 std::optional<std::int16_t> SettingToInteger(std::string_view text, char32_t separator) {
@@ -89,6 +97,7 @@ void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separat
         settings.*factor.field =
             rules::IsPlausibleFactor(value) ? value : rules::RuleFor(factor.quantity).defaultFactor;
     }
+    RememberStoredTexts(profile);
 }
 
 void SaveSettings(const Settings& settings, SettingsProfile& profile) {
@@ -97,7 +106,14 @@ void SaveSettings(const Settings& settings, SettingsProfile& profile) {
     for (const auto& flag : FlagKeys)
         entries.emplace_back(flag.writeKey, std::string(BooleanSetting(settings.*flag.field)));
     for (const auto& factor : FactorKeys) entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
+    if (!profile.Problem().empty()) return;
+    std::erase_if(entries, [&profile](const auto& entry) {
+        const auto known = profile.known.find(entry.first);
+        return known != profile.known.end() && known->second == TrimmedBlanks(entry.second);
+    });
+    if (entries.empty()) return;
     profile.Write(entries);
+    for (const auto& [key, text] : entries) profile.known[key] = std::string(TrimmedBlanks(text));
 }
 
 }  // namespace vemra::app

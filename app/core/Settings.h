@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +37,24 @@ struct Settings {
 class SettingsProfile {
 public:
     virtual ~SettingsProfile() = default;
+    // Why the file, which is there, could not be read at start-up (held
+    // locked by another program, too large), as the end of a sentence that
+    // names it; empty when it could be read or is missing. When it could
+    // not, reads give nothing and the run writes nothing, so that its
+    // defaults do not replace what the file holds.
+    virtual std::string Problem() const { return {}; }
     // The key's value, at most 99 characters of it; empty when the key or
     // the file is missing.
     virtual std::string Read(const char* key) = 0;
     // Sets the keys, in this order, keeping everything else in the file. A
     // file that cannot be written is not reported.
     virtual void Write(const std::vector<std::pair<const char*, std::string>>& entries) = 0;
+
+    // Each key's text, by the key as written, as this run last read it from
+    // the file or wrote it. A save writes only the keys whose text would
+    // change, so that a key that another instance changed meanwhile keeps
+    // its value; a key never read is written.
+    std::map<std::string, std::string, std::less<>> known;
 };
 
 // Fills the record from the profile. A missing or empty entry takes its
@@ -51,7 +65,8 @@ public:
 // separator, which numbers of the file may use besides the point.
 void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator);
 
-// Writes all eight keys.
+// Writes each of the eight keys whose text differs from the one the profile
+// knows (blanks around it aside); nothing when the file is not usable.
 void SaveSettings(const Settings& settings, SettingsProfile& profile);
 
 // The texts and conversions of the settings file, one per kind of field;

@@ -15,6 +15,16 @@ constexpr int FactorBoxes[] = {IDC_PREFS_INSULIN, IDC_PREFS_SPECIFICINSULIN, IDC
 constexpr int FactorCaptions[] = {IDC_PREFS_LABEL4, IDC_PREFS_LABEL5, IDC_PREFS_LABEL6};
 static_assert(std::size(FactorBoxes) == std::tuple_size_v<app::FactorTexts>);
 
+constexpr CaptionedControl PreferencesControls[] = {
+    {IDC_PREFS_FRAME1, "Frame1"}, {IDC_PREFS_LABEL1, "Label1"}, {IDC_PREFS_LABEL2, "Label2"},
+    {IDC_PREFS_LABEL3, "Label3"}, {IDOK, "OKButton"},           {IDC_PREFS_BTNDEFAULTS, "BtnDefaults"},
+    {IDCANCEL, "CancelButton"},
+};
+
+// Posted to the Preferences dialog when it shows: say what there is to say
+// about the settings file over the visible dialog.
+constexpr UINT ShowSettingsNotice = WM_APP + 1;
+
 constexpr int TitlePointSizeHundredths = 825;  // 8.25 points
 constexpr int PointHundredthsPerInch = 7200;
 
@@ -68,6 +78,7 @@ PreferencesDialog::PreferencesDialog(HINSTANCE instance, HWND owner, app::Settin
     : owner_(owner), settings_(settings), profile_(profile), separator_(separator) {
     dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PREFERENCES), owner, &Procedure,
                                  reinterpret_cast<LPARAM>(this));
+    SetCaptions(dialog_, PreferencesControls, app::PreferencesCaptions);
     for (int i = 0; i < static_cast<int>(std::size(FactorCaptions)); ++i)
         SetDlgItemTextW(dialog_, FactorCaptions[i], Widen(app::FactorCaption(i)).c_str());
 }
@@ -80,6 +91,10 @@ void PreferencesDialog::Show() {
         loaded_ = true;
     }
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[0])), TRUE);
+    if (!noticeShown_ && app::SettingsFileNotice(profile_)) {
+        noticeShown_ = true;
+        PostMessageW(dialog_, ShowSettingsNotice, 0, 0);
+    }
     ShowModal(dialog_, owner_);
 }
 
@@ -130,6 +145,11 @@ INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
             return FALSE;
         case WM_CLOSE:
             ShowWindow(dialog_, SW_HIDE);
+            return TRUE;
+        case ShowSettingsNotice:
+            if (const auto notice = app::SettingsFileNotice(profile_))
+                MessageBoxW(dialog_, Widen(notice->text).c_str(), Widen(notice->title).c_str(),
+                            MB_OK | MB_ICONEXCLAMATION);
             return TRUE;
     }
     return FALSE;

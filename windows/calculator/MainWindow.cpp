@@ -25,6 +25,13 @@ constexpr BoxControl BoxControls[] = {
     {app::Box::PercentS, IDC_PERCENTS}, {app::Box::VEMRAIR, IDC_VEMRAIR},
 };
 
+constexpr CaptionedControl MainControls[] = {
+    {IDC_FRAME1, "Frame1"},         {IDC_LABEL1, "Label1"},        {IDC_LABEL16, "Label16"},
+    {IDC_LABEL14, "Label14"},       {IDC_LABEL2, "Label2"},        {IDC_BTNCALCFWD, "BtnCalcFwd"},
+    {IDC_BTNCOPY, "BtnCopy"},       {IDC_BTNPRINT, "BtnPrint"},    {IDC_BTNABOUT, "BtnAbout"},
+    {IDC_BTNOPTIONS, "BtnOptions"}, {IDC_BTNEXIT, "BtnExit"},
+};
+
 constexpr int InputBoxIds[] = {IDC_GLUCOSE, IDC_HORMONEVALUE};
 constexpr int UnitButtonIds[] = {IDC_GLUCOSEUNITS0, IDC_GLUCOSEUNITS1, IDC_HORMONEUNITS0, IDC_HORMONEUNITS1};
 // The borderless panels behind the unit pairs, in the colour of an active
@@ -152,6 +159,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
             SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
             SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+            SetCaptions(dialog_, MainControls, app::MainWindowCaptions);
             for (const int id : InputBoxIds) SendMessageW(Control(id), EM_LIMITTEXT, app::InputMaxLength, 0);
             for (const auto& control : BoxControls)
                 SetWindowSubclass(Control(control.id), &BoxProcedure, static_cast<UINT_PTR>(control.box),
@@ -294,9 +302,12 @@ void MainWindow::Command(int id, int code) {
         case IDC_BTNABOUT:
             about_->Show();
             break;
-        case IDC_BTNOPTIONS:
+        case IDC_BTNOPTIONS: {
+            const app::Settings before = settings_;
             preferences_->Show();
+            calculator_->PreferencesClosed(before);
             break;
+        }
         case IDC_BTNEXIT:
             DestroyWindow(dialog_);
             break;

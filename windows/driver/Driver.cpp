@@ -32,6 +32,8 @@
 //   expect-name CONTROL NAME    a screen reader's name of the control: the
 //                               static text just before it in the dialog
 //                               order, without its access-key mark
+//   expect-access-keys KEYS     the window's buttons and labels mark these
+//                               access keys (in any order), each once
 //   expect-hidden               the window is hidden (or gone)
 //   box TITLE TEXT [BUTTON]     a message box of the program with this title
 //                               and text; press BUTTON (ok, cancel; ok when
@@ -51,6 +53,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +194,34 @@ std::optional<std::wstring> LabelName(HWND control) {
     HWND label = GetWindow(control, GW_HWNDPREV);
     if (!label || ClassOf(label) != L"Static" || !IsWindowVisible(label)) return std::nullopt;
     return WithoutMark(TextOf(label));
+}
+
+// The access key of a caption: the character after the first "&" that is
+// not doubled, in upper case.
+std::optional<wchar_t> AccessKeyOf(const std::wstring& text) {
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] != L'&') continue;
+        const wchar_t marked = text[++at];
+        if (marked == L'&') continue;
+        return marked >= L'a' && marked <= L'z' ? static_cast<wchar_t>(marked - L'a' + L'A') : marked;
+    }
+    return std::nullopt;
+}
+
+BOOL CALLBACK CollectAccessKey(HWND control, LPARAM keys) {
+    const std::wstring kind = ClassOf(control);
+    const bool marks = kind == L"Button" || (kind == L"Static" && !(GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX));
+    if (marks)
+        if (const auto key = AccessKeyOf(TextOf(control))) reinterpret_cast<std::wstring*>(keys)->push_back(*key);
+    return TRUE;
+}
+
+// Every access key that the window's buttons and labels mark, in the order
+// of the controls, repeats included.
+std::wstring AccessKeys(HWND window) {
+    std::wstring keys;
+    EnumChildWindows(window, &CollectAccessKey, reinterpret_cast<LPARAM>(&keys));
+    return keys;
 }
 
 // The virtual-key code of a named key.
@@ -424,6 +455,16 @@ void Driver::Run(const std::vector<std::string>& a) {
             return a[1] + (name ? " is named " + Shown(*name) : std::string(" has no name")) + ", expected " +
                    Shown(Wide(a[2])) + " (from the static text before it)";
         });
+    } else if (command == "expect-access-keys") {
+        Require(2, a);
+        std::wstring expected = Wide(a[1]);
+        std::wstring actual = AccessKeys(window_);
+        const std::wstring found = actual;
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        if (std::adjacent_find(actual.begin(), actual.end()) != actual.end())
+            throw Failure{"an access key is marked twice: " + Shown(found)};
+        if (actual != expected) throw Failure{"the access keys are " + Shown(found) + ", expected " + Shown(expected)};
     } else if (command == "expect-hidden") {
         Require(1, a);
         WaitUntil([&] { return Gone() || !IsWindowVisible(window_); }, "the window to hide");
