@@ -276,7 +276,8 @@ void Calculator::RunCalculate() {
         if (percentS == 0.0) throw DivisionByZero();
         view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), ResultDecimals, separator_));
     } else {
-        Say("Unable to calculate using these input parameters\r\nPlease report the values to " + ReportRecipient(supportEmail_),
+        Say("Unable to calculate using these input parameters\r\nPlease report the values to " +
+                ReportRecipient(supportEmail_),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
     view_.Enable(Command::Copy, true);

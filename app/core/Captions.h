@@ -17,15 +17,14 @@ struct ControlCaption {
 };
 
 inline constexpr ControlCaption MainWindowCaptions[] = {
-    {"Frame1", "Fasting Values"}, {"Label1", "Plasma &glucose :"}, {"Label16", "%B :"},
-    {"Label14", "%S :"},          {"Label2", "= IR :"},            {"BtnCalcFwd", "&Calculate"},
-    {"BtnCopy", "C&opy"},         {"BtnPrint", "&Print"},          {"BtnAbout", "&About"},
-    {"BtnOptions", "P&references"}, {"BtnExit", "E&xit"},
+    {"Frame1", "Fasting Values"}, {"Label1", "Plasma &glucose :"}, {"Label16", "%B :"},  {"Label14", "%S :"},
+    {"Label2", "= IR :"},         {"BtnCalcFwd", "&Calculate"},    {"BtnCopy", "C&opy"}, {"BtnPrint", "&Print"},
+    {"BtnAbout", "&About"},       {"BtnOptions", "P&references"},  {"BtnExit", "E&xit"},
 };
 
 inline constexpr ControlCaption PreferencesCaptions[] = {
-    {"Frame1", "Conversion factors"}, {"Label1", "&Insulin :"},  {"Label2", "&Specific insulin :"},
-    {"Label3", "C-&Peptide :"},       {"OKButton", "&OK"},       {"BtnDefaults", "&Defaults"},
+    {"Frame1", "Conversion factors"}, {"Label1", "&Insulin :"}, {"Label2", "&Specific insulin :"},
+    {"Label3", "C-&Peptide :"},       {"OKButton", "&OK"},      {"BtnDefaults", "&Defaults"},
     {"CancelButton", "&Cancel"},
 };
 

@@ -55,7 +55,8 @@ std::string_view TrimmedBlanks(std::string_view text) {
 // What the file holds for each key now, as SaveSettings compares it.
 void RememberStoredTexts(SettingsProfile& profile) {
     profile.known[HormoneKey] = std::string(TrimmedBlanks(profile.Read(HormoneKey)));
-    for (const auto& flag : FlagKeys) profile.known[flag.writeKey] = std::string(TrimmedBlanks(profile.Read(flag.readKey)));
+    for (const auto& flag : FlagKeys)
+        profile.known[flag.writeKey] = std::string(TrimmedBlanks(profile.Read(flag.readKey)));
     for (const auto& factor : FactorKeys)
         profile.known[factor.key] = std::string(TrimmedBlanks(profile.Read(factor.key)));
 }

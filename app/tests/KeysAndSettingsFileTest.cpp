@@ -55,14 +55,15 @@ TEST_F(KeysTest, AccessKeysAreUniqueWithinEachWindow) {
     });
     window->PreferencesCommand();
     // Each factor label leads to its box.
-    for (const auto& [label, box] : {std::pair{"Label1", "Insulin"}, {"Label2", "SpecificInsulin"}, {"Label3", "CPeptide"}})
+    for (const auto& [label, box] :
+         {std::pair{"Label1", "Insulin"}, {"Label2", "SpecificInsulin"}, {"Label3", "CPeptide"}})
         EXPECT_EQ(Child<QLabel>(*window->PreferencesDialog(), label)->buddy(),
                   Child<QLineEdit>(*window->PreferencesDialog(), box));
 }
 
 struct StaleCase {
     const char* name;
-    int hormoneUnit;  // 0: the first unit, in which no factor enters
+    int hormoneUnit;    // 0: the first unit, in which no factor enters
     const char* value;  // 60 pmol/l either way at a factor of 6.0
     bool resultsGo;
 };
@@ -93,7 +94,8 @@ TEST_P(StaleResultsTest, OkWithAnotherFactorOfTheUnitInUseClearsTheResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(App, StaleResultsTest,
-                         ::testing::Values(StaleCase{"SecondUnit", 1, "10.0", true}, StaleCase{"FirstUnit", 0, "60", false}),
+                         ::testing::Values(StaleCase{"SecondUnit", 1, "10.0", true},
+                                           StaleCase{"FirstUnit", 0, "60", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using UnreadableSettingsTest = AppTest;
@@ -111,17 +113,15 @@ TEST_F(UnreadableSettingsTest, ATooLargeFileGivesDefaultsStaysAsItIsAndPreferenc
     QTest::mouseClick(ui.GlucoseUnits[1], Qt::LeftButton);
     ui.ChooseHormone(HormoneCPeptide);
     for (int showing = 0; showing < 2; ++showing) {
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] { window->PreferencesDialog()->accept(); });
-        });
+        QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { window->PreferencesDialog()->accept(); }); });
         window->PreferencesCommand();
     }
     EXPECT_EQ(ReadSettingsFile(), content);
     ASSERT_EQ(messages_.shown.size(), 1u) << MessageTexts().toStdString();
     EXPECT_TRUE(messages_.shown[0].text.startsWith(QStringLiteral("The settings file ") + SettingsPath() + u' '))
         << messages_.shown[0].text.toStdString();
-    EXPECT_TRUE(messages_.shown[0].text.endsWith(
-        QStringLiteral("The calculator works with the default settings and saves no change until it is started again.")));
+    EXPECT_TRUE(messages_.shown[0].text.endsWith(QStringLiteral(
+        "The calculator works with the default settings and saves no change until it is started again.")));
 }
 
 }  // namespace

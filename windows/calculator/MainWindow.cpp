@@ -26,10 +26,9 @@ constexpr BoxControl BoxControls[] = {
 };
 
 constexpr CaptionedControl MainControls[] = {
-    {IDC_FRAME1, "Frame1"},         {IDC_LABEL1, "Label1"},        {IDC_LABEL16, "Label16"},
-    {IDC_LABEL14, "Label14"},       {IDC_LABEL2, "Label2"},        {IDC_BTNCALCFWD, "BtnCalcFwd"},
-    {IDC_BTNCOPY, "BtnCopy"},       {IDC_BTNPRINT, "BtnPrint"},    {IDC_BTNABOUT, "BtnAbout"},
-    {IDC_BTNOPTIONS, "BtnOptions"}, {IDC_BTNEXIT, "BtnExit"},
+    {IDC_FRAME1, "Frame1"},     {IDC_LABEL1, "Label1"},         {IDC_LABEL16, "Label16"}, {IDC_LABEL14, "Label14"},
+    {IDC_LABEL2, "Label2"},     {IDC_BTNCALCFWD, "BtnCalcFwd"}, {IDC_BTNCOPY, "BtnCopy"}, {IDC_BTNPRINT, "BtnPrint"},
+    {IDC_BTNABOUT, "BtnAbout"}, {IDC_BTNOPTIONS, "BtnOptions"}, {IDC_BTNEXIT, "BtnExit"},
 };
 
 constexpr int InputBoxIds[] = {IDC_GLUCOSE, IDC_HORMONEVALUE};
@@ -114,6 +113,45 @@ char32_t UserDecimalSeparator() {
         separator[0] == 0)
         return U'.';
     return static_cast<char32_t>(separator[0]);
+}
+
+namespace {
+
+// Another instance's main window whose top left is at `corner`.
+bool OtherInstanceAt(HWND window, POINT corner) {
+    const std::wstring caption = Widen(app::WindowCaption);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    for (HWND other = nullptr; (other = FindWindowExW(nullptr, other, className, caption.c_str())) != nullptr;) {
+        if (other == window || !IsWindowVisible(other)) continue;
+        RECT rect;
+        if (GetWindowRect(other, &rect) && rect.left == corner.x && rect.top == corner.y) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void StepClearOfOtherInstances(HWND window) {
+    constexpr int MostSteps = 32;
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& area = monitor.rcWork;
+    const int step =
+        GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    POINT corner{rect.left, rect.top};
+    for (int i = 0; i < MostSteps && OtherInstanceAt(window, corner); ++i) {
+        corner.x += step;
+        corner.y += step;
+        if (corner.x + width > area.right || corner.y + height > area.bottom) corner = {area.left, area.top};
+    }
+    if (corner.x != rect.left || corner.y != rect.top)
+        SetWindowPos(window, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 MainWindow::MainWindow(HINSTANCE instance, app::Settings& settings, app::SettingsProfile& profile,

@@ -66,7 +66,7 @@ public:
     std::map<std::string, std::string> entries;
     int writes = 0;
     std::vector<std::string> writtenKeys;  // in the order written
-    std::string problem;  // why the file could not be read, when it could not
+    std::string problem;                   // why the file could not be read, when it could not
 
 private:
     std::map<std::string, std::string>::iterator Find(std::string_view key) {

@@ -13,7 +13,7 @@ namespace {
 
 // All eight keys as a save writes them, with the defaults.
 const std::map<std::string, std::string> WrittenDefaults = {
-    {"Hormone", "0"},       {"SIGlucose", "True"},  {"SIInsulin", "True"},    {"SISpecificInsulin", "True"},
+    {"Hormone", "0"},       {"SIGlucose", "True"}, {"SIInsulin", "True"},    {"SISpecificInsulin", "True"},
     {"SICpeptide", "True"}, {"InsConv", " 6.945"}, {"SpecInsConv", " 6.85"}, {"CPepConv", " 0.333"},
 };
 
@@ -168,9 +168,13 @@ TEST_P(AccessKeyTest, IsTheCharacterAfterTheFirstSingleAmpersand) {
 }
 
 const AccessKeyCase AccessKeyCases[] = {
-    {"Leading", "&Calculate", 'C'},      {"Inside", "C&opy", 'O'},         {"LowerCaseRaised", "Plasma &glucose :", 'G'},
-    {"NoMark", "Fasting Values", std::nullopt}, {"DoubledIsText", "R&&D", std::nullopt},
-    {"AfterADoubled", "R&&D &x", 'X'},  {"MarkAtTheEnd", "Exit&", std::nullopt},
+    {"Leading", "&Calculate", 'C'},
+    {"Inside", "C&opy", 'O'},
+    {"LowerCaseRaised", "Plasma &glucose :", 'G'},
+    {"NoMark", "Fasting Values", std::nullopt},
+    {"DoubledIsText", "R&&D", std::nullopt},
+    {"AfterADoubled", "R&&D &x", 'X'},
+    {"MarkAtTheEnd", "Exit&", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases),
@@ -221,8 +225,9 @@ TEST_P(SupportAddressTest, MessagesNameTheAddressOrTheSystemAdministrator) {
     RecordingView view;
     CalculationScript script;
     script.percentB = NoValue;
-    Calculator calculator(settings, profile, view, [&script] { return std::make_unique<ScriptedCalculation>(script); },
-                          U'.', c.supportEmail);
+    Calculator calculator(
+        settings, profile, view, [&script] { return std::make_unique<ScriptedCalculation>(script); }, U'.',
+        c.supportEmail);
     calculator.Load();
     view.texts[Box::Glucose] = "5";
     view.texts[Box::HormoneValue] = "60";
