@@ -102,12 +102,12 @@ void LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separat
 }
 
 void SaveSettings(const Settings& settings, SettingsProfile& profile) {
+    if (!profile.Problem().empty()) return;
     std::vector<std::pair<const char*, std::string>> entries;
     entries.emplace_back(HormoneKey, std::to_string(settings.Hormone));
     for (const auto& flag : FlagKeys)
         entries.emplace_back(flag.writeKey, std::string(BooleanSetting(settings.*flag.field)));
     for (const auto& factor : FactorKeys) entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
-    if (!profile.Problem().empty()) return;
     std::erase_if(entries, [&profile](const auto& entry) {
         const auto known = profile.known.find(entry.first);
         return known != profile.known.end() && known->second == TrimmedBlanks(entry.second);
