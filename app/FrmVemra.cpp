@@ -1,5 +1,6 @@
 #include "app/FrmVemra.h"
 
+#include "app/core/Captions.h"
 #include "app/core/ProgramInfo.h"
 #include "app/FrmAbout.h"
 #include "app/InputBox.h"
@@ -25,6 +26,10 @@ namespace vemra::app {
 namespace {
 
 const QSize ClientTwips(5025, 2565);
+
+QString MainCaption(const char* control) {
+    return FromUtf8(CaptionOf(MainWindowCaptions, control));
+}
 
 QLineEdit* MakeResultBox(QWidget* parent, const char* name) {
     auto* box = Make<QLineEdit>(parent, name);
@@ -66,9 +71,9 @@ FrmVemra::~FrmVemra() = default;
 
 void FrmVemra::CreateControls() {
     TwipLayout twips(this);
-    FastingValuesFrame = Make<QGroupBox>(this, "Frame1", QStringLiteral("Fasting Values"));
+    FastingValuesFrame = Make<QGroupBox>(this, "Frame1", MainCaption("Frame1"));
     twips.Place(FastingValuesFrame, {30, 0, 4950, 1125});
-    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1", QStringLiteral("Plasma &glucose :"));
+    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1", MainCaption("Label1"));
     twips.Place(GlucoseLabel, {210, 315, 1305, 225});
     Glucose = Make<QLineEdit>(FastingValuesFrame, "Glucose");
     twips.Place(Glucose, {2070, 270, 675, 315});
@@ -99,33 +104,33 @@ void FrmVemra::CreateControls() {
 
     PercentBFrame = Make<QGroupBox>(this, "Frame2");
     twips.Place(PercentBFrame, {30, 1140, 2010, 675});
-    PercentBLabel = MakeRightLabel(PercentBFrame, "Label16", QStringLiteral("%B :"));
+    PercentBLabel = MakeRightLabel(PercentBFrame, "Label16", MainCaption("Label16"));
     twips.Place(PercentBLabel, {405, 285, 405, 225});
     PercentB = MakeResultBox(PercentBFrame, "PercentB");
     twips.Place(PercentB, {855, 240, 675, 315});
 
     PercentSAndIrFrame = Make<QGroupBox>(this, "Frame3");
     twips.Place(PercentSAndIrFrame, {2070, 1140, 2895, 675});
-    PercentSLabel = MakeRightLabel(PercentSAndIrFrame, "Label14", QStringLiteral("%S :"));
+    PercentSLabel = MakeRightLabel(PercentSAndIrFrame, "Label14", MainCaption("Label14"));
     twips.Place(PercentSLabel, {240, 285, 405, 225});
     PercentS = MakeResultBox(PercentSAndIrFrame, "PercentS");
     twips.Place(PercentS, {690, 240, 675, 315});
-    IrLabel = MakeRightLabel(PercentSAndIrFrame, "Label2", QStringLiteral("= IR :"));
+    IrLabel = MakeRightLabel(PercentSAndIrFrame, "Label2", MainCaption("Label2"));
     twips.Place(IrLabel, {1425, 285, 405, 225});
     VEMRAIR = MakeResultBox(PercentSAndIrFrame, "VEMRAIR");
     twips.Place(VEMRAIR, {1875, 240, 675, 315});
 
-    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", QStringLiteral("&Calculate"));
+    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", MainCaption("BtnCalcFwd"));
     twips.Place(BtnCalcFwd, {30, 1860, 1640, 315});
-    BtnCopy = Make<QPushButton>(this, "BtnCopy", QStringLiteral("&Copy"));
+    BtnCopy = Make<QPushButton>(this, "BtnCopy", MainCaption("BtnCopy"));
     twips.Place(BtnCopy, {1710, 1860, 1640, 315});
-    BtnPrint = Make<QPushButton>(this, "BtnPrint", QStringLiteral("&Print"));
+    BtnPrint = Make<QPushButton>(this, "BtnPrint", MainCaption("BtnPrint"));
     twips.Place(BtnPrint, {3390, 1860, 1605, 315});
-    BtnAbout = Make<QPushButton>(this, "BtnAbout", QStringLiteral("&About"));
+    BtnAbout = Make<QPushButton>(this, "BtnAbout", MainCaption("BtnAbout"));
     twips.Place(BtnAbout, {30, 2220, 1640, 315});
-    BtnOptions = Make<QPushButton>(this, "BtnOptions", QStringLiteral("P&references"));
+    BtnOptions = Make<QPushButton>(this, "BtnOptions", MainCaption("BtnOptions"));
     twips.Place(BtnOptions, {1710, 2220, 1640, 315});
-    BtnExit = Make<QPushButton>(this, "BtnExit", QStringLiteral("E&xit"));
+    BtnExit = Make<QPushButton>(this, "BtnExit", MainCaption("BtnExit"));
     twips.Place(BtnExit, {3390, 2220, 1605, 315});
     twips.Apply(this, ClientTwips);
 
@@ -435,7 +440,9 @@ void FrmVemra::AboutCommand() {
 
 void FrmVemra::PreferencesCommand() {
     if (!prefs_) prefs_ = new Prefs(settings_, profile_, services_.messages, calculator_->Separator(), this);
+    const Settings before = settings_;
     prefs_->ShowModal();
+    calculator_->PreferencesClosed(before);
 }
 
 }  // namespace vemra::app

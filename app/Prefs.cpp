@@ -1,18 +1,24 @@
 #include "app/Prefs.h"
 
 #include "app/QtText.h"
+#include "app/core/Captions.h"
 #include "app/TwipLayout.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace vemra::app {
 
 namespace {
 
 const QSize ClientTwips(4155, 1845);
+
+QString PrefsCaption(const char* control) {
+    return FromUtf8(CaptionOf(PreferencesCaptions, control));
+}
 
 }  // namespace
 
@@ -28,31 +34,31 @@ Prefs::Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& message
 
 void Prefs::CreateControls() {
     TwipLayout twips(this);
-    FactorsFrame = Make<QGroupBox>(this, "Frame1", QStringLiteral("Conversion factors"));
+    FactorsFrame = Make<QGroupBox>(this, "Frame1", PrefsCaption("Frame1"));
     twips.Place(FactorsFrame, {30, 0, 4095, 1395});
-    InsulinLabel = MakeRightLabel(FactorsFrame, "Label1", QStringLiteral("Insulin :"));
+    InsulinLabel = MakeRightLabel(FactorsFrame, "Label1", PrefsCaption("Label1"));
     twips.Place(InsulinLabel, {210, 285, 1395, 315});
     Insulin = Make<QLineEdit>(FactorsFrame, "Insulin");
     twips.Place(Insulin, {1680, 240, 900, 315});
     InsulinUnitsLabel = Make<QLabel>(FactorsFrame, "Label4", FromUtf8(FactorCaption(HormoneInsulin)));
     twips.Place(InsulinUnitsLabel, {2700, 300, 1290, 285});
-    SpecificInsulinLabel = MakeRightLabel(FactorsFrame, "Label2", QStringLiteral("Specific insulin :"));
+    SpecificInsulinLabel = MakeRightLabel(FactorsFrame, "Label2", PrefsCaption("Label2"));
     twips.Place(SpecificInsulinLabel, {210, 645, 1395, 315});
     SpecificInsulin = Make<QLineEdit>(FactorsFrame, "SpecificInsulin");
     twips.Place(SpecificInsulin, {1680, 600, 900, 315});
     SpecificInsulinUnitsLabel = Make<QLabel>(FactorsFrame, "Label5", FromUtf8(FactorCaption(HormoneSpecificInsulin)));
     twips.Place(SpecificInsulinUnitsLabel, {2700, 660, 1290, 315});
-    CPeptideLabel = MakeRightLabel(FactorsFrame, "Label3", QStringLiteral("C-Peptide :"));
+    CPeptideLabel = MakeRightLabel(FactorsFrame, "Label3", PrefsCaption("Label3"));
     twips.Place(CPeptideLabel, {210, 1005, 1395, 315});
     CPeptide = Make<QLineEdit>(FactorsFrame, "CPeptide");
     twips.Place(CPeptide, {1680, 960, 900, 315});
     CPeptideUnitsLabel = Make<QLabel>(FactorsFrame, "Label6", FromUtf8(FactorCaption(HormoneCPeptide)));
     twips.Place(CPeptideUnitsLabel, {2700, 1020, 1290, 315});
-    OKButton = Make<QPushButton>(this, "OKButton", QStringLiteral("OK"));
+    OKButton = Make<QPushButton>(this, "OKButton", PrefsCaption("OKButton"));
     twips.Place(OKButton, {30, 1440, 1335, 375});
-    BtnDefaults = Make<QPushButton>(this, "BtnDefaults", QStringLiteral("Defaults"));
+    BtnDefaults = Make<QPushButton>(this, "BtnDefaults", PrefsCaption("BtnDefaults"));
     twips.Place(BtnDefaults, {1410, 1440, 1185, 375});
-    CancelButton = Make<QPushButton>(this, "CancelButton", QStringLiteral("Cancel"));
+    CancelButton = Make<QPushButton>(this, "CancelButton", PrefsCaption("CancelButton"));
     twips.Place(CancelButton, {2640, 1440, 1515, 375});
     twips.Apply(this, ClientTwips);
 
@@ -74,6 +80,13 @@ void Prefs::ShowModal() {
     if (!loaded_) {
         ShowTexts(FactorTextsOf(settings_, separator_));
         loaded_ = true;
+    }
+    if (!noticeShown_) {
+        if (auto notice = SettingsFileNotice(profile_)) {
+            noticeShown_ = true;
+            // Said over the dialog once it shows.
+            QTimer::singleShot(0, this, [this, notice = std::move(*notice)] { messages_.Show(this, notice); });
+        }
     }
     exec();
 }

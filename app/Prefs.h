@@ -36,6 +36,7 @@ private:
     MessageBoxes& messages_;
     char32_t separator_;
     bool loaded_ = false;
+    bool noticeShown_ = false;  // what is said about the settings file, once
 
     // The controls, named for what they are; each keeps its designed object
     // name (the quoted one where it differs), by which tests find it.

@@ -12,13 +12,20 @@ constexpr DWORD ReadBufferSize = 100;
 
 }  // namespace
 
+std::string ProfileSettings::Problem() const {
+    if (!problem_) problem_ = PrivateProfileProblem(SettingsFileName);
+    return *problem_;
+}
+
 std::string ProfileSettings::Read(const char* key) {
+    if (!Problem().empty()) return {};
     char buffer[ReadBufferSize] = {};
     const DWORD copied = GetPrivateProfileStringA(SettingsSection, key, "", buffer, ReadBufferSize, SettingsFileName);
     return std::string(buffer, copied);
 }
 
 void ProfileSettings::Write(const std::vector<std::pair<const char*, std::string>>& entries) {
+    if (!Problem().empty()) return;
     std::vector<ProfileEntry> profileEntries;
     for (const auto& [key, value] : entries) profileEntries.push_back({key, value});
     // One write for all keys, none when the file already says this. The

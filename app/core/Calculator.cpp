@@ -129,6 +129,13 @@ void Calculator::ClearOutputs() {
     view_.Enable(Command::Print, false);
 }
 
+void Calculator::PreferencesClosed(const Settings& before) {
+    if (!IsHormoneIndex(hormone_)) return;
+    const EnteredQuantity& quantity = EnteredHormones[hormone_];
+    const bool inSecondUnit = !(settings_.*quantity.firstUnitFlag);
+    if (inSecondUnit && before.*quantity.factor != settings_.*quantity.factor) ClearOutputs();
+}
+
 void Calculator::InputEdited() {
     ClearOutputs();
 }
@@ -294,7 +301,8 @@ void Calculator::RunCalculate() {
         if (percentS == 0.0) throw DivisionByZero();
         view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), ResultDecimals, separator_));
     } else {
-        Say("Unable to calculate using these input parameters\r\nPlease report the values to " + supportEmail_,
+        Say("Unable to calculate using these input parameters\r\nPlease report the values to " +
+                ReportRecipient(supportEmail_),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
     view_.Enable(Command::Copy, true);

@@ -151,6 +151,13 @@ public:
     // disables Copy and Print.
     void ClearOutputs();
 
+    // The Preferences dialog has closed; `before` holds the settings as they
+    // were when it opened. Results computed with a factor that no longer
+    // holds go: when the factor of the hormone in use changed while its value
+    // is entered in the second unit. In the first unit no factor enters the
+    // calculation, and the results stay.
+    void PreferencesClosed(const Settings& before);
+
     // Releases the calculation object (when the window closes).
     void ReleaseCalculation();
 

@@ -10,10 +10,14 @@ RunError DivisionByZero() {
     return {ErrDivisionByZero, "Division by zero"};
 }
 
+std::string ReportRecipient(std::string_view supportEmail) {
+    return supportEmail.empty() ? std::string("your system administrator") : std::string(supportEmail);
+}
+
 std::string ErrorReport(std::string_view attempted, const RunError& error, std::string_view supportEmail) {
     std::string report(attempted);
     report += "\r\nPlease report the following code to ";
-    report += supportEmail;
+    report += ReportRecipient(supportEmail);
     report += "\r\nCode :";
     if (error.number >= 0) report += ' ';
     report += std::to_string(error.number);

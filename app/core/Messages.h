@@ -38,6 +38,10 @@ inline constexpr std::int32_t ErrTypeMismatch = 13;
 RunError TypeMismatch();
 RunError DivisionByZero();
 
+// Whom the messages that ask for a report name: the support address, or,
+// when the build has none, "your system administrator".
+std::string ReportRecipient(std::string_view supportEmail);
+
 // The three lines: what was attempted, whom to tell, and "Code :" with the
 // number (a blank in front unless negative), a blank and the description.
 std::string ErrorReport(std::string_view attempted, const RunError& error, std::string_view supportEmail);

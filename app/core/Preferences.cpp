@@ -29,6 +29,15 @@ FactorTexts DefaultFactorTexts(char32_t separator) {
     return texts;
 }
 
+std::optional<Message> SettingsFileNotice(const SettingsProfile& profile) {
+    const std::string problem = profile.Problem();
+    if (problem.empty()) return std::nullopt;
+    return Message{"The settings file " + problem +
+                       ".\r\nThe calculator works with the default settings and saves no change until it is "
+                       "started again.",
+                   MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
+}
+
 std::string FactorCaption(int hormone) {
     const rules::QuantityRule& rule = EnteredHormones[hormone].Rule();
     return std::string(rule.firstUnit) + " = 1 " + std::string(rule.secondUnit);

@@ -31,6 +31,10 @@ struct FactorRefusal {
     Message message;
 };
 
+// What the Preferences dialog says, once a run, when the settings file could
+// not be read at start-up; nothing when it could.
+std::optional<Message> SettingsFileNotice(const SettingsProfile& profile);
+
 // OK: when every box holds a plausible factor, the settings take all three
 // and are saved; otherwise nothing changes and the first bad box is named.
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,

@@ -52,6 +52,29 @@ std::string_view TrimmedBlanks(std::string_view text) {
     return text;
 }
 
+// What the file holds for each key now, as SaveSettings compares it.
+void RememberStoredTexts(SettingsProfile& profile) {
+    profile.known[HormoneKey] = std::string(TrimmedBlanks(profile.Read(HormoneKey)));
+    for (const auto& flag : FlagKeys)
+        profile.known[flag.writeKey] = std::string(TrimmedBlanks(profile.Read(flag.readKey)));
+    for (const auto& factor : FactorKeys)
+        profile.known[factor.key] = std::string(TrimmedBlanks(profile.Read(factor.key)));
+}
+
+// Writes the entries whose text differs from the file's, so that another
+// instance's changes to the other keys stay; nothing while the file could not
+// be read.
+void WriteChangedEntries(std::vector<std::pair<const char*, std::string>>& entries, SettingsProfile& profile) {
+    if (!profile.Problem().empty()) return;
+    std::erase_if(entries, [&profile](const auto& entry) {
+        const auto known = profile.known.find(entry.first);
+        return known != profile.known.end() && known->second == TrimmedBlanks(entry.second);
+    });
+    if (entries.empty()) return;
+    profile.Write(entries);
+    for (const auto& [key, text] : entries) profile.known[key] = std::string(TrimmedBlanks(text));
+}
+
 }  // namespace
 
 std::optional<std::int16_t> SettingToInteger(std::string_view text, char32_t separator) {
@@ -93,6 +116,7 @@ std::vector<ResetFactor> LoadSettings(Settings& settings, SettingsProfile& profi
         settings.*factor.field = plausible ? value : rules::RuleFor(factor.quantity).defaultFactor;
         if (!plausible && !text.empty()) reset.push_back({factor.key, factor.quantity, value});
     }
+    RememberStoredTexts(profile);
     return reset;
 }
 
@@ -102,7 +126,7 @@ void SaveSettings(const Settings& settings, SettingsProfile& profile) {
     for (const auto& flag : FlagKeys)
         entries.emplace_back(flag.writeKey, std::string(BooleanSetting(settings.*flag.field)));
     for (const auto& factor : FactorKeys) entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
-    profile.Write(entries);
+    WriteChangedEntries(entries, profile);
 }
 
 void SaveResetFactors(const Settings& settings, const std::vector<ResetFactor>& reset, SettingsProfile& profile) {
@@ -111,7 +135,7 @@ void SaveResetFactors(const Settings& settings, const std::vector<ResetFactor>& 
         for (const ResetFactor& r : reset)
             if (r.quantity == factor.quantity)
                 entries.emplace_back(factor.key, FormatPlainNumber(settings.*factor.field));
-    if (!entries.empty()) profile.Write(entries);
+    WriteChangedEntries(entries, profile);
 }
 
 }  // namespace vemra::app

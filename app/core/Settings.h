@@ -6,6 +6,8 @@
 #include "engine/rules/Quantities.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,12 +39,24 @@ struct Settings {
 class SettingsProfile {
 public:
     virtual ~SettingsProfile() = default;
+    // Why the file, which is there, could not be read at start-up (held
+    // locked by another program, too large), as the end of a sentence that
+    // names it; empty when it could be read or is missing. When it could
+    // not, reads give nothing and the run writes nothing, so that its
+    // defaults do not replace what the file holds.
+    virtual std::string Problem() const { return {}; }
     // The key's value, at most 99 characters of it; empty when the key or
     // the file is missing.
     virtual std::string Read(const char* key) = 0;
     // Sets the keys, in this order, keeping everything else in the file. A
     // file that cannot be written is not reported.
     virtual void Write(const std::vector<std::pair<const char*, std::string>>& entries) = 0;
+
+    // Each key's text, by the key as written, as this run last read it from
+    // the file or wrote it. A save writes only the keys whose text would
+    // change, so that a key that another instance changed meanwhile keeps
+    // its value; a key never read is written.
+    std::map<std::string, std::string, std::less<>> known;
 };
 
 // A factor entry of the file that lay outside its quantity's span and gave
@@ -62,7 +76,8 @@ struct ResetFactor {
 // the factor entries that gave way, so that the user can be told.
 std::vector<ResetFactor> LoadSettings(Settings& settings, SettingsProfile& profile, char32_t separator);
 
-// Writes all eight keys.
+// Writes each of the eight keys whose text differs from the one the profile
+// knows (blanks around it aside); nothing when the file is not usable.
 void SaveSettings(const Settings& settings, SettingsProfile& profile);
 
 // Writes the keys of the reset factors only, with the record's factors.

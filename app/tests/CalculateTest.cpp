@@ -9,7 +9,9 @@ namespace {
 
 const QString CaptionText = QStringLiteral("VEMRA2 Calculator");
 const QString AppTitleText = QStringLiteral("VEMRA Calculator");
-const QString SupportAddressText = QString::fromUtf8(SupportEmail);  // as the build sets it
+// Whom the messages name, as the build sets it: the support address, or
+// the system administrator when the build has none.
+const QString SupportAddressText = QString::fromStdString(ReportRecipient(SupportEmail));
 // The error message's first two lines and the start of the third.
 const QString ErrorHead = QStringLiteral("An error has occured while attempting to calculate the results\r\n") +
                           QStringLiteral("Please report the following code to ") + SupportAddressText +

@@ -308,6 +308,15 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
     return CopyNameList(names, lpReturnedString, nSize);
 }
 
+std::string PrivateProfileProblem(LPCSTR lpFileName) {
+    if (!lpFileName) return {};
+    const std::string path = ResolvePath(lpFileName);
+    std::string text;
+    const vemra::files::BoundedRead read = vemra::files::ReadRegularFile(path, MaxIniFileBytes, text);
+    if (read.Ok() || read.problem == vemra::files::FileProblem::Missing) return {};
+    return path + " " + read.Describe(MaxIniFileBytes);
+}
+
 namespace {
 
 // Sets `key` in `section` to `value`: an existing key in place, a new one after

@@ -38,6 +38,12 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 // Returns nonzero on success, zero when the file could not be written.
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 
+// Why lpFileName, resolved as the other routines resolve it, is not read:
+// its path and what is wrong ("/home/u/.config/x.ini is larger than 1048576
+// bytes"). Empty when it is read, and when it is missing (which reads as a
+// file without entries and may be written).
+std::string PrivateProfileProblem(LPCSTR lpFileName);
+
 // One key and its value, for WritePrivateProfileEntries.
 struct ProfileEntry {
     const char* key;

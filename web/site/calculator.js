@@ -254,7 +254,9 @@
         constructor(lib) {
             this.lib = lib;
             this.settings = loadSettings(lib);
-            this.supportEmail = document.body.dataset.supportEmail;
+            // A build without a support address asks for a report to the
+            // user's system administrator.
+            this.supportEmail = document.body.dataset.supportEmail || 'your system administrator';
             this.el = (id) => document.getElementById(id);
             this.preferencesShown = false;
             this.plotted = false;

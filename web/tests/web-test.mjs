@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import {Browser, CHROMIUM, startServer} from './browser.mjs';
 
 const [site, vemraTool, scenarioName, nativeMessages] = process.argv.slice(2);
-const SUPPORT = 'vemra-support@example.org';
+const SUPPORT = 'your system administrator';  // the build names no support address
 
 const text = (id) => `document.getElementById(${JSON.stringify(id)}).textContent`;
 const value = (id) => `document.getElementById(${JSON.stringify(id)}).value`;

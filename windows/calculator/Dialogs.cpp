@@ -5,6 +5,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace vemra::windows {
@@ -15,8 +16,67 @@ constexpr int FactorBoxes[] = {IDC_PREFS_INSULIN, IDC_PREFS_SPECIFICINSULIN, IDC
 constexpr int FactorCaptions[] = {IDC_PREFS_LABEL4, IDC_PREFS_LABEL5, IDC_PREFS_LABEL6};
 static_assert(std::size(FactorBoxes) == std::tuple_size_v<app::FactorTexts>);
 
+constexpr CaptionedControl PreferencesControls[] = {
+    {IDC_PREFS_FRAME1, "Frame1"}, {IDC_PREFS_LABEL1, "Label1"}, {IDC_PREFS_LABEL2, "Label2"},
+    {IDC_PREFS_LABEL3, "Label3"}, {IDOK, "OKButton"},           {IDC_PREFS_BTNDEFAULTS, "BtnDefaults"},
+    {IDCANCEL, "CancelButton"},
+};
+
+// Posted to the Preferences dialog when it shows: say what there is to say
+// about the settings file over the visible dialog.
+constexpr UINT ShowSettingsNotice = WM_APP + 1;
+
 constexpr int TitlePointSizeHundredths = 825;  // 8.25 points
 constexpr int PointHundredthsPerInch = 7200;
+
+// The About window's labels from top to bottom.
+constexpr int AboutLabels[] = {IDC_ABOUT_LBLTITLE, IDC_ABOUT_LBLVERSION, IDC_ABOUT_LBLDESCRIPTION, IDC_ABOUT_LABEL1,
+                               IDC_ABOUT_LABEL2};
+
+// The control's rectangle in its dialog's client coordinates.
+RECT RectInDialog(HWND dialog, HWND control) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// How high the label's text is, in its own font, wrapped at its width as
+// the label draws it.
+int WrappedTextHeight(HWND label, int width) {
+    const std::wstring text = WindowText(label);
+    HDC dc = GetDC(label);
+    HGDIOBJ before = SelectObject(dc, GetWindowFont(label));
+    RECT needed{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, before);
+    ReleaseDC(label, dc);
+    return needed.bottom - needed.top;
+}
+
+// Each About label as high as its text needs (never lower than designed);
+// the labels below one that grew move down, and so do the control below
+// them all and the window's bottom.
+void SizeLabelsToText(HWND dialog, int belowId) {
+    int grown = 0;
+    for (const int id : AboutLabels) {
+        HWND label = GetDlgItem(dialog, id);
+        const RECT rect = RectInDialog(dialog, label);
+        const int width = rect.right - rect.left;
+        const int designed = rect.bottom - rect.top;
+        const int height = std::max(designed, WrappedTextHeight(label, width));
+        SetWindowPos(label, nullptr, rect.left, rect.top + grown, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        grown += height - designed;
+    }
+    if (grown == 0) return;
+    HWND below = GetDlgItem(dialog, belowId);
+    const RECT rect = RectInDialog(dialog, below);
+    SetWindowPos(below, nullptr, rect.left, rect.top + grown, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT window;
+    GetWindowRect(dialog, &window);
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grown,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void CentreOver(HWND window, HWND owner) {
     RECT ownerRect, rect;
@@ -33,6 +93,14 @@ template <class Dialog>
 Dialog* DialogOf(HWND dialog, UINT message, LPARAM lParam) {
     if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     return reinterpret_cast<Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+// Hides the dialog, which ends its modal loop. A message is posted too: a
+// click that another program sent (an automation tool's) is handled while
+// the loop waits for a posted message, and it would wait on.
+void EndModal(HWND dialog) {
+    ShowWindow(dialog, SW_HIDE);
+    PostMessageW(dialog, WM_NULL, 0, 0);
 }
 
 }  // namespace
@@ -68,6 +136,7 @@ PreferencesDialog::PreferencesDialog(HINSTANCE instance, HWND owner, app::Settin
     : owner_(owner), settings_(settings), profile_(profile), separator_(separator) {
     dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PREFERENCES), owner, &Procedure,
                                  reinterpret_cast<LPARAM>(this));
+    SetCaptions(dialog_, PreferencesControls, app::PreferencesCaptions);
     for (int i = 0; i < static_cast<int>(std::size(FactorCaptions)); ++i)
         SetDlgItemTextW(dialog_, FactorCaptions[i], Widen(app::FactorCaption(i)).c_str());
 }
@@ -80,6 +149,10 @@ void PreferencesDialog::Show() {
         loaded_ = true;
     }
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[0])), TRUE);
+    if (!noticeShown_ && app::SettingsFileNotice(profile_)) {
+        noticeShown_ = true;
+        PostMessageW(dialog_, ShowSettingsNotice, 0, 0);
+    }
     ShowModal(dialog_, owner_);
 }
 
@@ -96,7 +169,7 @@ app::FactorTexts PreferencesDialog::Texts() const {
 void PreferencesDialog::Accept() {
     const auto refusal = app::AcceptFactors(Texts(), separator_, settings_, profile_);
     if (!refusal) {
-        ShowWindow(dialog_, SW_HIDE);
+        EndModal(dialog_);
         return;
     }
     MessageBoxW(dialog_, Widen(refusal->message.text).c_str(), Widen(refusal->message.title).c_str(), MB_OK);
@@ -124,12 +197,17 @@ INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
                     ShowTexts(app::DefaultFactorTexts(separator_));
                     return TRUE;
                 case IDCANCEL:
-                    ShowWindow(dialog_, SW_HIDE);
+                    EndModal(dialog_);
                     return TRUE;
             }
             return FALSE;
         case WM_CLOSE:
-            ShowWindow(dialog_, SW_HIDE);
+            EndModal(dialog_);
+            return TRUE;
+        case ShowSettingsNotice:
+            if (const auto notice = app::SettingsFileNotice(profile_))
+                MessageBoxW(dialog_, Widen(notice->text).c_str(), Widen(notice->title).c_str(),
+                            MB_OK | MB_ICONEXCLAMATION);
             return TRUE;
     }
     return FALSE;
@@ -148,6 +226,9 @@ AboutDialog::AboutDialog(HINSTANCE instance, HWND owner) : instance_(instance), 
     font.lfWeight = FW_BOLD;
     titleFont_ = CreateFontIndirectW(&font);
     SetWindowFont(GetDlgItem(dialog_, IDC_ABOUT_LBLTITLE), titleFont_, FALSE);
+    // The texts are the maker's and the build's, and the fonts the
+    // system's: a line may wrap, at any resolution.
+    SizeLabelsToText(dialog_, IDOK);
 }
 
 AboutDialog::~AboutDialog() {
@@ -187,7 +268,7 @@ INT_PTR AboutDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                ShowWindow(dialog_, SW_HIDE);
+                EndModal(dialog_);
                 return TRUE;
             }
             return FALSE;

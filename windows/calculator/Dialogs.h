@@ -2,12 +2,31 @@
 // hidden while the program runs, and the modal loop that shows them.
 #pragma once
 
+#include "app/core/Captions.h"
 #include "app/core/Preferences.h"
 #include "app/core/Settings.h"
 
+#include "windows/calculator/WideText.h"
+
 #include <windows.h>
 
+#include <cstddef>
+
 namespace vemra::windows {
+
+// A control of a dialog template and the name by which the calculator core
+// states its caption.
+struct CaptionedControl {
+    int id;
+    const char* name;
+};
+
+// Sets each control's caption to the one the core's table gives its name.
+template <std::size_t N, std::size_t M>
+void SetCaptions(HWND dialog, const CaptionedControl (&controls)[N], const app::ControlCaption (&captions)[M]) {
+    for (const CaptionedControl& control : controls)
+        SetDlgItemTextW(dialog, control.id, Widen(app::CaptionOf(captions, control.name)).c_str());
+}
 
 // Shows the hidden dialog centred over its owner and keeps the owner from
 // taking input until the dialog hides itself again.
@@ -32,6 +51,7 @@ private:
     app::SettingsProfile& profile_;
     char32_t separator_;
     bool loaded_ = false;
+    bool noticeShown_ = false;  // what is said about the settings file, once
 };
 
 class AboutDialog {

@@ -25,6 +25,12 @@ constexpr BoxControl BoxControls[] = {
     {app::Box::PercentS, IDC_PERCENTS}, {app::Box::VEMRAIR, IDC_VEMRAIR},
 };
 
+constexpr CaptionedControl MainControls[] = {
+    {IDC_FRAME1, "Frame1"},     {IDC_LABEL1, "Label1"},         {IDC_LABEL16, "Label16"}, {IDC_LABEL14, "Label14"},
+    {IDC_LABEL2, "Label2"},     {IDC_BTNCALCFWD, "BtnCalcFwd"}, {IDC_BTNCOPY, "BtnCopy"}, {IDC_BTNPRINT, "BtnPrint"},
+    {IDC_BTNABOUT, "BtnAbout"}, {IDC_BTNOPTIONS, "BtnOptions"}, {IDC_BTNEXIT, "BtnExit"},
+};
+
 constexpr int InputBoxIds[] = {IDC_GLUCOSE, IDC_HORMONEVALUE};
 constexpr int UnitButtonIds[] = {IDC_GLUCOSEUNITS0, IDC_GLUCOSEUNITS1, IDC_HORMONEUNITS0, IDC_HORMONEUNITS1};
 // The borderless panels behind the unit pairs, in the colour of an active
@@ -112,6 +118,45 @@ char32_t UserDecimalSeparator() {
     return static_cast<char32_t>(separator[0]);
 }
 
+namespace {
+
+// Another instance's main window whose top left is at `corner`.
+bool OtherInstanceAt(HWND window, POINT corner) {
+    const std::wstring caption = Widen(app::WindowCaption);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    for (HWND other = nullptr; (other = FindWindowExW(nullptr, other, className, caption.c_str())) != nullptr;) {
+        if (other == window || !IsWindowVisible(other)) continue;
+        RECT rect;
+        if (GetWindowRect(other, &rect) && rect.left == corner.x && rect.top == corner.y) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void StepClearOfOtherInstances(HWND window) {
+    constexpr int MostSteps = 32;
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& area = monitor.rcWork;
+    const int step =
+        GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    POINT corner{rect.left, rect.top};
+    for (int i = 0; i < MostSteps && OtherInstanceAt(window, corner); ++i) {
+        corner.x += step;
+        corner.y += step;
+        if (corner.x + width > area.right || corner.y + height > area.bottom) corner = {area.left, area.top};
+    }
+    if (corner.x != rect.left || corner.y != rect.top)
+        SetWindowPos(window, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 MainWindow::MainWindow(HINSTANCE instance, app::Settings& settings, app::SettingsProfile& profile,
                        std::string supportEmail)
     : instance_(instance), settings_(settings), profile_(profile), supportEmail_(std::move(supportEmail)) {
@@ -155,6 +200,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
             SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
             SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+            SetCaptions(dialog_, MainControls, app::MainWindowCaptions);
             for (const int id : InputBoxIds) SendMessageW(Control(id), EM_LIMITTEXT, app::InputMaxLength, 0);
             for (const auto& control : BoxControls)
                 SetWindowSubclass(Control(control.id), &BoxProcedure, static_cast<UINT_PTR>(control.box),
@@ -301,9 +347,12 @@ void MainWindow::Command(int id, int code) {
         case IDC_BTNABOUT:
             about_->Show();
             break;
-        case IDC_BTNOPTIONS:
+        case IDC_BTNOPTIONS: {
+            const app::Settings before = settings_;
             preferences_->Show();
+            calculator_->PreferencesClosed(before);
             break;
+        }
         case IDC_BTNEXIT:
             DestroyWindow(dialog_);
             break;

@@ -68,4 +68,9 @@ private:
 // digits.
 char32_t UserDecimalSeparator();
 
+// Moves a new main window that would open exactly over another instance's
+// down and to the right, a title bar's height at a time, as the system
+// cascades windows; back to the work area's top left when that runs out.
+void StepClearOfOtherInstances(HWND window);
+
 }  // namespace vemra::windows

@@ -1,5 +1,7 @@
 #include "windows/calculator/ProfileFile.h"
 
+#include "windows/calculator/WideText.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -9,6 +11,10 @@ namespace {
 
 constexpr DWORD ValueCapacity = 100;  // a value's characters and its terminator
 constexpr wchar_t SettingsFolderName[] = L"VEMRA";
+// How long a file that another program holds locked is waited for, and how
+// often it is tried again meanwhile.
+constexpr DWORD LockWaitMs = 1000;
+constexpr DWORD LockRetryMs = 50;
 
 std::wstring Wide(const char* text) {
     std::wstring result;
@@ -44,6 +50,71 @@ std::wstring WindowsFolderFile(const std::wstring& name) {
     return std::wstring(folder, length) + L'\\' + name;
 }
 
+std::wstring WideFromAnsi(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (size <= 1) return {};
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, result.data(), size);
+    result.pop_back();  // the terminator
+    return result;
+}
+
+enum class Look { Readable, Missing, Locked, TooLarge, Unreadable };
+
+// Opens the file and reads it through once, as the profile routines will.
+Look LookAtFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Look::Missing;
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Look::Locked : Look::Unreadable;
+    }
+    Look look = Look::Readable;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        look = Look::Unreadable;
+    } else if (static_cast<unsigned long long>(size.QuadPart) > MaxSettingsFileBytes) {
+        look = Look::TooLarge;
+    } else {
+        // A part of the file that another program has locked fails to read.
+        char block[4096];
+        DWORD got = 0;
+        do {
+            if (!ReadFile(file, block, sizeof block, &got, nullptr)) {
+                look = GetLastError() == ERROR_LOCK_VIOLATION ? Look::Locked : Look::Unreadable;
+                break;
+            }
+        } while (got > 0);
+    }
+    CloseHandle(file);
+    return look;
+}
+
+// Why the file cannot be used, after waiting out a short lock; empty when
+// it can be read or is missing.
+std::string FileProblem(const std::string& path) {
+    const std::wstring wide = WideFromAnsi(path);
+    const std::string shown = Narrow(wide);  // the core's texts are UTF-8
+    Look look = LookAtFile(wide);
+    for (DWORD waited = 0; look == Look::Locked && waited < LockWaitMs; waited += LockRetryMs) {
+        Sleep(LockRetryMs);
+        look = LookAtFile(wide);
+    }
+    switch (look) {
+        case Look::Readable:
+        case Look::Missing:
+            break;
+        case Look::Locked:
+            return shown + " is in use by another program";
+        case Look::TooLarge:
+            return shown + " is larger than a settings file can be (1 MiB)";
+        case Look::Unreadable:
+            return shown + " cannot be read";
+    }
+    return {};
+}
+
 bool FileExists(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -51,13 +122,17 @@ bool FileExists(const std::wstring& path) {
 
 }  // namespace
 
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)), problem_(FileProblem(path_)) {}
+
 std::string ProfileFile::Read(const char* key) {
+    if (!problem_.empty()) return {};
     char value[ValueCapacity];
     const DWORD copied = GetPrivateProfileStringA(app::SettingsSection, key, "", value, ValueCapacity, path_.c_str());
     return std::string(value, copied);
 }
 
 void ProfileFile::Write(const std::vector<std::pair<const char*, std::string>>& entries) {
+    if (!problem_.empty()) return;
     for (const auto& [key, value] : entries)
         WritePrivateProfileStringA(app::SettingsSection, key, value.c_str(), path_.c_str());
 }

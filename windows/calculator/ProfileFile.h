@@ -1,28 +1,37 @@
 // The calculator's settings file on Windows: "VEMRACalculator.ini" in the
 // user's application-data folder, read and written with the system's
-// private-profile routines.
+// private-profile routines. Those read a file that another program holds
+// locked as an empty one, and a file of any size whole; so the file is
+// looked at first: a file held locked beyond a short wait, or larger than
+// the settings file can be, is neither read nor written in this run.
 #pragma once
 
 #include "app/core/Settings.h"
 
 #include <string>
+#include <utility>
 
 namespace vemra::windows {
 
 class ProfileFile final : public app::SettingsProfile {
 public:
     // The file at this full path, in the ANSI code page that the profile
-    // routines take.
-    explicit ProfileFile(std::string path) : path_(std::move(path)) {}
+    // routines take; looked at once, now.
+    explicit ProfileFile(std::string path);
 
     std::string Read(const char* key) override;
     void Write(const std::vector<std::pair<const char*, std::string>>& entries) override;
+    std::string Problem() const override { return problem_; }
 
     const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
+    std::string problem_;
 };
+
+// The most a settings file holds; a larger one is not the calculator's.
+inline constexpr unsigned long long MaxSettingsFileBytes = 1 << 20;
 
 // The per-user file, %APPDATA%\VEMRA\VEMRACalculator.ini. Its folder is made
 // when missing; when the user has no file yet and the Windows folder holds

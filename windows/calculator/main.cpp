@@ -18,6 +18,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     vemra::windows::MainWindow window(instance, settings, profile, vemra::app::SupportEmail);
     HWND main = window.Window();
     if (!main) return 1;
+    vemra::windows::StepClearOfOtherInstances(main);
     ShowWindow(main, SW_SHOW);
 
     MSG message;

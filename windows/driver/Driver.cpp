@@ -8,6 +8,14 @@
 //                               this caption and work on it from now on
 //   window-with CONTROL         the same, for a caption-less window that holds
 //                               the control
+//   window-other CAPTION        the same, for a window of another process than
+//                               the current window's (a second instance)
+//   start PROGRAM               start the program, without waiting for it
+//   lock FILE [MS]              open the file with no sharing, so that no other
+//                               program can open it; for MS milliseconds, else
+//                               until the script ends
+//   expect-apart CAPTION        two visible windows have this caption, of one
+//                               size, the second below and right of the first
 //   type CONTROL TEXT           focus the box, select its whole text and type
 //                               the characters one by one (WM_CHAR), so that
 //                               the key filter runs
@@ -32,10 +40,19 @@
 //   expect-name CONTROL NAME    a screen reader's name of the control: the
 //                               static text just before it in the dialog
 //                               order, without its access-key mark
+//   expect-access-keys KEYS     the window's buttons and labels mark these
+//                               access keys (in any order), each once
+//   expect-text-fits CONTROL POINTS [bold]
+//                               the control's text, in the dialog font at this
+//                               size, wrapped at the control's width, fits its
+//                               height
+//   expect-no-box               no message box of the program shows (after a
+//                               moment that one would take to come up)
 //   expect-hidden               the window is hidden (or gone)
 //   box TITLE TEXT [BUTTON]     a message box of the program with this title
-//                               and text; press BUTTON (ok, cancel; ok when
-//                               left out) and wait until it has gone
+//                               and text ("*" in TEXT stands for any text);
+//                               press BUTTON (ok, cancel; ok when left out)
+//                               and wait until it has gone
 //   press CAPTION BUTTON-ID     press a button of the program's dialog with
 //                               this caption (the system's print dialog)
 //   clipboard TEXT              the clipboard's Unicode text is TEXT
@@ -51,14 +68,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +123,8 @@ constexpr NamedControl Controls[] = {
     {"CancelButton", IDCANCEL},
     {"lblTitle", IDC_ABOUT_LBLTITLE},
     {"lblVersion", IDC_ABOUT_LBLVERSION},
+    {"lblDescription", IDC_ABOUT_LBLDESCRIPTION},
+    {"Label1", IDC_ABOUT_LABEL1},
     {"BtnClose", IDOK},
 };
 
@@ -193,6 +216,72 @@ std::optional<std::wstring> LabelName(HWND control) {
     return WithoutMark(TextOf(label));
 }
 
+// The access key of a caption: the character after the first "&" that is
+// not doubled, in upper case.
+std::optional<wchar_t> AccessKeyOf(const std::wstring& text) {
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] != L'&') continue;
+        const wchar_t marked = text[++at];
+        if (marked == L'&') continue;
+        return marked >= L'a' && marked <= L'z' ? static_cast<wchar_t>(marked - L'a' + L'A') : marked;
+    }
+    return std::nullopt;
+}
+
+BOOL CALLBACK CollectAccessKey(HWND control, LPARAM keys) {
+    const std::wstring kind = ClassOf(control);
+    const bool marks = kind == L"Button" || (kind == L"Static" && !(GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX));
+    if (marks)
+        if (const auto key = AccessKeyOf(TextOf(control))) reinterpret_cast<std::wstring*>(keys)->push_back(*key);
+    return TRUE;
+}
+
+// Every access key that the window's buttons and labels mark, in the order
+// of the controls, repeats included.
+std::wstring AccessKeys(HWND window) {
+    std::wstring keys;
+    EnumChildWindows(window, &CollectAccessKey, reinterpret_cast<LPARAM>(&keys));
+    return keys;
+}
+
+// Whether the text matches the pattern, in which "*" stands for any text.
+bool Matches(std::wstring_view text, std::wstring_view pattern) {
+    const auto star = pattern.find(L'*');
+    if (star == std::wstring_view::npos) return text == pattern;
+    if (text.substr(0, star) != pattern.substr(0, star)) return false;
+    const std::wstring_view rest = pattern.substr(star + 1);
+    for (std::size_t at = star; at <= text.size(); ++at)
+        if (Matches(text.substr(at), rest)) return true;
+    return false;
+}
+
+// The visible top-level windows with this caption.
+std::vector<HWND> WindowsCaptioned(const std::wstring& caption) {
+    std::vector<HWND> found;
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, nullptr, caption.c_str())) != nullptr;)
+        if (IsWindowVisible(window)) found.push_back(window);
+    return found;
+}
+
+// How high the text is in the dialog font ("MS Shell Dlg 2") at this size,
+// wrapped at `width` pixels, as a static control draws it.
+int WrappedTextHeight(const std::wstring& text, double points, bool bold, int width) {
+    HDC screen = GetDC(nullptr);
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(points * GetDeviceCaps(screen, LOGPIXELSY) / 72.0 + 0.5);
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(font.lfFaceName, L"MS Shell Dlg 2");
+    HFONT handle = CreateFontIndirectW(&font);
+    HGDIOBJ before = SelectObject(screen, handle);
+    RECT needed{0, 0, width, 0};
+    DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(screen, before);
+    DeleteObject(handle);
+    ReleaseDC(nullptr, screen);
+    return needed.bottom - needed.top;
+}
+
 // The virtual-key code of a named key.
 std::optional<WPARAM> KeyNamed(const std::string& name) {
     constexpr struct {
@@ -280,7 +369,17 @@ private:
     HWND window_ = nullptr;
     DWORD process_ = 0;
     HANDLE processHandle_ = nullptr;
+    HANDLE locked_ = INVALID_HANDLE_VALUE;  // a file held open with no sharing
 };
+
+// Closes a locked file after a while, on a thread of its own.
+DWORD WINAPI UnlockLater(LPVOID parameter) {
+    auto* held = static_cast<std::pair<HANDLE, DWORD>*>(parameter);
+    Sleep(held->second);
+    CloseHandle(held->first);
+    delete held;
+    return 0;
+}
 
 void Driver::Choose(HWND window) {
     window_ = window;
@@ -297,7 +396,8 @@ bool Driver::Gone() const {
 
 void Driver::Require(std::size_t count, const std::vector<std::string>& a) const {
     if (a.size() < count) throw Failure{"'" + a[0] + "' needs " + std::to_string(count - 1) + " arguments"};
-    if (a[0] != "window" && a[0] != "window-with" && !window_) throw Failure{"no window chosen yet"};
+    const bool needsNoWindow = a[0] == "window" || a[0] == "window-with" || a[0] == "start" || a[0] == "lock";
+    if (!needsNoWindow && !window_) throw Failure{"no window chosen yet"};
 }
 
 HWND Driver::Control(const std::string& name) const {
@@ -337,6 +437,65 @@ void Driver::Run(const std::vector<std::string>& a) {
                 });
             },
             "a window with " + a[1]));
+    } else if (command == "window-other") {
+        Require(2, a);
+        const std::wstring caption = Wide(a[1]);
+        const DWORD current = process_;
+        Choose(WaitFor(
+            [&] { return FindTopLevel([&](HWND w) { return ProcessOf(w) != current && TextOf(w) == caption; }); },
+            "a window '" + a[1] + "' of another process"));
+    } else if (command == "start") {
+        Require(2, a);
+        std::wstring line = L"\"" + Wide(a[1]) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+            throw Failure{"cannot start " + a[1] + " (error " + std::to_string(GetLastError()) + ")"};
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    } else if (command == "lock") {
+        Require(2, a);
+        HANDLE file = CreateFileW(Wide(a[1]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            throw Failure{"cannot lock " + a[1] + " (error " + std::to_string(GetLastError()) + ")"};
+        if (a.size() > 2) {
+            auto* held = new std::pair<HANDLE, DWORD>(file, static_cast<DWORD>(std::stoul(a[2])));
+            CloseHandle(CreateThread(nullptr, 0, &UnlockLater, held, 0, nullptr));
+        } else {
+            locked_ = file;
+        }
+    } else if (command == "expect-apart") {
+        Require(2, a);
+        const std::wstring caption = Wide(a[1]);
+        Expect([&]() -> std::optional<std::string> {
+            const std::vector<HWND> found = WindowsCaptioned(caption);
+            if (found.size() != 2) return std::to_string(found.size()) + " windows '" + a[1] + "', expected 2";
+            RECT first, second;
+            GetWindowRect(found[0], &first);
+            GetWindowRect(found[1], &second);
+            if (second.left < first.left) std::swap(first, second);
+            const bool sameSize = first.right - first.left == second.right - second.left &&
+                                  first.bottom - first.top == second.bottom - second.top;
+            if (sameSize && second.left > first.left && second.top > first.top) return std::nullopt;
+            return "the windows stand at " + std::to_string(first.left) + "," + std::to_string(first.top) + " and " +
+                   std::to_string(second.left) + "," + std::to_string(second.top);
+        });
+    } else if (command == "expect-text-fits") {
+        Require(3, a);
+        HWND control = Control(a[1]);
+        const bool bold = a.size() > 3 && a[3] == "bold";
+        RECT client;
+        GetClientRect(control, &client);
+        const int needed = WrappedTextHeight(TextOf(control), std::stod(a[2]), bold, client.right);
+        if (needed > client.bottom)
+            throw Failure{a[1] + " is " + std::to_string(client.bottom) + " pixels high; its text " +
+                          Shown(TextOf(control)) + " needs " + std::to_string(needed)};
+    } else if (command == "expect-no-box") {
+        Require(1, a);
+        Sleep(1000);
+        if (HWND box = MessageBoxOfProgram())
+            throw Failure{"a message box shows: " + Shown(TextOf(GetDlgItem(box, MessageTextId)))};
     } else if (command == "type" || command == "keys") {
         Require(3, a);
         HWND box = Control(a[1]);
@@ -424,6 +583,16 @@ void Driver::Run(const std::vector<std::string>& a) {
             return a[1] + (name ? " is named " + Shown(*name) : std::string(" has no name")) + ", expected " +
                    Shown(Wide(a[2])) + " (from the static text before it)";
         });
+    } else if (command == "expect-access-keys") {
+        Require(2, a);
+        std::wstring expected = Wide(a[1]);
+        std::wstring actual = AccessKeys(window_);
+        const std::wstring found = actual;
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        if (std::adjacent_find(actual.begin(), actual.end()) != actual.end())
+            throw Failure{"an access key is marked twice: " + Shown(found)};
+        if (actual != expected) throw Failure{"the access keys are " + Shown(found) + ", expected " + Shown(expected)};
     } else if (command == "expect-hidden") {
         Require(1, a);
         WaitUntil([&] { return Gone() || !IsWindowVisible(window_); }, "the window to hide");
@@ -438,7 +607,8 @@ void Driver::Run(const std::vector<std::string>& a) {
         WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, "the message box to close");
         if (title != Wide(a[1]))
             throw Failure{"message box titled " + Shown(title) + ", expected " + Shown(Wide(a[1]))};
-        if (text != Wide(a[2])) throw Failure{"message box says " + Shown(text) + ", expected " + Shown(Wide(a[2]))};
+        if (!Matches(text, Wide(a[2])))
+            throw Failure{"message box says " + Shown(text) + ", expected " + Shown(Wide(a[2]))};
         if (!GetDlgItem(box, button) && IsWindow(box)) throw Failure{"the message box has no such button"};
     } else if (command == "press") {
         Require(3, a);
@@ -456,16 +626,20 @@ void Driver::Run(const std::vector<std::string>& a) {
         WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, "'" + a[1] + "' to close");
     } else if (command == "clipboard") {
         Require(2, a);
-        std::wstring text;
-        WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }, "the clipboard");
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
-                text = characters;
-                GlobalUnlock(data);
+        // A key is queued: what it copies arrives a moment later.
+        Expect([&]() -> std::optional<std::string> {
+            std::wstring text;
+            WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }, "the clipboard");
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    text = characters;
+                    GlobalUnlock(data);
+                }
             }
-        }
-        CloseClipboard();
-        if (text != Wide(a[1])) throw Failure{"the clipboard holds " + Shown(text) + ", expected " + Shown(Wide(a[1]))};
+            CloseClipboard();
+            if (text == Wide(a[1])) return std::nullopt;
+            return "the clipboard holds " + Shown(text) + ", expected " + Shown(Wide(a[1]));
+        });
     } else if (command == "set-clipboard") {
         Require(2, a);
         const std::wstring text = Wide(a[1]);
@@ -506,6 +680,8 @@ void Driver::Run(const std::vector<std::string>& a) {
 }  // namespace
 
 int main() {
+    // Window rectangles and text sizes in the display's own pixels.
+    SetProcessDPIAware();
     Driver driver;
     std::string line;
     int number = 0;

@@ -93,7 +93,10 @@ TEST_P(UnitToggleTest, ConvertsTheShownTextOnlyWhenTheUnitChanges) {
     EXPECT_EQ(core.view.texts[box], c.expected);
     EXPECT_EQ(core.view.texts[Box::PercentS], "");  // every click clears the results
     EXPECT_FALSE(core.view.enabled[Command::Copy]);
-    EXPECT_EQ(core.profile.writes, 1);  // and saves the settings
+    // A click saves the flag when it changes it; the unit already in force
+    // leaves the file alone.
+    const bool changesTheFlag = c.firstUnitBefore != (c.click == rules::Unit::First);
+    EXPECT_EQ(core.profile.writes, changesTheFlag ? 1 : 0);
     EXPECT_EQ(
         core.profile.entries[c.pair == UnitPair::Glucose ? "SIGlucose" : (c.hormone == 2 ? "SICpeptide" : flagKey)],
         c.click == rules::Unit::First ? "True" : "False");

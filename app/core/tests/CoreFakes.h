@@ -48,16 +48,37 @@ public:
 
 class MemoryProfile final : public SettingsProfile {
 public:
+    // Keys compare without regard to letter case, as in the file.
     std::string Read(const char* key) override {
-        const auto found = entries.find(key);
+        if (!problem.empty()) return {};  // as a file that cannot be read
+        const auto found = Find(key);
         return found == entries.end() ? std::string() : found->second.substr(0, 99);
     }
     void Write(const std::vector<std::pair<const char*, std::string>>& written) override {
-        for (const auto& [key, value] : written) entries[key] = value;
+        for (const auto& [key, value] : written) {
+            if (const auto found = Find(key); found != entries.end()) entries.erase(found);
+            entries[key] = value;
+            writtenKeys.emplace_back(key);
+        }
         ++writes;
     }
+    std::string Problem() const override { return problem; }
     std::map<std::string, std::string> entries;
     int writes = 0;
+    std::vector<std::string> writtenKeys;  // in the order written
+    std::string problem;                   // why the file could not be read, when it could not
+
+private:
+    std::map<std::string, std::string>::iterator Find(std::string_view key) {
+        const auto lower = [](std::string_view text) {
+            std::string out(text);
+            for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            return out;
+        };
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (lower(it->first) == lower(key)) return it;
+        return entries.end();
+    }
 };
 
 // What the fake object saw, and what it answers.

@@ -350,15 +350,19 @@ TEST_P(NotASettingsFile, IsIgnoredWithOneMessageNamingIt) {
     }
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
     EXPECT_NE(messages.find(file_), std::string::npos) << messages;
+    // Asked beforehand, the profile says the same: why, naming the file.
+    EXPECT_EQ(PrivateProfileProblem(file_.c_str()).rfind(file_ + " is", 0), 0u) << PrivateProfileProblem(file_.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NotASettingsFile, ::testing::ValuesIn(NotASettingsFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrivateProfileTest, ASettingsFileOfOneMegabyteIsStillRead) {
+    EXPECT_EQ(PrivateProfileProblem(file_.c_str()), "");  // a missing file is no problem either
     const std::string head = "[Settings]\nHormone=2\n;";
     WriteFile(head + std::string(LargestSettingsFile - head.size(), ';'));
     EXPECT_EQ(Get("Settings", "Hormone", "0"), "2");
+    EXPECT_EQ(PrivateProfileProblem(file_.c_str()), "");
 }
 
 TEST_F(PrivateProfileTest, WriteCutShortByAFullDiskLeavesTheOldFile) {

@@ -188,6 +188,8 @@ for roaming in "$drive_c"/users/*/AppData/Roaming; do
 done
 [ -n "$user_ini" ] || fail "the Wine prefix has no user's application-data folder"
 windows_ini=$drive_c/windows/VEMRACalculator.ini
+windows_user_ini=C:${user_ini#"$drive_c"}
+windows_user_ini=${windows_user_ini//\//\\}
 
 # ---- Working the calculator ---------------------------------------------------------
 calculator_pid=
@@ -200,8 +202,13 @@ wait_calculator() {
     wait_until 60 "the calculator to end" bash -c "! kill -0 $calculator_pid 2>/dev/null"
     wait "$calculator_pid" || fail "the calculator ended with status $?"
 }
+# A Windows path as a script writes it (each backslash doubled), escaped for
+# sed's replacement text.
+script_path() { local doubled=${1//\\/\\\\}; printf '%s' "$doubled" | sed 's/[\\&|]/\\&/g'; }
 drive() { # SCRIPT
-    sed -e "s/@VERSION@/$version/g" "$here/$1" | timeout 180 "$wine" 'C:\VEMRA-test\vemra_driver.exe' 2>/dev/null |
+    sed -e "s/@VERSION@/$version/g" -e "s|@PROGRAM@|\"$(script_path "$program")\"|g" \
+        -e "s|@SETTINGS@|\"$(script_path "$windows_user_ini")\"|g" "$here/$1" |
+        timeout 180 "$wine" 'C:\VEMRA-test\vemra_driver.exe' 2>/dev/null |
         tr -d '\r' >"$tmp/driver.out"
     local status=${PIPESTATUS[1]}
     driven=$(cat "$tmp/driver.out")
@@ -233,6 +240,40 @@ scenario preferences.drive
 tr -d '\r' <"$user_ini" | grep -qEx 'InsConv= ?10' || { cat "$user_ini"; fail "the settings file does not hold InsConv= 10"; }
 scenario restart-first.drive
 scenario restart-second.drive
+cp "$user_ini" "$tmp/kept.ini"  # what the scenarios after these find again
+scenario stale.drive
+scenario two-instances.drive
+settings=$(tr -d '\r' <"$user_ini")
+grep -qx 'SIGlucose=False' <<<"$settings" && grep -qEx 'InsConv= ?8' <<<"$settings" ||
+    { echo "$settings"; fail "the two instances' changes are not both in the settings file"; }
+
+# Settings files that cannot be read: one larger than 1 MiB, one held locked
+# through the start; neither is written. A lock that ends soon is waited out.
+{ printf '[Settings]\r\nHormone=2\r\n'; head -c 1048577 /dev/zero | tr '\0' ';'; } >"$user_ini"
+cp "$user_ini" "$tmp/unreadable.ini"
+scenario unreadable.drive
+cmp -s "$user_ini" "$tmp/unreadable.ini" || fail "the settings file larger than 1 MiB was written"
+printf '[Settings]\r\nHormone=2\r\n' >"$user_ini"
+cp "$user_ini" "$tmp/unreadable.ini"
+drive locked.drive
+cmp -s "$user_ini" "$tmp/unreadable.ini" || fail "the locked settings file was written"
+drive brief-lock.drive
+cp "$tmp/kept.ini" "$user_ini"
+
+# The About window's labels at 96 and at 144 dots per inch.
+scenario about.drive
+width_96=$(tail -n2 <<<"$driven" | head -n1 | cut -dx -f1)
+for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    run_wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null || fail "reg add LogPixels failed"
+done
+scenario about.drive
+width_144=$(tail -n2 <<<"$driven" | head -n1 | cut -dx -f1)
+for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    run_wine reg delete "$key" /v LogPixels /f >/dev/null || fail "reg delete LogPixels failed"
+done
+[ "$width_144" -gt $((width_96 * 4 / 3)) ] 2>/dev/null ||
+    fail "the About window is ${width_144:-?} pixels wide at 144 dpi and ${width_96:-?} at 96: the resolution did not apply"
+echo "About: $width_96 pixels wide at 96 dpi, $width_144 at 144"
 
 # Factors an older version wrote outside their spans are reset and told of
 # once; the settings file then holds the usual ones.

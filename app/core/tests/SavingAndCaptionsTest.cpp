@@ -1,0 +1,249 @@
+// What a save writes and when the results go after Preferences; the
+// captions' access keys; the messages of a build without a support address.
+#include "CoreFakes.h"
+#include "app/core/Captions.h"
+#include "app/core/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vemra::app::testing {
+namespace {
+
+// All eight keys as a save writes them, with the defaults.
+const std::map<std::string, std::string> WrittenDefaults = {
+    {"Hormone", "0"},       {"SIGlucose", "True"}, {"SIInsulin", "True"},    {"SISpecificInsulin", "True"},
+    {"SICpeptide", "True"}, {"InsConv", " 6.945"}, {"SpecInsConv", " 6.85"}, {"CPepConv", " 0.333"},
+};
+
+struct StartCase {
+    const char* name;
+    std::map<std::string, std::string> file;
+    std::set<std::string> writtenAtStart;
+};
+
+class StartSaveTest : public ::testing::TestWithParam<StartCase> {};
+
+// The start-up's selections save only the keys whose text would change:
+// missing and damaged entries, and other spellings of a value.
+TEST_P(StartSaveTest, WritesOnlyTheKeysWhoseTextChanges) {
+    const StartCase& c = GetParam();
+    Settings settings;
+    MemoryProfile profile;
+    profile.entries = c.file;
+    RecordingView view;
+    Calculator calculator(settings, profile, view, nullptr, U'.', "");
+    calculator.Load();
+    EXPECT_EQ(std::set<std::string>(profile.writtenKeys.begin(), profile.writtenKeys.end()), c.writtenAtStart);
+    std::map<std::string, std::string> expected = c.file;  // the rest as it was
+    for (const std::string& key : c.writtenAtStart) expected[key] = WrittenDefaults.at(key);
+    EXPECT_EQ(profile.entries, expected);
+}
+
+const StartCase StartCases[] = {
+    {"AsWritten", WrittenDefaults, {}},
+    {"NoFile",
+     {},
+     {"Hormone", "SIGlucose", "SIInsulin", "SISpecificInsulin", "SICpeptide", "InsConv", "SpecInsConv", "CPepConv"}},
+    {"BlanksAroundValuesKept",
+     {{"Hormone", "0"},
+      {"SIGlucose", "True"},
+      {"SIInsulin", "True"},
+      {"SISpecificInsulin", "True"},
+      {"SICpeptide", "True"},
+      {"InsConv", "6.945"},
+      {"SpecInsConv", "6.85"},
+      {"CPepConv", "0.333"}},
+     {}},
+    {"OtherSpellingsAndDamage",
+     {{"Hormone", "abc"},
+      {"SIGlucose", "1"},
+      {"SIInsulin", "true"},
+      {"SISpecificInsulin", "True"},
+      {"SICpeptide", "True"},
+      {"InsConv", " 6.945"},
+      {"SpecInsConv", " 6.85"},
+      {"CPepConv", " 0.333"}},
+     {"Hormone", "SIGlucose", "SIInsulin"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, StartSaveTest, ::testing::ValuesIn(StartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two instances: each save writes only what this instance changed, so
+// that what the other wrote meanwhile stays.
+TEST(SaveSettingsTest, KeepsWhatAnotherInstanceWroteMeanwhile) {
+    CoreFixture core('.', WrittenDefaults);
+    core.profile.entries["InsConv"] = " 10";  // the other instance's Preferences
+    core.profile.entries["SIInsulin"] = "False";
+    core.calculator.GlucoseUnitsClick(rules::Unit::Second);
+    EXPECT_EQ(core.profile.writtenKeys, std::vector<std::string>{"SIGlucose"});
+    EXPECT_EQ(core.profile.entries["InsConv"], " 10");
+    EXPECT_EQ(core.profile.entries["SIInsulin"], "False");
+
+    // Preferences' OK writes the factor that changed, not the other two.
+    core.profile.writtenKeys.clear();
+    core.profile.entries["CPepConv"] = " 0.3";
+    ASSERT_FALSE(AcceptFactors({"6.945", "6.9", "0.333"}, U'.', core.settings, core.profile));
+    EXPECT_EQ(core.profile.writtenKeys, std::vector<std::string>{"SpecInsConv"});
+    EXPECT_EQ(core.profile.entries["CPepConv"], " 0.3");
+}
+
+// A file that could not be read at start-up is never written in that run,
+// and Preferences has something to say about it.
+TEST(SaveSettingsTest, AFileThatCouldNotBeReadIsNeverWritten) {
+    std::map<std::string, std::string> file = WrittenDefaults;
+    file["InsConv"] = " 10";
+    Settings settings;
+    MemoryProfile profile;
+    profile.entries = file;
+    profile.problem = "C:\\Users\\u\\VEMRACalculator.ini is in use by another program";
+    RecordingView view;
+    Calculator calculator(settings, profile, view, nullptr, U'.', "");
+    calculator.Load();
+    EXPECT_EQ(settings.InsConv, 6.945);  // the run works on the defaults
+    calculator.HormoneClick(HormoneCPeptide);
+    calculator.HormoneUnitsClick(rules::Unit::Second);
+    EXPECT_FALSE(AcceptFactors({"7", "6.85", "0.333"}, U'.', settings, profile));
+    EXPECT_EQ(profile.writes, 0);
+    EXPECT_EQ(profile.entries, file);
+
+    const auto notice = SettingsFileNotice(profile);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text,
+              "The settings file C:\\Users\\u\\VEMRACalculator.ini is in use by another program.\r\nThe calculator "
+              "works with the default settings and saves no change until it is started again.");
+    EXPECT_EQ(notice->title, AppTitle);
+    profile.problem.clear();
+    EXPECT_FALSE(SettingsFileNotice(profile));
+}
+
+struct PreferencesCase {
+    const char* name;
+    int hormone;
+    bool firstUnit;
+    FactorTexts texts;  // as OK takes them
+    bool resultsGo;
+};
+
+class PreferencesClosedTest : public ::testing::TestWithParam<PreferencesCase> {};
+
+TEST_P(PreferencesClosedTest, ResultsGoWhenTheFactorInUseChanged) {
+    const PreferencesCase& c = GetParam();
+    const char* flagKeys[] = {"SIInsulin", "SISpecificInsulin", "SICpeptide"};
+    CoreFixture core('.', {{"Hormone", std::to_string(c.hormone)}, {flagKeys[c.hormone], c.firstUnit ? "1" : "0"}});
+    core.view.texts[Box::HormoneValue] = "8.6";
+    core.view.texts[Box::PercentB] = "102.8";
+    core.view.enabled[Command::Copy] = true;
+    const Settings before = core.settings;
+    ASSERT_FALSE(AcceptFactors(c.texts, U'.', core.settings, core.profile));
+    core.calculator.PreferencesClosed(before);
+    EXPECT_EQ(core.view.texts[Box::PercentB], c.resultsGo ? "" : "102.8");
+    EXPECT_EQ(core.view.enabled[Command::Copy], !c.resultsGo);
+    EXPECT_EQ(core.view.texts[Box::HormoneValue], "8.6");  // the input stays as entered
+}
+
+const PreferencesCase PreferencesCases[] = {
+    {"InsulinInMicroUnits", HormoneInsulin, false, {"6", "6.85", "0.333"}, true},
+    {"InsulinInPmolPerL", HormoneInsulin, true, {"6", "6.85", "0.333"}, false},
+    {"AnotherHormonesFactor", HormoneInsulin, false, {"6.945", "6.85", "0.3"}, false},
+    {"CPeptideInNgPerMl", HormoneCPeptide, false, {"6.945", "6.85", "0.3"}, true},
+    {"SameFactors", HormoneSpecificInsulin, false, {"6.945", "6.85", "0.333"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, PreferencesClosedTest, ::testing::ValuesIn(PreferencesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AccessKeyCase {
+    const char* name;
+    const char* caption;
+    std::optional<char> key;
+};
+
+class AccessKeyTest : public ::testing::TestWithParam<AccessKeyCase> {};
+
+TEST_P(AccessKeyTest, IsTheCharacterAfterTheFirstSingleAmpersand) {
+    EXPECT_EQ(AccessKey(GetParam().caption), GetParam().key);
+}
+
+const AccessKeyCase AccessKeyCases[] = {
+    {"Leading", "&Calculate", 'C'},
+    {"Inside", "C&opy", 'O'},
+    {"LowerCaseRaised", "Plasma &glucose :", 'G'},
+    {"NoMark", "Fasting Values", std::nullopt},
+    {"DoubledIsText", "R&&D", std::nullopt},
+    {"AfterADoubled", "R&&D &x", 'X'},
+    {"MarkAtTheEnd", "Exit&", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Within each window no access key is marked twice, and every button and
+// every label of a box has one.
+template <std::size_t N>
+void ExpectUniqueAccessKeys(const ControlCaption (&captions)[N], std::set<std::string> withoutKey) {
+    std::map<char, std::string> owners;
+    for (const ControlCaption& entry : captions) {
+        const auto key = AccessKey(entry.caption);
+        if (!key) {
+            EXPECT_TRUE(withoutKey.contains(entry.control)) << entry.control << " has no access key";
+            continue;
+        }
+        const auto [owner, added] = owners.emplace(*key, entry.control);
+        EXPECT_TRUE(added) << entry.control << " and " << owner->second << " share Alt+" << *key;
+    }
+}
+
+TEST(CaptionsTest, AccessKeysAreUniqueWithinEachWindow) {
+    ExpectUniqueAccessKeys(MainWindowCaptions, {"Frame1", "Label16", "Label14", "Label2"});
+    ExpectUniqueAccessKeys(PreferencesCaptions, {"Frame1"});
+    EXPECT_EQ(std::string_view(CaptionOf(MainWindowCaptions, "BtnCopy")), "C&opy");
+    EXPECT_EQ(std::string_view(CaptionOf(PreferencesCaptions, "Label3")), "C-&Peptide :");
+}
+
+struct AddressCase {
+    const char* name;
+    const char* supportEmail;
+    const char* recipient;
+};
+
+class SupportAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+// The messages that ask for a report name the address, or, in a build
+// without one, the user's system administrator.
+TEST_P(SupportAddressTest, MessagesNameTheAddressOrTheSystemAdministrator) {
+    const AddressCase& c = GetParam();
+    const std::string recipient = c.recipient;
+    EXPECT_EQ(ErrorReport("An error has occured while attempting write defaults", TypeMismatch(), c.supportEmail),
+              "An error has occured while attempting write defaults\r\nPlease report the following code to " +
+                  recipient + "\r\nCode : 13 Type mismatch");
+
+    Settings settings;
+    MemoryProfile profile;
+    RecordingView view;
+    CalculationScript script;
+    script.percentB = NoValue;
+    Calculator calculator(
+        settings, profile, view, [&script] { return std::make_unique<ScriptedCalculation>(script); }, U'.',
+        c.supportEmail);
+    calculator.Load();
+    view.texts[Box::Glucose] = "5";
+    view.texts[Box::HormoneValue] = "60";
+    calculator.Calculate();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text,
+              "Unable to calculate using these input parameters\r\nPlease report the values to " + recipient);
+}
+
+const AddressCase AddressCases[] = {
+    {"NoAddress", "", "your system administrator"},
+    {"Address", "help@lab.example", "help@lab.example"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, SupportAddressTest, ::testing::ValuesIn(AddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vemra::app::testing
