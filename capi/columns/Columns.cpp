@@ -273,14 +273,13 @@ rules::Unit UnitNamed(Quantity quantity, std::string_view unit) {
     return *index;
 }
 
-std::optional<rules::Unit> UnitInHeader(Quantity quantity, std::string_view header) {
-    const rules::QuantityRule& rule = rules::RuleFor(quantity);
-    const rules::HeaderUnit named = rules::UnitInHeader(rule, header);
-    if (named.foreignOnly)
-        throw ArgumentError("the column '" + std::string(header) + "' names a unit that is not one of " +
-                            std::string(rule.batchName) + " (" + std::string(rule.firstUnit) + " or " +
-                            std::string(rule.secondUnit) + ")");
-    return named.unit;
+rules::Unit ColumnUnit(Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
+                       std::string_view argument) {
+    const std::optional<rules::Unit> given =
+        unit ? std::optional<rules::Unit>(columns::UnitNamed(quantity, *unit)) : std::nullopt;
+    const rules::ColumnUnitChoice chosen = rules::ChooseColumnUnit(rules::RuleFor(quantity), given, header, argument);
+    if (!chosen.refusal.empty()) throw ArgumentError(chosen.refusal);
+    return chosen.unit;
 }
 
 double ReadCell(std::string_view cell, char decimalSeparator) {

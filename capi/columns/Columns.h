@@ -101,9 +101,14 @@ std::string HormoneNames();
 rules::Unit UnitNumbered(int number);
 // A unit of the quantity by name (any usual spelling); ArgumentError otherwise.
 rules::Unit UnitNamed(rules::Quantity quantity, std::string_view unit);
-// The unit a column header names ("Glucose (mg/dl)"), or nothing.
-// ArgumentError when it names only a unit of another quantity.
-std::optional<rules::Unit> UnitInHeader(rules::Quantity quantity, std::string_view header);
+// The unit a column is read in: `unit` when the caller names one (any usual
+// spelling), else the one its header names ("Glucose (mg/dl)"), else the
+// first. ArgumentError for a unit the quantity does not have, a header unit
+// that is none of the quantity's (unless `unit` says what it means), or a
+// `unit` that the header contradicts; `argument` is how the caller names
+// its unit.
+rules::Unit ColumnUnit(rules::Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
+                       std::string_view argument);
 // A text cell as vemra batch reads it, with `decimalSeparator` ('.' or ',')
 // as its decimal separator: the number, NaN for a blank cell, +infinity for a
 // text that is no number (also a number written with the other separator).

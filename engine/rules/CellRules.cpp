@@ -142,6 +142,25 @@ HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
     return {agreed, false, std::string(units.front())};
 }
 
+ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> given, std::string_view header,
+                                  std::string_view unitArgument) {
+    const HeaderUnit named = UnitInHeader(rule, header);
+    const std::string column = "the column '" + std::string(header) + "'";
+    const std::string namesUnit =
+        named.found.empty() ? column + " names a unit that" : column + " names the unit '" + named.found + "', which";
+    const std::string notOne = namesUnit + " is not a unit of " + std::string(rule.batchName) +
+                               " (accepted: " + UnitSpellingList(rule) + "); convert the column";
+    if (named.foreignOnly) return {Unit::First, false, notOne + " or rename its header"};
+    if (named.Unknown() && !given)
+        return {Unit::First, false,
+                notOne + ", rename its header or say what it means with " + std::string(unitArgument)};
+    if (given && named.unit && *given != *named.unit)
+        return {Unit::First, false,
+                column + " is in " + std::string(UnitText(rule, *named.unit)) + ", but " + std::string(unitArgument) +
+                    " says " + std::string(UnitText(rule, *given))};
+    return {given.value_or(named.unit.value_or(Unit::First)), !given && !named.unit, {}};
+}
+
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
     return ParseDecimal(cell, CellNumber(decimalSeparator));
 }

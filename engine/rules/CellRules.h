@@ -33,6 +33,20 @@ struct HeaderUnit {
     bool Unknown() const { return !unit && !foreignOnly && !found.empty(); }
 };
 HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header);
+
+// The unit a column is read in: the one its caller gives, else the one its
+// header names, else the first unit (`unnamed` then says so). `refusal` says
+// why the column cannot be read: its header names a unit that is not the
+// quantity's (unless the caller says what it means) or one that the caller's
+// unit contradicts. `unitArgument` is how the caller names its unit
+// ("--hormone-unit", "hormone_unit").
+struct ColumnUnitChoice {
+    Unit unit = Unit::First;
+    bool unnamed = false;
+    std::string refusal;
+};
+ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> given, std::string_view header,
+                                  std::string_view unitArgument);
 // How one quantity's column is read: unit and factor.
 struct ColumnUnit {
     const QuantityRule* rule;

@@ -197,14 +197,17 @@ PyObject* UnitNamed(PyObject*, PyObject* args) {
     }
 }
 
-PyObject* UnitInHeader(PyObject*, PyObject* args) {
+PyObject* ColumnUnit(PyObject*, PyObject* args) {
     int quantity;
     const char* header;
-    if (!PyArg_ParseTuple(args, "is", &quantity, &header)) return nullptr;
+    const char* unit;
+    const char* argument;
+    if (!PyArg_ParseTuple(args, "iszs", &quantity, &header, &unit, &argument)) return nullptr;
     try {
-        const auto unit = vemra::columns::UnitInHeader(static_cast<vemra::rules::Quantity>(quantity), header);
-        if (!unit) Py_RETURN_NONE;
-        return PyLong_FromLong(vemra::rules::UnitNumber(*unit));
+        const vemra::rules::Unit chosen =
+            vemra::columns::ColumnUnit(static_cast<vemra::rules::Quantity>(quantity), header,
+                                       unit ? std::optional<std::string_view>(unit) : std::nullopt, argument);
+        return PyLong_FromLong(vemra::rules::UnitNumber(chosen));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -382,7 +385,7 @@ PyMethodDef Methods[] = {
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
     {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
     {"unit_named", UnitNamed, METH_VARARGS, "0 or 1 for a unit of a quantity."},
-    {"unit_in_header", UnitInHeader, METH_VARARGS, "The unit a column header names, or None."},
+    {"column_unit", ColumnUnit, METH_VARARGS, "The unit a column is read in, by its header and the caller's unit."},
     {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers, with a decimal separator."},
     {"check_decimal_separator", CheckDecimalSeparator, METH_VARARGS, "Refuses a decimal separator other than . or ,"},
     {"is_plausible_factor", IsPlausibleFactor, METH_VARARGS, "Whether a factor lies in its quantity's span."},

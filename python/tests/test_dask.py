@@ -58,7 +58,8 @@ def test_meta_matches_what_the_partitions_give(client):
 BAD_ARGUMENTS = [
     # name, arguments, the exception, a text of its message
     ("no such column", dict(glucose="Fasting glucose"), ValueError, "no column"),
-    ("unit against the column's name", dict(glucose_unit="mg/dl"), ValueError, "another unit"),
+    ("unit against the column's name", dict(glucose_unit="mg/dl"), ValueError,
+     "is in mmol/l, but glucose_unit says mg/dl"),
     ("unknown hormone", dict(kind="glucagon"), ValueError, "hormone kind"),
     ("implausible factor", dict(factors=0.0), ValueError, "factors"),
     ("check_ranges not a flag", dict(check_ranges="yes"), TypeError, "check_ranges"),

@@ -277,7 +277,7 @@ def test_an_exception_from_a_cell(name, error, raised):
 
 PRIVATE_CALLS = [
     ("unit_named", lambda q: vemra._vemra.unit_named(q, "mg/dl")),
-    ("unit_in_header", lambda q: vemra._vemra.unit_in_header(q, "Glucose (mg/dl)")),
+    ("column_unit", lambda q: vemra._vemra.column_unit(q, "Glucose (mg/dl)", None, "glucose_unit")),
 ]
 
 
@@ -515,6 +515,28 @@ def test_calculate_reads_the_unit_in_the_header():
         vemra.calculate(frame, "Glucose (mg/dl)", "Insulin", glucose_unit="mmol/l")
     with pytest.raises(ValueError):
         vemra.calculate(frame, "Glucose", "Insulin")
+
+
+HEADER_UNITS = [
+    # name, the hormone column's name, hormone_unit, the insulin it is read as (pmol/l), or a refusal's pattern
+    ("a unit nobody knows", "Insulin (pg/ml)", None, "names the unit 'pg/ml', which is not a unit of insulin"),
+    ("another quantity's unit", "Insulin (mmol/l)", None, "is not a unit of insulin"),
+    ("a unit nobody knows, said by the caller", "Insulin (pg/ml)", "µU/ml", 10 * 6.945),
+    ("a known unit the caller contradicts", "Insulin (pmol/l)", "µU/ml", r"is in pmol/l, but hormone_unit says"),
+    ("a unit in another spelling", "Insulin [uIU/mL]", None, 10 * 6.945),
+    ("a comment in brackets", "Insulin (fasting)", None, 10.0),
+]
+
+
+@pytest.mark.parametrize("name,column,unit,expected", HEADER_UNITS, ids=[c[0] for c in HEADER_UNITS])
+def test_calculate_reads_header_units_as_batch_does(name, column, unit, expected):
+    frame = pd.DataFrame({"Glucose": [5.0], column: [10.0 if isinstance(expected, float) else 60.0]})
+    if isinstance(expected, str):
+        with pytest.raises(ValueError, match=expected):
+            vemra.calculate(frame, "Glucose", column, hormone_unit=unit)
+    else:
+        out = vemra.calculate(frame, "Glucose", column, hormone_unit=unit, check_ranges=False)
+        assert out["%B"][0] == vemra.forward(5.0, expected, check_ranges=False).percent_b
 
 
 CALCULATE_REFUSALS = [

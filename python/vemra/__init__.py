@@ -420,18 +420,12 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
 
 
 def _unit_of_column(quantity, column, unit):
-    """The unit named by the argument or, failing that, by the column's header;
-    the two must not disagree."""
-    in_header = _vemra.unit_in_header(quantity, str(column))
-    if unit is None:
-        return in_header or 0
+    """The unit named by the argument or, failing that, by the column's header
+    (one the rules know), else the first; the two must not disagree."""
     argument = "glucose_unit" if quantity == _GLUCOSE else "hormone_unit"
-    if not isinstance(unit, str):
+    if unit is not None and not isinstance(unit, str):
         raise TypeError(f"{argument} is a unit's name, such as \"mmol/l\", or None, not {unit!r}")
-    chosen = _argument(argument, _vemra.unit_named, quantity, unit)
-    if in_header is not None and in_header != chosen:
-        raise ValueError(f"the column {column!r} names another unit than {unit!r}")
-    return chosen
+    return _argument(argument, _vemra.column_unit, quantity, str(column), unit, argument)
 
 
 def _check_column_name(df, argument, name):

@@ -50,15 +50,11 @@ vemra_reverse <- function(percentB, percentS, threads = NULL, dec = ".") {
                    dec))
 }
 
-# The unit of a column: the argument's, else the one its name gives, else the
-# first; the argument and the name must not disagree. `kind` NULL is glucose.
-column_unit <- function(kind, column, unit) {
-    in_header <- .Call(vemra_unit_in_header_call, kind, column)
-    if (is.null(unit)) return(if (is.na(in_header)) 0L else in_header)
-    given <- .Call(vemra_unit_index_call, kind, unit)
-    if (!is.na(in_header) && given != in_header)
-        stop(sprintf("the column '%s' names another unit than '%s'", column, unit))
-    given
+# The unit of a column: the argument's, else the one its name gives (one the
+# rules know), else the first; the argument and the name must not disagree.
+# `kind` NULL is glucose.
+column_unit <- function(kind, column, unit, argument) {
+    .Call(vemra_column_unit_call, kind, column, unit, argument)
 }
 
 # What a caller gave in the place of something else, for a message: its
@@ -101,8 +97,9 @@ vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
     kind <- kind[1]
     result <- vemra_forward(as_column(data[[glucose]], sprintf("the glucose column '%s'", glucose)),
                             as_column(data[[hormone]], sprintf("the hormone column '%s'", hormone)), kind,
-                            glucose_unit = column_unit(NULL, glucose, glucose_unit),
-                            hormone_unit = column_unit(kind, hormone, hormone_unit), factors = factors,
+                            glucose_unit = column_unit(NULL, glucose, glucose_unit, "glucose_unit"),
+                            hormone_unit = column_unit(kind, hormone, hormone_unit, "hormone_unit"),
+                            factors = factors,
                             check_ranges = check_ranges, threads = threads, dec = dec)
     data[["%B"]] <- result$percentB
     data[["%S"]] <- result$percentS

@@ -344,24 +344,22 @@ SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec) {
     });
 }
 
-// The unit that a column's name gives: 0, 1 or NA. `kind` NULL asks for glucose.
-SEXP vemra_unit_in_header_call(SEXP kind, SEXP header) {
+// The unit a column is read in (0 or 1), by its name and the caller's unit
+// (NULL for none). `kind` NULL asks for glucose.
+SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument) {
     return Entry([&] {
-        const auto unit = columns::UnitInHeader(QuantityOf(kind), Text(header, "column name"));
-        return OneInteger(unit ? vemra::rules::UnitNumber(*unit) : NA_INTEGER);
+        const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit");
+        const std::optional<std::string_view> named =
+            Rf_isNull(unit) ? std::nullopt : std::optional<std::string_view>(given);
+        return OneInteger(vemra::rules::UnitNumber(
+            columns::ColumnUnit(QuantityOf(kind), Text(header, "column name"), named, Text(argument, "argument"))));
     });
-}
-
-// The number of a unit given by name: 0 or 1.
-SEXP vemra_unit_index_call(SEXP kind, SEXP unit) {
-    return Entry([&] { return OneInteger(vemra::rules::UnitNumber(Unit(unit, QuantityOf(kind), "unit"))); });
 }
 
 static const R_CallMethodDef CallEntries[] = {
     {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 10},
     {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 4},
-    {"vemra_unit_in_header_call", reinterpret_cast<DL_FUNC>(&vemra_unit_in_header_call), 2},
-    {"vemra_unit_index_call", reinterpret_cast<DL_FUNC>(&vemra_unit_index_call), 2},
+    {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 4},
     {nullptr, nullptr, 0},
 };
 

@@ -94,31 +94,18 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
     return matches[0];
 }
 
-// The unit of a column: as the option gives it, else as its header names it,
-// else the first unit, which `notes` then tells. An option that contradicts
-// the header is refused; so is a header unit that is none of the quantity's,
-// unless an option says what it means.
+// The unit of a column, as the rules choose it; a header that names no unit
+// is read in the first unit, which `notes` then tells.
 ColumnUnit UnitOfColumn(Quantity quantity, std::optional<Unit> option, std::string_view header, double factor,
                         std::vector<std::string>& notes) {
     const QuantityRule& rule = RuleFor(quantity);
     const std::string_view unitOption = quantity == Quantity::Glucose ? "--glucose-unit" : "--hormone-unit";
-    const HeaderUnit named = UnitInHeader(rule, header);
-    const std::string column = "the column '" + std::string(header) + "'";
-    const std::string namesUnit =
-        named.found.empty() ? column + " names a unit that" : column + " names the unit '" + named.found + "', which";
-    const std::string notOne = namesUnit + " is not a unit of " + std::string(rule.batchName) +
-                               " (accepted: " + rules::UnitSpellingList(rule) + "); convert the column";
-    if (named.foreignOnly) throw cli::UsageError(notOne + " or rename its header");
-    if (named.Unknown() && !option)
-        throw cli::UsageError(notOne + ", rename its header or say what it means with " + std::string(unitOption));
-    const std::optional<Unit> fromHeader = named.unit;
-    if (option && fromHeader && *option != *fromHeader)
-        throw cli::UsageError(column + " is in " + std::string(UnitText(rule, *fromHeader)) +
-                              ", but the unit option says " + std::string(UnitText(rule, *option)));
-    if (!option && !fromHeader)
-        notes.push_back(column + " names no unit; read as " + std::string(rule.firstUnit) + " (" +
-                        std::string(unitOption) + " sets it)");
-    return {&rule, option.value_or(fromHeader.value_or(Unit::First)), factor};
+    const rules::ColumnUnitChoice chosen = rules::ChooseColumnUnit(rule, option, header, unitOption);
+    if (!chosen.refusal.empty()) throw cli::UsageError(chosen.refusal);
+    if (chosen.unnamed)
+        notes.push_back("the column '" + std::string(header) + "' names no unit; read as " +
+                        std::string(rule.firstUnit) + " (" + std::string(unitOption) + " sets it)");
+    return {&rule, chosen.unit, factor};
 }
 
 std::vector<std::string> HeaderNames(const RecordBlock& header) {

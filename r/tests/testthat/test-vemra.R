@@ -332,6 +332,17 @@ test_that("vemra_calculate reads the unit in a column's name", {
     expect_error(vemra_calculate(data, "Glucose", "Insulin"))
 })
 
+test_that("vemra_calculate refuses a unit in a column's name that no rule knows, unless told what it means", {
+    data <- data.frame(Glucose = 5, "Insulin (pg/ml)" = 10, check.names = FALSE)
+    expect_error(vemra_calculate(data, "Glucose", "Insulin (pg/ml)"),
+                 "names the unit 'pg/ml', which is not a unit of insulin", fixed = TRUE)
+    out <- vemra_calculate(data, "Glucose", "Insulin (pg/ml)", hormone_unit = "uU/ml", check_ranges = FALSE)
+    expect_identical(out[["%B"]], vemra_forward(5, 10, hormone_unit = "uU/ml", check_ranges = FALSE)$percentB)
+    names(data)[2] <- "Insulin (pmol/l)"
+    expect_error(vemra_calculate(data, "Glucose", "Insulin (pmol/l)", hormone_unit = "uU/ml"),
+                 "is in pmol/l, but hormone_unit says", fixed = TRUE)
+})
+
 # `named`: what the message says.
 calculate_refusals <- list(
     list(name = "the same column twice", args = list(hormone = "Glucose"), named = "the same column 'Glucose'"),

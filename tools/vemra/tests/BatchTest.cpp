@@ -207,7 +207,7 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
          "names the unit 'mmol/mol', which is not a unit of glucose (accepted: mmol/l, mg/dl)"},
         // An option stands in for an unknown unit, never for a known one it contradicts.
         {"batch in.csv -o out.csv --hormone-unit uU/ml", "Glucose,Insulin (pmol/l)\n5.0,60\n",
-         "is in pmol/l, but the unit option says \u00b5U/ml"},
+         "is in pmol/l, but --hormone-unit says \u00b5U/ml"},
         {"batch folder -o out.csv", nullptr, "folder: cannot read the input: Is a directory"},
     };
     fs::create_directory(Path("folder"));
