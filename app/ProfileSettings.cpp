@@ -24,13 +24,12 @@ std::string ProfileSettings::Read(const char* key) {
     return std::string(buffer, copied);
 }
 
-void ProfileSettings::Write(const std::vector<std::pair<const char*, std::string>>& entries) {
-    if (!Problem().empty()) return;
+bool ProfileSettings::Write(const std::vector<std::pair<const char*, std::string>>& entries) {
+    if (!Problem().empty()) return true;
     std::vector<ProfileEntry> profileEntries;
     for (const auto& [key, value] : entries) profileEntries.push_back({key, value});
-    // One write for all keys, none when the file already says this. The
-    // result is deliberately ignored: an unwritable file fails silently.
-    (void)WritePrivateProfileEntries(SettingsSection, profileEntries, SettingsFileName);
+    // One write for all keys, none when the file already says this.
+    return WritePrivateProfileEntries(SettingsSection, profileEntries, SettingsFileName) != FALSE;
 }
 
 }  // namespace vemra::app

@@ -16,7 +16,7 @@ namespace vemra::app {
 class ProfileSettings final : public SettingsProfile {
 public:
     std::string Read(const char* key) override;
-    void Write(const std::vector<std::pair<const char*, std::string>>& entries) override;
+    bool Write(const std::vector<std::pair<const char*, std::string>>& entries) override;
     std::string Problem() const override;
 
 private:

@@ -116,10 +116,18 @@ void Calculator::Opened() {
     if (!notice) return;
     view_.Show(*notice);
     SaveResetFactors(settings_, reset, profile_);
+    ReportFailedSave();
 }
 
 void Calculator::Save() {
     SaveSettings(settings_, profile_);
+    ReportFailedSave();
+}
+
+void Calculator::ReportFailedSave() {
+    if (!std::exchange(profile_.writeFailed, false) || std::exchange(toldFailedSave_, true)) return;
+    Say(ErrorReport("An error has occured while attempting write defaults", PermissionDenied(), supportEmail_),
+        MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
 }
 
 void Calculator::ClearOutputs() {
@@ -130,6 +138,7 @@ void Calculator::ClearOutputs() {
 }
 
 void Calculator::PreferencesClosed(const Settings& before) {
+    ReportFailedSave();
     if (!IsHormoneIndex(hormone_)) return;
     const EnteredQuantity& quantity = EnteredHormones[hormone_];
     const bool inSecondUnit = !(settings_.*quantity.firstUnitFlag);

@@ -158,6 +158,11 @@ public:
     // calculation, and the results stay.
     void PreferencesClosed(const Settings& before);
 
+    // After a save that could not write the settings file: the write
+    // message, once a run, so that a file the user cannot write does not
+    // interrupt every click.
+    void ReportFailedSave();
+
     // Releases the calculation object (when the window closes).
     void ReleaseCalculation();
 
@@ -183,6 +188,7 @@ private:
     int hormone_ = HormoneInsulin;  // the list's selection
     std::unique_ptr<CalculationObject> calculation_;
     std::vector<ResetFactor> resetFactors_;  // by Load, until Opened
+    bool toldFailedSave_ = false;
 };
 
 }  // namespace vemra::app

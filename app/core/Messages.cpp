@@ -10,6 +10,10 @@ RunError DivisionByZero() {
     return {ErrDivisionByZero, "Division by zero"};
 }
 
+RunError PermissionDenied() {
+    return {ErrPermissionDenied, "Permission denied"};
+}
+
 std::string ReportRecipient(std::string_view supportEmail) {
     return supportEmail.empty() ? std::string("your system administrator") : std::string(supportEmail);
 }

@@ -34,9 +34,11 @@ struct RunError {
 // calculator's users and its support know.
 inline constexpr std::int32_t ErrDivisionByZero = 11;
 inline constexpr std::int32_t ErrTypeMismatch = 13;
+inline constexpr std::int32_t ErrPermissionDenied = 70;
 
 RunError TypeMismatch();
 RunError DivisionByZero();
+RunError PermissionDenied();
 
 // Whom the messages that ask for a report name: the support address, or,
 // when the build has none, "your system administrator".

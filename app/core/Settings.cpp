@@ -71,7 +71,10 @@ void WriteChangedEntries(std::vector<std::pair<const char*, std::string>>& entri
         return known != profile.known.end() && known->second == TrimmedBlanks(entry.second);
     });
     if (entries.empty()) return;
-    profile.Write(entries);
+    if (!profile.Write(entries)) {
+        profile.writeFailed = true;
+        return;
+    }
     for (const auto& [key, text] : entries) profile.known[key] = std::string(TrimmedBlanks(text));
 }
 

@@ -48,15 +48,18 @@ public:
     // The key's value, at most 99 characters of it; empty when the key or
     // the file is missing.
     virtual std::string Read(const char* key) = 0;
-    // Sets the keys, in this order, keeping everything else in the file. A
-    // file that cannot be written is not reported.
-    virtual void Write(const std::vector<std::pair<const char*, std::string>>& entries) = 0;
+    // Sets the keys, in this order, keeping everything else in the file;
+    // false when the file could not be written (or was refused: a link that
+    // leads to another user's file).
+    virtual bool Write(const std::vector<std::pair<const char*, std::string>>& entries) = 0;
 
     // Each key's text, by the key as written, as this run last read it from
     // the file or wrote it. A save writes only the keys whose text would
     // change, so that a key that another instance changed meanwhile keeps
     // its value; a key never read is written.
     std::map<std::string, std::string, std::less<>> known;
+    // A save since this was last cleared could not write the file.
+    bool writeFailed = false;
 };
 
 // A factor entry of the file that lay outside its quantity's span and gave

@@ -84,5 +84,24 @@ TEST_F(SettingsFileTest, FactorsOutsideTheirSpansAreResetAndToldOnceWhenTheWindo
     EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
 }
 
+// A settings path that is a dangling link is not followed: the start-up's
+// first save says that the settings could not be written, once a run, and
+// nothing appears where the link points.
+TEST_F(SettingsFileTest, ADanglingLinkAtTheSettingsPathIsToldAndNotFollowed) {
+    QDir().mkpath(QFileInfo(SettingsPath()).path());
+    const QString target = QFileInfo(SettingsPath()).path() + QStringLiteral("/elsewhere.ini");
+    ASSERT_TRUE(QFile::link(target, SettingsPath()));
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.GlucoseUnits[1]->click();
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_TRUE(
+        messages_.shown[0].text.startsWith(QStringLiteral("An error has occured while attempting write defaults\r\n")))
+        << messages_.shown[0].text.toStdString();
+    ui.GlucoseUnits[0]->click();
+    EXPECT_EQ(messages_.shown.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 }  // namespace
 }  // namespace vemra::app::fakes

@@ -131,10 +131,12 @@ std::string ProfileFile::Read(const char* key) {
     return std::string(value, copied);
 }
 
-void ProfileFile::Write(const std::vector<std::pair<const char*, std::string>>& entries) {
-    if (!problem_.empty()) return;
+bool ProfileFile::Write(const std::vector<std::pair<const char*, std::string>>& entries) {
+    if (!problem_.empty()) return true;
+    bool written = true;
     for (const auto& [key, value] : entries)
-        WritePrivateProfileStringA(app::SettingsSection, key, value.c_str(), path_.c_str());
+        written = WritePrivateProfileStringA(app::SettingsSection, key, value.c_str(), path_.c_str()) && written;
+    return written;
 }
 
 std::string UserSettingsPath() {

@@ -20,7 +20,7 @@ public:
     explicit ProfileFile(std::string path);
 
     std::string Read(const char* key) override;
-    void Write(const std::vector<std::pair<const char*, std::string>>& entries) override;
+    bool Write(const std::vector<std::pair<const char*, std::string>>& entries) override;
     std::string Problem() const override { return problem_; }
 
     const std::string& Path() const { return path_; }

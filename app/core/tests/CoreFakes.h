@@ -54,19 +54,22 @@ public:
         const auto found = Find(key);
         return found == entries.end() ? std::string() : found->second.substr(0, 99);
     }
-    void Write(const std::vector<std::pair<const char*, std::string>>& written) override {
+    bool Write(const std::vector<std::pair<const char*, std::string>>& written) override {
+        if (refusesWrites) return false;
         for (const auto& [key, value] : written) {
             if (const auto found = Find(key); found != entries.end()) entries.erase(found);
             entries[key] = value;
             writtenKeys.emplace_back(key);
         }
         ++writes;
+        return true;
     }
     std::string Problem() const override { return problem; }
     std::map<std::string, std::string> entries;
     int writes = 0;
     std::vector<std::string> writtenKeys;  // in the order written
     std::string problem;                   // why the file could not be read, when it could not
+    bool refusesWrites = false;            // as a file that cannot be written
 
 private:
     std::map<std::string, std::string>::iterator Find(std::string_view key) {

@@ -90,6 +90,28 @@ TEST(SaveSettingsTest, KeepsWhatAnotherInstanceWroteMeanwhile) {
     EXPECT_EQ(core.profile.entries["CPepConv"], " 0.3");
 }
 
+// A save that cannot write the file (a link to another user's file, a
+// folder the user cannot write) says so with the write message, once a
+// run; the next save that works writes what the failed one could not.
+TEST(SaveSettingsTest, AFailedWriteIsToldOnce) {
+    CoreFixture core('.', WrittenDefaults);
+    core.profile.refusesWrites = true;
+    core.calculator.GlucoseUnitsClick(rules::Unit::Second);
+    ASSERT_EQ(core.view.messages.size(), 1u);
+    EXPECT_EQ(core.view.messages[0].text,
+              "An error has occured while attempting write defaults\r\nPlease report the following code to "
+              "support@example.org\r\nCode : 70 Permission denied");
+    EXPECT_EQ(core.view.messages[0].icon, MessageIcon::Exclamation);
+    core.calculator.GlucoseUnitsClick(rules::Unit::First);
+    core.calculator.GlucoseUnitsClick(rules::Unit::Second);
+    EXPECT_EQ(core.view.messages.size(), 1u);
+
+    core.profile.refusesWrites = false;
+    core.calculator.HormoneUnitsClick(rules::Unit::Second);
+    EXPECT_EQ(core.profile.entries["SIGlucose"], "False");
+    EXPECT_EQ(core.profile.entries["SIInsulin"], "False");
+}
+
 // A file that could not be read at start-up is never written in that run,
 // and Preferences has something to say about it.
 TEST(SaveSettingsTest, AFileThatCouldNotBeReadIsNeverWritten) {
