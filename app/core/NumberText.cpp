@@ -1,6 +1,6 @@
 #include "app/core/NumberText.h"
 
-#include "app/core/Utf8.h"
+#include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 
@@ -9,6 +9,9 @@
 #include <cmath>
 
 namespace vemra::app {
+
+using text::CodePoints;
+using text::Utf8;
 
 namespace {
 

@@ -7,5 +7,4 @@ set(VEMRA_APP_CORE_SOURCES
     PageFit.cpp
     Preferences.cpp
     Settings.cpp
-    Utf8.cpp
 )

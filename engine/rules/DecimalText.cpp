@@ -1,7 +1,7 @@
 #include "engine/rules/DecimalText.h"
 
-#include "engine/rules/Utf8.h"
 #include "platform/text/AsciiText.h"
+#include "platform/text/Utf8Text.h"
 
 #include <charconv>
 #include <limits>
@@ -49,9 +49,9 @@ struct LeadingNumber {
 // that cannot continue the number. The marks are matched byte for byte, so
 // a text that is not well-formed UTF-8 never holds one.
 LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) {
-    const std::string separator = Utf8(form.separator);
+    const std::string separator = text::Utf8(form.separator);
     const std::optional<char32_t> other = form.otherMarkToo ? OtherDecimalMark(form.separator) : std::nullopt;
-    const std::string otherMark = other ? Utf8(*other) : std::string();
+    const std::string otherMark = other ? text::Utf8(*other) : std::string();
     LeadingNumber number;
     std::size_t& at = number.end;
     std::size_t length = 0;
