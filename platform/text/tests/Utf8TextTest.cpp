@@ -59,14 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
                     DecodeCase{"OverlongFourBytesOfZero", "\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                     DecodeCase{"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-                    DecodeCase{"EncodedSurrogatePair", "\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    DecodeCase{"EncodedSurrogatePair", "\xED\xA0\xBD\xED\xB8\x80",
+                               u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
                     DecodeCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                     DecodeCase{"LeadsThatStartNothing", "\xF5\xF8\xFC\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
                     DecodeCase{"TruncatedTwoBytes", "a\xC3", u"a\uFFFD"},
                     DecodeCase{"TruncatedThreeBytesIsOneSubpart", "\xE2\x82z", u"\uFFFDz"},
                     DecodeCase{"TruncatedFourBytesIsOneSubpart", "\xF0\x9F\x98", u"\uFFFD"},
                     DecodeCase{"LeadBreaksTheSequenceBefore", "\xE9\xC3\xA9", u"\uFFFD\u00E9"},
-                    DecodeCase{"BrokenSequencesInARow", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+                    DecodeCase{"BrokenSequencesInARow",
+                               "a\xF1\x80\x80\xE1\x80\xC2"
+                               "b\x80"
+                               "c\x80\xBF"
+                               "d",
                                u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"}),
     CaseName<DecodeCase>);
 
@@ -84,14 +89,13 @@ TEST_P(Encoding, GivesTheUtf8WithOneReplacementPerUnpairedSurrogate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Utf16, Encoding,
-    testing::Values(EncodeCase{"Empty", u"", ""}, EncodeCase{"OneOfEachLength", u"a\u00B5\u2022\U0001F600",
-                                                             "a\xC2\xB5\xE2\x80\xA2\xF0\x9F\x98\x80"},
+    testing::Values(EncodeCase{"Empty", u"", ""},
+                    EncodeCase{"OneOfEachLength", u"a\u00B5\u2022\U0001F600", "a\xC2\xB5\xE2\x80\xA2\xF0\x9F\x98\x80"},
                     EncodeCase{"LoneHighSurrogate", u"a\xD83Dz", "a\xEF\xBF\xBDz"},
                     EncodeCase{"LoneLowSurrogate", u"a\xDE00z", "a\xEF\xBF\xBDz"},
                     EncodeCase{"HighSurrogateAtTheEnd", u"a\xD83D", "a\xEF\xBF\xBD"},
                     EncodeCase{"PairInTheWrongOrder", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    EncodeCase{"TwoHighSurrogatesThenALow", u"\xD83D\xD83D\xDE00",
-                               "\xEF\xBF\xBD\xF0\x9F\x98\x80"}),
+                    EncodeCase{"TwoHighSurrogatesThenALow", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"}),
     CaseName<EncodeCase>);
 
 }  // namespace
