@@ -12,3 +12,5 @@ set(VEMRA_MODEL_SOURCES
     grid/ReferenceGridData.cpp
     Forward.cpp
 )
+# Every build of the library itself: the model and the memo.
+set(VEMRA_ENGINE_SOURCES ${VEMRA_MODEL_SOURCES} ForwardCache.cpp)

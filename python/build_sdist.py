@@ -1,13 +1,16 @@
 """Stages the source distribution of the package: its Python files, the
 extension's source, the engine's, the calculator's rules, the column core and
-the MINPACK routines, each under src/ at its place in the project, and packs it
-with the build backend that pyproject.toml names.
+the MINPACK routines, each under src/ at its place in the project, and the
+build's numeric flags, and packs it with the build backend that pyproject.toml
+names.
 
-    build_sdist.py SOURCE_DIR PROJECT_DIR STAGE_DIR VERSION DIST_DIR MINPACK_DIR SOURCE...
+    build_sdist.py SOURCE_DIR PROJECT_DIR STAGE_DIR VERSION DIST_DIR MINPACK_DIR ROUTINES NUMERIC_FLAGS SOURCE...
 
 SOURCE are the project's C++ files the extension compiles (absolute); the
 project's headers they include come with them. MINPACK_DIR holds the unpacked
-routines, their headers and their copyright notice.
+routines, their headers and their copyright notice; ROUTINES names the routines,
+separated by commas. NUMERIC_FLAGS is the build's manifest of numeric flags by
+compiler family, which setup.py reads as src/NumericFlags.txt.
 """
 import glob
 import os
@@ -69,7 +72,7 @@ def stage_minpack(stage, minpack, routines):
         shutil.copy2(header, target)
 
 
-def main(source, project, stage, version, dist, minpack, routines, sources):
+def main(source, project, stage, version, dist, minpack, routines, numeric_flags, sources):
     stage_package(source, stage, version)
     shutil.copy2(os.path.join(source, "MANIFEST.in"), stage)
     module = os.path.join(source, "src", "module.cpp")
@@ -77,10 +80,11 @@ def main(source, project, stage, version, dist, minpack, routines, sources):
     shutil.copy2(module, os.path.join(stage, "src"))
     stage_sources(stage, project, sources, module)
     stage_minpack(stage, minpack, routines)
+    shutil.copy2(numeric_flags, os.path.join(stage, "src", "NumericFlags.txt"))
     replace_old(dist, "vemra-*.tar.gz")
     backend = "import sys; from setuptools import build_meta; print(build_meta.build_sdist(sys.argv[1]))"
     subprocess.run([sys.executable, "-c", backend, dist], check=True, cwd=stage, env=dict(os.environ, **OFFLINE))
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:7], sys.argv[7].split(","), sys.argv[8:])
+    main(*sys.argv[1:7], sys.argv[7].split(","), sys.argv[8], sys.argv[9:])

@@ -15,11 +15,20 @@ from setuptools.dist import Distribution
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCES = os.path.join("src")
 MINPACK = os.path.join(SOURCES, "minpack")
+# The project's numeric flags by compiler family, written by its build into the
+# source distribution: the same digits on every machine.
+NUMERIC_FLAGS = os.path.join(SOURCES, "NumericFlags.txt")
 
-# Same digits on every machine: strict IEEE double arithmetic, no contraction
-# into fused multiply-add, no fast-math.
-GCC_NUMERIC = ["-ffp-contract=off", "-fno-fast-math"]
-MSVC_NUMERIC = ["/fp:precise"]
+
+def numeric_flags(path):
+    """{family: [flag, ...]} from the lines "family flag..." of PATH."""
+    families = {}
+    with open(os.path.join(HERE, path), encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words:
+                families[words[0]] = words[1:]
+    return families
 
 
 class BuildEngine(build_ext):
@@ -28,8 +37,9 @@ class BuildEngine(build_ext):
 
     def build_extension(self, ext):
         msvc = self.compiler.compiler_type == "msvc"
-        c_flags = MSVC_NUMERIC if msvc else GCC_NUMERIC + ["-w"]
-        cxx_flags = MSVC_NUMERIC + ["/std:c++20", "/EHsc"] if msvc else GCC_NUMERIC + ["-std=c++20"]
+        numeric = numeric_flags(NUMERIC_FLAGS)["msvc" if msvc else "gcc"]
+        c_flags = numeric if msvc else numeric + ["-w"]
+        cxx_flags = numeric + (["/std:c++20", "/EHsc"] if msvc else ["-std=c++20"])
         c_sources = [s for s in ext.sources if s.endswith(".c")]
         ext.sources = [s for s in ext.sources if not s.endswith(".c")]
         ext.extra_objects = self.compiler.compile(

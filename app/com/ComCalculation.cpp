@@ -3,7 +3,7 @@
 #include "app/com/ComCalculation.h"
 
 #include "app/com/RuntimeSession.h"
-#include "app/core/Utf8.h"
+#include "platform/text/Utf8Text.h"
 
 #include <objbase.h>
 #include <oleauto.h>
@@ -42,7 +42,7 @@ constexpr KnownResult KnownResults[] = {
 std::string TakeBstr(BSTR text) {
     if (!text) return {};
     const std::u16string_view wide(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
-    std::string result = Utf8FromUtf16(wide);
+    std::string result = text::Utf8FromUtf16(wide);
     SysFreeString(text);
     return result;
 }

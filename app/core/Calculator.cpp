@@ -2,7 +2,7 @@
 
 #include "app/core/EnteredQuantities.h"
 #include "app/core/NumberText.h"
-#include "app/core/Utf8.h"
+#include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
@@ -15,6 +15,10 @@
 #include <utility>
 
 namespace vemra::app {
+
+using text::CharacterCount;
+using text::CodePoints;
+using text::Utf8;
 
 namespace {
 

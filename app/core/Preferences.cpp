@@ -2,10 +2,12 @@
 
 #include "app/core/EnteredQuantities.h"
 #include "app/core/NumberText.h"
-#include "app/core/Utf8.h"
+#include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
 
 namespace vemra::app {
+
+using text::Utf8;
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "engine/rules/DecimalText.h"
 
-#include "engine/rules/Utf8.h"
 #include "platform/text/AsciiText.h"
+#include "platform/text/Utf8Text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -14,27 +16,58 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The texts that count as the decimal separator in a form; an empty one
+// stands for none.
+using Marks = std::array<std::string, 3>;
+
+Marks MarksOf(const DecimalForm& form) {
+    const std::optional<char32_t> other = form.otherMarkToo ? OtherDecimalMark(form.separator) : std::nullopt;
+    return {text::Utf8(form.separator), other ? text::Utf8(*other) : std::string(),
+            form.pointToo ? std::string(".") : std::string()};
+}
+
 // The length of the decimal mark that `text` starts with, 0 for none.
-std::size_t MarkAt(std::string_view text, const std::string& separator, const std::string& otherMark) {
-    if (text.starts_with(separator)) return separator.size();
-    if (!otherMark.empty() && text.starts_with(otherMark)) return otherMark.size();
+std::size_t MarkAt(std::string_view text, const Marks& marks) {
+    for (const std::string& mark : marks)
+        if (!mark.empty() && text.starts_with(mark)) return mark.size();
     return 0;
 }
 
-// The value of a point text that matched the form. Without an exponent it
-// leaves the doubles only by hundreds of digits: before the point it is too
-// large (infinity), after the point too small (zero).
+// The power of ten of the first significant digit of a point text whose
+// value is out of the doubles' range, exponent included: only its sign
+// matters, so a long exponent is cut short.
+long long DecimalExponent(std::string_view plain) {
+    const std::size_t e = plain.find('e');
+    const std::string_view mantissa = plain.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = plain.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        constexpr long long Enough = 1'000'000'000;
+        for (const char c : digits) exponent = std::min(exponent * 10 + (c - '0'), Enough);
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t firstDigit = mantissa.find_first_of("123456789");
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    if (firstDigit == std::string_view::npos) return 0;
+    const long long place = firstDigit < point ? static_cast<long long>(point - firstDigit)
+                                               : -static_cast<long long>(firstDigit - point - 1);
+    return place + exponent;
+}
+
+// The value of a point text that matched the form. One that leaves the
+// doubles' range is too large (infinity) or too small (zero).
 double ValueOf(const std::string& plain) {
     double value = 0;
     const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (ec != std::errc::result_out_of_range) return value;
-    const std::size_t firstDigit = plain.find_first_of("123456789");
-    const std::size_t point = plain.find('.');
-    if (firstDigit != std::string::npos && firstDigit < point) {
+    const bool negative = plain.front() == '-';
+    if (DecimalExponent(plain) > 0) {
         const double infinity = std::numeric_limits<double>::infinity();
-        return plain.front() == '-' ? -infinity : infinity;
+        return negative ? -infinity : infinity;
     }
-    return plain.front() == '-' ? -0.0 : 0.0;
+    return negative ? -0.0 : 0.0;
 }
 
 // The number of the form at the start of a text, as far as it goes.
@@ -44,14 +77,26 @@ struct LeadingNumber {
     bool digitSeen = false;
 };
 
+// Where the form allows one and a digit follows, the exponent at text[at]
+// ('e' or 'E', an optional sign, digits) is added to the number.
+void ScanExponent(std::string_view text, LeadingNumber& number) {
+    std::size_t at = number.end;
+    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E')) return;
+    std::string exponent = "e";
+    if (++at < text.size() && (text[at] == '-' || text[at] == '+')) exponent += text[at++];
+    if (at >= text.size() || !IsDigit(text[at])) return;
+    while (at < text.size() && IsDigit(text[at])) exponent += text[at++];
+    number.plain += exponent;
+    number.end = at;
+}
+
 // Reads an optional sign where the form allows one, then digits and at most
-// one decimal mark, up to the form's length; stops at the first character
-// that cannot continue the number. The marks are matched byte for byte, so
-// a text that is not well-formed UTF-8 never holds one.
+// one decimal mark, up to the form's length, then an exponent where the form
+// allows one; stops at the first character that cannot continue the number.
+// The marks are matched byte for byte, so a text that is not well-formed
+// UTF-8 never holds one.
 LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) {
-    const std::string separator = Utf8(form.separator);
-    const std::optional<char32_t> other = form.otherMarkToo ? OtherDecimalMark(form.separator) : std::nullopt;
-    const std::string otherMark = other ? Utf8(*other) : std::string();
+    const Marks marks = MarksOf(form);
     LeadingNumber number;
     std::size_t& at = number.end;
     std::size_t length = 0;
@@ -67,7 +112,7 @@ LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) 
         if (IsDigit(text[at])) {
             number.plain += text[at++];
             number.digitSeen = true;
-        } else if (const std::size_t mark = markSeen ? 0 : MarkAt(text.substr(at), separator, otherMark)) {
+        } else if (const std::size_t mark = markSeen ? 0 : MarkAt(text.substr(at), marks)) {
             number.plain += '.';
             at += mark;
             markSeen = true;
@@ -76,6 +121,7 @@ LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) 
         }
         ++length;
     }
+    if (form.withExponent && number.digitSeen) ScanExponent(text, number);
     return number;
 }
 

@@ -1,7 +1,8 @@
 // Decimal numbers as people type them into the calculator's boxes, the web
-// page's boxes and the cells of a cohort's table: digits with at most one
-// decimal separator, no exponent, no thousands separator. One reader serves
-// every channel; what differs between them is named in a DecimalForm.
+// page's boxes and the cells of a cohort's table, and as the calculator's
+// settings file holds them: digits with at most one decimal separator, no
+// thousands separator, an exponent only in the settings file. One reader
+// serves every channel; what differs between them is named in a DecimalForm.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,8 @@ struct DecimalForm {
     bool otherMarkToo = false;  // the other convention's mark (OtherDecimalMark) counts as the separator
     bool signAllowed = false;   // one '-' or '+' may lead the number
     std::size_t maxLength = 0;  // most characters of the number, a leading '+' not counted; 0: no limit
+    bool pointToo = false;      // the point counts as the separator too
+    bool withExponent = false;  // 'e' or 'E', an optional sign and digits may end the number
 };
 
 // The calculator's boxes: the user's separator or its other mark, no sign.
@@ -25,6 +28,16 @@ constexpr DecimalForm BoxNumber(char32_t separator) {
 // The web page's boxes: the page's separator only, no sign.
 constexpr DecimalForm PageNumber(char32_t separator) {
     return {separator, false, false, 0};
+}
+// A number of the calculator's settings file as a user may have written it:
+// the user's separator or the point, a sign, an exponent.
+constexpr DecimalForm SettingNumber(char32_t separator) {
+    return {separator, false, true, 0, true, true};
+}
+// The plain form the calculator writes its settings file in: the point, a
+// sign, an exponent.
+constexpr DecimalForm PlainNumber() {
+    return {U'.', false, true, 0, false, true};
 }
 // The longest cell of a table read as a number.
 inline constexpr std::size_t CellNumberLength = 63;
@@ -49,13 +62,15 @@ constexpr bool IsDecimalMark(char32_t c, char32_t separator) {
 
 // A whole UTF-8 text as a decimal number of the form: blanks (space, tab)
 // around it allowed, then an optional sign where the form allows one, digits
-// with at most one decimal mark, at least one digit. Nothing when it is not
-// one. A number too large for a double is infinity.
+// with at most one decimal mark, at least one digit, and an exponent with at
+// least one digit where the form allows one. Nothing when it is not one. A
+// number too large for a double is infinity, one too small zero.
 std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& form);
 
 // The longest number of the form that the UTF-8 text starts with, blanks
 // not skipped: an optional sign where the form allows one, digits with at
-// most one decimal mark, up to the form's length; 0 when it holds no digit.
+// most one decimal mark, up to the form's length, then an exponent where the
+// form allows one and a digit follows its 'e'; 0 when it holds no digit.
 // Never fails. A unit toggle converts a box's text by it.
 double ReadLeadingDecimal(std::string_view text, const DecimalForm& form);
 

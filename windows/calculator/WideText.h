@@ -2,7 +2,7 @@
 // which take UTF-16.
 #pragma once
 
-#include "app/core/Utf8.h"
+#include "platform/text/Utf8Text.h"
 
 #include <windows.h>
 
@@ -12,12 +12,12 @@
 namespace vemra::windows {
 
 inline std::wstring Widen(std::string_view text) {
-    const std::u16string wide = app::Utf16FromUtf8(text);
+    const std::u16string wide = text::Utf16FromUtf8(text);
     return std::wstring(wide.begin(), wide.end());
 }
 
 inline std::string Narrow(std::wstring_view text) {
-    return app::Utf8FromUtf16(std::u16string(text.begin(), text.end()));
+    return text::Utf8FromUtf16(std::u16string(text.begin(), text.end()));
 }
 
 inline std::wstring WindowText(HWND window) {

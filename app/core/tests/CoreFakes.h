@@ -6,7 +6,7 @@
 #include "app/core/CalculationObject.h"
 #include "app/core/Calculator.h"
 #include "app/core/Settings.h"
-#include "app/core/Utf8.h"
+#include "platform/text/Utf8Text.h"
 
 #include <map>
 #include <optional>
@@ -138,7 +138,7 @@ struct CoreFixture {
         view.texts[box].clear();
         for (const char c : text) {
             const auto admitted = calculator.TypedCharacter(box, static_cast<unsigned char>(c), 0);
-            if (admitted) view.texts[box] += Utf8(*admitted);
+            if (admitted) view.texts[box] += text::Utf8(*admitted);
         }
     }
 

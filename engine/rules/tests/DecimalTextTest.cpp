@@ -66,6 +66,20 @@ const DecimalCase DecimalCases[] = {
     {"CellTooLong", CellNumber('.'), SixtyThreeDigits + "1", std::nullopt},
     {"CellTooLongWithMinus", CellNumber('.'), "-" + SixtyThreeDigits, std::nullopt},
     {"CellBlanksNotCounted", CellNumber('.'), "  " + SixtyThreeDigits + "  ", SixtyThreeOnes},
+    {"SettingUsersSeparator", SettingNumber(U','), " 6,945 ", 6.945},
+    {"SettingPointBesideTheUsersSeparator", SettingNumber(ArabicSeparator), "6.945", 6.945},
+    {"SettingNoOtherMark", SettingNumber(U'.'), "6,945", std::nullopt},
+    {"SettingOneMarkOnly", SettingNumber(U','), "6,9.4", std::nullopt},
+    {"SettingSigns", SettingNumber(U'.'), "-2.5", -2.5},
+    {"SettingExponent", SettingNumber(U'.'), "+1.5E-3", 0.0015},
+    {"SettingExponentNeedsADigit", SettingNumber(U'.'), "1e+", std::nullopt},
+    {"SettingExponentNeedsTheMantissasDigit", SettingNumber(U'.'), ".e5", std::nullopt},
+    {"SettingExponentTooLargeIsInfinite", SettingNumber(U'.'), "-1e400", -Infinity},
+    {"SettingExponentTooSmallIsZero", SettingNumber(U'.'), "1e-400", 0.0},
+    {"SettingLongExponentTooSmallIsZero", SettingNumber(U'.'), "1000e-99999999999999999999", 0.0},
+    {"SettingDigitsOutweighTheExponent", SettingNumber(U'.'), "1" + std::string(400, '0') + "e-300", 1e100},
+    {"SettingDigitsOutweighTheExponentTooLarge", SettingNumber(U'.'), "1" + std::string(400, '0') + "e-10", Infinity},
+    {"PlainNoUsersSeparator", PlainNumber(), "6,945", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, DecimalTextTest, testing::ValuesIn(DecimalCases),
@@ -111,6 +125,9 @@ const LeadingCase LeadingCases[] = {
     {"CellMinus", CellNumber('.'), "-60;", -60.0},
     {"CellSignAlone", CellNumber('.'), "-x", 0.0},
     {"CellLongestEnds", CellNumber('.'), SixtyThreeDigits + "1", SixtyThreeOnes},
+    {"PlainExponent", PlainNumber(), "1e-20;", 1e-20},
+    {"PlainExponentWithoutDigitsEnds", PlainNumber(), "2.5e+x", 2.5},
+    {"PlainCommaEnds", PlainNumber(), "6,945", 6.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, LeadingDecimalTest, testing::ValuesIn(LeadingCases),

@@ -1,11 +1,12 @@
-// Well-known interface identifiers and the brace text form of GUIDs.
+// Well-known interface identifiers and the brace text form of GUIDs. Plain
+// text work, beneath the runtime: the runtime reads GUIDs with it, never the
+// other way round.
 #include <cstdio>
 #include <string>
 
 #include <objbase.h>
 
 #include "Guid.h"
-#include "Registry.h"
 #include "Text.h"
 
 // {00000000-0000-0000-C000-000000000046} and relatives: the standard COM interfaces.
@@ -95,21 +96,4 @@ HRESULT STDAPICALLTYPE StringFromCLSID(REFCLSID clsid, LPOLESTR* text) {
     if (!*text) return E_OUTOFMEMORY;
     StringFromGUID2(clsid, *text, 39);
     return S_OK;
-}
-
-HRESULT STDAPICALLTYPE CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
-    if (!clsid) return E_INVALIDARG;
-    if (!text) return CO_E_CLASSSTRING;
-    if (const auto parsed = ParseBraceGuid(View(text))) {
-        *clsid = *parsed;
-        return S_OK;
-    }
-    HRESULT hr = CO_E_CLASSSTRING;
-    if (text[0] != u'{') {
-        // A registry that cannot be read is reported as such, not as a bad string.
-        hr = CLSIDFromProgID(text, clsid);
-        if (SUCCEEDED(hr)) return S_OK;
-    }
-    *clsid = CLSID_NULL;
-    return hr;
 }

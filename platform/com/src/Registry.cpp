@@ -20,6 +20,8 @@
 #include "platform/files/WholeFile.h"
 #include "platform/text/AsciiText.h"
 
+#include "Text.h"
+
 namespace vemra::platform {
 namespace {
 
@@ -73,13 +75,7 @@ bool ValidKeyPath(std::string_view path) {
 
 // Characters as Windows counts them: UTF-16 code units of UTF-8 text.
 std::size_t Utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;  // a lead byte or ASCII
-        if (byte >= 0xF0) ++units;           // beyond the basic plane: a surrogate pair
-    }
-    return units;
+    return ToUtf16(text).size();
 }
 
 bool IsSelfOrDescendant(std::string_view key, std::string_view path) {

@@ -1,6 +1,7 @@
 // The COM runtime: per-thread initialisation, in-process servers found by
 // CLSID through HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32 and loaded with
-// the dynamic loader, ProgID look-ups and unloading of unused servers.
+// the dynamic loader, ProgID look-ups (a CLSID's text may be one) and
+// unloading of unused servers.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -149,4 +150,22 @@ HRESULT STDAPICALLTYPE ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     if (!*progId) return E_OUTOFMEMORY;
     std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, *progId);
     return S_OK;
+}
+
+// The brace form, or else a ProgID looked up in the registry. A registry that
+// cannot be read is reported as such, not as a bad string.
+HRESULT STDAPICALLTYPE CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
+    if (!clsid) return E_INVALIDARG;
+    if (!text) return CO_E_CLASSSTRING;
+    if (const auto parsed = ParseBraceGuid(View(text))) {
+        *clsid = *parsed;
+        return S_OK;
+    }
+    HRESULT hr = CO_E_CLASSSTRING;
+    if (text[0] != u'{') {
+        hr = CLSIDFromProgID(text, clsid);
+        if (SUCCEEDED(hr)) return S_OK;
+    }
+    *clsid = CLSID_NULL;
+    return hr;
 }

@@ -1,67 +1,15 @@
 #include "Text.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include <winbase.h>
-
 #include "platform/text/Utf8Text.h"
 
 namespace vemra::platform {
-namespace {
-
-using text::AppendUtf8;
-
-constexpr char16_t ReplacementCharacter = 0xFFFD;
-
-// Decodes one UTF-8 sequence at `pos`; malformed input gives U+FFFD.
-char32_t DecodeUtf8(std::string_view s, std::size_t& pos) {
-    const auto lead = static_cast<unsigned char>(s[pos++]);
-    if (lead < 0x80) return lead;
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0 || lead > 0xF4) return ReplacementCharacter;
-    char32_t cp = lead & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) {
-        if (pos >= s.size()) return ReplacementCharacter;
-        const auto next = static_cast<unsigned char>(s[pos]);
-        if ((next & 0xC0) != 0x80) return ReplacementCharacter;
-        cp = (cp << 6) | (next & 0x3F);
-        ++pos;
-    }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return ReplacementCharacter;
-    return cp;
-}
-
-}  // namespace
 
 std::u16string ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t cp = DecodeUtf8(utf8, pos);
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
+    return text::Utf16FromUtf8(utf8);
 }
 
 std::string ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = ReplacementCharacter;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
+    return text::Utf8FromUtf16(utf16);
 }
 
 std::u16string_view View(const char16_t* text) {
@@ -69,53 +17,3 @@ std::u16string_view View(const char16_t* text) {
 }
 
 }  // namespace vemra::platform
-
-using vemra::platform::ToUtf16;
-using vemra::platform::ToUtf8;
-
-// The ANSI code page of this platform is UTF-8, so CP_ACP and CP_UTF8 agree.
-// A count of -1 means "zero-terminated, terminator included"; an output
-// count of 0 asks for the needed size.
-int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR multiByte, int multiByteCount, LPWSTR wide, int wideCount) {
-    if (!multiByte || wideCount < 0 || (wideCount > 0 && !wide)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const std::size_t inLength = multiByteCount < 0 ? std::strlen(multiByte) + 1 : std::size_t(multiByteCount);
-    const std::u16string converted = ToUtf16(std::string_view(multiByte, inLength));
-    if (wideCount == 0) return static_cast<int>(converted.size());
-    if (converted.size() > std::size_t(wideCount)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::copy(converted.begin(), converted.end(), wide);
-    return static_cast<int>(converted.size());
-}
-
-int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount, LPCSTR,
-                               BOOL* usedDefaultChar) {
-    if (!wide || multiByteCount < 0 || (multiByteCount > 0 && !multiByte)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (usedDefaultChar) *usedDefaultChar = FALSE;
-    std::size_t inLength = 0;
-    if (wideCount < 0) {
-        while (wide[inLength]) ++inLength;
-        ++inLength;
-    } else {
-        inLength = std::size_t(wideCount);
-    }
-    const std::string converted = ToUtf8(std::u16string_view(wide, inLength));
-    if (multiByteCount == 0) return static_cast<int>(converted.size());
-    if (converted.size() > std::size_t(multiByteCount)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::copy(converted.begin(), converted.end(), multiByte);
-    return static_cast<int>(converted.size());
-}
-
-int WINAPI lstrlenW(LPCWSTR string) {
-    return string ? static_cast<int>(std::u16string_view(string).size()) : 0;
-}

@@ -1,5 +1,6 @@
-// UTF-8 <-> UTF-16 conversion used inside the platform layer: the registry
-// file, file names and the loader work in UTF-8, the COM interfaces in UTF-16.
+// UTF-8 <-> UTF-16 conversion used inside the platform layer, by the text
+// layer's one codec: the registry file, file names and the loader work in
+// UTF-8, the COM interfaces in UTF-16.
 #pragma once
 
 #include <string>

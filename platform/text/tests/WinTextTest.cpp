@@ -27,12 +27,13 @@ TEST_P(Widening, GivesTheTextInUtf16WithoutItsTerminator) {
     EXPECT_EQ(std::u16string(wide.begin(), wide.end()), GetParam().wide);
 }
 
-INSTANTIATE_TEST_SUITE_P(WinText, Widening,
-                         testing::Values(WidenCase{"Empty", "", CP_ACP, u""},
-                                         WidenCase{"Ascii", "VEMRA.VEMRA", CP_ACP, u"VEMRA.VEMRA"},
-                                         WidenCase{"TwoByteSequence", "\xC2\xB5U/ml", CP_UTF8, u"\u00B5U/ml"},
-                                         WidenCase{"Surrogates", "\xF0\x9F\x98\x80!", CP_UTF8, u"\U0001F600!"}),
-                         CaseName<WidenCase>);
+INSTANTIATE_TEST_SUITE_P(
+    WinText, Widening,
+    testing::Values(WidenCase{"Empty", "", CP_ACP, u""}, WidenCase{"Ascii", "VEMRA.VEMRA", CP_ACP, u"VEMRA.VEMRA"},
+                    WidenCase{"TwoByteSequence", "\xC2\xB5U/ml", CP_UTF8, u"\u00B5U/ml"},
+                    WidenCase{"Surrogates", "\xF0\x9F\x98\x80!", CP_UTF8, u"\U0001F600!"},
+                    WidenCase{"OverlongZeroByByte", "\xF0\x80\x80\x80!", CP_UTF8, u"\uFFFD\uFFFD\uFFFD\uFFFD!"}),
+    CaseName<WidenCase>);
 
 struct MessageCase {
     const char* name;

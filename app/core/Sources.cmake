@@ -1,0 +1,11 @@
+# The calculator core's sources, relative to app/core/: what the native build
+# and the Windows calculator's cross build compile.
+set(VEMRA_APP_CORE_SOURCES
+    Calculator.cpp
+    Captions.cpp
+    Messages.cpp
+    NumberText.cpp
+    PageFit.cpp
+    Preferences.cpp
+    Settings.cpp
+)

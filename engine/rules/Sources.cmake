@@ -1,0 +1,11 @@
+# The rules' sources, relative to engine/rules/: what the native build, the
+# Windows calculator's cross build and the web page compile.
+set(VEMRA_RULES_SOURCES
+    CellRules.cpp
+    DecimalText.cpp
+    FormatNumber.cpp
+    InputCheck.cpp
+    PageLink.cpp
+    Quantities.cpp
+    ResultText.cpp
+)
