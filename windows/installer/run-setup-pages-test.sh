@@ -47,21 +47,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls COMMAND every 50 ms until it succeeds, for at most SECONDS.
-wait_until() { # SECONDS WHAT COMMAND...
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
-        sleep 0.05
-    done
-}
+. "$here/../display-session.sh"
 
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wait_until 20 "Xvfb to start" test -s "$tmp/display"
-export DISPLAY=:$(head -n1 "$tmp/display")
+start_display
 
 run_wine() { timeout 120 "$wine" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 run_wine cmd /c ver >/dev/null || skip "Wine cannot start here: $wine cmd /c ver failed"

@@ -71,23 +71,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls COMMAND every 50 ms until it succeeds, for at most SECONDS.
-wait_until() { # SECONDS WHAT COMMAND...
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
-        sleep 0.05
-    done
-}
+. "$here/../../display-session.sh"
 
 # ---- A virtual display ------------------------------------------------------------
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-wait_until 20 "Xvfb to start" test -s "$tmp/display"
-display=$(head -n1 "$tmp/display")
-export DISPLAY=:$display
+start_display
 
 # ---- A private CUPS server with a queue that writes a PDF file ----------------------
 # Wine takes its printers from CUPS when a program starts. The server has no
