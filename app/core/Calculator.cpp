@@ -293,6 +293,7 @@ void Calculator::RunCalculate() {
         view_.SetText(Box::PercentS, FormatFixed(percentS, ResultDecimals, separator_));
         if (percentS == 0.0) throw DivisionByZero();
         view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), ResultDecimals, separator_));
+        view_.ResultsShown(percentB, percentS);
     } else {
         Say("Unable to calculate using these input parameters\r\nPlease report the values to " + supportEmail_,
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
