@@ -39,8 +39,8 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t se
     return AcceptFactors(texts, rules::BoxNumber(separator), settings, profile);
 }
 
-std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form,
-                                           Settings& settings, SettingsProfile& profile) {
+std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
+                                           SettingsProfile& profile) {
     // A factor outside its quantity's span is a slip that would make every
     // result wrong: only plausible ones are taken, and nothing changes until
     // all three are.

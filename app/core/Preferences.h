@@ -39,7 +39,7 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t se
 
 // The same, with the boxes' numbers read in `form` (the page's boxes take
 // only its separator).
-std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form,
-                                           Settings& settings, SettingsProfile& profile);
+std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
+                                           SettingsProfile& profile);
 
 }  // namespace vemra::app

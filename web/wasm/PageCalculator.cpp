@@ -72,7 +72,9 @@ std::string Taken(char* copy) {
 class PageView final : public app::CalculatorView {
 public:
     std::string Text(app::Box box) const override { return Taken(PageViewText(static_cast<int>(box))); }
-    void SetText(app::Box box, const std::string& text) override { PageViewSetText(static_cast<int>(box), text.c_str()); }
+    void SetText(app::Box box, const std::string& text) override {
+        PageViewSetText(static_cast<int>(box), text.c_str());
+    }
     void SelectUnit(app::UnitPair pair, rules::Unit unit) override {
         PageViewSelectUnit(static_cast<int>(pair), rules::UnitNumber(unit));
     }
@@ -152,11 +154,14 @@ int ReverseOnTheEngine(double percentB, double percentS, app::SteadyState& out) 
     return CalcReverse(state, percentB, percentS, out[0], out[1], out[2], out[3]);
 }
 
+std::unique_ptr<app::CalculationObject> CreateCalculation() {
+    return std::make_unique<PageCalculation>();
+}
+
 // The page's one calculator and what it keeps.
 struct Page {
     Page(char32_t separator, std::string supportEmail)
-        : calculator(settings, profile, view, [] { return std::make_unique<PageCalculation>(); }, separator,
-                     std::move(supportEmail)) {}
+        : calculator(settings, profile, view, CreateCalculation, separator, std::move(supportEmail)) {}
     app::Settings settings;
     PageProfile profile;
     PageView view;
@@ -282,8 +287,8 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_accept_factors(const char* insulin, const ch
                                                    const char* cPeptide) {
     const app::FactorTexts texts{insulin ? insulin : "", specificInsulin ? specificInsulin : "",
                                  cPeptide ? cPeptide : ""};
-    page->refusal = app::AcceptFactors(texts, rules::PageNumber(page->calculator.Separator()), page->settings,
-                                       page->profile);
+    page->refusal =
+        app::AcceptFactors(texts, rules::PageNumber(page->calculator.Separator()), page->settings, page->profile);
     return page->refusal ? page->refusal->hormone : -1;
 }
 
