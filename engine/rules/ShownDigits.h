@@ -10,11 +10,9 @@ namespace vemra::rules {
 // %B, %S and IR.
 inline constexpr int ResultDecimals = 1;
 
-// A conversion factor in the Preferences boxes.
-inline constexpr int FactorDecimals = 3;
-
 // A concentration of the steady state that the reverse calculation gives,
-// by quantity, as the engine rounds it.
+// by quantity (glucose, insulin, specific insulin, C-peptide), as the engine
+// rounds it.
 inline constexpr int SteadyStateDecimals[QuantityCount] = {1, 1, 1, 2};
 
 constexpr int SteadyStateDecimalsOf(Quantity quantity) {
