@@ -200,41 +200,47 @@
         }
 
         // -- typing ----------------------------------------------------------------------
-        // Text that arrives other than by one typed character (paste, drop,
-        // the other decimal mark on the Reverse tab) replaces the selection
-        // when the core lets the box hold the result, which it may rewrite.
-        enterText(box, given) {
+        // Text inserted other than as one typed character (paste, drop, and
+        // anything typed on the Reverse tab) replaces the selection when the
+        // core lets the box hold the result, which it may rewrite: the
+        // browser inserts it as it stands, or the box takes the rewritten
+        // text. Returns whether the box changed other than by the browser.
+        insertChecked(box, given, event) {
             const {selectionStart: start, selectionEnd: end, value} = box;
             const wanted = value.slice(0, start) + given + value.slice(end);
             const pointer = this.core.withTexts([wanted], (text) => this.core.call('enterable_text', text));
-            if (!pointer) return false;
-            const text = this.core.string(pointer);
-            if (text === wanted) return true;
+            const text = pointer ? this.core.string(pointer) : null;
+            if (text === wanted) return false;
+            event.preventDefault();
+            if (text === null) return false;
             box.value = text;
             box.setSelectionRange(text.length, text.length);
-            return null;
+            return true;
         }
 
-        // The main tab's two boxes: typed characters go through the core's
+        // The text an insertion brings: typed text as data, pasted or
+        // dropped text perhaps as a transfer.
+        static inserted(event) {
+            if (!event.inputType.startsWith('insert')) return '';
+            return event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
+        }
+
+        // The main tab's two boxes: a typed character goes through the core's
         // key filter, other text through its check; any change clears the results.
         filterInputBox(box, which) {
             box.addEventListener('beforeinput', (event) => {
-                if (!event.inputType.startsWith('insert')) return;
-                const given = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
+                const given = Calculator.inserted(event);
                 if (given === '') return;
-                if (event.inputType === 'insertText' && [...given].length === 1) {
-                    const typed = given.codePointAt(0);
-                    const {selectionStart: start, selectionEnd: end} = box;
-                    const taken = this.core.call('typed_character', which, typed, end - start);
-                    if (taken === typed) return;
-                    event.preventDefault();
-                    if (taken >= 0) box.setRangeText(String.fromCodePoint(taken), start, end, 'end');
+                if (event.inputType !== 'insertText' || [...given].length !== 1) {
+                    if (this.insertChecked(box, given, event)) this.core.call('input_edited');
                     return;
                 }
-                const entered = this.enterText(box, given);
-                if (entered === true) return;
+                const typed = given.codePointAt(0);
+                const {selectionStart: start, selectionEnd: end} = box;
+                const taken = this.core.call('typed_character', which, typed, end - start);
+                if (taken === typed) return;
                 event.preventDefault();
-                if (entered === null) this.core.call('input_edited');
+                if (taken >= 0) box.setRangeText(String.fromCodePoint(taken), start, end, 'end');
             });
             box.addEventListener('input', () => this.core.call('input_edited'));
             box.addEventListener('focus', () => box.select());
@@ -468,13 +474,8 @@
         // The Reverse tab's boxes take what the main tab's take, by the core's check.
         filterReverseBox(box) {
             box.addEventListener('beforeinput', (event) => {
-                if (!event.inputType.startsWith('insert')) return;
-                const given = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
-                if (given === '') return;
-                const entered = this.enterText(box, given);
-                if (entered === true) return;
-                event.preventDefault();
-                if (entered === null) this.clearReverseOutputs();
+                const given = Calculator.inserted(event);
+                if (given !== '' && this.insertChecked(box, given, event)) this.clearReverseOutputs();
             });
             box.addEventListener('input', () => this.clearReverseOutputs());
             box.addEventListener('focus', () => box.select());
