@@ -117,22 +117,20 @@ const ReverseBoxCase ReverseBoxCases[] = {
 INSTANTIATE_TEST_SUITE_P(Page, ReverseBoxTest, ::testing::ValuesIn(ReverseBoxCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ResultsShownTest, GivesTheFaceTheUnroundedPercentages) {
-    CoreFixture core;
-    core.script.percentS = 80.04;
-    core.view.texts[Box::Glucose] = "5.0";
-    core.view.texts[Box::HormoneValue] = "60";
-    core.calculator.Calculate();
-    EXPECT_EQ(core.view.resultsShown, (std::pair{102.8, 80.04}));
-}
-
-TEST(ResultsShownTest, NotWhenThereAreNoResults) {
-    CoreFixture core;
-    core.script.percentB = NoValue;
-    core.view.texts[Box::Glucose] = "5.0";
-    core.view.texts[Box::HormoneValue] = "60";
-    core.calculator.Calculate();
-    EXPECT_FALSE(core.view.resultsShown);
+// The point the page draws: the unrounded %B and %S, and none where the
+// object gives no result.
+TEST(ResultsShownTest, GivesTheFaceTheUnroundedPercentagesOfAResult) {
+    const auto shownFor = [](double percentB, double percentS) {
+        CoreFixture core;
+        core.script.percentB = percentB;
+        core.script.percentS = percentS;
+        core.view.texts[Box::Glucose] = "5.0";
+        core.view.texts[Box::HormoneValue] = "60";
+        core.calculator.Calculate();
+        return core.view.resultsShown;
+    };
+    EXPECT_EQ(shownFor(102.8, 80.04), (std::pair{102.8, 80.04}));
+    EXPECT_FALSE(shownFor(NoValue, 89.2));
 }
 
 // The page's boxes take only its separator: where it is the point, "6,945"
