@@ -123,9 +123,9 @@ constexpr const FactorSpan& FactorSpanOf(Quantity quantity) {
 }
 
 // What each channel calls a hormone's conversion factor: the key of the
-// calculator's settings file and vemra batch's option. (Python and R key
-// their factors by the hormone's optionName.) Glucose's factor is fixed and
-// has none.
+// calculator's settings file and vemra batch's option, both NUL-terminated.
+// (Python and R key their factors by the hormone's optionName.) Glucose's
+// factor is fixed and has none.
 struct FactorName {
     Quantity quantity;
     std::string_view settingsKey;
