@@ -10,7 +10,8 @@ PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 
 all: build
 
-# Installs only the packages that are missing, without questions, and fetches
+# Installs only the packages that are missing, without questions, the page's
+# test packages from npm (pinned in web/tests/package-lock.json), and fetches
 # Debian's cminpack source package, from which the Windows and web builds
 # compile MINPACK. The one step that changes the machine: configuring and
 # building only check that these are there.
@@ -21,6 +22,12 @@ deps:
 	    echo "Installing:" $$missing; \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+	@if ! command -v npm >/dev/null; then \
+	    echo "npm not found: the page's accessibility check (web/tests) is skipped"; \
+	elif [ ! web/tests/node_modules/.package-lock.json -nt web/tests/package-lock.json ]; then \
+	    echo "Installing the page's test packages into web/tests/node_modules"; \
+	    npm ci --prefix web/tests --no-audit --no-fund --silent; \
 	fi
 	@cmake/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
 	    echo "Fetching the cminpack source package into third_party/cminpack"; \

@@ -425,8 +425,7 @@ QString FrmVemra::ResultsText() const {
 
 void FrmVemra::CopyCommand() {
     if (!services_.clipboard.SetPlainText(ResultsText()))
-        Show(Message{"The results could not be copied to the clipboard. Please try again.", MessageButtons::Ok,
-                     MessageIcon::Exclamation, AppTitle});
+        Show(Message{CopyFailedText, MessageButtons::Ok, MessageIcon::Exclamation, AppTitle});
 }
 
 void FrmVemra::PrintCommand() {

@@ -6,6 +6,7 @@
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
+#include "engine/rules/ShownDigits.h"
 
 #include <bit>
 #include <cmath>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr char32_t Backspace = 8;
 constexpr char32_t Delete = 127;
-constexpr int ResultDecimals = 1;
 
 bool IsNoValue(double x) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(NoValue);
@@ -309,10 +309,11 @@ void Calculator::RunCalculate() {
 
     // A result that is not a finite number is no result either.
     if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
-        view_.SetText(Box::PercentB, FormatFixed(percentB, ResultDecimals, separator_));
-        view_.SetText(Box::PercentS, FormatFixed(percentS, ResultDecimals, separator_));
+        view_.SetText(Box::PercentB, FormatFixed(percentB, rules::ResultDecimals, separator_));
+        view_.SetText(Box::PercentS, FormatFixed(percentS, rules::ResultDecimals, separator_));
         if (percentS == 0.0) throw DivisionByZero();
-        view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), ResultDecimals, separator_));
+        view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), rules::ResultDecimals, separator_));
+        view_.ResultsShown(percentB, percentS);
     } else {
         Say("Unable to calculate using these input parameters\r\nPlease report the values to " +
                 ReportRecipient(supportEmail_),

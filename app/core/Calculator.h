@@ -105,6 +105,9 @@ public:
     // away from a disabled button puts it back.
     virtual void CalculationStarted() {}
     virtual void CalculationEnded() {}
+    // %B and %S of the results just shown, unrounded, for a face that draws
+    // them as a point.
+    virtual void ResultsShown(double percentB, double percentS) { (void)percentB, (void)percentS; }
 };
 
 class Calculator {

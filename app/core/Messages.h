@@ -10,6 +10,9 @@ namespace vemra::app {
 inline constexpr char AppTitle[] = "VEMRA Calculator";
 inline constexpr char WindowCaption[] = "VEMRA2 Calculator";
 
+// What Copy says when the clipboard refuses the results.
+inline constexpr char CopyFailedText[] = "The results could not be copied to the clipboard. Please try again.";
+
 enum class MessageButtons { Ok, OkCancel };
 enum class MessageIcon { None, Exclamation };
 

@@ -47,15 +47,20 @@ std::string FactorCaption(int hormone) {
 
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
                                            SettingsProfile& profile) {
+    return AcceptFactors(texts, rules::BoxNumber(separator), settings, profile);
+}
+
+std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
+                                           SettingsProfile& profile) {
     // A factor outside its quantity's span is a slip that would make every
     // result wrong: only plausible ones are taken, and nothing changes until
     // all three are.
     double values[HormoneCount] = {};
     for (int i = 0; i < HormoneCount; ++i) {
-        const auto value = rules::ParseDecimal(texts[i], rules::BoxNumber(separator));
+        const auto value = rules::ParseDecimal(texts[i], form);
         const rules::Quantity quantity = EnteredHormones[i].quantity;
         if (!value || !rules::IsPlausibleFactor(quantity, *value)) {
-            const std::string text = rules::FactorRefusal(quantity, Utf8(separator));
+            const std::string text = rules::FactorRefusal(quantity, Utf8(form.separator));
             return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
         }
         values[i] = *value;

@@ -5,6 +5,7 @@
 
 #include "app/core/Messages.h"
 #include "app/core/Settings.h"
+#include "engine/rules/DecimalText.h"
 
 #include <array>
 #include <optional>
@@ -38,6 +39,11 @@ std::optional<Message> SettingsFileNotice(const SettingsProfile& profile);
 // OK: when every box holds a plausible factor, the settings take all three
 // and are saved; otherwise nothing changes and the first bad box is named.
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
+                                           SettingsProfile& profile);
+
+// The same, with the boxes' numbers read in `form` (the page's boxes take
+// only its separator).
+std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
                                            SettingsProfile& profile);
 
 }  // namespace vemra::app

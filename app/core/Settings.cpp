@@ -24,15 +24,19 @@ constexpr FlagKey FlagKeys[] = {
 };
 
 struct FactorKey {
-    const char* key;
+    const char* key;  // the rules' name of the quantity's factor in the settings file
     double Settings::*field;
     rules::Quantity quantity;  // whose default factor an unusable entry takes
 };
 
+constexpr const char* SettingsKeyOf(rules::Quantity quantity) {
+    return rules::FactorNameOf(quantity).settingsKey.data();
+}
+
 constexpr FactorKey FactorKeys[] = {
-    {"InsConv", &Settings::InsConv, rules::Quantity::Insulin},
-    {"SpecInsConv", &Settings::SpecInsConv, rules::Quantity::SpecificInsulin},
-    {"CPepConv", &Settings::CPepConv, rules::Quantity::CPeptide},
+    {SettingsKeyOf(rules::Quantity::Insulin), &Settings::InsConv, rules::Quantity::Insulin},
+    {SettingsKeyOf(rules::Quantity::SpecificInsulin), &Settings::SpecInsConv, rules::Quantity::SpecificInsulin},
+    {SettingsKeyOf(rules::Quantity::CPeptide), &Settings::CPepConv, rules::Quantity::CPeptide},
 };
 
 constexpr char HormoneKey[] = "Hormone";

@@ -5,6 +5,7 @@ set(VEMRA_APP_CORE_SOURCES
     Captions.cpp
     Messages.cpp
     NumberText.cpp
+    PageFace.cpp
     PageFit.cpp
     Preferences.cpp
     Settings.cpp

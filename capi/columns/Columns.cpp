@@ -16,6 +16,7 @@
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/ShownDigits.h"
 
 namespace vemra::columns {
 namespace {
@@ -24,8 +25,6 @@ using rules::Quantity;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr int ShownDecimals = 1;
-constexpr int ReverseDecimals[4] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 constexpr const char* ReverseNames[2] = {"%B", "%S"};
 // The decimal separators a text column may use.
 constexpr char DecimalSeparators[] = {'.', ','};
@@ -206,7 +205,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
             out.percentS[r] = outcome.percentS;
             if (outcome.percentS != 0) {
                 const double ir = rules::InsulinResistance(outcome.percentS);
-                out.ir[r] = setup.rounded ? Shown(ir, ShownDecimals) : ir;
+                out.ir[r] = setup.rounded ? Shown(ir, rules::ResultDecimals) : ir;
             }
         }
     };
@@ -239,7 +238,7 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
                 problems.push_back({r, code, rules::NoSolutionStatus(code)});
                 continue;
             }
-            for (int k = 0; k < 4; ++k) *outputs[k] = Shown(values[k], ReverseDecimals[k]);
+            for (int k = 0; k < 4; ++k) *outputs[k] = Shown(values[k], rules::SteadyStateDecimals[k]);
         }
     };
     RunRows(n, ThreadCount(threads, n), stopRequested, out.code, out.status, statuses, work);

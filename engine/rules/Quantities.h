@@ -122,6 +122,29 @@ constexpr const FactorSpan& FactorSpanOf(Quantity quantity) {
     return FactorSpans[static_cast<int>(quantity)];
 }
 
+// What each channel calls a hormone's conversion factor: the key of the
+// calculator's settings file and vemra batch's option, both NUL-terminated.
+// (Python and R key their factors by the hormone's optionName.) Glucose's
+// factor is fixed and has none.
+struct FactorName {
+    Quantity quantity;
+    std::string_view settingsKey;
+    std::string_view batchOption;
+};
+
+inline constexpr FactorName FactorNames[QuantityCount] = {
+    {Quantity::Glucose, "", ""},
+    {Quantity::Insulin, "InsConv", "--insulin-conv"},
+    {Quantity::SpecificInsulin, "SpecInsConv", "--specific-insulin-conv"},
+    {Quantity::CPeptide, "CPepConv", "--c-peptide-conv"},
+};
+
+// Throws std::out_of_range, as RuleFor does, for a quantity that is none.
+constexpr const FactorName& FactorNameOf(Quantity quantity) {
+    if (!IsQuantity(static_cast<int>(quantity))) ThrowNotAQuantity(static_cast<int>(quantity));
+    return FactorNames[static_cast<int>(quantity)];
+}
+
 constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
     const FactorSpan& span = FactorSpanOf(quantity);
     return factor >= span.lowest && factor <= span.highest;  // NaN fails both

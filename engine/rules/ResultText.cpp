@@ -7,12 +7,7 @@
 namespace vemra::rules {
 namespace {
 
-struct ResultMeaning {
-    ResultCode code;
-    std::string_view text;
-};
-
-constexpr ResultMeaning ResultMeanings[] = {
+constexpr NamedResult ResultMeanings[] = {
     {ResultOk, "success"},
     {ResultEvaluationLimit, "the solver reached its limit of evaluations"},
     {ResultToleranceTooSmall, "the solver's tolerance is too small for further progress"},
@@ -33,8 +28,8 @@ constexpr std::string_view UnknownResult = "unknown result";
 const std::map<int, std::string>& Texts() {
     static const std::map<int, std::string> texts = [] {
         std::map<int, std::string> made;
-        for (const ResultMeaning& meaning : ResultMeanings) made.emplace(meaning.code, meaning.text);
-        for (const ResultMeaning& meaning : ResultMeanings)
+        for (const NamedResult& meaning : ResultMeanings) made.emplace(meaning.code, meaning.text);
+        for (const NamedResult& meaning : ResultMeanings)
             made.emplace(meaning.code + ResultIterationLimit,
                          std::string(meaning.text) + std::string(AfterIterationLimit));
         return made;
@@ -48,6 +43,10 @@ std::string_view ResultText(int code) {
     const auto& texts = Texts();
     const auto found = texts.find(code);
     return found == texts.end() ? UnknownResult : std::string_view(found->second);
+}
+
+std::span<const NamedResult> NamedResults() {
+    return ResultMeanings;
 }
 
 std::string NoSolutionStatus(int code) {

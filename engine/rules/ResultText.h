@@ -19,6 +19,7 @@
 // other code is "unknown result". ResultCode (engine/Engine.h) names them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ namespace vemra::rules {
 
 // The text for a code; static storage, NUL-terminated, never empty.
 std::string_view ResultText(int code);
+
+// A code with a text of its own, and that text (NUL-terminated).
+struct NamedResult {
+    int code;
+    std::string_view text;
+};
+
+// Every code with a text of its own, 0 first, then as the table above lists
+// them; the composed codes are left out.
+std::span<const NamedResult> NamedResults();
 
 // vemra batch's status of a row with results, and of a row the engine
 // answered with a code other than 0: "no solution (code -7)".

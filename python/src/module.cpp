@@ -366,14 +366,10 @@ PyObject* AcceptedRanges(PyObject*, PyObject*) {
 
 // The engine's result codes that have a text of their own, with that text:
 // [(0, "success"), (-2, ...), ...]. Composed codes are left out.
-constexpr int LowestNamedCode = -40;
 PyObject* ResultTexts(PyObject*, PyObject*) {
-    const std::string_view unknown = vemra::rules::ResultText(1);
     PyObject* list = PyList_New(0);
     if (!list) return nullptr;
-    for (int code = 0; code >= LowestNamedCode; --code) {
-        const std::string_view text = vemra::rules::ResultText(code);
-        if (text == unknown || text.find(", after") != std::string_view::npos) continue;
+    for (const auto& [code, text] : vemra::rules::NamedResults()) {
         PyObject* entry = Py_BuildValue("(is#)", code, text.data(), static_cast<Py_ssize_t>(text.size()));
         if (!AppendNew(list, entry)) return nullptr;
     }

@@ -107,3 +107,7 @@ vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
     data[["status"]] <- result$status
     data
 }
+
+vemra_result_codes <- function() {
+    as_frame(.Call(vemra_result_codes_call))
+}

@@ -17,6 +17,7 @@
 
 #include "Columns.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/ResultText.h"
 
 #define R_NO_REMAP
 #include <R.h>
@@ -356,10 +357,38 @@ SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument) {
     });
 }
 
+// The engine's result codes that have a text of their own, and their texts:
+// list(code = integer, text = character).
+SEXP vemra_result_codes_call() {
+    return Entry([&] {
+        return InR([] {
+            const auto named = vemra::rules::NamedResults();
+            const auto n = static_cast<R_xlen_t>(named.size());
+            SEXP codes = PROTECT(Rf_allocVector(INTSXP, n));
+            SEXP texts = PROTECT(Rf_allocVector(STRSXP, n));
+            for (R_xlen_t i = 0; i < n; ++i) {
+                INTEGER(codes)[i] = named[i].code;
+                SET_STRING_ELT(texts, i,
+                               Rf_mkCharLenCE(named[i].text.data(), static_cast<int>(named[i].text.size()), CE_UTF8));
+            }
+            SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+            SET_VECTOR_ELT(out, 0, codes);
+            SET_VECTOR_ELT(out, 1, texts);
+            SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+            SET_STRING_ELT(names, 0, Rf_mkChar("code"));
+            SET_STRING_ELT(names, 1, Rf_mkChar("text"));
+            Rf_setAttrib(out, R_NamesSymbol, names);
+            UNPROTECT(4);
+            return out;
+        });
+    });
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 10},
     {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 4},
     {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 4},
+    {"vemra_result_codes_call", reinterpret_cast<DL_FUNC>(&vemra_result_codes_call), 0},
     {nullptr, nullptr, 0},
 };
 

@@ -23,6 +23,11 @@ double PlausibleFactor(std::string_view text, std::string_view option, Quantity 
     return value;
 }
 
+// The value of a hormone's factor option, named as the rules name it.
+double FactorOption(std::string_view text, Quantity quantity) {
+    return PlausibleFactor(text, FactorNameOf(quantity).batchOption, quantity);
+}
+
 Unit UnitOption(std::string_view text, std::string_view option, std::initializer_list<Quantity> quantities) {
     for (const Quantity quantity : quantities)
         if (const auto unit = UnitNamed(RuleFor(quantity), text)) return *unit;
@@ -76,18 +81,12 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
          [](BatchOptions& o, std::string_view v) {
              o.hormoneUnit = UnitOption(v, "--hormone-unit", {Quantity::Insulin, Quantity::CPeptide});
          }},
-        {"--insulin-conv",
-         [](BatchOptions& o, std::string_view v) {
-             o.insConv = PlausibleFactor(v, "--insulin-conv", Quantity::Insulin);
-         }},
-        {"--specific-insulin-conv",
-         [](BatchOptions& o, std::string_view v) {
-             o.specInsConv = PlausibleFactor(v, "--specific-insulin-conv", Quantity::SpecificInsulin);
-         }},
-        {"--c-peptide-conv",
-         [](BatchOptions& o, std::string_view v) {
-             o.cPepConv = PlausibleFactor(v, "--c-peptide-conv", Quantity::CPeptide);
-         }},
+        {FactorNameOf(Quantity::Insulin).batchOption,
+         [](BatchOptions& o, std::string_view v) { o.insConv = FactorOption(v, Quantity::Insulin); }},
+        {FactorNameOf(Quantity::SpecificInsulin).batchOption,
+         [](BatchOptions& o, std::string_view v) { o.specInsConv = FactorOption(v, Quantity::SpecificInsulin); }},
+        {FactorNameOf(Quantity::CPeptide).batchOption,
+         [](BatchOptions& o, std::string_view v) { o.cPepConv = FactorOption(v, Quantity::CPeptide); }},
         {"--delimiter", [](BatchOptions& o, std::string_view v) { o.delimiter = DelimiterOption(v); }},
         {"--decimal", [](BatchOptions& o, std::string_view v) { o.decimalSeparator = DecimalOption(v); }},
         {"--jobs", [](BatchOptions& o, std::string_view v) { o.jobs = JobsOption(v); }},

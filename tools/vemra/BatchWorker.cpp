@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "engine/rules/InsulinResistance.h"
+#include "engine/rules/ShownDigits.h"
 #include "platform/text/AsciiText.h"
 
 namespace vemra::batch {
 namespace {
 
-constexpr int ReverseDecimals[] = {1, 1, 1, 2};  // glucose, insulin, specific insulin, C-peptide
 constexpr std::string_view NotUtf8 = " not valid UTF-8";
 
 }  // namespace
@@ -83,9 +83,9 @@ std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, B
     const ForwardOutcome outcome = cache_.Calculate(state_, *glucose.firstUnitValue, *hormone.firstUnitValue,
                                                     KindOf(layout_.hormone.rule->quantity));
     if (outcome.code != ResultOk) return NoSolution(outcome.code);
-    AddResult(outcome.percentB, 1);
-    AddResult(outcome.percentS, 1);
-    if (outcome.percentS != 0) AddResult(rules::InsulinResistance(outcome.percentS), 1);
+    AddResult(outcome.percentB, rules::ResultDecimals);
+    AddResult(outcome.percentS, rules::ResultDecimals);
+    if (outcome.percentS != 0) AddResult(rules::InsulinResistance(outcome.percentS), rules::ResultDecimals);
     if (layout_.collectPoints) block.points.emplace_back(outcome.percentB, outcome.percentS);
     return std::string(StatusOk);
 }
@@ -105,7 +105,7 @@ std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, B
     double outputs[4];
     const int code = CalcReverse(state_, percent[0], percent[1], outputs[0], outputs[1], outputs[2], outputs[3]);
     if (code != ResultOk) return NoSolution(code);
-    for (int k = 0; k < 4; ++k) AddResult(outputs[k], ReverseDecimals[k]);
+    for (int k = 0; k < 4; ++k) AddResult(outputs[k], rules::SteadyStateDecimals[k]);
     if (layout_.collectPoints) block.points.emplace_back(percent[0], percent[1]);
     return std::string(StatusOk);
 }

@@ -11,6 +11,7 @@
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/ShownDigits.h"
 
 namespace vemra::cli {
 namespace {
@@ -48,11 +49,10 @@ void PrintJson(std::optional<int> code, std::string_view message, std::initializ
     std::printf("%s}\n", json.c_str());
 }
 
-// IR as the calculator shows it beside %S, with one decimal; empty when %S has no value.
-constexpr int IrDecimals = 1;
+// IR as the calculator shows it beside %S; empty when %S has no value.
 std::string InsulinResistanceText(int code, double percentS) {
     if (code != ResultOk || percentS == EngineNoValue || percentS == 0) return {};
-    return format::FormatFixed(rules::InsulinResistance(percentS), IrDecimals);
+    return format::FormatFixed(rules::InsulinResistance(percentS), rules::ResultDecimals);
 }
 
 // The calculator's message for the first value outside its accepted range,
@@ -130,10 +130,11 @@ int RunReverse(const CommandLine& line) {
     } else {
         PrintCode(code);
         if (code == ResultOk) {
-            std::printf("Glucose           %s mmol/l\n", HumanValue(glucose, 1).c_str());
-            std::printf("Insulin           %s pmol/l\n", HumanValue(insulin, 1).c_str());
-            std::printf("Specific insulin  %s pmol/l\n", HumanValue(specificInsulin, 1).c_str());
-            std::printf("C-peptide         %s nmol/l\n", HumanValue(cPeptide, 2).c_str());
+            constexpr const char* Labels[] = {"Glucose", "Insulin", "Specific insulin", "C-peptide"};
+            const double values[] = {glucose, insulin, specificInsulin, cPeptide};
+            for (int k = 0; k < rules::QuantityCount; ++k)
+                std::printf("%-18s%s %s\n", Labels[k], HumanValue(values[k], rules::SteadyStateDecimals[k]).c_str(),
+                            rules::QuantityRules[k].firstUnit.data());
         }
     }
     return ExitFor(code);
@@ -158,8 +159,8 @@ int RunForward(const CommandLine& line) {
     } else {
         PrintCode(code);
         if (code == ResultOk) {
-            std::printf("%%B  %s\n", HumanValue(percentB, 1).c_str());
-            std::printf("%%S  %s\n", HumanValue(percentS, 1).c_str());
+            std::printf("%%B  %s\n", HumanValue(percentB, rules::ResultDecimals).c_str());
+            std::printf("%%S  %s\n", HumanValue(percentS, rules::ResultDecimals).c_str());
             std::printf("IR  %s\n", ir.empty() ? "no value" : ir.c_str());
         }
     }

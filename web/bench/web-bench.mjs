@@ -58,7 +58,12 @@ async function main() {
             ready.push(await browser.evaluate(`performance.getEntriesByName('vemra-ready')[0].startTime`));
         }
         const browserCalls = await browser.evaluate(`(() => {
-            const lib = window.vemraCalculator.lib;
+            const m = window.vemraCalculator.module;
+            const out = m._malloc(16);
+            const lib = {forward: (g, h, kind) => {
+                m._vemra_forward(g, h, kind, out, out + 8);
+                return {percentB: m.getValue(out, 'double'), percentS: m.getValue(out + 8, 'double')};
+            }};
             const rows = ${JSON.stringify(inputs)};
             for (const [g, h, kind] of rows) lib.forward(g, h, kind);
             let calls = 0;

@@ -1,129 +1,42 @@
 'use strict';
-// The VEMRA2 Calculator as a web page. Units, conversion factors, accepted
-// ranges, input messages, result texts, the digits shown, how a box's text
-// reads as a number and how the page's link reads and is written all come
-// from the C library and the page's additions inside the WebAssembly module
-// (vemra.h, PageRules.cpp); this script wires them to the page, keeps the
-// preferences in the browser and draws the plot.
+// The VEMRA2 Calculator as a web page: a face of the calculator's core, which
+// runs inside the WebAssembly module with the engine (PageCalculator.cpp).
+// This script turns the page's events into calls on the core and draws what
+// the core says; it keeps the settings section in the browser's storage,
+// follows the link in the address and draws the plot. Every text, check and
+// number shown comes from the module.
 (() => {
-    // vemra.h: VEMRA_QUANTITY_*, hormone kinds.
-    const Quantity = {GLUCOSE: 0, INSULIN: 1, SPECIFIC_INSULIN: 2, C_PEPTIDE: 3};
+    const SETTINGS_KEY = 'VEMRACalculator';
     const FIRST_UNIT = 0;
     const SECOND_UNIT = 1;
+    // The C library's quantity numbers, for the units' captions.
+    const GLUCOSE = 0;
+    const STEADY_STATE_QUANTITIES = [0, 1, 2, 3];
 
-    const APP_TITLE = 'VEMRA Calculator';
-    const SETTINGS_KEY = 'VEMRACalculator';
-    const RESULT_DECIMALS = 1;
-    const FACTOR_DECIMALS = 3;
-    // Reverse results: the decimals to which the library rounds each quantity.
-    const REVERSE_DECIMALS = {glucose: 1, insulin: 1, specificInsulin: 1, cPeptide: 2};
-
-    // The three hormones of the list, by list index.
-    const HORMONES = [
-        {quantity: Quantity.INSULIN, kind: -1, flag: 'SIInsulin',
-         factor: 'InsConv', factorBox: 'factorInsulin'},
-        {quantity: Quantity.SPECIFIC_INSULIN, kind: 0, flag: 'SISpecificInsulin',
-         factor: 'SpecInsConv', factorBox: 'factorSpecificInsulin'},
-        {quantity: Quantity.C_PEPTIDE, kind: 1, flag: 'SICPeptide',
-         factor: 'CPepConv', factorBox: 'factorCPeptide'},
-    ];
-
-    // A failure inside a command, shown as the desktop shows it: number and description.
-    class RunError extends Error {
-        constructor(number, description) {
-            super(description);
-            this.number = number;
-            this.description = description;
-        }
-    }
-    const typeMismatch = () => new RunError(13, 'Type mismatch');
-    const divisionByZero = () => new RunError(11, 'Division by zero');
-
-    // The order Tab follows through the calculate tab: the order of data
-    // entry, as the desktop window's (TabOrder in app/core/Calculator.h).
-    // Units and the hormone are settings that persist across runs, so they
-    // come last. A unit pair is entered at its checked button; disabled
-    // buttons are passed over.
-    // The reverse tab's outputs.
+    // The core's boxes, unit pairs, commands and controls (Calculator.h), by number.
+    const BOX_IDS = ['glucose', 'hormoneValue', 'percentB', 'percentS', 'ir'];
+    const OUTPUT_BOXES = new Set([2, 3, 4]);
+    const UNIT_PAIRS = ['glucoseUnit', 'hormoneUnit'];
+    const COMMAND_IDS = ['calculate', 'copy', 'print'];
+    const CONTROL_IDS = ['glucose', 'hormoneValue', 'calculate', 'percentB', 'percentS', 'ir', 'copy', 'print',
+                         'about', 'preferences', null, 'glucoseUnits', 'hormoneUnits', 'hormone'];
+    const FACTOR_BOXES = ['factorInsulin', 'factorSpecificInsulin', 'factorCPeptide'];
     const REVERSE_OUTPUTS = ['reverse-glucose', 'reverse-insulin', 'reverse-specific-insulin', 'reverse-c-peptide'];
-    const BOX_LENGTH = 5;  // characters an input box holds
+    const REVERSE_UNITS = ['reverseGlucoseUnit', 'reverseInsulinUnit', 'reverseSpecificInsulinUnit',
+                           'reverseCPeptideUnit'];
 
-    const TAB_ORDER = [
-        'glucose', 'hormoneValue', 'calculate', 'percentB', 'percentS', 'ir',
-        'copy', 'print', 'about', 'preferences', 'glucoseUnits', 'hormoneUnits', 'hormone',
-    ];
+    const el = (id) => document.getElementById(id);
 
-    // ---- The C library --------------------------------------------------------------
-    class Library {
+    // ---- The module ------------------------------------------------------------------
+    // Calls with texts: UTF-8 copies in the module's memory during the call,
+    // texts back read at once.
+    class Core {
         constructor(module) {
             this.m = module;
-            this.textBuffer = module._malloc(64);
-            this.doubles = module._malloc(4 * 8);
-            // The result codes the page tells apart, as the module names them.
-            this.codes = {
-                OK: module._vemra_page_code_ok(),
-                MISSING: module._vemra_page_code_input_missing(),
-                OUT_OF_RANGE: module._vemra_page_code_input_out_of_range(),
-            };
         }
         string(pointer) {
             return pointer ? this.m.UTF8ToString(pointer) : '';
         }
-        double(index) {
-            return this.m.getValue(this.doubles + 8 * index, 'double');
-        }
-        unitText(quantity, unit) {
-            return this.string(this.m._vemra_unit_text(quantity, unit));
-        }
-        defaultFactor(quantity) {
-            return this.m._vemra_default_factor(quantity);
-        }
-        resultText(code) {
-            return this.string(this.m._vemra_result_text(code));
-        }
-        formatFixed(value, decimals) {
-            const length = this.m._vemra_format_fixed(value, decimals, this.textBuffer, 64);
-            return length < 0 ? '' : this.m.UTF8ToString(this.textBuffer, length);
-        }
-        checkInput(quantity, unit, value, factor) {
-            const code = this.m._vemra_check_input(quantity, unit, value, factor, this.doubles);
-            return {code, firstUnitValue: this.double(0)};
-        }
-        // The empty-value message, or the range message in the unit in use.
-        inputMessage(quantity, unit, factor, check, separator) {
-            if (check !== this.codes.OUT_OF_RANGE) return this.string(this.m._vemra_input_message(quantity, check));
-            this.m.stringToUTF8(separator, this.textBuffer, 8);
-            return this.string(this.m._vemra_page_range_message(quantity, unit, factor, this.textBuffer));
-        }
-        // Whether a conversion factor lies in its quantity's span; the page
-        // takes no other, from its Preferences or from the browser's storage.
-        plausibleFactor(quantity, factor) {
-            return this.m._vemra_page_plausible_factor(quantity, factor) === 1;
-        }
-        // The message that refuses another, naming the span and the usual factor.
-        factorRefusal(quantity, separator) {
-            this.m.stringToUTF8(separator, this.textBuffer, 8);
-            return this.string(this.m._vemra_page_factor_refusal(quantity, this.textBuffer));
-        }
-        // A box's whole text as a number, as the page takes it: digits with
-        // at most one separator, blanks around it; null when it is none.
-        parseDecimal(text, separator) {
-            const value = this.withText(text, (pointer) =>
-                this.m._vemra_page_parse_decimal(pointer, separator.codePointAt(0)));
-            return Number.isNaN(value) ? null : value;
-        }
-        // The number a box's text starts with, as a unit toggle converts it:
-        // digits with at most one separator, nothing skipped; 0 when none.
-        readLeadingDecimal(text, separator) {
-            return this.withText(text, (pointer) =>
-                this.m._vemra_page_read_leading_decimal(pointer, separator.codePointAt(0)));
-        }
-        // What `use` returns for a copy of the text as UTF-8 in the module's
-        // memory, which it holds only during the call.
-        withText(text, use) {
-            return this.withTexts([text], use);
-        }
-        // The same for several texts, handed to `use` in their order.
         withTexts(texts, use) {
             const pointers = [];
             try {
@@ -138,310 +51,227 @@
                 for (const pointer of pointers) this.m._free(pointer);
             }
         }
-        // The link in the address as the module reads it, for the hormone
-        // in use: its tab, hormone, units and values' texts, and the
-        // messages of a link that cannot be used.
-        readLink(hash, hormone) {
-            const json = this.withText(hash, (link) => this.string(this.m._vemra_page_read_link(link, hormone)));
-            return JSON.parse(json);
+        call(name, ...args) {
+            return this.m[`_vemra_page_${name}`](...args);
         }
-        // The links the page writes after the '#', values with the point.
-        calculateLink(hormone, glucoseUnit, glucose, hormoneUnit, hormoneValue) {
-            return this.withTexts([glucose, hormoneValue], (g, h) =>
-                this.string(this.m._vemra_page_calculate_link(hormone, glucoseUnit, g, hormoneUnit, h)));
+        // A call whose text arguments go as copies and whose answer is a text.
+        text(name, ...texts) {
+            return this.withTexts(texts, (...pointers) => this.answer(name, ...pointers));
         }
-        reverseLink(percentB, percentS) {
-            return this.withTexts([percentB, percentS], (b, s) => this.string(this.m._vemra_page_reverse_link(b, s)));
-        }
-        insulinResistance(percentS) {
-            return this.m._vemra_page_insulin_resistance(percentS);
-        }
-        copyLabel(quantity) {
-            return this.string(this.m._vemra_page_copy_label(quantity));
-        }
-        listEntry(quantity) {
-            return this.string(this.m._vemra_page_list_entry(quantity));
-        }
-        forward(glucose, hormone, kind) {
-            const code = this.m._vemra_forward(glucose, hormone, kind, this.doubles, this.doubles + 8);
-            return {code, percentB: this.double(0), percentS: this.double(1)};
-        }
-        reverse(percentB, percentS) {
-            const d = this.doubles;
-            const code = this.m._vemra_reverse(percentB, percentS, d, d + 8, d + 16, d + 24);
-            return {
-                code,
-                glucose: this.double(0),
-                insulin: this.double(1),
-                specificInsulin: this.double(2),
-                cPeptide: this.double(3),
-            };
+        // A call whose answer is a text.
+        answer(name, ...args) {
+            return this.string(this.call(name, ...args));
         }
     }
 
-    // ---- Numbers as the user writes them ------------------------------------------------
+    // The settings section in the browser's storage: keys in any letter case,
+    // as a settings file reads them; values kept as the core writes them.
+    class Profile {
+        constructor() {
+            let stored = null;
+            try {
+                stored = JSON.parse(localStorage.getItem(SETTINGS_KEY) || 'null');
+            } catch (e) {
+                stored = null;
+            }
+            this.entries = stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : {};
+        }
+        keyOf(key) {
+            return Object.keys(this.entries).find((k) => k.toLowerCase() === key.toLowerCase());
+        }
+        read(key) {
+            const found = this.keyOf(key);
+            const value = found === undefined ? undefined : this.entries[found];
+            if (typeof value === 'boolean') return value ? 'True' : 'False';
+            return typeof value === 'string' || typeof value === 'number' ? String(value) : '';
+        }
+        write(key, value) {
+            const found = this.keyOf(key);
+            if (found !== undefined) delete this.entries[found];
+            this.entries[key] = value;
+            try {
+                localStorage.setItem(SETTINGS_KEY, JSON.stringify(this.entries));
+            } catch (e) {
+                // Storage refused (private window, quota): the page works on without it.
+            }
+        }
+    }
+
     // The character the user's locale puts between integer and fraction digits.
     const decimalSeparator = (() => {
         const written = new Intl.NumberFormat().format(1.1);
         return written.length >= 2 && /[^0-9]/.test(written[1]) ? written[1] : '.';
     })();
-    const isDigit = (c) => c >= '0' && c <= '9';
-    // The other decimal mark (',' where the separator is '.', '.' where it is
-    // ','), typed out of habit, stands for the separator: dropped, it would
-    // turn 7,5 into 75.
-    const otherDecimalMark = {'.': ',', ',': '.'}[decimalSeparator] ?? null;
-    const withSeparator = (text) => (otherDecimalMark ? text.replaceAll(otherDecimalMark, decimalSeparator) : text);
 
-    // Text the input boxes may hold: digits and at most one separator.
-    function admissible(text) {
-        let separators = 0;
-        for (const c of text) {
-            if (c === decimalSeparator) ++separators;
-            else if (!isDigit(c)) return false;
-        }
-        return separators <= 1;
-    }
-
-    // ---- Preferences, kept in the browser -------------------------------------------------
-    function defaultSettings(lib) {
-        return {
-            Hormone: 0,
-            SIGlucose: true,
-            SIInsulin: true,
-            SISpecificInsulin: true,
-            SICPeptide: true,
-            InsConv: lib.defaultFactor(Quantity.INSULIN),
-            SpecInsConv: lib.defaultFactor(Quantity.SPECIFIC_INSULIN),
-            CPepConv: lib.defaultFactor(Quantity.C_PEPTIDE),
-            GlucoseConv: lib.defaultFactor(Quantity.GLUCOSE),
-        };
-    }
-
-    // Stored values of the wrong type, a hormone the list cannot show or a
-    // factor no person can mean give way to the defaults.
-    function loadSettings(lib) {
-        const settings = defaultSettings(lib);
-        let stored = null;
-        try {
-            stored = JSON.parse(localStorage.getItem(SETTINGS_KEY) || 'null');
-        } catch (e) {
-            stored = null;
-        }
-        if (!stored || typeof stored !== 'object') return settings;
-        if (Number.isInteger(stored.Hormone) && stored.Hormone >= 0 && stored.Hormone < HORMONES.length)
-            settings.Hormone = stored.Hormone;
-        for (const flag of ['SIGlucose', 'SIInsulin', 'SISpecificInsulin', 'SICPeptide'])
-            if (typeof stored[flag] === 'boolean') settings[flag] = stored[flag];
-        for (const hormone of HORMONES) {
-            const factor = stored[hormone.factor];
-            if (typeof factor === 'number' && lib.plausibleFactor(hormone.quantity, factor))
-                settings[hormone.factor] = factor;
-        }
-        return settings;
-    }
-
-    function saveSettings(settings) {
-        const {GlucoseConv, ...stored} = settings;
-        try {
-            localStorage.setItem(SETTINGS_KEY, JSON.stringify(stored));
-        } catch (e) {
-            // Storage refused (private window, quota): the page works on without it.
-        }
-    }
-
-    // ---- The page --------------------------------------------------------------------------
+    // ---- The page --------------------------------------------------------------------
     class Calculator {
-        constructor(lib) {
-            this.lib = lib;
-            this.settings = loadSettings(lib);
-            // A build without a support address asks for a report to the
-            // user's system administrator.
-            this.supportEmail = document.body.dataset.supportEmail || 'your system administrator';
-            this.el = (id) => document.getElementById(id);
+        constructor(module) {
+            this.module = module;
+            this.core = new Core(module);
             this.preferencesShown = false;
             this.plotted = false;
+            module.pageView = this.view();
+            module.pageProfile = new Profile();
+        }
+
+        // What the core calls to draw the main tab.
+        view() {
+            return {
+                text: (box) => (OUTPUT_BOXES.has(box) ? el(BOX_IDS[box]).textContent : el(BOX_IDS[box]).value),
+                setText: (box, text) => {
+                    if (OUTPUT_BOXES.has(box)) {
+                        el(BOX_IDS[box]).textContent = text;
+                        // Results emptied: what was said and drawn of them goes.
+                        if (text === '') this.resultsCleared();
+                    } else {
+                        el(BOX_IDS[box]).value = text;
+                    }
+                },
+                selectUnit: (pair, unit) => {
+                    el(`${UNIT_PAIRS[pair]}${unit}`).checked = true;
+                },
+                setHormoneUnitCaptions: (first, second) => {
+                    el('hormoneUnit0').nextElementSibling.textContent = first;
+                    el('hormoneUnit1').nextElementSibling.textContent = second;
+                },
+                setHormoneEntry: (index, entry) => {
+                    el('hormone').options[index].textContent = entry;
+                },
+                selectHormone: (index) => {
+                    el('hormone').value = String(index);
+                },
+                enable: (command, enabled) => {
+                    el(COMMAND_IDS[command]).disabled = !enabled;
+                },
+                focus: (box) => el(BOX_IDS[box]).focus(),
+                show: (text) => {
+                    el('message').textContent = text;
+                },
+                resultsShown: (percentB, percentS) => {
+                    this.plot({percentB, percentS, label: `${el('percentB').textContent}/${el('percentS').textContent}`});
+                },
+            };
         }
 
         start() {
+            const core = this.core;
+            core.withTexts([document.body.dataset.supportEmail], (email) =>
+                core.call('start', decimalSeparator.codePointAt(0), email));
             this.fillUnitCaptions();
             this.wireInputs();
             this.wireButtons();
             this.wireTabOrder();
             this.wireTabs();
             this.wireReverse();
-            this.el('hormone').value = String(this.settings.Hormone);
-            this.hormoneClick();
-            this.el(this.settings.SIGlucose ? 'glucoseUnit0' : 'glucoseUnit1').checked = true;
-            this.glucoseUnitClick(this.settings.SIGlucose ? FIRST_UNIT : SECOND_UNIT);
             this.plot(null);
-            this.el('calculate').disabled = false;
-            this.el('reverseCalculate').disabled = false;
+            el('calculate').disabled = false;
+            el('reverseCalculate').disabled = false;
+            core.call('opened');
             window.addEventListener('hashchange', () => this.applyLink(location.hash));
             if (location.hash.length > 1) this.applyLink(location.hash);
             document.documentElement.dataset.ready = 'true';
             performance.mark('vemra-ready');
         }
 
-        // -- units -----------------------------------------------------------------------
+        unitText(quantity, unit) {
+            return this.core.string(this.module._vemra_unit_text(quantity, unit));
+        }
+
         fillUnitCaptions() {
-            const lib = this.lib;
-            HORMONES.forEach((hormone, index) => {
-                this.el('hormone').options[index].textContent = lib.listEntry(hormone.quantity);
-            });
             for (const unit of [FIRST_UNIT, SECOND_UNIT])
-                this.el(`glucoseUnit${unit}`).nextElementSibling.textContent = lib.unitText(Quantity.GLUCOSE, unit);
-            for (const hormone of HORMONES) {
-                // Read with the box before it: "6.945 pmol/l = 1 µU/ml", as
-                // the program divides by the factor to go to the second unit.
-                const caption = `${lib.unitText(hormone.quantity, FIRST_UNIT)} = 1 ${
-                    lib.unitText(hormone.quantity, SECOND_UNIT)}`;
-                this.el(hormone.factorBox).nextElementSibling.textContent = caption;
-            }
-            const reverseUnits = {
-                reverseGlucoseUnit: Quantity.GLUCOSE,
-                reverseInsulinUnit: Quantity.INSULIN,
-                reverseSpecificInsulinUnit: Quantity.SPECIFIC_INSULIN,
-                reverseCPeptideUnit: Quantity.C_PEPTIDE,
-            };
-            for (const [id, quantity] of Object.entries(reverseUnits))
-                this.el(id).textContent = lib.unitText(quantity, FIRST_UNIT);
+                el(`glucoseUnit${unit}`).nextElementSibling.textContent = this.unitText(GLUCOSE, unit);
+            FACTOR_BOXES.forEach((id, hormone) => {
+                el(id).nextElementSibling.textContent = this.core.answer('factor_caption', hormone);
+            });
+            REVERSE_UNITS.forEach((id, i) => {
+                el(id).textContent = this.unitText(STEADY_STATE_QUANTITIES[i], FIRST_UNIT);
+            });
         }
 
-        hormone() {
-            return HORMONES[Number(this.el('hormone').value)];
-        }
-        glucoseUnit() {
-            return this.el('glucoseUnit0').checked ? FIRST_UNIT : SECOND_UNIT;
-        }
-        hormoneUnit() {
-            return this.el('hormoneUnit0').checked ? FIRST_UNIT : SECOND_UNIT;
-        }
-        // The number a box's text starts with, which a unit toggle converts.
-        leadingNumber(box) {
-            return this.lib.readLeadingDecimal(box.value, decimalSeparator);
-        }
-        format(value, decimals) {
-            return this.lib.formatFixed(value, decimals).replace('.', decimalSeparator);
-        }
-
-        clearOutputs() {
-            for (const id of ['percentB', 'percentS', 'ir']) this.el(id).textContent = '';
-            this.el('copy').disabled = true;
-            this.el('print').disabled = true;
-            this.el('message').textContent = '';
+        resultsCleared() {
+            el('message').textContent = '';
             if (this.plotted) this.plot(null);
         }
 
         // The plane, with the point of the last result or without one.
         plot(point) {
-            window.VemraPlot.draw(this.el('plot'), point);
+            window.VemraPlot.draw(el('plot'), point);
             this.plotted = point !== null;
         }
 
-        // The flag, not the radio button, decides whether to convert.
-        glucoseUnitClick(unit) {
-            this.clearOutputs();
-            const box = this.el('glucose');
-            const factor = this.settings.GlucoseConv;
-            if (unit === SECOND_UNIT) {
-                if (this.settings.SIGlucose && box.value !== '')
-                    box.value = this.format(this.leadingNumber(box) / factor, 0);
-                this.settings.SIGlucose = false;
-            } else {
-                if (!this.settings.SIGlucose && box.value !== '')
-                    box.value = this.format(this.leadingNumber(box) * factor, 1);
-                this.settings.SIGlucose = true;
-            }
-            saveSettings(this.settings);
-        }
-
-        hormoneUnitClick(unit) {
-            this.clearOutputs();
-            const hormone = this.hormone();
-            const box = this.el('hormoneValue');
-            const factor = this.settings[hormone.factor];
-            if (unit === SECOND_UNIT) {
-                if (this.settings[hormone.flag] && box.value !== '')
-                    box.value = this.format(this.leadingNumber(box) / factor, 1);
-                this.settings[hormone.flag] = false;
-            } else {
-                if (!this.settings[hormone.flag] && box.value !== '')
-                    box.value = this.format(this.leadingNumber(box) * factor, 1);
-                this.settings[hormone.flag] = true;
-            }
-            saveSettings(this.settings);
-        }
-
-        // Each hormone keeps its own unit; the entered value is not kept.
-        hormoneClick() {
-            this.clearOutputs();
-            const hormone = this.hormone();
-            this.settings.Hormone = Number(this.el('hormone').value);
-            this.el('hormoneValue').value = '';
-            for (const unit of [FIRST_UNIT, SECOND_UNIT])
-                this.el(`hormoneUnit${unit}`).nextElementSibling.textContent =
-                    this.lib.unitText(hormone.quantity, unit);
-            const unit = this.settings[hormone.flag] ? FIRST_UNIT : SECOND_UNIT;
-            this.el(`hormoneUnit${unit}`).checked = true;
-            this.hormoneUnitClick(unit);
-        }
-
         // -- typing ----------------------------------------------------------------------
-        // Digits and one decimal separator, the other decimal mark taken as
-        // the separator; any accepted change clears the results.
-        filterBox(box, onChange) {
+        // Text inserted other than as one typed character (paste, drop, and
+        // anything typed on the Reverse tab) replaces the selection when the
+        // core lets the box hold the result, which it may rewrite: the
+        // browser inserts it as it stands, or the box takes the rewritten
+        // text. Returns whether the box changed other than by the browser.
+        insertChecked(box, given, event) {
+            const {selectionStart: start, selectionEnd: end, value} = box;
+            const wanted = value.slice(0, start) + given + value.slice(end);
+            const pointer = this.core.withTexts([wanted], (text) => this.core.call('enterable_text', text));
+            const text = pointer ? this.core.string(pointer) : null;
+            if (text === wanted) return false;
+            event.preventDefault();
+            if (text === null) return false;
+            box.value = text;
+            box.setSelectionRange(text.length, text.length);
+            return true;
+        }
+
+        // The text an insertion brings: typed text as data, pasted or
+        // dropped text perhaps as a transfer.
+        static inserted(event) {
+            if (!event.inputType.startsWith('insert')) return '';
+            return event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
+        }
+
+        // The main tab's two boxes: a typed character goes through the core's
+        // key filter, other text through its check; any change clears the results.
+        filterInputBox(box, which) {
             box.addEventListener('beforeinput', (event) => {
-                if (!event.inputType.startsWith('insert')) return;
-                // Typed text comes as data, pasted or dropped text may come as a transfer.
-                const given = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
-                const typed = withSeparator(given);
-                const {selectionStart: start, selectionEnd: end, value} = box;
-                const separatorTyped = typed.includes(decimalSeparator);
-                // As on the desktop, a second separator is refused even when the
-                // selection it would replace holds the first.
-                if (!admissible(typed) || (separatorTyped && value.includes(decimalSeparator)) ||
-                    !admissible(value.slice(0, start) + typed + value.slice(end))) {
-                    event.preventDefault();
+                const given = Calculator.inserted(event);
+                if (given === '') return;
+                if (event.inputType !== 'insertText' || [...given].length !== 1) {
+                    if (this.insertChecked(box, given, event)) this.core.call('input_edited');
                     return;
                 }
-                if (typed === given) return;
-                // The separator goes in where the other mark was typed, within
-                // the box's length limit, as the browser inserts text.
+                const typed = given.codePointAt(0);
+                const {selectionStart: start, selectionEnd: end} = box;
+                const taken = this.core.call('typed_character', which, typed, end - start);
+                if (taken === typed) return;
                 event.preventDefault();
-                const room = box.maxLength >= 0 ? box.maxLength - value.length + (end - start) : typed.length;
-                const text = typed.slice(0, Math.max(0, room));
-                if (text === '') return;
-                box.setRangeText(text, start, end, 'end');
-                box.dispatchEvent(new Event('input', {bubbles: true}));
+                if (taken >= 0) box.setRangeText(String.fromCodePoint(taken), start, end, 'end');
             });
-            box.addEventListener('input', onChange);
+            box.addEventListener('input', () => this.core.call('input_edited'));
             box.addEventListener('focus', () => box.select());
         }
 
         wireInputs() {
-            const clear = () => this.clearOutputs();
-            this.filterBox(this.el('glucose'), clear);
-            this.filterBox(this.el('hormoneValue'), clear);
+            this.filterInputBox(el('glucose'), BOX_IDS.indexOf('glucose'));
+            this.filterInputBox(el('hormoneValue'), BOX_IDS.indexOf('hormoneValue'));
             for (const unit of [FIRST_UNIT, SECOND_UNIT]) {
-                this.el(`glucoseUnit${unit}`).addEventListener('click', () => this.glucoseUnitClick(unit));
-                this.el(`hormoneUnit${unit}`).addEventListener('click', () => this.hormoneUnitClick(unit));
+                el(`glucoseUnit${unit}`).addEventListener('click', () => this.core.call('glucose_units_click', unit));
+                el(`hormoneUnit${unit}`).addEventListener('click', () => this.core.call('hormone_units_click', unit));
             }
-            this.el('hormone').addEventListener('change', () => this.hormoneClick());
+            el('hormone').addEventListener('change', () => this.core.call('hormone_click', Number(el('hormone').value)));
         }
 
-        // The element of TAB_ORDER that Tab can reach, or null.
+        // The element of a control that Tab can reach, or null.
         tabStop(id) {
-            const element = this.el(id);
+            const element = el(id);
             if (element.tagName === 'FIELDSET')
                 return element.querySelector('input:checked') ?? element.querySelector('input');
             return element.disabled ? null : element;
         }
 
-        // Tab and Shift+Tab follow TAB_ORDER; from either end the browser's
-        // own order leaves the form (to the tabs above it).
+        // Tab and Shift+Tab follow the core's order; from either end the
+        // browser's own order leaves the form (to the tabs above it).
         wireTabOrder() {
-            const stops = () => TAB_ORDER.map((id) => this.tabStop(id)).filter((element) => element !== null);
-            this.el('forwardForm').addEventListener('keydown', (event) => {
+            const ids = [];
+            for (let i = 0, control; (control = this.core.call('tab_stop', i)) >= 0; ++i)
+                if (CONTROL_IDS[control]) ids.push(CONTROL_IDS[control]);
+            const stops = () => ids.map((id) => this.tabStop(id)).filter((element) => element !== null);
+            el('forwardForm').addEventListener('keydown', (event) => {
                 if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
                 const order = stops();
                 const here = order.indexOf(document.activeElement);
@@ -449,119 +279,40 @@
                 const next = here + (event.shiftKey ? -1 : 1);
                 if (next < 0) return;
                 event.preventDefault();
-                (order[next] ?? this.el('tabForward')).focus();
+                (order[next] ?? el('tabForward')).focus();
             });
         }
 
         wireButtons() {
-            this.el('forwardForm').addEventListener('submit', (event) => {
+            el('forwardForm').addEventListener('submit', (event) => {
                 event.preventDefault();
                 this.calculateCommand();
             });
-            this.el('copy').addEventListener('click', () => this.copyCommand());
-            this.el('print').addEventListener('click', () => window.print());
-            this.el('about').addEventListener('click', () => this.el('aboutDialog').showModal());
-            this.el('preferences').addEventListener('click', () => this.showPreferences());
-            this.el('preferencesDefaults').addEventListener('click', () => this.preferencesDefaults());
-            this.el('preferencesCancel').addEventListener('click', () => this.el('preferencesDialog').close());
-            this.el('preferencesForm').addEventListener('submit', (event) => {
+            el('copy').addEventListener('click', () => this.copyCommand());
+            el('print').addEventListener('click', () => window.print());
+            el('about').addEventListener('click', () => el('aboutDialog').showModal());
+            el('preferences').addEventListener('click', () => this.showPreferences());
+            el('preferencesDefaults').addEventListener('click', () => this.preferencesDefaults());
+            el('preferencesCancel').addEventListener('click', () => el('preferencesDialog').close());
+            el('preferencesForm').addEventListener('submit', (event) => {
                 if (!this.preferencesOk()) event.preventDefault();
             });
         }
 
-        // -- calculate -------------------------------------------------------------------
-        say(text, focus) {
-            this.el('message').textContent = text;
-            if (focus) focus.focus();
-        }
-
-        errorReport(attempted, error) {
-            const number = error.number < 0 ? String(error.number) : ` ${error.number}`;
-            return `${attempted}\r\nPlease report the following code to ${this.supportEmail}\r\nCode :${number} ${
-                error.description}`;
-        }
-
+        // Calculate enables Copy once it has run to the engine; the link then
+        // follows what was calculated.
         calculateCommand() {
-            try {
-                this.runCalculate();
-            } catch (error) {
-                if (!(error instanceof RunError)) throw error;
-                this.say(this.errorReport('An error has occured while attempting to calculate the results', error));
-                this.el('calculate').disabled = false;
-            }
-        }
-
-        // The value of one box in the first unit, or the message that refuses it.
-        checkBox(quantity, box, unit, factor) {
-            const text = box.value;
-            const number = text === '' ? NaN : this.lib.parseDecimal(text, decimalSeparator);
-            if (number === null) throw typeMismatch();
-            const {code, firstUnitValue} = this.lib.checkInput(quantity, unit, number, factor);
-            const codes = this.lib.codes;
-            if (code === codes.OK) return {value: firstUnitValue};
-            const message = this.lib.inputMessage(quantity, unit, factor, code, decimalSeparator);
-            if (code === codes.MISSING || code === codes.OUT_OF_RANGE) return {message};
-            throw new RunError(code, this.lib.resultText(code));
-        }
-
-        runCalculate() {
-            this.el('message').textContent = '';
-            const glucoseBox = this.el('glucose');
-            const hormoneBox = this.el('hormoneValue');
-            const glucose = this.checkBox(Quantity.GLUCOSE, glucoseBox, this.glucoseUnit(), this.settings.GlucoseConv);
-            if (glucose.message !== undefined) return this.say(glucose.message, glucoseBox);
-            const hormone = this.hormone();
-            const measured =
-                this.checkBox(hormone.quantity, hormoneBox, this.hormoneUnit(), this.settings[hormone.factor]);
-            if (measured.message !== undefined) return this.say(measured.message, hormoneBox);
-
-            const calculate = this.el('calculate');
-            calculate.disabled = true;
-            this.el('copy').disabled = true;
-            this.el('print').disabled = true;
-            for (const id of ['percentB', 'percentS', 'ir']) this.el(id).textContent = '';
-
-            const result = this.lib.forward(glucose.value, measured.value, hormone.kind);
-            const {percentB, percentS} = result;
-            if (result.code === this.lib.codes.OK && Number.isFinite(percentB) && Number.isFinite(percentS)) {
-                this.el('percentB').textContent = this.format(percentB, RESULT_DECIMALS);
-                this.el('percentS').textContent = this.format(percentS, RESULT_DECIMALS);
-                if (percentS === 0) throw divisionByZero();
-                this.el('ir').textContent = this.format(this.lib.insulinResistance(percentS), RESULT_DECIMALS);
-                const label = `${this.el('percentB').textContent}/${this.el('percentS').textContent}`;
-                this.plot({percentB, percentS, label});
-            } else {
-                this.say(`Unable to calculate using these input parameters\r\nPlease report the values to ${
-                    this.supportEmail}`);
-            }
-            this.el('copy').disabled = false;
-            this.el('print').disabled = false;
-            calculate.disabled = false;
-            this.writeLink();
+            this.core.call('calculate');
+            if (!el('copy').disabled) this.writeLink();
         }
 
         // -- copy ------------------------------------------------------------------------
-        resultsText() {
-            const hormone = this.hormone();
-            const glucoseUnit = this.lib.unitText(Quantity.GLUCOSE, this.glucoseUnit());
-            const hormoneUnit = this.lib.unitText(hormone.quantity, this.hormoneUnit());
-            const lines = [
-                [this.lib.copyLabel(Quantity.GLUCOSE), this.el('glucose').value, glucoseUnit],
-                [this.lib.copyLabel(hormone.quantity), this.el('hormoneValue').value, hormoneUnit],
-                ['VEMRA %B', this.el('percentB').textContent],
-                ['VEMRA %S', this.el('percentS').textContent],
-                ['VEMRA IR', this.el('ir').textContent],
-            ];
-            return lines.map((fields) => fields.join('\t') + '\r\n').join('');
-        }
-
         async copyCommand() {
-            const text = this.resultsText();
+            const text = this.core.text('results_text');
             try {
                 await navigator.clipboard.writeText(text);
             } catch (e) {
-                if (!this.copyThroughSelection(text))
-                    this.say('The results could not be copied to the clipboard. Please try again.');
+                if (!this.copyThroughSelection(text)) el('message').textContent = this.core.text('copy_failed_text');
             }
         }
 
@@ -580,7 +331,7 @@
                 copied = false;
             }
             area.remove();
-            this.el('copy').focus();
+            el('copy').focus();
             return copied;
         }
 
@@ -589,75 +340,74 @@
         // what they held when the dialog was last closed.
         showPreferences() {
             if (!this.preferencesShown) {
-                for (const hormone of HORMONES)
-                    this.el(hormone.factorBox).value = this.format(this.settings[hormone.factor], FACTOR_DECIMALS);
+                FACTOR_BOXES.forEach((id, hormone) => {
+                    el(id).value = this.core.answer('factor_text', hormone);
+                });
                 this.preferencesShown = true;
             }
-            this.el('preferencesMessage').textContent = '';
-            this.el('preferencesDialog').showModal();
+            el('preferencesMessage').textContent = '';
+            el('preferencesDialog').showModal();
         }
 
         preferencesDefaults() {
-            for (const hormone of HORMONES)
-                this.el(hormone.factorBox).value =
-                    this.format(this.lib.defaultFactor(hormone.quantity), FACTOR_DECIMALS);
+            FACTOR_BOXES.forEach((id, hormone) => {
+                el(id).value = this.core.answer('default_factor_text', hormone);
+            });
         }
 
-        // Every factor divides in the unit conversions and the range bounds:
-        // only factors a person can mean are taken, and nothing changes until
-        // all three are.
         preferencesOk() {
-            const values = [];
-            for (const hormone of HORMONES) {
-                const box = this.el(hormone.factorBox);
-                const value = this.lib.parseDecimal(box.value, decimalSeparator);
-                if (value === null || !this.lib.plausibleFactor(hormone.quantity, value)) {
-                    this.el('preferencesMessage').textContent =
-                        this.lib.factorRefusal(hormone.quantity, decimalSeparator);
-                    box.focus();
-                    box.select();
-                    return false;
-                }
-                values.push(value);
-            }
-            HORMONES.forEach((hormone, i) => {
-                this.settings[hormone.factor] = values[i];
-            });
-            saveSettings(this.settings);
-            return true;
+            const refused = this.core.withTexts(FACTOR_BOXES.map((id) => el(id).value),
+                                                (...texts) => this.core.call('accept_factors', ...texts));
+            if (refused < 0) return true;
+            el('preferencesMessage').textContent = this.core.text('factor_refusal');
+            const box = el(FACTOR_BOXES[refused]);
+            box.focus();
+            box.select();
+            return false;
         }
 
         // -- the link in the address bar ------------------------------------------------
+        readLink(hash) {
+            const hormone = this.core.call('hormone_quantity');
+            return JSON.parse(this.core.withTexts([hash], (link) => this.core.answer('read_link', link, hormone)));
+        }
+
+        linkText(id) {
+            return this.core.text('link_text_from_box', el(id).value);
+        }
+
         // #glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l
         writeLink() {
-            const withPoint = (id) => this.el(id).value.replace(decimalSeparator, '.');
-            const link = this.lib.calculateLink(this.hormone().quantity, this.glucoseUnit(), withPoint('glucose'),
-                                                this.hormoneUnit(), withPoint('hormoneValue'));
+            const unit = (pair) => (el(`${pair}0`).checked ? FIRST_UNIT : SECOND_UNIT);
+            const hormone = this.core.call('hormone_quantity');
+            const link = this.core.withTexts([this.linkText('glucose'), this.linkText('hormoneValue')], (g, h) =>
+                this.core.answer('calculate_link', hormone, unit('glucoseUnit'), g, unit('hormoneUnit'), h));
             history.replaceState(null, '', `#${link}`);
         }
 
-        // A value from the link as the box would hold it, or '' where the
-        // box could not hold it: that box then shows its own message.
-        static boxText(text) {
-            const inBox = text.replace('.', decimalSeparator);
-            return admissible(inBox) && inBox.length <= BOX_LENGTH ? inBox : '';
+        // #percentB=102.8&percentS=89.2
+        writeReverseLink() {
+            const link = this.core.text('reverse_link', this.linkText('reverseB'), this.linkText('reverseS'));
+            history.replaceState(null, '', `#${link}`);
+        }
+
+        boxText(value) {
+            return this.core.text('box_text_from_link', value);
         }
 
         // Fills the form from the link and calculates: the calculate tab for
         // a link of glucose and hormone, the reverse tab for one of %B and
-        // %S. A value the box cannot hold leaves that box empty, so the
-        // calculation shows that box's message. A link that cannot be used
-        // (a key or a unit nobody knows) fills nothing. A message the other
-        // tab shows, as of an earlier link, goes.
+        // %S. A link that cannot be used fills nothing, and its messages
+        // show. A message the other tab shows, as of an earlier link, goes.
         applyLink(hash) {
-            const link = this.lib.readLink(hash, this.hormone().quantity);
+            const link = this.readLink(hash);
             if (link.problems.length > 0) {
                 this.refuseLink(link);
             } else if (link.tab === 'reverse') {
-                this.el('message').textContent = '';
+                el('message').textContent = '';
                 this.applyReverseLink(link);
             } else if (link.tab === 'calculate') {
-                this.el('reverseMessage').textContent = '';
+                el('reverseMessage').textContent = '';
                 this.applyCalculateLink(link);
             }
         }
@@ -665,40 +415,34 @@
         // No result stays on either tab; the link's tab, or the one shown
         // where the link names none, says why.
         refuseLink(link) {
-            this.clearOutputs();
+            this.core.call('input_edited');
             this.clearReverseOutputs();
-            const reverse = link.tab === 'reverse' || (link.tab === '' && !this.el('reversePanel').hidden);
+            const reverse = link.tab === 'reverse' || (link.tab === '' && !el('reversePanel').hidden);
             this.selectTab(reverse ? 'tabReverse' : 'tabForward');
-            this.el(reverse ? 'reverseMessage' : 'message').textContent = link.problems.join('\r\n');
+            el(reverse ? 'reverseMessage' : 'message').textContent = link.problems.join('\r\n');
         }
 
         applyCalculateLink(link) {
-            const hormoneIndex = HORMONES.findIndex((hormone) => hormone.quantity === link.hormone);
-            this.el('hormone').value = String(hormoneIndex);
-            this.hormoneClick();
-            const glucoseBox = this.el('glucose');
-            glucoseBox.value = '';
-            this.el(`glucoseUnit${link.glucoseUnit}`).checked = true;
-            this.glucoseUnitClick(link.glucoseUnit);
-            this.el(`hormoneUnit${link.hormoneUnit}`).checked = true;
-            this.hormoneUnitClick(link.hormoneUnit);
-            glucoseBox.value = Calculator.boxText(link.glucose);
-            this.el('hormoneValue').value = Calculator.boxText(link.hormoneValue);
+            const core = this.core;
+            const index = core.call('hormone_index_of', link.hormone);
+            el('hormone').value = String(index);
+            core.call('hormone_click', index);
+            el('glucose').value = '';
+            el(`glucoseUnit${link.glucoseUnit}`).checked = true;
+            core.call('glucose_units_click', link.glucoseUnit);
+            el(`hormoneUnit${link.hormoneUnit}`).checked = true;
+            core.call('hormone_units_click', link.hormoneUnit);
+            el('glucose').value = this.boxText(link.glucose);
+            el('hormoneValue').value = this.boxText(link.hormoneValue);
             this.selectTab('tabForward');
             this.calculateCommand();
         }
 
         applyReverseLink(link) {
-            this.el('reverseB').value = Calculator.boxText(link.percentB);
-            this.el('reverseS').value = Calculator.boxText(link.percentS);
+            el('reverseB').value = this.boxText(link.percentB);
+            el('reverseS').value = this.boxText(link.percentS);
             this.selectTab('tabReverse');
             this.reverseCommand();
-        }
-
-        // #percentB=102.8&percentS=89.2
-        writeReverseLink() {
-            const withPoint = (id) => this.el(id).value.replace(decimalSeparator, '.');
-            history.replaceState(null, '', `#${this.lib.reverseLink(withPoint('reverseB'), withPoint('reverseS'))}`);
         }
 
         // -- tabs --------------------------------------------------------------------------
@@ -707,7 +451,7 @@
                 const selected = tab.id === id;
                 tab.setAttribute('aria-selected', String(selected));
                 tab.tabIndex = selected ? 0 : -1;
-                this.el(tab.getAttribute('aria-controls')).hidden = !selected;
+                el(tab.getAttribute('aria-controls')).hidden = !selected;
             }
         }
 
@@ -727,37 +471,42 @@
         }
 
         // -- reverse -----------------------------------------------------------------------
+        // The Reverse tab's boxes take what the main tab's take, by the core's check.
+        filterReverseBox(box) {
+            box.addEventListener('beforeinput', (event) => {
+                const given = Calculator.inserted(event);
+                if (given !== '' && this.insertChecked(box, given, event)) this.clearReverseOutputs();
+            });
+            box.addEventListener('input', () => this.clearReverseOutputs());
+            box.addEventListener('focus', () => box.select());
+        }
+
         wireReverse() {
-            const clear = () => this.clearReverseOutputs();
-            this.filterBox(this.el('reverseB'), clear);
-            this.filterBox(this.el('reverseS'), clear);
-            this.el('reverseForm').addEventListener('submit', (event) => {
+            this.filterReverseBox(el('reverseB'));
+            this.filterReverseBox(el('reverseS'));
+            el('reverseForm').addEventListener('submit', (event) => {
                 event.preventDefault();
                 this.reverseCommand();
             });
         }
 
         clearReverseOutputs() {
-            for (const id of REVERSE_OUTPUTS) this.el(id).textContent = '';
-            this.el('reverseMessage').textContent = '';
+            for (const id of REVERSE_OUTPUTS) el(id).textContent = '';
+            el('reverseMessage').textContent = '';
         }
 
         reverseCommand() {
             this.clearReverseOutputs();
-            const b = this.lib.parseDecimal(this.el('reverseB').value, decimalSeparator);
-            const s = this.lib.parseDecimal(this.el('reverseS').value, decimalSeparator);
-            // An empty or unreadable box goes to the library as no number,
-            // which it refuses with its own text.
-            const result = this.lib.reverse(b === null ? NaN : b, s === null ? NaN : s);
-            if (result.code !== this.lib.codes.OK) {
-                this.el('reverseMessage').textContent = this.lib.resultText(result.code);
+            const core = this.core;
+            const calculated = core.withTexts([el('reverseB').value, el('reverseS').value],
+                                              (b, s) => core.call('reverse', b, s));
+            if (!calculated) {
+                el('reverseMessage').textContent = core.answer('reverse_message');
                 return;
             }
-            this.el('reverse-glucose').textContent = this.format(result.glucose, REVERSE_DECIMALS.glucose);
-            this.el('reverse-insulin').textContent = this.format(result.insulin, REVERSE_DECIMALS.insulin);
-            this.el('reverse-specific-insulin').textContent =
-                this.format(result.specificInsulin, REVERSE_DECIMALS.specificInsulin);
-            this.el('reverse-c-peptide').textContent = this.format(result.cPeptide, REVERSE_DECIMALS.cPeptide);
+            REVERSE_OUTPUTS.forEach((id, i) => {
+                el(id).textContent = core.answer('reverse_output', i);
+            });
             this.writeReverseLink();
         }
     }
@@ -770,7 +519,7 @@
     }
 
     window.createVemraModule().then((module) => {
-        const calculator = new Calculator(new Library(module));
+        const calculator = new Calculator(module);
         window.vemraCalculator = calculator;
         calculator.start();
     });

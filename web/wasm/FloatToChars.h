@@ -1,7 +1,8 @@
 // Included ahead of every C++ source of the WebAssembly module. emscripten's
-// C++ library has no floating-point std::to_chars; the two forms the shared
+// C++ library has no floating-point std::to_chars; the forms the shared
 // rules use are supplied here by snprintf, which writes correctly rounded
-// digits: scientific notation with a precision ("%.*e"), and the shortest
+// digits: scientific and general notation with a precision ("%.*e",
+// "%.*g", as the standard defines those forms of to_chars), and the shortest
 // text that reads back as the same double, in the notation asked for or in
 // the form the native library chooses (ShortestNumber.h). Nor has it a
 // floating-point std::from_chars: its decimal form is supplied by strtod
@@ -19,9 +20,11 @@
 namespace std {
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
-    if (format != chars_format::scientific || last <= first) return {last, errc::invalid_argument};
+    if ((format != chars_format::scientific && format != chars_format::general) || last <= first)
+        return {last, errc::invalid_argument};
     const auto room = static_cast<size_t>(last - first);
-    const int written = snprintf(first, room, "%.*e", precision, value);
+    const char* conversion = format == chars_format::scientific ? "%.*e" : "%.*g";
+    const int written = snprintf(first, room, conversion, precision, value);
     if (written < 0 || static_cast<size_t>(written) >= room) return {last, errc::value_too_large};
     return {first + written, errc{}};
 }

@@ -32,6 +32,7 @@ public:
     void MakeCalculateDefault() override { ++calculateMadeDefault; }
     void Focus(Box box) override { focus = box; }
     void Show(const Message& message) override { messages.push_back(message); }
+    void ResultsShown(double percentB, double percentS) override { resultsShown = {percentB, percentS}; }
 
     std::map<Box, std::string> texts{
         {Box::Glucose, ""}, {Box::HormoneValue, ""}, {Box::PercentB, ""}, {Box::PercentS, ""}, {Box::VEMRAIR, ""}};
@@ -44,6 +45,7 @@ public:
     int calculateMadeDefault = 0;
     std::optional<Box> focus;
     std::vector<Message> messages;
+    std::optional<std::pair<double, double>> resultsShown;
 };
 
 class MemoryProfile final : public SettingsProfile {

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,32 @@ INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest, testing::ValuesIn(ResultCases),
 TEST(ResultText, IsTerminatedForCCallers) {
     const std::string_view text = vemra::rules::ResultText(-4);
     EXPECT_EQ(text.data()[text.size()], '\0');
+}
+
+// The list holds every code the engine names, 0 first, each with the text
+// that ResultText gives it, and no composed code.
+TEST(NamedResults, ListsEachNamedCodeOnceWithItsText) {
+    const auto named = vemra::rules::NamedResults();
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named.front().code, vemra::ResultOk);
+    std::set<int> codes;
+    for (const auto& [code, text] : named) {
+        EXPECT_EQ(vemra::rules::ResultText(code), text) << code;
+        EXPECT_EQ(text.data()[text.size()], '\0') << code;
+        EXPECT_TRUE(codes.insert(code).second) << code;
+    }
+    const std::set<int> engineCodes = {vemra::ResultOk,
+                                       vemra::ResultEvaluationLimit,
+                                       vemra::ResultToleranceTooSmall,
+                                       vemra::ResultNoProgress,
+                                       vemra::ResultResidualTooLarge,
+                                       vemra::ResultInvalidInput,
+                                       vemra::ResultGlucoseTooHigh,
+                                       vemra::ResultNonPositiveSolution,
+                                       vemra::ResultNoSignChange,
+                                       vemra::ResultInsulinNotConverged,
+                                       vemra::ResultIterationLimit};
+    EXPECT_EQ(codes, engineCodes);
 }
 
 TEST(NoSolutionStatus, NamesTheCode) {

@@ -396,3 +396,12 @@ test_that("one core and all cores agree", {
     expect_identical(one[1:300, ], alone)
     expect_true(all(c("ok", "glucose missing", "glucose out of range 3-25 mmol/l") %in% one$status))
 })
+
+test_that("the result codes with their texts, as the rules list them", {
+    codes <- vemra_result_codes()
+    expect_identical(names(codes), c("code", "text"))
+    expect_identical(codes$code[1], 0L)
+    expect_identical(codes$text[codes$code == -7L], "glucose is 25.2 mmol/l or more")
+    expect_false(anyDuplicated(codes$code) > 0)
+    expect_true(all(codes$code <= 0L))
+})

@@ -1,0 +1,151 @@
+// What the page does beyond the windows: the boxes a link fills, the link
+// written from the boxes, the Reverse tab, the point the page draws and the
+// Preferences boxes read in the page's form.
+#include "CoreFakes.h"
+#include "app/core/PageFace.h"
+#include "app/core/Preferences.h"
+#include "engine/rules/ResultText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vemra::app::testing {
+namespace {
+
+struct LinkValueCase {
+    const char* name;
+    const char* value;
+    char32_t separator;
+    const char* box;
+};
+
+class BoxTextFromLinkTest : public ::testing::TestWithParam<LinkValueCase> {};
+
+TEST_P(BoxTextFromLinkTest, TakesDigitsWithOnePointThatFitTheBox) {
+    const LinkValueCase& c = GetParam();
+    EXPECT_EQ(BoxTextFromLink(c.value, c.separator), c.box);
+}
+
+const LinkValueCase LinkValueCases[] = {
+    {"PointKept", "5.0", U'.', "5.0"},
+    {"PointAsTheUsersComma", "5.0", U',', "5,0"},
+    {"PointAsASeparatorOfTwoBytes", "5.5", U'\u066b', "5\u066b5"},
+    {"FiveCharactersFit", "123.5", U'.', "123.5"},
+    {"SixCharactersDoNot", "600000", U'.', ""},
+    {"Letters", "abc", U'.', ""},
+    {"ACommaIsNoPointOfTheLink", "1,5", U',', ""},
+    {"TwoPoints", "1.2.3", U'.', ""},
+    {"ASign", "-5", U'.', ""},
+    {"ABlank", " 5", U'.', ""},
+    {"Nothing", "", U'.', ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Page, BoxTextFromLinkTest, ::testing::ValuesIn(LinkValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkTextFromBoxTest, WritesThePointForTheUsersSeparator) {
+    EXPECT_EQ(LinkTextFromBox("5,5", U','), "5.5");
+    EXPECT_EQ(LinkTextFromBox("5.5", U'.'), "5.5");
+    EXPECT_EQ(LinkTextFromBox("5\u066b5", U'\u066b'), "5.5");
+    EXPECT_EQ(LinkTextFromBox("60", U','), "60");
+}
+
+// An engine that records what it was given and answers as told.
+struct ScriptedReverse {
+    int code = 0;
+    SteadyState state{4.94, 53.76, 46.94, 0.4551};
+    std::vector<std::pair<double, double>> calls;
+
+    ReverseCalculation Calculation() {
+        return [this](double percentB, double percentS, SteadyState& out) {
+            calls.emplace_back(percentB, percentS);
+            out = state;
+            return code;
+        };
+    }
+};
+
+TEST(CalculateReverseTest, WritesEachConcentrationWithItsDecimalsAndTheSeparator) {
+    ScriptedReverse engine;
+    const ReverseShown shown = CalculateReverse("100", "100,5", U',', engine.Calculation());
+    const std::vector<std::pair<double, double>> calls = {{100.0, 100.5}};
+    EXPECT_EQ(engine.calls, calls);
+    EXPECT_EQ(shown.outputs, (std::array<std::string, SteadyStateCount>{"4,9", "53,8", "46,9", "0,46"}));
+    EXPECT_EQ(shown.message, "");
+}
+
+TEST(CalculateReverseTest, ShowsTheEnginesTextOfItsCodeAndNoOutputs) {
+    ScriptedReverse engine;
+    engine.code = -11;
+    const ReverseShown shown = CalculateReverse("400", "20", U'.', engine.Calculation());
+    EXPECT_EQ(shown.message, rules::ResultText(-11));
+    EXPECT_EQ(shown.outputs, (std::array<std::string, SteadyStateCount>{}));
+}
+
+struct ReverseBoxCase {
+    const char* name;
+    const char* box;
+    bool isNumber;
+    double value;
+};
+
+class ReverseBoxTest : public ::testing::TestWithParam<ReverseBoxCase> {};
+
+// The engine refuses what is no number; the tab sends it no other.
+TEST_P(ReverseBoxTest, ABoxThatHoldsNoNumberGoesToTheEngineAsNoNumber) {
+    const ReverseBoxCase& c = GetParam();
+    ScriptedReverse engine;
+    CalculateReverse(c.box, "100", U'.', engine.Calculation());
+    ASSERT_EQ(engine.calls.size(), 1u);
+    const double given = engine.calls[0].first;
+    if (c.isNumber)
+        EXPECT_EQ(given, c.value);
+    else
+        EXPECT_TRUE(std::isnan(given)) << given;
+}
+
+const ReverseBoxCase ReverseBoxCases[] = {
+    {"Digits", "102.8", true, 102.8},
+    {"BlanksAround", " 100\t", true, 100.0},
+    {"Empty", "", false, 0.0},
+    {"ALonePoint", ".", false, 0.0},
+    {"TheOtherMarkIsNotTheSeparator", "1,5", false, 0.0},
+    {"ASign", "-5", false, 0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Page, ReverseBoxTest, ::testing::ValuesIn(ReverseBoxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The point the page draws: the unrounded %B and %S, and none where the
+// object gives no result.
+TEST(ResultsShownTest, GivesTheFaceTheUnroundedPercentagesOfAResult) {
+    const auto shownFor = [](double percentB, double percentS) {
+        CoreFixture core;
+        core.script.percentB = percentB;
+        core.script.percentS = percentS;
+        core.view.texts[Box::Glucose] = "5.0";
+        core.view.texts[Box::HormoneValue] = "60";
+        core.calculator.Calculate();
+        return core.view.resultsShown;
+    };
+    EXPECT_EQ(shownFor(102.8, 80.04), (std::pair{102.8, 80.04}));
+    EXPECT_FALSE(shownFor(NoValue, 89.2));
+}
+
+// The page's boxes take only its separator: where it is the point, "6,945"
+// is no number there, as the windows read it as 6.945.
+TEST(PageFactorsTest, ThePagesFormRefusesTheOtherMark) {
+    const FactorTexts texts{"6,945", "6.850", "0.333"};
+    Settings settings;
+    MemoryProfile profile;
+    const auto refused = AcceptFactors(texts, rules::PageNumber(U'.'), settings, profile);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->hormone, HormoneInsulin);
+    EXPECT_EQ(profile.writes, 0);
+    EXPECT_FALSE(AcceptFactors(texts, U'.', settings, profile));
+    EXPECT_EQ(settings.InsConv, 6.945);
+}
+
+}  // namespace
+}  // namespace vemra::app::testing
