@@ -1,0 +1,619 @@
+// Reading a sheet through the import interfaces of the .xlsx and .ods
+// filters (each cell handed over as the filter reads it) and through the
+// .xls reader, cell by cell.
+#include "WorkbookReader.h"
+
+#include <freexl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <orcus/info.hpp>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+
+#include "platform/text/AsciiText.h"
+
+namespace vemra::workbook {
+namespace {
+
+namespace iface = orcus::spreadsheet::iface;
+using orcus::spreadsheet::col_t;
+using orcus::spreadsheet::row_t;
+
+constexpr double SecondsPerDay = 86400;
+constexpr std::string_view DateFormat = "yyyy-mm-dd";
+constexpr std::string_view TimeFormat = "hh:mm:ss";
+constexpr std::string_view DateTimeFormat = "yyyy-mm-dd hh:mm:ss";
+
+// Days from 1899-12-30, the spreadsheets' day 0, to a day of the civil calendar.
+double DaySerial(int year, int month, int day) {
+    const int y = year - (month <= 2);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    constexpr int Day0 = 693959;  // 1899-12-30 counted the same way from 0000-03-01
+    return era * 146097.0 + dayOfEra - Day0;
+}
+
+void CivilDay(long serial, int& year, int& month, int& day) {
+    const long z = serial + 693959 + 60;  // days from 0000-03-01
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long dayOfEra = z - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
+}
+
+// A number format code shows a date or a time when it has a date or time
+// letter outside quotes, brackets and escapes ("yyyy-mm-dd", "h:mm", but not
+// "0.0" or "[Red]0").
+bool IsDateFormatCode(std::string_view code) {
+    bool quoted = false;
+    int bracket = 0;
+    for (std::size_t k = 0; k < code.size(); ++k) {
+        const char c = code[k];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\\' || c == '_' || c == '*') ++k;
+        else if (c == '[') ++bracket;
+        else if (c == ']' && bracket > 0) --bracket;
+        else if (bracket == 0 && std::string_view("yYmMdDhHsS").find(c) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The built-in number formats that show dates and times, and the format
+// written for them.
+std::optional<std::string_view> BuiltInDateFormat(std::size_t id) {
+    if ((id >= 14 && id <= 17) || id == 30 || id == 31) return DateFormat;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return TimeFormat;
+    if (id == 22) return DateTimeFormat;
+    return std::nullopt;
+}
+
+[[noreturn]] void PastSheetLimits(row_t row, col_t col) {
+    throw WorkbookError("the sheet has a cell in row " + std::to_string(static_cast<long long>(row) + 1) +
+                        ", column " + std::to_string(static_cast<long long>(col) + 1) + ", past the limits of " +
+                        std::to_string(MostRows) + " rows and " + std::to_string(MostColumns) + " columns");
+}
+
+// Cells of the chosen sheet gathered row by row; a row is handed on when
+// the next one starts.
+class RowCollector {
+public:
+    explicit RowCollector(const std::function<void(Row&)>& onRow) : onRow_(onRow) {}
+
+    Cell& At(row_t row, col_t col) {
+        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
+            static_cast<std::uint64_t>(col) >= MostColumns)
+            PastSheetLimits(row, col);
+        const auto index = static_cast<std::uint32_t>(row);
+        if (!started_ || index != row_.index) {
+            if (started_ && index < row_.index)
+                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
+                                    " after row " + std::to_string(row_.index + 1) + ")");
+            Flush();
+            started_ = true;
+            row_.index = index;
+        }
+        const auto column = static_cast<std::size_t>(col);
+        if (row_.cells.size() <= column) {
+            row_.cells.resize(column + 1);
+            formats_.resize(column + 1, NoFormat);
+        }
+        return row_.cells[column];
+    }
+    void SetFormat(row_t row, col_t col, std::size_t xf) {
+        At(row, col);
+        formats_[static_cast<std::size_t>(col)] = xf;
+    }
+    // Hands on the row in hand, its numbers in date formats made dates.
+    void Flush() {
+        if (!started_) return;
+        for (std::size_t k = 0; k < row_.cells.size(); ++k) {
+            Cell& cell = row_.cells[k];
+            if (cell.kind != CellKind::Number || formats_[k] == NoFormat || !dateFormatOf_) continue;
+            if (const std::optional<std::string> format = dateFormatOf_(formats_[k])) {
+                cell.kind = CellKind::Date;
+                cell.text = *format;
+            }
+        }
+        onRow_(row_);
+        row_.cells.clear();
+        formats_.clear();
+        started_ = false;
+    }
+    std::function<std::optional<std::string>(std::size_t)> dateFormatOf_;
+
+private:
+    static constexpr std::size_t NoFormat = static_cast<std::size_t>(-1);
+    const std::function<void(Row&)>& onRow_;
+    Row row_;
+    std::vector<std::size_t> formats_;
+    bool started_ = false;
+};
+
+class SharedStrings final : public iface::import_shared_strings {
+public:
+    const std::string& Text(std::size_t index) const {
+        static const std::string None;
+        return index < strings_.size() ? strings_[index] : None;
+    }
+    std::size_t append(std::string_view s) override {
+        bytes_ += s.size();
+        if (bytes_ > MostEntryBytes)
+            throw WorkbookError("the workbook's shared strings pass the limit of " +
+                                std::to_string(MostEntryBytes >> 20) + " MiB");
+        strings_.emplace_back(s);
+        return strings_.size() - 1;
+    }
+    std::size_t add(std::string_view s) override { return append(s); }
+    void set_segment_font(std::size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
+                                orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override {}
+    void append_segment(std::string_view s) override { segments_.append(s); }
+    std::size_t commit_segments() override {
+        const std::size_t index = append(segments_);
+        segments_.clear();
+        return index;
+    }
+
+private:
+    std::vector<std::string> strings_;
+    std::string segments_;
+    std::uint64_t bytes_ = 0;
+};
+
+// Of the styles only what tells a date: each cell format's number format.
+class DateStyles final : public iface::import_styles {
+public:
+    std::optional<std::string> DateFormatOf(std::size_t xf) const {
+        if (xf >= cellFormats_.size()) return std::nullopt;
+        const std::size_t id = cellFormats_[xf];
+        if (const auto code = codes_.find(id); code != codes_.end()) {
+            if (IsDateFormatCode(code->second)) return code->second;
+            return std::nullopt;
+        }
+        if (const auto builtIn = BuiltInDateFormat(id)) return std::string(*builtIn);
+        return std::nullopt;
+    }
+
+    void set_number_format_identifier(std::size_t id) override { formatId_ = id; }
+    void set_number_format_code(std::string_view s) override { formatCode_ = s; }
+    std::size_t commit_number_format() override {
+        codes_[formatId_] = formatCode_;
+        formatCode_.clear();
+        return formatId_;
+    }
+    void set_xf_number_format(std::size_t index) override { xfFormat_ = index; }
+    std::size_t commit_cell_xf() override {
+        cellFormats_.push_back(xfFormat_);
+        xfFormat_ = 0;
+        return cellFormats_.size() - 1;
+    }
+    std::size_t commit_cell_style_xf() override { return Reset(); }
+    std::size_t commit_dxf() override { return Reset(); }
+
+    using color = orcus::spreadsheet::color_elem_t;
+    void set_font_count(std::size_t) override {}
+    void set_font_bold(bool) override {}
+    void set_font_italic(bool) override {}
+    void set_font_name(std::string_view) override {}
+    void set_font_size(double) override {}
+    void set_font_underline(orcus::spreadsheet::underline_t) override {}
+    void set_font_underline_width(orcus::spreadsheet::underline_width_t) override {}
+    void set_font_underline_mode(orcus::spreadsheet::underline_mode_t) override {}
+    void set_font_underline_type(orcus::spreadsheet::underline_type_t) override {}
+    void set_font_underline_color(color, color, color, color) override {}
+    void set_font_color(color, color, color, color) override {}
+    void set_strikethrough_style(orcus::spreadsheet::strikethrough_style_t) override {}
+    void set_strikethrough_type(orcus::spreadsheet::strikethrough_type_t) override {}
+    void set_strikethrough_width(orcus::spreadsheet::strikethrough_width_t) override {}
+    void set_strikethrough_text(orcus::spreadsheet::strikethrough_text_t) override {}
+    std::size_t commit_font() override { return 0; }
+    void set_fill_count(std::size_t) override {}
+    void set_fill_pattern_type(orcus::spreadsheet::fill_pattern_t) override {}
+    void set_fill_fg_color(color, color, color, color) override {}
+    void set_fill_bg_color(color, color, color, color) override {}
+    std::size_t commit_fill() override { return 0; }
+    void set_border_count(std::size_t) override {}
+    void set_border_style(orcus::spreadsheet::border_direction_t, orcus::spreadsheet::border_style_t) override {}
+    void set_border_color(orcus::spreadsheet::border_direction_t, color, color, color, color) override {}
+    void set_border_width(orcus::spreadsheet::border_direction_t, double, orcus::length_unit_t) override {}
+    std::size_t commit_border() override { return 0; }
+    void set_cell_hidden(bool) override {}
+    void set_cell_locked(bool) override {}
+    void set_cell_print_content(bool) override {}
+    void set_cell_formula_hidden(bool) override {}
+    std::size_t commit_cell_protection() override { return 0; }
+    void set_number_format_count(std::size_t) override {}
+    void set_cell_xf_count(std::size_t) override {}
+    void set_cell_style_xf_count(std::size_t) override {}
+    void set_dxf_count(std::size_t) override {}
+    void set_xf_font(std::size_t) override {}
+    void set_xf_fill(std::size_t) override {}
+    void set_xf_border(std::size_t) override {}
+    void set_xf_protection(std::size_t) override {}
+    void set_xf_style_xf(std::size_t) override {}
+    void set_xf_apply_alignment(bool) override {}
+    void set_xf_horizontal_alignment(orcus::spreadsheet::hor_alignment_t) override {}
+    void set_xf_vertical_alignment(orcus::spreadsheet::ver_alignment_t) override {}
+    void set_cell_style_count(std::size_t) override {}
+    void set_cell_style_name(std::string_view) override {}
+    void set_cell_style_xf(std::size_t) override {}
+    void set_cell_style_builtin(std::size_t) override {}
+    void set_cell_style_parent_name(std::string_view) override {}
+    std::size_t commit_cell_style() override { return 0; }
+
+private:
+    std::size_t Reset() {
+        xfFormat_ = 0;
+        return 0;
+    }
+    std::map<std::size_t, std::string> codes_;
+    std::vector<std::size_t> cellFormats_;
+    std::size_t formatId_ = 0;
+    std::string formatCode_;
+    std::size_t xfFormat_ = 0;
+};
+
+// A formula cell: its cached result, or none.
+class FormulaCell final : public iface::import_formula {
+public:
+    explicit FormulaCell(RowCollector& rows) : rows_(rows) {}
+    void set_position(row_t row, col_t col) override {
+        row_ = row;
+        col_ = col;
+        result_ = Cell{CellKind::FormulaWithoutValue, 0, {}};
+    }
+    void set_formula(orcus::spreadsheet::formula_grammar_t, std::string_view) override {}
+    void set_shared_formula_index(std::size_t) override {}
+    void set_result_string(std::string_view value) override { result_ = Cell{CellKind::Text, 0, std::string(value)}; }
+    void set_result_value(double value) override { result_ = Cell{CellKind::Number, value, {}}; }
+    void set_result_bool(bool value) override { result_ = Cell{CellKind::Text, 0, value ? "TRUE" : "FALSE"}; }
+    void set_result_empty() override { result_ = Cell{CellKind::FormulaWithoutValue, 0, {}}; }
+    void commit() override { rows_.At(row_, col_) = std::move(result_); }
+
+private:
+    RowCollector& rows_;
+    row_t row_ = 0;
+    col_t col_ = 0;
+    Cell result_;
+};
+
+class ChosenSheet final : public iface::import_sheet {
+public:
+    ChosenSheet(RowCollector& rows, const SharedStrings& strings) : rows_(rows), strings_(strings), formula_(rows) {}
+    iface::import_formula* get_formula() override { return &formula_; }
+    void set_auto(row_t row, col_t col, std::string_view s) override {
+        rows_.At(row, col) = Cell{CellKind::Text, 0, std::string(s)};
+    }
+    void set_string(row_t row, col_t col, orcus::spreadsheet::string_id_t sindex) override {
+        rows_.At(row, col) = Cell{CellKind::Text, 0, strings_.Text(sindex)};
+    }
+    void set_value(row_t row, col_t col, double value) override {
+        rows_.At(row, col) = Cell{CellKind::Number, value, {}};
+    }
+    void set_bool(row_t row, col_t col, bool value) override {
+        rows_.At(row, col) = Cell{CellKind::Text, 0, value ? "TRUE" : "FALSE"};
+    }
+    void set_date_time(row_t row, col_t col, int year, int month, int day, int hour, int minute,
+                       double second) override {
+        const bool time = hour != 0 || minute != 0 || second != 0;
+        const bool date = !(year == 1899 && month == 12 && day == 30);
+        const double serial = DaySerial(year, month, day) + (hour * 3600 + minute * 60 + second) / SecondsPerDay;
+        rows_.At(row, col) =
+            Cell{CellKind::Date, serial, std::string(date && time ? DateTimeFormat : date ? DateFormat : TimeFormat)};
+    }
+    void set_format(row_t row, col_t col, std::size_t xf_index) override { rows_.SetFormat(row, col, xf_index); }
+    void set_format(row_t, col_t, row_t, col_t, std::size_t) override {}
+    void fill_down_cells(row_t, col_t, row_t) override {}
+    orcus::spreadsheet::range_size_t get_sheet_size() const override {
+        return {static_cast<row_t>(MostRows), static_cast<col_t>(MostColumns)};
+    }
+
+private:
+    RowCollector& rows_;
+    const SharedStrings& strings_;
+    FormulaCell formula_;
+};
+
+// Every other sheet: read by the filter, kept by nobody.
+class IgnoredSheet final : public iface::import_sheet {
+public:
+    void set_auto(row_t, col_t, std::string_view) override {}
+    void set_string(row_t, col_t, orcus::spreadsheet::string_id_t) override {}
+    void set_value(row_t, col_t, double) override {}
+    void set_bool(row_t, col_t, bool) override {}
+    void set_date_time(row_t, col_t, int, int, int, int, int, double) override {}
+    void set_format(row_t, col_t, std::size_t) override {}
+    void set_format(row_t, col_t, row_t, col_t, std::size_t) override {}
+    void fill_down_cells(row_t, col_t, row_t) override {}
+    orcus::spreadsheet::range_size_t get_sheet_size() const override {
+        return {static_cast<row_t>(MostRows), static_cast<col_t>(MostColumns)};
+    }
+};
+
+// True when the sheet, the `index`th (0-based) named `name`, is the chosen one.
+bool IsChosen(const SheetChoice& choice, std::size_t index, std::string_view name) {
+    if (choice.given.empty()) return index == 0;
+    if (name == choice.given) return true;
+    std::size_t number = 0;
+    const auto [end, error] =
+        std::from_chars(choice.given.data(), choice.given.data() + choice.given.size(), number);
+    return error == std::errc() && end == choice.given.data() + choice.given.size() && number == index + 1;
+}
+
+[[noreturn]] void NoSuchSheet(const SheetChoice& choice, const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        list += (k ? ", " : "") + std::to_string(k + 1) + " '" + names[k] + "'";
+    if (names.empty()) throw WorkbookError("the workbook has no sheet");
+    throw WorkbookError("the workbook has no sheet '" + choice.given + "' (sheets: " + list + ")");
+}
+
+// Cell addresses as A1 references ("$B$12", "Sheet1!A1:C3"), for the
+// filter's own use; a reference it cannot read is an error of the workbook.
+class A1References final : public iface::import_reference_resolver {
+public:
+    orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override {
+        if (const std::size_t bang = address.rfind('!'); bang != std::string_view::npos)
+            address.remove_prefix(bang + 1);
+        long column = 0, row = 0;
+        std::size_t k = 0;
+        if (k < address.size() && address[k] == '$') ++k;
+        for (; k < address.size() && text::FoldAscii(address[k]) >= 'a' && text::FoldAscii(address[k]) <= 'z'; ++k)
+            column = std::min<long>(column * 26 + (text::FoldAscii(address[k]) - 'a' + 1), MostColumns + 1);
+        if (k < address.size() && address[k] == '$') ++k;
+        for (; k < address.size() && address[k] >= '0' && address[k] <= '9'; ++k)
+            row = std::min<long>(row * 10 + (address[k] - '0'), MostRows + 1);
+        if (k != address.size() || column == 0 || row == 0)
+            throw WorkbookError("the workbook holds a reference '" + std::string(address.substr(0, 40)) +
+                                "' that is no cell");
+        return {0, static_cast<row_t>(row - 1), static_cast<col_t>(column - 1)};
+    }
+    orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override {
+        const std::size_t colon = range.find(':');
+        const auto first = resolve_address(range.substr(0, colon));
+        return {first, colon == std::string_view::npos ? first : resolve_address(range.substr(colon + 1))};
+    }
+};
+
+class Factory final : public iface::import_factory {
+public:
+    Factory(const SheetChoice& choice, const std::function<void(const std::string&)>& onSheet,
+            const std::function<void(Row&)>& onRow)
+        : choice_(choice), onSheet_(onSheet), rows_(onRow), chosen_(rows_, strings_) {
+        rows_.dateFormatOf_ = [this](std::size_t xf) { return styles_.DateFormatOf(xf); };
+    }
+    iface::import_shared_strings* get_shared_strings() override { return &strings_; }
+    iface::import_styles* get_styles() override { return &styles_; }
+    iface::import_reference_resolver* get_reference_resolver(orcus::spreadsheet::formula_ref_context_t) override {
+        return &references_;
+    }
+    iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index, std::string_view name) override {
+        names_.emplace_back(name);
+        iface::import_sheet* sheet = &ignored_;
+        if (!found_ && IsChosen(choice_, static_cast<std::size_t>(index), name)) {
+            found_ = true;
+            onSheet_(std::string(name));
+            sheet = &chosen_;
+        }
+        sheets_.push_back(sheet);
+        return sheet;
+    }
+    iface::import_sheet* get_sheet(std::string_view name) override {
+        for (std::size_t k = 0; k < names_.size(); ++k)
+            if (names_[k] == name) return sheets_[k];
+        return nullptr;
+    }
+    iface::import_sheet* get_sheet(orcus::spreadsheet::sheet_t index) override {
+        return index >= 0 && static_cast<std::size_t>(index) < sheets_.size() ? sheets_[index] : nullptr;
+    }
+    void finalize() override {}
+
+    void Finish() {
+        if (!found_) NoSuchSheet(choice_, names_);
+        rows_.Flush();
+    }
+
+private:
+    const SheetChoice& choice_;
+    const std::function<void(const std::string&)>& onSheet_;
+    RowCollector rows_;
+    SharedStrings strings_;
+    DateStyles styles_;
+    A1References references_;
+    ChosenSheet chosen_;
+    IgnoredSheet ignored_;
+    std::vector<std::string> names_;
+    std::vector<iface::import_sheet*> sheets_;
+    bool found_ = false;
+};
+
+void ReadWithFilter(const std::string& path, Format format, const SheetChoice& sheet,
+                    const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
+    Factory factory(sheet, onSheet, onRow);
+    try {
+        if (format == Format::Xlsx)
+            orcus::orcus_xlsx(&factory).read_file(path);
+        else
+            orcus::orcus_ods(&factory).read_file(path);
+    } catch (const WorkbookError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw WorkbookError(std::string("the workbook is damaged: ") + error.what());
+    }
+    factory.Finish();
+}
+
+// The .xls reader's cell as a cell of ours; its dates and times come as text.
+Cell FromXls(const FreeXL_CellValue& value) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    switch (value.type) {
+        case FREEXL_CELL_INT:
+            return {CellKind::Number, static_cast<double>(value.value.int_value), {}};
+        case FREEXL_CELL_DOUBLE:
+            return {CellKind::Number, value.value.double_value, {}};
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return {CellKind::Text, 0, value.value.text_value ? value.value.text_value : ""};
+        case FREEXL_CELL_DATE:
+            std::sscanf(value.value.text_value, "%d-%d-%d", &year, &month, &day);
+            return {CellKind::Date, DaySerial(year, month, day), std::string(DateFormat)};
+        case FREEXL_CELL_DATETIME:
+            std::sscanf(value.value.text_value, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+            return {CellKind::Date, DaySerial(year, month, day) + (hour * 3600 + minute * 60 + second) / SecondsPerDay,
+                    std::string(DateTimeFormat)};
+        case FREEXL_CELL_TIME:
+            std::sscanf(value.value.text_value, "%d:%d:%d", &hour, &minute, &second);
+            return {CellKind::Date, (hour * 3600 + minute * 60 + second) / SecondsPerDay, std::string(TimeFormat)};
+        default:
+            return {};
+    }
+}
+
+class XlsHandle {
+public:
+    explicit XlsHandle(const std::string& path) {
+        if (freexl_open(path.c_str(), &handle_) != FREEXL_OK) {
+            handle_ = nullptr;
+            throw WorkbookError("the file is no Excel 97-2003 workbook that can be read, or it is damaged");
+        }
+    }
+    ~XlsHandle() {
+        if (handle_) freexl_close(handle_);
+    }
+    XlsHandle(const XlsHandle&) = delete;
+    XlsHandle& operator=(const XlsHandle&) = delete;
+    const void* Get() const { return handle_; }
+
+private:
+    const void* handle_ = nullptr;
+};
+
+void ReadXls(const std::string& path, const SheetChoice& sheet, const std::function<void(const std::string&)>& onSheet,
+             const std::function<void(Row&)>& onRow) {
+    const XlsHandle handle(path);
+    unsigned int info = 0;
+    if (freexl_get_info(handle.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info != FREEXL_BIFF_PLAIN)
+        throw WorkbookError("the workbook is encrypted (protected by a password); save it without one");
+    unsigned int count = 0;
+    freexl_get_info(handle.Get(), FREEXL_BIFF_SHEET_COUNT, &count);
+    std::vector<std::string> names;
+    std::optional<unsigned short> chosen;
+    for (unsigned int k = 0; k < count; ++k) {
+        const char* name = nullptr;
+        freexl_get_worksheet_name(handle.Get(), static_cast<unsigned short>(k), &name);
+        names.emplace_back(name ? name : "");
+        if (!chosen && IsChosen(sheet, k, names.back())) chosen = static_cast<unsigned short>(k);
+    }
+    if (!chosen) NoSuchSheet(sheet, names);
+    onSheet(names[*chosen]);
+    freexl_select_active_worksheet(handle.Get(), *chosen);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    freexl_worksheet_dimensions(handle.Get(), &rows, &columns);
+    if (rows > MostRows || columns > MostColumns) PastSheetLimits(static_cast<row_t>(rows), columns);
+    Row row;
+    for (unsigned int r = 0; r < rows; ++r) {
+        row.index = r;
+        row.cells.assign(columns, Cell{});
+        std::size_t used = 0;
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue value{};
+            if (freexl_get_cell_value(handle.Get(), r, c, &value) != FREEXL_OK) continue;
+            row.cells[c] = FromXls(value);
+            if (row.cells[c].kind != CellKind::Empty) used = c + 1;
+        }
+        row.cells.resize(used);
+        if (used) onRow(row);
+    }
+}
+
+void AppendTwoDigits(std::string& out, int value) {
+    out.push_back(static_cast<char>('0' + value / 10 % 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
+std::string DateText(double serial, std::string_view format) {
+    const bool hasDate = format.find_first_of("yYdD") != std::string_view::npos ||
+                         (format.find_first_of("mM") != std::string_view::npos &&
+                          format.find_first_of("hHsS") == std::string_view::npos);
+    const bool hasTime = format.find_first_of("hHsS") != std::string_view::npos;
+    const double day = std::floor(serial);
+    long seconds = std::lround((serial - day) * SecondsPerDay);
+    long days = static_cast<long>(day);
+    if (seconds >= static_cast<long>(SecondsPerDay)) {
+        seconds -= static_cast<long>(SecondsPerDay);
+        ++days;
+    }
+    std::string text;
+    if (hasDate || !hasTime) {
+        int year = 0, month = 0, dayOfMonth = 0;
+        CivilDay(days, year, month, dayOfMonth);
+        text = std::to_string(year) + "-";
+        AppendTwoDigits(text, month);
+        text.push_back('-');
+        AppendTwoDigits(text, dayOfMonth);
+    }
+    if (hasTime && (seconds != 0 || !hasDate)) {
+        if (!text.empty()) text.push_back(' ');
+        AppendTwoDigits(text, static_cast<int>(seconds / 3600));
+        text.push_back(':');
+        AppendTwoDigits(text, static_cast<int>(seconds / 60 % 60));
+        text.push_back(':');
+        AppendTwoDigits(text, static_cast<int>(seconds % 60));
+    }
+    return text;
+}
+
+}  // namespace
+
+void ReadSheet(const std::string& path, Format format, const SheetChoice& sheet,
+               const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
+    if (format == Format::Xls)
+        ReadXls(path, sheet, onSheet, onRow);
+    else
+        ReadWithFilter(path, format, sheet, onSheet, onRow);
+}
+
+std::string ReaderVersions() {
+    return "liborcus " + std::to_string(orcus::get_version_major()) + "." + std::to_string(orcus::get_version_minor()) +
+           "." + std::to_string(orcus::get_version_micro()) + ", FreeXL " + freexl_version();
+}
+
+std::string CellText(const Cell& cell) {
+    switch (cell.kind) {
+        case CellKind::Number: {
+            char digits[32];
+            const auto result = std::to_chars(digits, digits + sizeof digits, cell.number);
+            return std::string(digits, result.ptr);
+        }
+        case CellKind::Date:
+            return DateText(cell.number, cell.text);
+        case CellKind::Text:
+        case CellKind::Error:
+            return cell.text;
+        case CellKind::Empty:
+        case CellKind::FormulaWithoutValue:
+            break;
+    }
+    return {};
+}
+
+}  // namespace vemra::workbook
