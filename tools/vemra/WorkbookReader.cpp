@@ -31,27 +31,37 @@ constexpr std::string_view DateFormat = "yyyy-mm-dd";
 constexpr std::string_view TimeFormat = "hh:mm:ss";
 constexpr std::string_view DateTimeFormat = "yyyy-mm-dd hh:mm:ss";
 
-// Days from 1899-12-30, the spreadsheets' day 0, to a day of the civil calendar.
+// Days from 1970-01-01 to a day of the civil calendar, and back.
+long DaysFromCivil(long year, long month, long day) {
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(long days, int& year, int& month, int& day) {
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long dayOfEra = days - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long shifted = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
+}
+
+// The spreadsheets' day 0 is 1899-12-30.
+constexpr long SerialOfUnixEpoch = 25569;
+
 double DaySerial(int year, int month, int day) {
-    const int y = year - (month <= 2);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    constexpr int Day0 = 693959;  // 1899-12-30 counted the same way from 0000-03-01
-    return era * 146097.0 + dayOfEra - Day0;
+    return static_cast<double>(DaysFromCivil(year, month, day) + SerialOfUnixEpoch);
 }
 
 void CivilDay(long serial, int& year, int& month, int& day) {
-    const long z = serial + 693959 + 60;  // days from 0000-03-01
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long dayOfEra = z - era * 146097;
-    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
+    CivilFromDays(serial - SerialOfUnixEpoch, year, month, day);
 }
 
 // A number format code shows a date or a time when it has a date or time
@@ -87,64 +97,9 @@ std::optional<std::string_view> BuiltInDateFormat(std::size_t id) {
                         std::to_string(MostRows) + " rows and " + std::to_string(MostColumns) + " columns");
 }
 
-// Cells of the chosen sheet gathered row by row; a row is handed on when
-// the next one starts.
-class RowCollector {
-public:
-    explicit RowCollector(const std::function<void(Row&)>& onRow) : onRow_(onRow) {}
-
-    Cell& At(row_t row, col_t col) {
-        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
-            static_cast<std::uint64_t>(col) >= MostColumns)
-            PastSheetLimits(row, col);
-        const auto index = static_cast<std::uint32_t>(row);
-        if (!started_ || index != row_.index) {
-            if (started_ && index < row_.index)
-                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
-                                    " after row " + std::to_string(row_.index + 1) + ")");
-            Flush();
-            started_ = true;
-            row_.index = index;
-        }
-        const auto column = static_cast<std::size_t>(col);
-        if (row_.cells.size() <= column) {
-            row_.cells.resize(column + 1);
-            formats_.resize(column + 1, NoFormat);
-        }
-        return row_.cells[column];
-    }
-    void SetFormat(row_t row, col_t col, std::size_t xf) {
-        At(row, col);
-        formats_[static_cast<std::size_t>(col)] = xf;
-    }
-    // Hands on the row in hand, its numbers in date formats made dates.
-    void Flush() {
-        if (!started_) return;
-        for (std::size_t k = 0; k < row_.cells.size(); ++k) {
-            Cell& cell = row_.cells[k];
-            if (cell.kind != CellKind::Number || formats_[k] == NoFormat || !dateFormatOf_) continue;
-            if (const std::optional<std::string> format = dateFormatOf_(formats_[k])) {
-                cell.kind = CellKind::Date;
-                cell.text = *format;
-            }
-        }
-        onRow_(row_);
-        row_.cells.clear();
-        formats_.clear();
-        started_ = false;
-    }
-    std::function<std::optional<std::string>(std::size_t)> dateFormatOf_;
-
-private:
-    static constexpr std::size_t NoFormat = static_cast<std::size_t>(-1);
-    const std::function<void(Row&)>& onRow_;
-    Row row_;
-    std::vector<std::size_t> formats_;
-    bool started_ = false;
-};
-
 class SharedStrings final : public iface::import_shared_strings {
 public:
+    bool Has(std::size_t index) const { return index < strings_.size(); }
     const std::string& Text(std::size_t index) const {
         static const std::string None;
         return index < strings_.size() ? strings_[index] : None;
@@ -181,6 +136,7 @@ private:
 // Of the styles only what tells a date: each cell format's number format.
 class DateStyles final : public iface::import_styles {
 public:
+    bool Has(std::size_t xf) const { return xf < cellFormats_.size(); }
     std::optional<std::string> DateFormatOf(std::size_t xf) const {
         if (xf >= cellFormats_.size()) return std::nullopt;
         const std::size_t id = cellFormats_[xf];
@@ -271,6 +227,155 @@ private:
     std::size_t xfFormat_ = 0;
 };
 
+// Cells of the chosen sheet gathered row by row; a row is handed on when
+// the next one starts. A part of the workbook that the filter reads after
+// the sheet (shared strings or styles listed later) holds a row back, and
+// every row after it, until the whole file is read. So does a filter that
+// hands formula results over only after the whole sheet (`holdAll`).
+class RowCollector {
+public:
+    RowCollector(const std::function<void(Row&)>& onRow, const SharedStrings& strings, const DateStyles& styles)
+        : onRow_(onRow), strings_(strings), styles_(styles) {}
+    void HoldAll() { holdAll_ = true; }
+
+    Cell& At(row_t row, col_t col) {
+        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
+            static_cast<std::uint64_t>(col) >= MostColumns)
+            PastSheetLimits(row, col);
+        const auto index = static_cast<std::uint32_t>(row);
+        if (!started_ || index != current_.row.index) {
+            if (holdAll_ && ((started_ && index < current_.row.index) || (!held_.empty() && index <= held_.back().row.index))) {
+                late_.push_back({index, static_cast<std::size_t>(col), Cell{}});
+                return late_.back().cell;
+            }
+            if (started_ && index < current_.row.index)
+                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
+                                    " after row " + std::to_string(current_.row.index + 1) + ")");
+            Flush();
+            started_ = true;
+            current_.row.index = index;
+        }
+        const auto column = static_cast<std::size_t>(col);
+        if (current_.row.cells.size() <= column) {
+            current_.row.cells.resize(column + 1);
+            current_.formats.resize(column + 1, NoIndex);
+            current_.strings.resize(column + 1, NoIndex);
+        }
+        current_.strings[column] = NoIndex;
+        return current_.row.cells[column];
+    }
+    void SetFormat(row_t row, col_t col, std::size_t xf) {
+        At(row, col);
+        current_.formats[static_cast<std::size_t>(col)] = xf;
+    }
+    void SetString(row_t row, col_t col, std::size_t index) {
+        At(row, col) = Cell{CellKind::Text, 0, {}};
+        current_.strings[static_cast<std::size_t>(col)] = index;
+    }
+    // Hands on the row in hand, or holds it back while its strings, styles
+    // or formulas may still come.
+    void Flush() {
+        if (!started_) return;
+        started_ = false;
+        if (!holdAll_ && held_.empty() && Resolvable(current_)) {
+            Resolve(current_);
+            onRow_(current_.row);
+        } else {
+            held_.push_back(std::move(current_));
+        }
+        current_ = Pending{};
+    }
+    // At the end of the file: every row held back.
+    void Finish() {
+        Flush();
+        MergeLateCells();
+        for (Pending& pending : held_) {
+            Resolve(pending);
+            onRow_(pending.row);
+        }
+        held_.clear();
+    }
+
+private:
+    static constexpr std::size_t NoIndex = static_cast<std::size_t>(-1);
+    struct Pending {
+        Row row;
+        std::vector<std::size_t> formats;  // cell format of each cell, or NoIndex
+        std::vector<std::size_t> strings;  // shared string of each cell, or NoIndex
+    };
+    struct LateCell {
+        std::uint32_t row;
+        std::size_t column;
+        Cell cell;
+    };
+
+    static void Place(Pending& pending, std::size_t column, Cell&& cell) {
+        if (pending.row.cells.size() <= column) {
+            pending.row.cells.resize(column + 1);
+            pending.formats.resize(column + 1, NoIndex);
+            pending.strings.resize(column + 1, NoIndex);
+        }
+        pending.row.cells[column] = std::move(cell);
+        pending.strings[column] = NoIndex;
+    }
+    // Cells handed over after their rows, put into them in sheet order.
+    void MergeLateCells() {
+        if (late_.empty()) return;
+        std::stable_sort(late_.begin(), late_.end(), [](const LateCell& a, const LateCell& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        const std::size_t before = held_.size();
+        auto byRow = [](const Pending& pending, std::uint32_t row) { return pending.row.index < row; };
+        for (LateCell& late : late_) {
+            const auto found = std::lower_bound(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(before),
+                                                late.row, byRow);
+            if (found != held_.begin() + static_cast<std::ptrdiff_t>(before) && found->row.index == late.row) {
+                Place(*found, late.column, std::move(late.cell));
+                continue;
+            }
+            if (held_.size() == before || held_.back().row.index != late.row) {
+                held_.emplace_back();
+                held_.back().row.index = late.row;
+            }
+            Place(held_.back(), late.column, std::move(late.cell));
+        }
+        late_.clear();
+        std::inplace_merge(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(before), held_.end(),
+                           [](const Pending& a, const Pending& b) { return a.row.index < b.row.index; });
+    }
+
+    bool Resolvable(const Pending& pending) const {
+        for (std::size_t k = 0; k < pending.row.cells.size(); ++k) {
+            if (pending.strings[k] != NoIndex && !strings_.Has(pending.strings[k])) return false;
+            if (pending.formats[k] != NoIndex && pending.row.cells[k].kind == CellKind::Number &&
+                !styles_.Has(pending.formats[k]))
+                return false;
+        }
+        return true;
+    }
+    // Shared strings put in, numbers in date formats made dates.
+    void Resolve(Pending& pending) const {
+        for (std::size_t k = 0; k < pending.row.cells.size(); ++k) {
+            Cell& cell = pending.row.cells[k];
+            if (pending.strings[k] != NoIndex) cell.text = strings_.Text(pending.strings[k]);
+            if (cell.kind != CellKind::Number || pending.formats[k] == NoIndex) continue;
+            if (const std::optional<std::string> format = styles_.DateFormatOf(pending.formats[k])) {
+                cell.kind = CellKind::Date;
+                cell.text = *format;
+            }
+        }
+    }
+
+    const std::function<void(Row&)>& onRow_;
+    const SharedStrings& strings_;
+    const DateStyles& styles_;
+    Pending current_;
+    std::vector<Pending> held_;
+    std::vector<LateCell> late_;
+    bool started_ = false;
+    bool holdAll_ = false;
+};
+
 // A formula cell: its cached result, or none.
 class FormulaCell final : public iface::import_formula {
 public:
@@ -283,7 +388,10 @@ public:
     void set_formula(orcus::spreadsheet::formula_grammar_t, std::string_view) override {}
     void set_shared_formula_index(std::size_t) override {}
     void set_result_string(std::string_view value) override { result_ = Cell{CellKind::Text, 0, std::string(value)}; }
-    void set_result_value(double value) override { result_ = Cell{CellKind::Number, value, {}}; }
+    // A formula saved without its result comes as NaN.
+    void set_result_value(double value) override {
+        result_ = std::isnan(value) ? Cell{CellKind::FormulaWithoutValue, 0, {}} : Cell{CellKind::Number, value, {}};
+    }
     void set_result_bool(bool value) override { result_ = Cell{CellKind::Text, 0, value ? "TRUE" : "FALSE"}; }
     void set_result_empty() override { result_ = Cell{CellKind::FormulaWithoutValue, 0, {}}; }
     void commit() override { rows_.At(row_, col_) = std::move(result_); }
@@ -297,13 +405,13 @@ private:
 
 class ChosenSheet final : public iface::import_sheet {
 public:
-    ChosenSheet(RowCollector& rows, const SharedStrings& strings) : rows_(rows), strings_(strings), formula_(rows) {}
+    explicit ChosenSheet(RowCollector& rows) : rows_(rows), formula_(rows) {}
     iface::import_formula* get_formula() override { return &formula_; }
     void set_auto(row_t row, col_t col, std::string_view s) override {
         rows_.At(row, col) = Cell{CellKind::Text, 0, std::string(s)};
     }
     void set_string(row_t row, col_t col, orcus::spreadsheet::string_id_t sindex) override {
-        rows_.At(row, col) = Cell{CellKind::Text, 0, strings_.Text(sindex)};
+        rows_.SetString(row, col, sindex);
     }
     void set_value(row_t row, col_t col, double value) override {
         rows_.At(row, col) = Cell{CellKind::Number, value, {}};
@@ -328,7 +436,6 @@ public:
 
 private:
     RowCollector& rows_;
-    const SharedStrings& strings_;
     FormulaCell formula_;
 };
 
@@ -397,9 +504,7 @@ class Factory final : public iface::import_factory {
 public:
     Factory(const SheetChoice& choice, const std::function<void(const std::string&)>& onSheet,
             const std::function<void(Row&)>& onRow)
-        : choice_(choice), onSheet_(onSheet), rows_(onRow), chosen_(rows_, strings_) {
-        rows_.dateFormatOf_ = [this](std::size_t xf) { return styles_.DateFormatOf(xf); };
-    }
+        : choice_(choice), onSheet_(onSheet), rows_(onRow, strings_, styles_), chosen_(rows_) {}
     iface::import_shared_strings* get_shared_strings() override { return &strings_; }
     iface::import_styles* get_styles() override { return &styles_; }
     iface::import_reference_resolver* get_reference_resolver(orcus::spreadsheet::formula_ref_context_t) override {
@@ -426,17 +531,19 @@ public:
     }
     void finalize() override {}
 
+    // The filters hand formula results over after the whole sheet.
+    void HoldRows() { rows_.HoldAll(); }
     void Finish() {
         if (!found_) NoSuchSheet(choice_, names_);
-        rows_.Flush();
+        rows_.Finish();
     }
 
 private:
     const SheetChoice& choice_;
     const std::function<void(const std::string&)>& onSheet_;
-    RowCollector rows_;
     SharedStrings strings_;
     DateStyles styles_;
+    RowCollector rows_;
     A1References references_;
     ChosenSheet chosen_;
     IgnoredSheet ignored_;
@@ -448,6 +555,7 @@ private:
 void ReadWithFilter(const std::string& path, Format format, const SheetChoice& sheet,
                     const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
     Factory factory(sheet, onSheet, onRow);
+    factory.HoldRows();
     try {
         if (format == Format::Xlsx)
             orcus::orcus_xlsx(&factory).read_file(path);
