@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <zlib.h>
+
 namespace vemra::workbook {
 namespace {
 
@@ -177,7 +179,63 @@ bool HasOleStream(const File& file, std::u16string_view name) {
     return false;
 }
 
+// Whether an entry's inflated bytes hold `wanted`, read piece by piece.
+bool EntryHolds(const File& file, const ZipEntry& entry, std::string_view wanted) {
+    constexpr std::size_t LocalHeaderSize = 30;
+    constexpr std::size_t Piece = 1 << 16;
+    const std::vector<unsigned char> header = file.Read(entry.localHeader, LocalHeaderSize);
+    if (header.size() != LocalHeaderSize) return false;
+    std::uint64_t at = entry.localHeader + LocalHeaderSize + Little(&header[26], 2) + Little(&header[28], 2);
+    std::uint64_t left = entry.packed;
+    std::string seen;  // the end of the last piece, so that a match across two is found
+    auto holds = [&](const unsigned char* bytes, std::size_t count) {
+        seen.append(reinterpret_cast<const char*>(bytes), count);
+        if (seen.find(wanted) != std::string::npos) return true;
+        seen.erase(0, seen.size() > wanted.size() ? seen.size() - wanted.size() : 0);
+        return false;
+    };
+    if (entry.method == 0) {
+        for (; left > 0; at += Piece, left -= std::min<std::uint64_t>(left, Piece)) {
+            const std::vector<unsigned char> bytes = file.Read(at, static_cast<std::size_t>(std::min<std::uint64_t>(left, Piece)));
+            if (bytes.empty()) return false;
+            if (holds(bytes.data(), bytes.size())) return true;
+        }
+        return false;
+    }
+    if (entry.method != Z_DEFLATED) return false;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    std::vector<unsigned char> out(Piece);
+    bool found = false;
+    int status = Z_OK;
+    while (!found && status == Z_OK && left > 0) {
+        std::vector<unsigned char> in = file.Read(at, static_cast<std::size_t>(std::min<std::uint64_t>(left, Piece)));
+        if (in.empty()) break;
+        at += in.size();
+        left -= in.size();
+        stream.next_in = in.data();
+        stream.avail_in = static_cast<uInt>(in.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            found = holds(out.data(), out.size() - stream.avail_out);
+        } while (!found && status == Z_OK && stream.avail_out == 0);
+    }
+    inflateEnd(&stream);
+    return found;
+}
+
 }  // namespace
+
+bool HasInlineStrings(const std::string& path) {
+    const File file(path);
+    for (const ZipEntry& entry : ZipDirectory(file))
+        if (entry.name.starts_with("xl/worksheets/") && entry.name.ends_with(".xml") &&
+            EntryHolds(file, entry, "\"inlineStr\""))
+            return true;
+    return false;
+}
 
 bool LooksLikeWorkbook(std::string_view head) {
     return head.starts_with(ZipMagic) || head.starts_with(EmptyZipMagic) || head.starts_with(OleMagic);

@@ -38,6 +38,11 @@ bool LooksLikeWorkbook(std::string_view head);
 // compound file that is no .xls workbook.
 Format FormatOfFile(const std::string& path);
 
+// True when a sheet of the .xlsx workbook at `path` keeps text in inline
+// strings, cells that the .xlsx import library passes over; the sheets are
+// inflated piece by piece to look.
+bool HasInlineStrings(const std::string& path);
+
 // A file of the run's own, removed with it: standard input spooled so that
 // the libraries can open it by name and seek in it.
 class SpooledInput {

@@ -45,6 +45,10 @@ constexpr std::size_t BlockRows = 2048;
 constexpr int BlocksPerWorker = 3;
 constexpr std::size_t QueuedRows = 8192;
 constexpr std::size_t HeadBytes = 8;
+constexpr const char* InlineStringsHint =
+    ". The workbook keeps its text in inline strings, which the .xlsx reader passes over (as written by "
+    "streaming writers, this program's .xlsx output among them); open and save it in a spreadsheet program, "
+    "or save it as .ods or .csv";
 
 // One row's outcome: its input cells, the result texts and the status.
 struct OutRow {
@@ -594,7 +598,14 @@ std::unique_ptr<RowSink> MakeSink(const BatchOptions& options, const Layout& lay
 int RunSheet(const BatchOptions& options, const std::string& path, workbook::Format format, RunFacts facts) {
     SheetSource source(path, format, workbook::SheetChoice{options.sheet});
     facts.sheet = source.SheetName();
-    const SheetHeader header = FindHeader(options, source);
+    const SheetHeader header = [&] {
+        try {
+            return FindHeader(options, source);
+        } catch (const WorkbookError& error) {
+            if (format != workbook::Format::Xlsx || !workbook::HasInlineStrings(path)) throw;
+            throw WorkbookError(std::string(error.what()) + InlineStringsHint);
+        }
+    }();
     facts.headerRow = header.row;
     const std::unique_ptr<RowSink> sink = MakeSink(options, header.layout, false);
     return RunRows(options, source, header, *sink, facts, !options.decimalSeparator);
@@ -614,6 +625,11 @@ int RunCsvToWorkbook(const BatchOptions& options, int fd, RunFacts facts) {
     facts.headerRow = header.row;
     const std::unique_ptr<RowSink> sink = MakeSink(options, header.layout, true);
     return RunRows(options, source, header, *sink, facts, false);
+}
+
+bool NamedAsWorkbook(const std::string& path) {
+    const std::string name = text::LowerAscii(path);
+    return name.ends_with(".xlsx") || name.ends_with(".ods") || name.ends_with(".xls");
 }
 
 std::string InputName(const BatchOptions& options) {
@@ -641,6 +657,8 @@ std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
             facts.inputPath = options.input;
             const workbook::Format format = workbook::FormatOfFile(options.input);
             if (format != workbook::Format::Text) return RunSheet(options, options.input, format, facts);
+            if (NamedAsWorkbook(options.input))
+                throw WorkbookError("the file is named as a workbook but holds text; if it is CSV, name it .csv");
         }
     } catch (const WorkbookError& error) {
         throw cli::UsageError(InputName(options) + ": " + error.what());
