@@ -132,8 +132,9 @@ void CheckDistinctFiles(const BatchOptions& options) {
 }  // namespace
 
 void PrintSummary(const RunTotals& totals, double seconds, const std::string& read) {
-    std::fprintf(stderr, "vemra batch: %s%llu rows in %.1f s (%.0f rows/s)\n", read.empty() ? "" : (read + ": ").c_str(),
-                 static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0);
+    std::fprintf(stderr, "vemra batch: %s%llu rows in %.1f s (%.0f rows/s)\n",
+                 read.empty() ? "" : (read + ": ").c_str(), static_cast<unsigned long long>(totals.rows), seconds,
+                 seconds > 0 ? totals.rows / seconds : 0.0);
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;

@@ -48,7 +48,10 @@ public:
     File& operator=(const File&) = delete;
 
     std::uint64_t Size() const { return size_; }
+    // At most `count` bytes from `offset`: fewer at the file's end.
     std::vector<unsigned char> Read(std::uint64_t offset, std::size_t count) const {
+        if (offset >= size_) return {};
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
         std::vector<unsigned char> bytes(count);
         std::size_t got = 0;
         while (got < count) {
@@ -84,7 +87,8 @@ struct ZipEntry {
 
 // The entries of the zip's central directory, each checked against the limits.
 std::vector<ZipEntry> ZipDirectory(const File& file) {
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), EndOfDirectorySize + MostCommentSize));
+    const std::size_t tail =
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), EndOfDirectorySize + MostCommentSize));
     const std::vector<unsigned char> end = file.Read(file.Size() - tail, tail);
     std::size_t at = std::string::npos;
     for (std::size_t k = end.size() >= EndOfDirectorySize ? end.size() - EndOfDirectorySize + 1 : 0; k-- > 0;)
@@ -196,7 +200,8 @@ bool EntryHolds(const File& file, const ZipEntry& entry, std::string_view wanted
     };
     if (entry.method == 0) {
         for (; left > 0; at += Piece, left -= std::min<std::uint64_t>(left, Piece)) {
-            const std::vector<unsigned char> bytes = file.Read(at, static_cast<std::size_t>(std::min<std::uint64_t>(left, Piece)));
+            const std::vector<unsigned char> bytes =
+                file.Read(at, static_cast<std::size_t>(std::min<std::uint64_t>(left, Piece)));
             if (bytes.empty()) return false;
             if (holds(bytes.data(), bytes.size())) return true;
         }
@@ -260,7 +265,8 @@ SpooledInput::SpooledInput(std::string_view head, int fd) {
     if (error) folder = "/tmp";
     path_ = (folder / "vemra-input-XXXXXX").string();
     const int out = ::mkstemp(path_.data());
-    if (out < 0) throw WorkbookError("cannot spool standard input to a temporary file: " + std::string(std::strerror(errno)));
+    if (out < 0)
+        throw WorkbookError("cannot spool standard input to a temporary file: " + std::string(std::strerror(errno)));
     auto write = [&](const char* bytes, std::size_t count) {
         while (count > 0) {
             const ssize_t n = ::write(out, bytes, count);

@@ -24,7 +24,7 @@ enum class Format {
 
 // Limits of a workbook's zip, checked in its central directory.
 inline constexpr std::uint64_t MostEntryBytes = 1ull << 30;  // one entry inflated, and the shared strings
-inline constexpr std::uint64_t MostExpansion = 100;           // inflated size per packed byte
+inline constexpr std::uint64_t MostExpansion = 100;          // inflated size per packed byte
 inline constexpr std::uint64_t MostEntries = 4096;
 // A sheet's size as spreadsheets allow it.
 inline constexpr std::uint32_t MostRows = 1048576;

@@ -72,12 +72,18 @@ bool IsDateFormatCode(std::string_view code) {
     int bracket = 0;
     for (std::size_t k = 0; k < code.size(); ++k) {
         const char c = code[k];
-        if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\\' || c == '_' || c == '*') ++k;
-        else if (c == '[') ++bracket;
-        else if (c == ']' && bracket > 0) --bracket;
-        else if (bracket == 0 && std::string_view("yYmMdDhHsS").find(c) != std::string_view::npos) return true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\\' || c == '_' || c == '*')
+            ++k;
+        else if (c == '[')
+            ++bracket;
+        else if (c == ']' && bracket > 0)
+            --bracket;
+        else if (bracket == 0 && std::string_view("yYmMdDhHsS").find(c) != std::string_view::npos)
+            return true;
     }
     return false;
 }
@@ -92,8 +98,8 @@ std::optional<std::string_view> BuiltInDateFormat(std::size_t id) {
 }
 
 [[noreturn]] void PastSheetLimits(row_t row, col_t col) {
-    throw WorkbookError("the sheet has a cell in row " + std::to_string(static_cast<long long>(row) + 1) +
-                        ", column " + std::to_string(static_cast<long long>(col) + 1) + ", past the limits of " +
+    throw WorkbookError("the sheet has a cell in row " + std::to_string(static_cast<long long>(row) + 1) + ", column " +
+                        std::to_string(static_cast<long long>(col) + 1) + ", past the limits of " +
                         std::to_string(MostRows) + " rows and " + std::to_string(MostColumns) + " columns");
 }
 
@@ -244,7 +250,8 @@ public:
             PastSheetLimits(row, col);
         const auto index = static_cast<std::uint32_t>(row);
         if (!started_ || index != current_.row.index) {
-            if (holdAll_ && ((started_ && index < current_.row.index) || (!held_.empty() && index <= held_.back().row.index))) {
+            if (holdAll_ &&
+                ((started_ && index < current_.row.index) || (!held_.empty() && index <= held_.back().row.index))) {
                 late_.push_back({index, static_cast<std::size_t>(col), Cell{}});
                 return late_.back().cell;
             }
@@ -327,8 +334,8 @@ private:
         const std::size_t before = held_.size();
         auto byRow = [](const Pending& pending, std::uint32_t row) { return pending.row.index < row; };
         for (LateCell& late : late_) {
-            const auto found = std::lower_bound(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(before),
-                                                late.row, byRow);
+            const auto found =
+                std::lower_bound(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(before), late.row, byRow);
             if (found != held_.begin() + static_cast<std::ptrdiff_t>(before) && found->row.index == late.row) {
                 Place(*found, late.column, std::move(late.cell));
                 continue;
@@ -424,8 +431,10 @@ public:
         const bool time = hour != 0 || minute != 0 || second != 0;
         const bool date = !(year == 1899 && month == 12 && day == 30);
         const double serial = DaySerial(year, month, day) + (hour * 3600 + minute * 60 + second) / SecondsPerDay;
-        rows_.At(row, col) =
-            Cell{CellKind::Date, serial, std::string(date && time ? DateTimeFormat : date ? DateFormat : TimeFormat)};
+        rows_.At(row, col) = Cell{CellKind::Date, serial,
+                                  std::string(date && time ? DateTimeFormat
+                                              : date       ? DateFormat
+                                                           : TimeFormat)};
     }
     void set_format(row_t row, col_t col, std::size_t xf_index) override { rows_.SetFormat(row, col, xf_index); }
     void set_format(row_t, col_t, row_t, col_t, std::size_t) override {}
@@ -460,8 +469,7 @@ bool IsChosen(const SheetChoice& choice, std::size_t index, std::string_view nam
     if (choice.given.empty()) return index == 0;
     if (name == choice.given) return true;
     std::size_t number = 0;
-    const auto [end, error] =
-        std::from_chars(choice.given.data(), choice.given.data() + choice.given.size(), number);
+    const auto [end, error] = std::from_chars(choice.given.data(), choice.given.data() + choice.given.size(), number);
     return error == std::errc() && end == choice.given.data() + choice.given.size() && number == index + 1;
 }
 

@@ -505,8 +505,8 @@ std::vector<std::pair<std::string, std::string>> AboutLines(const BatchOptions& 
     }
     for (const Quantity quantity : {Quantity::Insulin, Quantity::SpecificInsulin, Quantity::CPeptide}) {
         const QuantityRule& rule = RuleFor(quantity);
-        lines.emplace_back("Factor", std::string(rule.batchName) + " " + FactorText(FactorFor(options, quantity)) + " " +
-                                         std::string(rule.firstUnit) + " per " + std::string(rule.secondUnit));
+        lines.emplace_back("Factor", std::string(rule.batchName) + " " + FactorText(FactorFor(options, quantity)) +
+                                         " " + std::string(rule.firstUnit) + " per " + std::string(rule.secondUnit));
     }
     if (options.anyRange || layout.reverse) {
         lines.emplace_back("Accepted range", options.anyRange ? "any range" : "none (reverse run)");
@@ -620,8 +620,7 @@ int RunCsvToWorkbook(const BatchOptions& options, int fd, RunFacts facts) {
     header.row = first.index;
     // The CSV rules of the header, its delimiter and decimal separator.
     header.layout = MakeLayout(options, header.names, source.HeaderLine());
-    header.layout.decimal =
-        options.decimalSeparator.value_or(source.Reader().Delimiter() == ';' ? ',' : '.');
+    header.layout.decimal = options.decimalSeparator.value_or(source.Reader().Delimiter() == ';' ? ',' : '.');
     facts.headerRow = header.row;
     const std::unique_ptr<RowSink> sink = MakeSink(options, header.layout, true);
     return RunRows(options, source, header, *sink, facts, false);
@@ -664,7 +663,8 @@ std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
         throw cli::UsageError(InputName(options) + ": " + error.what());
     }
     if (!toWorkbook) {
-        if (!options.sheet.empty()) throw cli::UsageError("--sheet applies to workbooks; " + facts.inputName + " is CSV");
+        if (!options.sheet.empty())
+            throw cli::UsageError("--sheet applies to workbooks; " + facts.inputName + " is CSV");
         return std::nullopt;
     }
     return RunCsvToWorkbook(options, inputFd, facts);

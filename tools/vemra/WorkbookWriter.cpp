@@ -24,9 +24,8 @@ bool EndsWith(const std::string& name, std::string_view ending) {
 
 // Characters as a column shows them: UTF-8 continuation bytes are no characters.
 std::size_t ShownWidth(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // At most the characters a cell holds, cut at a character's start.
