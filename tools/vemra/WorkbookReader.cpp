@@ -4,6 +4,13 @@
 #include "WorkbookReader.h"
 
 #include <freexl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <charconv>
@@ -661,6 +668,166 @@ void ReadXls(const std::string& path, const SheetChoice& sheet, const std::funct
     }
 }
 
+// The .xls reader runs in a child process of its own: a damaged or hostile
+// file that throws it off course ends that process, not the run. The child
+// sends the sheet's name, its rows and its end (or the error) through a pipe.
+enum class XlsMessage : char { Sheet = 'S', Row = 'R', Error = 'X', End = 'E' };
+
+class PipeWriter {
+public:
+    explicit PipeWriter(int fd) : fd_(fd) {}
+    void Message(XlsMessage type, std::string_view text) {
+        buffer_.push_back(static_cast<char>(type));
+        Number(static_cast<std::uint32_t>(text.size()));
+        buffer_.append(text);
+        if (type != XlsMessage::Row || buffer_.size() > (1 << 16)) Flush();
+    }
+    void Flush() {
+        std::string_view left = buffer_;
+        while (!left.empty()) {
+            const ssize_t n = ::write(fd_, left.data(), left.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(1);
+            left.remove_prefix(static_cast<std::size_t>(n));
+        }
+        buffer_.clear();
+    }
+    static void Append(std::string& out, const void* bytes, std::size_t count) {
+        out.append(static_cast<const char*>(bytes), count);
+    }
+
+private:
+    void Number(std::uint32_t value) { Append(buffer_, &value, sizeof value); }
+    int fd_;
+    std::string buffer_;
+};
+
+std::string EncodeRow(const Row& row) {
+    std::string out;
+    const auto count = static_cast<std::uint32_t>(row.cells.size());
+    PipeWriter::Append(out, &row.index, sizeof row.index);
+    PipeWriter::Append(out, &count, sizeof count);
+    for (const Cell& cell : row.cells) {
+        const auto kind = static_cast<char>(cell.kind);
+        const auto length = static_cast<std::uint32_t>(cell.text.size());
+        PipeWriter::Append(out, &kind, 1);
+        PipeWriter::Append(out, &cell.number, sizeof cell.number);
+        PipeWriter::Append(out, &length, sizeof length);
+        out.append(cell.text);
+    }
+    return out;
+}
+
+class PipeReader {
+public:
+    explicit PipeReader(int fd) : fd_(fd) {}
+    // False at the pipe's end.
+    bool Bytes(void* into, std::size_t count) {
+        auto* out = static_cast<char*>(into);
+        while (count > 0) {
+            const ssize_t n = ::read(fd_, out, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out += n;
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+bool DecodeRow(std::string_view bytes, Row& row) {
+    auto take = [&](void* into, std::size_t count) {
+        if (bytes.size() < count) return false;
+        std::memcpy(into, bytes.data(), count);
+        bytes.remove_prefix(count);
+        return true;
+    };
+    std::uint32_t count = 0;
+    if (!take(&row.index, sizeof row.index) || !take(&count, sizeof count) || count > MostColumns) return false;
+    row.cells.assign(count, Cell{});
+    for (Cell& cell : row.cells) {
+        char kind = 0;
+        std::uint32_t length = 0;
+        if (!take(&kind, 1) || !take(&cell.number, sizeof cell.number) || !take(&length, sizeof length) ||
+            length > bytes.size())
+            return false;
+        cell.kind = static_cast<CellKind>(kind);
+        cell.text.assign(bytes.substr(0, length));
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+[[noreturn]] void XlsReaderFailed() {
+    throw WorkbookError("the .xls workbook is damaged: its reader could not get through it");
+}
+
+void ReadXlsApart(const std::string& path, const SheetChoice& sheet,
+                  const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw WorkbookError("cannot start the .xls reader");
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw WorkbookError("cannot start the .xls reader");
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        PipeWriter out(ends[1]);
+        try {
+            ReadXls(
+                path, sheet, [&](const std::string& name) { out.Message(XlsMessage::Sheet, name); },
+                [&](Row& row) { out.Message(XlsMessage::Row, EncodeRow(row)); });
+            out.Message(XlsMessage::End, {});
+        } catch (const std::exception& error) {
+            out.Message(XlsMessage::Error, error.what());
+        }
+        out.Flush();
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    struct Reaped {
+        pid_t child;
+        int fd;
+        ~Reaped() {
+            ::close(fd);
+            ::kill(child, SIGKILL);
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } reaped{child, ends[0]};
+    PipeReader in(ends[0]);
+    std::string text;
+    Row row;
+    for (;;) {
+        char type = 0;
+        std::uint32_t length = 0;
+        if (!in.Bytes(&type, 1) || !in.Bytes(&length, sizeof length) || length > MostEntryBytes) XlsReaderFailed();
+        text.resize(length);
+        if (!in.Bytes(text.data(), length)) XlsReaderFailed();
+        switch (static_cast<XlsMessage>(type)) {
+            case XlsMessage::Sheet:
+                onSheet(text);
+                break;
+            case XlsMessage::Row:
+                if (!DecodeRow(text, row)) XlsReaderFailed();
+                onRow(row);
+                break;
+            case XlsMessage::Error:
+                throw WorkbookError(text);
+            case XlsMessage::End:
+                return;
+            default:
+                XlsReaderFailed();
+        }
+    }
+}
+
 void AppendTwoDigits(std::string& out, int value) {
     out.push_back(static_cast<char>('0' + value / 10 % 10));
     out.push_back(static_cast<char>('0' + value % 10));
@@ -703,7 +870,7 @@ std::string DateText(double serial, std::string_view format) {
 void ReadSheet(const std::string& path, Format format, const SheetChoice& sheet,
                const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
     if (format == Format::Xls)
-        ReadXls(path, sheet, onSheet, onRow);
+        ReadXlsApart(path, sheet, onSheet, onRow);
     else
         ReadWithFilter(path, format, sheet, onSheet, onRow);
 }
