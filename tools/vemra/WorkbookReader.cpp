@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <algorithm>
@@ -668,19 +669,20 @@ void ReadXls(const std::string& path, const SheetChoice& sheet, const std::funct
     }
 }
 
-// The .xls reader runs in a child process of its own: a damaged or hostile
-// file that throws it off course ends that process, not the run. The child
-// sends the sheet's name, its rows and its end (or the error) through a pipe.
-enum class XlsMessage : char { Sheet = 'S', Row = 'R', Error = 'X', End = 'E' };
+// The reading libraries run in a child process of their own: a damaged or
+// hostile file that throws one off course (a failed assertion, a stray
+// write) ends that process, not the run. The child sends the sheet's name,
+// its rows and its end (or the error) through a pipe.
+enum class ChildMessage : char { Sheet = 'S', Row = 'R', Error = 'X', End = 'E' };
 
 class PipeWriter {
 public:
     explicit PipeWriter(int fd) : fd_(fd) {}
-    void Message(XlsMessage type, std::string_view text) {
+    void Message(ChildMessage type, std::string_view text) {
         buffer_.push_back(static_cast<char>(type));
         Number(static_cast<std::uint32_t>(text.size()));
         buffer_.append(text);
-        if (type != XlsMessage::Row || buffer_.size() > (1 << 16)) Flush();
+        if (type != ChildMessage::Row || buffer_.size() > (1 << 16)) Flush();
     }
     void Flush() {
         std::string_view left = buffer_;
@@ -761,30 +763,41 @@ bool DecodeRow(std::string_view bytes, Row& row) {
     return true;
 }
 
-[[noreturn]] void XlsReaderFailed() {
-    throw WorkbookError("the .xls workbook is damaged: its reader could not get through it");
+[[noreturn]] void ReaderFailed() {
+    throw WorkbookError("the workbook is damaged: its reader could not get through it");
 }
 
-void ReadXlsApart(const std::string& path, const SheetChoice& sheet,
-                  const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
+void ReadInChild(const std::string& path, Format format, const SheetChoice& sheet,
+                 const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
+    if (format == Format::Xls)
+        ReadXls(path, sheet, onSheet, onRow);
+    else
+        ReadWithFilter(path, format, sheet, onSheet, onRow);
+}
+
+void ReadApart(const std::string& path, Format format, const SheetChoice& sheet,
+               const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw WorkbookError("cannot start the .xls reader");
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw WorkbookError("cannot start the workbook reader");
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(ends[0]);
         ::close(ends[1]);
-        throw WorkbookError("cannot start the .xls reader");
+        throw WorkbookError("cannot start the workbook reader");
     }
     if (child == 0) {
         ::close(ends[0]);
+        // A library that fails ends this process quietly; the run reports it.
+        for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, SIG_DFL);
+        if (const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) ::dup2(quiet, 2);
         PipeWriter out(ends[1]);
         try {
-            ReadXls(
-                path, sheet, [&](const std::string& name) { out.Message(XlsMessage::Sheet, name); },
-                [&](Row& row) { out.Message(XlsMessage::Row, EncodeRow(row)); });
-            out.Message(XlsMessage::End, {});
+            ReadInChild(
+                path, format, sheet, [&](const std::string& name) { out.Message(ChildMessage::Sheet, name); },
+                [&](Row& row) { out.Message(ChildMessage::Row, EncodeRow(row)); });
+            out.Message(ChildMessage::End, {});
         } catch (const std::exception& error) {
-            out.Message(XlsMessage::Error, error.what());
+            out.Message(ChildMessage::Error, error.what());
         }
         out.Flush();
         ::_exit(0);
@@ -807,23 +820,23 @@ void ReadXlsApart(const std::string& path, const SheetChoice& sheet,
     for (;;) {
         char type = 0;
         std::uint32_t length = 0;
-        if (!in.Bytes(&type, 1) || !in.Bytes(&length, sizeof length) || length > MostEntryBytes) XlsReaderFailed();
+        if (!in.Bytes(&type, 1) || !in.Bytes(&length, sizeof length) || length > MostEntryBytes) ReaderFailed();
         text.resize(length);
-        if (!in.Bytes(text.data(), length)) XlsReaderFailed();
-        switch (static_cast<XlsMessage>(type)) {
-            case XlsMessage::Sheet:
+        if (!in.Bytes(text.data(), length)) ReaderFailed();
+        switch (static_cast<ChildMessage>(type)) {
+            case ChildMessage::Sheet:
                 onSheet(text);
                 break;
-            case XlsMessage::Row:
-                if (!DecodeRow(text, row)) XlsReaderFailed();
+            case ChildMessage::Row:
+                if (!DecodeRow(text, row)) ReaderFailed();
                 onRow(row);
                 break;
-            case XlsMessage::Error:
+            case ChildMessage::Error:
                 throw WorkbookError(text);
-            case XlsMessage::End:
+            case ChildMessage::End:
                 return;
             default:
-                XlsReaderFailed();
+                ReaderFailed();
         }
     }
 }
@@ -869,10 +882,7 @@ std::string DateText(double serial, std::string_view format) {
 
 void ReadSheet(const std::string& path, Format format, const SheetChoice& sheet,
                const std::function<void(const std::string&)>& onSheet, const std::function<void(Row&)>& onRow) {
-    if (format == Format::Xls)
-        ReadXlsApart(path, sheet, onSheet, onRow);
-    else
-        ReadWithFilter(path, format, sheet, onSheet, onRow);
+    ReadApart(path, format, sheet, onSheet, onRow);
 }
 
 std::string ReaderVersions() {

@@ -5,6 +5,7 @@ import csv
 import datetime
 import io
 import os
+import pathlib
 import struct
 import subprocess
 import zipfile
@@ -13,6 +14,8 @@ import openpyxl
 import pytest
 
 import minimal_xlsx
+
+DATA = pathlib.Path(__file__).parent / "data"
 
 VEMRA = os.path.abspath(os.environ["VEMRA_BINARY"])
 SOFFICE = os.environ.get("VEMRA_SOFFICE", "soffice")
@@ -285,6 +288,9 @@ HOSTILE = {
     "encrypted xlsx": (lambda p: p.write_bytes(ole_file(["EncryptionInfo", "EncryptedPackage"])), b"encrypted"),
     "other OLE file": (lambda p: p.write_bytes(ole_file(["WordDocument"])), b"no Excel workbook"),
     "text named as a workbook": (lambda p: p.write_text("Glucose,Insulin\n5,60\n"), b"named as a workbook"),
+    # Found by the fuzz target: a failed assertion in the import library.
+    "trips the import library": (lambda p: p.write_bytes((DATA / "trips-the-import-library.ods").read_bytes()),
+                                 b"its reader could not get through it"),
 }
 
 
