@@ -27,6 +27,10 @@
 
 #include "platform/text/AsciiText.h"
 
+// Present only in builds with a sanitizer: what runs when it stops the
+// process. The reading child replaces it so as to end quietly.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace vemra::workbook {
 namespace {
 
@@ -673,6 +677,7 @@ void ReadXls(const std::string& path, const SheetChoice& sheet, const std::funct
 // hostile file that throws one off course (a failed assertion, a stray
 // write) ends that process, not the run. The child sends the sheet's name,
 // its rows and its end (or the error) through a pipe.
+constexpr int ChildFailed = 3;
 enum class ChildMessage : char { Sheet = 'S', Row = 'R', Error = 'X', End = 'E' };
 
 class PipeWriter {
@@ -790,6 +795,7 @@ void ReadApart(const std::string& path, Format format, const SheetChoice& sheet,
         // A library that fails ends this process quietly; the run reports it.
         for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, SIG_DFL);
         if (const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) ::dup2(quiet, 2);
+        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback([] { ::_exit(ChildFailed); });
         PipeWriter out(ends[1]);
         try {
             ReadInChild(
