@@ -275,21 +275,18 @@ public:
             current_.row.index = index;
         }
         const auto column = static_cast<std::size_t>(col);
-        if (current_.row.cells.size() <= column) {
-            current_.row.cells.resize(column + 1);
-            current_.formats.resize(column + 1, NoIndex);
-            current_.strings.resize(column + 1, NoIndex);
-        }
-        current_.strings[column] = NoIndex;
+        if (current_.row.cells.size() <= column) current_.row.cells.resize(column + 1);
+        Forget(current_.strings, column);
         return current_.row.cells[column];
     }
     void SetFormat(row_t row, col_t col, std::size_t xf) {
         At(row, col);
-        current_.formats[static_cast<std::size_t>(col)] = xf;
+        Forget(current_.formats, static_cast<std::size_t>(col));
+        current_.formats.push_back({static_cast<std::uint32_t>(col), xf});
     }
     void SetString(row_t row, col_t col, std::size_t index) {
         At(row, col) = Cell{CellKind::Text, 0, {}};
-        current_.strings[static_cast<std::size_t>(col)] = index;
+        current_.strings.push_back({static_cast<std::uint32_t>(col), index});
     }
     // Hands on the row in hand, or holds it back while its strings, styles
     // or formulas may still come.
@@ -316,12 +313,19 @@ public:
     }
 
 private:
-    static constexpr std::size_t NoIndex = static_cast<std::size_t>(-1);
+    // A cell's format or shared string, kept only for the cells that have one.
+    struct CellIndex {
+        std::uint32_t column;
+        std::size_t index;
+    };
     struct Pending {
         Row row;
-        std::vector<std::size_t> formats;  // cell format of each cell, or NoIndex
-        std::vector<std::size_t> strings;  // shared string of each cell, or NoIndex
+        std::vector<CellIndex> formats;
+        std::vector<CellIndex> strings;
     };
+    static void Forget(std::vector<CellIndex>& indexes, std::size_t column) {
+        std::erase_if(indexes, [&](const CellIndex& cell) { return cell.column == column; });
+    }
     struct LateCell {
         std::uint32_t row;
         std::size_t column;
@@ -329,13 +333,9 @@ private:
     };
 
     static void Place(Pending& pending, std::size_t column, Cell&& cell) {
-        if (pending.row.cells.size() <= column) {
-            pending.row.cells.resize(column + 1);
-            pending.formats.resize(column + 1, NoIndex);
-            pending.strings.resize(column + 1, NoIndex);
-        }
+        if (pending.row.cells.size() <= column) pending.row.cells.resize(column + 1);
         pending.row.cells[column] = std::move(cell);
-        pending.strings[column] = NoIndex;
+        Forget(pending.strings, column);
     }
     // Cells handed over after their rows, put into them in sheet order.
     void MergeLateCells() {
@@ -364,23 +364,22 @@ private:
     }
 
     bool Resolvable(const Pending& pending) const {
-        for (std::size_t k = 0; k < pending.row.cells.size(); ++k) {
-            if (pending.strings[k] != NoIndex && !strings_.Has(pending.strings[k])) return false;
-            if (pending.formats[k] != NoIndex && pending.row.cells[k].kind == CellKind::Number &&
-                !styles_.Has(pending.formats[k]))
-                return false;
-        }
+        for (const CellIndex& string : pending.strings)
+            if (!strings_.Has(string.index)) return false;
+        for (const CellIndex& format : pending.formats)
+            if (pending.row.cells[format.column].kind == CellKind::Number && !styles_.Has(format.index)) return false;
         return true;
     }
     // Shared strings put in, numbers in date formats made dates.
     void Resolve(Pending& pending) const {
-        for (std::size_t k = 0; k < pending.row.cells.size(); ++k) {
-            Cell& cell = pending.row.cells[k];
-            if (pending.strings[k] != NoIndex) cell.text = strings_.Text(pending.strings[k]);
-            if (cell.kind != CellKind::Number || pending.formats[k] == NoIndex) continue;
-            if (const std::optional<std::string> format = styles_.DateFormatOf(pending.formats[k])) {
+        for (const CellIndex& string : pending.strings)
+            pending.row.cells[string.column].text = strings_.Text(string.index);
+        for (const CellIndex& format : pending.formats) {
+            Cell& cell = pending.row.cells[format.column];
+            if (cell.kind != CellKind::Number) continue;
+            if (const std::optional<std::string> code = styles_.DateFormatOf(format.index)) {
                 cell.kind = CellKind::Date;
-                cell.text = *format;
+                cell.text = *code;
             }
         }
     }
