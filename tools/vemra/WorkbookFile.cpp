@@ -118,6 +118,10 @@ std::vector<ZipEntry> ZipDirectory(const File& file) {
         ZipEntry entry{std::string(reinterpret_cast<const char*>(&directory[p + DirectoryEntrySize]), nameLength),
                        Little(&directory[p + 10], 2), Little(&directory[p + 20], 4), Little(&directory[p + 24], 4),
                        Little(&directory[p + 42], 4)};
+        // The import library sets aside an entry's packed size before it reads it.
+        if (entry.packed > file.Size() || entry.localHeader > file.Size() - entry.packed)
+            NotAWorkbook("the zip archive is damaged: its part '" + entry.name.substr(0, 80) +
+                         "' runs past the end of the file");
         if (entry.inflated > MostEntryBytes)
             throw WorkbookError("the workbook's part '" + entry.name + "' inflates to " + Mebibytes(entry.inflated) +
                                 ", past the limit of " + Mebibytes(MostEntryBytes));

@@ -254,13 +254,14 @@ def ole_file(streams):
     return bytes(header + directory.ljust(512, b"\0"))
 
 
-def zip_with_big_entry(path):
-    """A zip whose central directory says that its sheet inflates to 2 GiB."""
+def zip_with_sheet_size(path, field_offset, size):
+    """A zip whose central directory gives its sheet another packed (20) or
+    inflated (24) size."""
     minimal_xlsx.write(path, [["Glucose", "Insulin"], [5, 60]])
     data = bytearray(path.read_bytes())
     name = b"xl/worksheets/sheet1.xml"
     at = data.rfind(b"PK\x01\x02", 0, data.rfind(name))
-    data[at + 24: at + 28] = struct.pack("<I", 2 << 30)
+    data[at + field_offset: at + field_offset + 4] = struct.pack("<I", size)
     path.write_bytes(bytes(data))
 
 
@@ -274,7 +275,9 @@ def entity_sheet():
 HOSTILE = {
     "zip bomb": (lambda p: minimal_xlsx.write(p, sheet=minimal_xlsx.sheet_xml([["Glucose", "Insulin"]], [])
                                               + " " * (50 << 20)), b"times its packed size"),
-    "entry past 1 GiB": (zip_with_big_entry, b"past the limit of 1024 MiB"),
+    "entry past 1 GiB": (lambda p: zip_with_sheet_size(p, 24, 2 << 30), b"past the limit of 1024 MiB"),
+    # Found by the fuzz target: the import library sets aside the packed size.
+    "entry past the file's end": (lambda p: zip_with_sheet_size(p, 20, 4000 << 20), b"runs past the end of the file"),
     "thousands of entries": (lambda p: minimal_xlsx.write(p, [["Glucose"]], extra_entries=5000), b"5006 entries"),
     "rows past the sheet": (lambda p: minimal_xlsx.write(
         p, sheet=minimal_xlsx.sheet_xml([["Glucose", "Insulin"], [5, 60]], [], first_row=1048576)),
