@@ -12,6 +12,7 @@ jobs=${JOBS:-$(nproc)}
 # target  seed corpus
 targets=(
     "CsvFuzz tools/vemra/fuzz/corpus"
+    "WorkbookFuzz tools/vemra/fuzz/corpus-workbook"
     "RegistryFuzz platform/com/fuzz/corpus/registry"
     "TypeLibFuzz platform/com/fuzz/corpus/typelib"
     "PrivateProfileFuzz platform/profile/fuzz/corpus"

@@ -8,4 +8,5 @@ set(VEMRA_RULES_SOURCES
     PageLink.cpp
     Quantities.cpp
     ResultText.cpp
+    SheetCells.cpp
 )

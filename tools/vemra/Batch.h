@@ -37,6 +37,7 @@ using rules::UnitText;
 struct BatchOptions {
     std::string input;   // empty or "-": standard input
     std::string output;  // empty or "-": standard output
+    std::string sheet;   // a workbook's sheet by name or number; empty: the first
     bool reverse = false;
     Quantity hormone = Quantity::Insulin;
     std::string glucoseColumn;  // empty: the usual header names

@@ -118,12 +118,7 @@ std::vector<std::string> HeaderNames(const RecordBlock& header) {
 }  // namespace
 
 Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const RecordBlock& header) {
-    Layout layout;
-    const std::vector<std::string> names = HeaderNames(header);
-    const std::uint64_t line = header.records[0].line;
-    layout.headerWidth = names.size();
-    layout.reverse = options.reverse;
-    layout.checkRange = !options.anyRange;
+    Layout layout = MakeLayout(options, HeaderNames(header), header.records[0].line);
     layout.delimiter = reader.Delimiter();
     layout.checkUtf8 = reader.InputEncoding() == csv::Encoding::Utf8;
     layout.decimal = options.decimalSeparator.value_or(layout.delimiter == ';' ? ',' : '.');
@@ -131,6 +126,15 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
         throw cli::UsageError("the delimiter and the decimal separator are both '" + std::string(1, layout.decimal) +
                               "'; set --decimal");
     layout.lineEnd = reader.LineEnd();
+    return layout;
+}
+
+Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& names, std::uint64_t line) {
+    Layout layout;
+    layout.headerWidth = names.size();
+    layout.reverse = options.reverse;
+    layout.checkRange = !options.anyRange;
+    layout.decimal = options.decimalSeparator.value_or('.');
     layout.collectPoints = !options.plot.empty();
     if (options.reverse) {
         layout.firstColumn = FindColumn(names, {"%B", "--b-column", options.percentBColumn, {"%b", "percentb"}}, line);
@@ -152,12 +156,16 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
     return layout;
 }
 
-std::string HeaderLine(const RecordBlock& header, const Layout& layout) {
+const std::vector<std::string>& ResultColumnNames(bool reverse) {
     static const std::vector<std::string> ForwardColumns = {"%B", "%S", "IR", "status"};
     static const std::vector<std::string> ReverseColumns = {
         "glucose (mmol/l)", "insulin (pmol/l)", "specific insulin (pmol/l)", "C-peptide (nmol/l)", "status"};
+    return reverse ? ReverseColumns : ForwardColumns;
+}
+
+std::string HeaderLine(const RecordBlock& header, const Layout& layout) {
     std::string line(header.RawRecord(0));
-    for (const std::string& name : layout.reverse ? ReverseColumns : ForwardColumns) {
+    for (const std::string& name : ResultColumnNames(layout.reverse)) {
         line.push_back(layout.delimiter);
         csv::AppendField(line, name, layout.delimiter);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct Layout {
 // Throws csv::CsvError naming the header's line when a column is missing or
 // found twice, and cli::UsageError when the options contradict the header.
 Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const csv::RecordBlock& header);
+
+// The same from the header's names alone, for a header that is no CSV line
+// (a workbook's row `line`); delimiter, decimal separator and line end stay
+// those of CSV output.
+Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& names, std::uint64_t line);
+
+// The names of the columns that the run appends.
+const std::vector<std::string>& ResultColumnNames(bool reverse);
 
 // The output's header line: the input's header with the result columns appended.
 std::string HeaderLine(const csv::RecordBlock& header, const Layout& layout);

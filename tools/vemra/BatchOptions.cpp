@@ -7,6 +7,7 @@
 #include "Batch.h"
 #include "Cli.h"
 #include "Plot.h"
+#include "WorkbookWriter.h"
 
 namespace vemra::batch {
 namespace {
@@ -63,6 +64,7 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
     static const std::map<std::string_view, ValueSetter> Options = {
         {"-o", [](BatchOptions& o, std::string_view v) { o.output = v; }},
         {"--output", [](BatchOptions& o, std::string_view v) { o.output = v; }},
+        {"--sheet", [](BatchOptions& o, std::string_view v) { o.sheet = v; }},
         {"--hormone",
          [](BatchOptions& o, std::string_view v) {
              const auto hormone = HormoneNamed(v);
@@ -151,6 +153,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args) {
     if (options.reverse && (options.glucoseUnit || options.hormoneUnit))
         Fail("--reverse gives glucose in mmol/l, insulin in pmol/l and C-peptide in nmol/l; unit options do not apply");
     CheckHormoneUnit(options, hormoneUnitText);
+    WritesWorkbook(options.output);  // refuses workbook formats it does not write
     if (options.delimiter == ',' && options.decimalSeparator == ',')
         Fail("a comma cannot be both the delimiter and the decimal separator");
     return options;

@@ -26,6 +26,9 @@ public:
     // Flushes to disk and puts the file in place, or closes the device
     // written. Throws on failure.
     void Commit();
+    // The file being written, for a writer that opens it by name through
+    // /proc/self/fd (standard output's 1 when not writing to a file).
+    int Descriptor() const { return fd_; }
 
 private:
     void WriteBytes(std::string_view bytes);

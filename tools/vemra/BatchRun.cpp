@@ -24,6 +24,7 @@
 #include "OrderedPipeline.h"
 #include "Plot.h"
 #include "Progress.h"
+#include "WorkbookRun.h"
 
 namespace vemra::batch {
 namespace {
@@ -128,16 +129,12 @@ void CheckDistinctFiles(const BatchOptions& options) {
                                   first->shown + " and " + second.shown + "); the run would replace " + first->what);
 }
 
-struct RunTotals {
-    std::uint64_t rows = 0;
-    std::map<std::string, StatusTally> statusCounts;
-};
+}  // namespace
 
-void PrintSummary(const RunTotals& totals, csv::Encoding encoding, double seconds) {
-    const std::string_view read = csv::EncodingName(encoding);
-    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s), read as %.*s\n",
+void PrintSummary(const RunTotals& totals, double seconds, const std::string& read) {
+    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)%s\n",
                  static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0,
-                 static_cast<int>(read.size()), read.data());
+                 read.empty() ? "" : (", " + read).c_str());
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;
@@ -148,6 +145,12 @@ void PrintSummary(const RunTotals& totals, csv::Encoding encoding, double second
     for (const auto& [count, text] : lines)
         std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), cli::Printable(text).c_str());
 }
+
+int WorkerCount(const BatchOptions& options) {
+    return options.jobs > 0 ? options.jobs : UsableCores();
+}
+
+namespace {
 
 // Fills blocks with the input's data records.
 class BlockReader {
@@ -203,7 +206,7 @@ private:
 // workers, the blocks and the result cache live only while it runs.
 void ProcessRows(const BatchOptions& options, const Layout& layout, csv::Reader& reader, OutputTarget& output,
                  std::uint64_t inputSize, RunTotals& totals, plot::CohortDensity* density) {
-    const int workers = options.jobs > 0 ? options.jobs : UsableCores();
+    const int workers = WorkerCount(options);
     ForwardCache cache;
     BlockReader source(reader);
     BlockWriter sink(output, totals, density, Progress(options.progress, inputSize));
@@ -219,6 +222,7 @@ int RunBatchCommand(const BatchOptions& options) {
     InputFile input;
     OpenInput(options.input, input);
     CheckDistinctFiles(options);
+    if (const std::optional<int> status = RunWorkbookBatch(options, input.fd)) return *status;
     csv::Reader reader(input.fd, options.delimiter);
 
     RecordBlock header;
@@ -243,7 +247,8 @@ int RunBatchCommand(const BatchOptions& options) {
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
     for (const std::string& note : layout.notes)
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
-    PrintSummary(totals, encoding, std::chrono::duration<double>(Clock::now() - start).count());
+    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(),
+                 "read as " + std::string(csv::EncodingName(encoding)));
     return cli::ExitOk;
 }
 

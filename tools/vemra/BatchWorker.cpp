@@ -79,14 +79,20 @@ std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, B
     if (!glucose.firstUnitValue) return glucose.problem;
     const CellCheck hormone = CheckValueCell(records.Field(r, layout_.secondColumn, scratch_), layout_.hormone);
     if (!hormone.firstUnitValue) return hormone.problem;
+    return ForwardChecked(glucose, hormone, block.points);
+}
 
+std::string RowWorker::ForwardChecked(const CellCheck& glucose, const CellCheck& hormone,
+                                      std::vector<std::pair<double, double>>& points) {
+    if (!glucose.firstUnitValue) return glucose.problem;
+    if (!hormone.firstUnitValue) return hormone.problem;
     const ForwardOutcome outcome = cache_.Calculate(state_, *glucose.firstUnitValue, *hormone.firstUnitValue,
                                                     KindOf(layout_.hormone.rule->quantity));
     if (outcome.code != ResultOk) return NoSolution(outcome.code);
     AddResult(outcome.percentB, rules::ResultDecimals);
     AddResult(outcome.percentS, rules::ResultDecimals);
     if (outcome.percentS != 0) AddResult(rules::InsulinResistance(outcome.percentS), rules::ResultDecimals);
-    if (layout_.collectPoints) block.points.emplace_back(outcome.percentB, outcome.percentS);
+    if (layout_.collectPoints) points.emplace_back(outcome.percentB, outcome.percentS);
     return std::string(StatusOk);
 }
 
@@ -102,11 +108,15 @@ std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, B
         if (!value) return std::string(names[k]) + " not a number";
         percent[k] = *value;
     }
+    return ReverseValues(percent[0], percent[1], block.points);
+}
+
+std::string RowWorker::ReverseValues(double percentB, double percentS, std::vector<std::pair<double, double>>& points) {
     double outputs[4];
-    const int code = CalcReverse(state_, percent[0], percent[1], outputs[0], outputs[1], outputs[2], outputs[3]);
+    const int code = CalcReverse(state_, percentB, percentS, outputs[0], outputs[1], outputs[2], outputs[3]);
     if (code != ResultOk) return NoSolution(code);
     for (int k = 0; k < 4; ++k) AddResult(outputs[k], rules::SteadyStateDecimals[k]);
-    if (layout_.collectPoints) block.points.emplace_back(percent[0], percent[1]);
+    if (layout_.collectPoints) points.emplace_back(percentB, percentS);
     return std::string(StatusOk);
 }
 

@@ -40,6 +40,18 @@ public:
     // Fills the block's output lines, status counts and points from its records.
     void Process(Block& block);
 
+    // A row whose input cells were read elsewhere (a workbook's): its status,
+    // with the result texts in Results() and its point added to `points`.
+    std::string ForwardChecked(const CellCheck& glucose, const CellCheck& hormone,
+                               std::vector<std::pair<double, double>>& points);
+    std::string ReverseValues(double percentB, double percentS, std::vector<std::pair<double, double>>& points);
+    const std::vector<std::string>& Results() const { return results_; }
+    int EngineCode() const { return engineCode_; }
+    void StartRow() {
+        results_.clear();
+        engineCode_ = ResultOk;
+    }
+
 private:
     void ProcessRow(Block& block, std::size_t r);
     std::size_t ResultColumns() const { return layout_.reverse ? 4 : 3; }
@@ -58,5 +70,18 @@ private:
     std::vector<std::string> results_;
     int engineCode_ = ResultOk;  // of the row in hand
 };
+
+// What a whole run read: its rows and how many got each status.
+struct RunTotals {
+    std::uint64_t rows = 0;
+    std::map<std::string, StatusTally> statusCounts;
+};
+
+// The run's summary on standard error; `read` ends its first line with what
+// was read: the encoding of a text file, a workbook's sheet and header row.
+void PrintSummary(const RunTotals& totals, double seconds, const std::string& read = {});
+
+// How many workers a run starts.
+int WorkerCount(const BatchOptions& options);
 
 }  // namespace vemra::batch

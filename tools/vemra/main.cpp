@@ -15,13 +15,15 @@ constexpr Command Commands[] = {
     {"forward", "vemra [--json] forward GLUCOSE HORMONE [--hormone insulin|specific-insulin|c-peptide] [--any-range]",
      "%B, %S and IR for fasting glucose (mmol/l) and one hormone (pmol/l; C-peptide nmol/l)", RunForward},
     {"batch",
-     "vemra batch [INPUT] [-o OUTPUT] [--hormone insulin|specific-insulin|c-peptide]\n"
+     "vemra batch [INPUT] [-o OUTPUT] [--sheet NAME|NUMBER] [--hormone insulin|specific-insulin|c-peptide]\n"
      "      [--glucose-column NAME] [--hormone-column NAME] [--glucose-unit mmol/l|mg/dl]\n"
      "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--insulin-conv F] [--specific-insulin-conv F] "
      "[--c-peptide-conv F]\n"
      "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N]\n"
      "      [--plot FILE.svg|FILE.png] [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]",
-     "a cohort's CSV with %B, %S, IR and a status appended to every row, on every core", RunBatch},
+     "a cohort's CSV or workbook (.xlsx, .ods, .xls) with %B, %S, IR and a status appended to every row,\n"
+     "      on every core; -o FILE.xlsx writes a workbook, any other output CSV",
+     RunBatch},
 };
 
 void PrintHelp() {
