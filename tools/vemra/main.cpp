@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Cli.h"
+#include "Serve.h"
 
 namespace {
 
@@ -22,6 +23,14 @@ constexpr Command Commands[] = {
      "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N]\n"
      "      [--plot FILE.svg|FILE.png] [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]",
      "a cohort's CSV with %B, %S, IR and a status appended to every row, on every core", RunBatch},
+    {"serve", vemra::fhir::ServeUsage, "the model as FHIR R4 operations over HTTP (default 127.0.0.1:8080)",
+     [](const CommandLine& line) {
+         try {
+             return vemra::fhir::RunServe(line.args);
+         } catch (const vemra::fhir::UsageError& error) {
+             throw UsageError(error.what());
+         }
+     }},
 };
 
 void PrintHelp() {
