@@ -5,13 +5,16 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
+# The pinned FHIR validator of the service's tests (npm's package `fhir`).
+VALIDATOR  := fhir/tests/validator
 
 .PHONY: all deps configure build test run clean windows package
 
 all: build
 
-# Installs only the packages that are missing, without questions, and fetches
-# Debian's cminpack source package, from which the Windows and web builds
+# Installs only the packages that are missing, without questions, the FHIR
+# validator of the service's tests into the tree (npm ci, from its lock file),
+# and fetches Debian's cminpack source package, from which the Windows and web builds
 # compile MINPACK. The one step that changes the machine: configuring and
 # building only check that these are there.
 deps:
@@ -22,6 +25,11 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+	@command -v npm >/dev/null || { echo "Installing: npm"; \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm; }
+	@[ $(VALIDATOR)/node_modules/.package-lock.json -nt $(VALIDATOR)/package-lock.json ] || { \
+	    echo "Installing the FHIR validator into $(VALIDATOR)"; \
+	    npm ci --prefix $(VALIDATOR) --no-audit --no-fund --silent; }
 	@cmake/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
 	    echo "Fetching the cminpack source package into third_party/cminpack"; \
 	    $(SUDO) cmake/fetch-cminpack-source.sh --apt-source && cmake/fetch-cminpack-source.sh; }

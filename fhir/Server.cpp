@@ -136,7 +136,12 @@ private:
         id_ = server_.log.NextId();
         busy_ = true;
         const auto& header = parser_->get();
-        parser_->body_limit(Service::BodyLimit(header.target()));
+        // The header's length is checked against the limit the parser had
+        // while reading it, the bundles'; an operation's is smaller.
+        const std::size_t limit = Service::BodyLimit(header.target());
+        if (parser_->content_length() && *parser_->content_length() > limit)
+            return Refuse(StatusTooLarge, "too-long", "the body exceeds its limit");
+        parser_->body_limit(limit);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
     }
