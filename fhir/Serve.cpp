@@ -114,6 +114,9 @@ int RunServe(const std::vector<std::string_view>& args) {
     std::printf("listening on %s\n", server->Address().c_str());
     std::fflush(stdout);
     server->Run();
+    // A second signal while the server winds down changes nothing.
+    std::signal(SIGTERM, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
     std::fprintf(stderr, "vemra serve: stopped\n");
     return 0;
 }

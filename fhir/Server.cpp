@@ -332,6 +332,8 @@ Server::Server(const Service& service, ServerSettings settings)
     state_->acceptor->set_option(net::socket_base::reuse_address(true));
     state_->acceptor->bind(endpoint);
     state_->acceptor->listen(net::socket_base::max_listen_connections);
+    // Before anyone learns the address: a stop asked for at once is a stop.
+    state_->signals.emplace(state_->io, SIGTERM, SIGINT);
 }
 
 Server::~Server() = default;
@@ -345,7 +347,6 @@ std::string Server::Address() const {
 
 void Server::Run() {
     State& state = *state_;
-    state.signals.emplace(state.io, SIGTERM, SIGINT);
     state.signals->async_wait([&state](beast::error_code ec, int) {
         if (!ec) state.Stop();
     });

@@ -485,7 +485,8 @@ class ConnectionsTest(unittest.TestCase):
         self.assertIn(b"Connection: close", answer)
         in_flight.close()
         idle.close()
-        self.assertEqual(server.stop(), 0)
+        self.assertEqual(server.process.wait(STOP_GRACE + 5), 0)
+        server.stop()
 
     def test_logs_hold_no_values_and_no_header_values(self):
         server = Server()
