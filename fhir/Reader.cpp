@@ -21,7 +21,7 @@ constexpr std::string_view LoincSystem = "http://loinc.org";
 struct MeasuredParameter {
     std::string_view name;
     Quantity quantity;
-    std::string_view factorName;  // empty: the factor is fixed
+    std::string_view factorName;                 // empty: the factor is fixed
     std::array<std::string_view, 5> loincCodes;  // the codes that name the quantity; empty entries unused
 };
 
@@ -100,7 +100,8 @@ bool IsFhirId(std::string_view id) {
 bool IsFhirDateTime(const std::string& text) {
     static const std::regex pattern(
         "([0-9]([0-9]([0-9][1-9]|[1-9]0)|[1-9]00)|[1-9]000)(-(0[1-9]|1[0-2])(-(0[1-9]|[1-2][0-9]|3[0-1])"
-        "(T([01][0-9]|2[0-3]):[0-5][0-9]:([0-5][0-9]|60)(\\.[0-9]+)?(Z|(\\+|-)((0[0-9]|1[0-3]):[0-5][0-9]|14:00)))?)?)?");
+        "(T([01][0-9]|2[0-3]):[0-5][0-9]:([0-5][0-9]|60)(\\.[0-9]+)?(Z|(\\+|-)((0[0-9]|1[0-3]):[0-5][0-9]|14:00)))?)?)"
+        "?");
     return text.size() <= 64 && std::regex_match(text, pattern);
 }
 
@@ -115,23 +116,27 @@ std::variant<Measurement, Refusal> ReadQuantity(const Json& quantity, const Meas
     const std::string name(parameter.name);
     if (!quantity.is_object()) return Unusable("structure", name + " valueQuantity is no object", name);
     if (const Json* comparator = Member(quantity, "comparator"))
-        return Unusable("value",
-                        name + " censored (comparator " + (comparator->is_string() ? comparator->get<std::string>() : "") +
-                            ")",
-                        name);
+        return Unusable(
+            "value",
+            name + " censored (comparator " + (comparator->is_string() ? comparator->get<std::string>() : "") + ")",
+            name);
     const Json* value = Member(quantity, "value");
-    if (!value) return Unusable("required", rules::RuleFor(parameter.quantity).batchName.data() + std::string(" missing"), name);
-    if (!value->is_number()) return Unusable("value", std::string(rules::RuleFor(parameter.quantity).batchName) + " not a number", name);
+    if (!value)
+        return Unusable("required", rules::RuleFor(parameter.quantity).batchName.data() + std::string(" missing"),
+                        name);
+    if (!value->is_number())
+        return Unusable("value", std::string(rules::RuleFor(parameter.quantity).batchName) + " not a number", name);
     const std::string_view system = StringMember(quantity, "system");
     const std::string_view code = StringMember(quantity, "code");
     const std::optional<rules::UcumUnit> unit =
         system == rules::UcumSystem ? rules::UcumUnitNamed(parameter.quantity, code) : std::nullopt;
     if (!unit)
-        return Unusable("value",
-                        name + " unit '" + std::string(code) + "'" +
-                            (system == rules::UcumSystem || system.empty() ? "" : " of system '" + std::string(system) + "'") +
-                            " unknown; use UCUM " + rules::UcumUnitList(parameter.quantity),
-                        name);
+        return Unusable(
+            "value",
+            name + " unit '" + std::string(code) + "'" +
+                (system == rules::UcumSystem || system.empty() ? "" : " of system '" + std::string(system) + "'") +
+                " unknown; use UCUM " + rules::UcumUnitList(parameter.quantity),
+            name);
     return Measurement{value->get<double>(), *unit, nullptr};
 }
 
@@ -152,14 +157,17 @@ std::optional<Refusal> CheckLoincCodes(const Json& observation, const MeasuredPa
     if (!parameter.loincCodes.front().empty()) {
         if (std::any_of(loinc.begin(), loinc.end(), [&](std::string_view c) { return names(parameter, c); }))
             return std::nullopt;
-        return Unusable("value", name + " Observation has no LOINC code of " + name + " (" + std::string(loinc.front()) + ")",
+        return Unusable("value",
+                        name + " Observation has no LOINC code of " + name + " (" + std::string(loinc.front()) + ")",
                         name);
     }
     for (const std::string_view c : loinc)
         for (const MeasuredParameter& other : MeasuredParameters)
             if (names(other, c))
-                return Unusable("value", name + " Observation has the LOINC code " + std::string(c) + " of " +
-                                             std::string(other.name), name);
+                return Unusable(
+                    "value",
+                    name + " Observation has the LOINC code " + std::string(c) + " of " + std::string(other.name),
+                    name);
     return std::nullopt;
 }
 
@@ -169,8 +177,7 @@ std::variant<Measurement, Refusal> ReadMeasurement(const Json& entry, const Meas
     if (const Json* quantity = Member(entry, "valueQuantity")) return ReadQuantity(*quantity, parameter);
     if (Member(entry, "valueString")) return Unusable("value", batchName + " not a number", name);
     const Json* resource = Member(entry, "resource");
-    if (!resource)
-        return Unusable("structure", name + " needs a valueQuantity or an Observation resource", name);
+    if (!resource) return Unusable("structure", name + " needs a valueQuantity or an Observation resource", name);
     if (StringMember(*resource, "resourceType") != "Observation")
         return Unusable("structure", name + " resource is no Observation", name);
     if (std::optional<Refusal> wrongCode = CheckLoincCodes(*resource, parameter)) return *wrongCode;
@@ -207,8 +214,7 @@ std::variant<double, Refusal> FirstUnitValue(const Measurement& measurement, dou
                                              const MeasuredParameter& parameter, ForwardInput& input) {
     const rules::QuantityRule& rule = rules::RuleFor(parameter.quantity);
     const rules::ColumnUnit column{&rule, measurement.unit.unit, factor};
-    const rules::CellCheck check =
-        rules::CheckCellValue(measurement.value * measurement.unit.scale, column, '.', true);
+    const rules::CellCheck check = rules::CheckCellValue(measurement.value * measurement.unit.scale, column, '.', true);
     if (!check.firstUnitValue) return Unusable("value", check.problem, parameter.name);
     const double applied = measurement.unit.unit == rules::Unit::First ? measurement.unit.scale : factor;
     if (applied != 1.0)
@@ -237,8 +243,9 @@ std::variant<const MeasuredParameter*, Refusal> TheHormone(const ByName& byName)
     for (const MeasuredParameter& parameter : MeasuredParameters) {
         if (parameter.quantity == Quantity::Glucose || !byName.contains(parameter.name)) continue;
         if (hormone)
-            return Unusable("structure", "give one of insulin, specific-insulin or c-peptide, not " +
-                                             std::string(hormone->name) + " and " + std::string(parameter.name),
+            return Unusable("structure",
+                            "give one of insulin, specific-insulin or c-peptide, not " + std::string(hormone->name) +
+                                " and " + std::string(parameter.name),
                             parameter.name);
         hormone = &parameter;
     }
@@ -254,8 +261,8 @@ std::variant<Json, Refusal> ReadParameters(std::string_view body) {
     if (!document.is_object() || StringMember(document, "resourceType") != "Parameters")
         return Refusal{StatusBadRequest, "structure", "the body is no Parameters resource", ""};
     const Json* entries = Member(document, "parameter");
-    if (entries && (!entries->is_array() || std::any_of(entries->begin(), entries->end(),
-                                                        [](const Json& e) { return !e.is_object(); })))
+    if (entries && (!entries->is_array() ||
+                    std::any_of(entries->begin(), entries->end(), [](const Json& e) { return !e.is_object(); })))
         return Refusal{StatusBadRequest, "structure", "Parameters.parameter is no list of parameters",
                        "Parameters.parameter"};
     return document;
@@ -286,9 +293,11 @@ std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
     if (auto* refusal = std::get_if<Refusal>(&hormone)) return *refusal;
 
     const std::pair<const MeasuredParameter*, double*> measured[] = {
-        {&ParameterOf(Quantity::Glucose), &input.glucose}, {std::get<const MeasuredParameter*>(hormone), &input.hormoneValue}};
+        {&ParameterOf(Quantity::Glucose), &input.glucose},
+        {std::get<const MeasuredParameter*>(hormone), &input.hormoneValue}};
     for (const auto& [parameter, target] : measured) {
-        std::variant<Measurement, Refusal> read = ReadMeasurement(*byName.find(parameter->name)->second.front(), *parameter);
+        std::variant<Measurement, Refusal> read =
+            ReadMeasurement(*byName.find(parameter->name)->second.front(), *parameter);
         if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
         const Measurement& measurement = std::get<Measurement>(read);
         std::variant<double, Refusal> factor = ReadFactor(byName, *parameter);
@@ -329,7 +338,8 @@ std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters) {
                 return Unusable("value", label + " unit must be UCUM %", name);
             value = Member(*quantity, "value");
         }
-        if (!value) return Unusable("structure", std::string(name) + " needs a valueDecimal or a valueQuantity in %", name);
+        if (!value)
+            return Unusable("structure", std::string(name) + " needs a valueDecimal or a valueQuantity in %", name);
         if (!value->is_number()) return Unusable("value", label + " not a number", name);
         *target = value->get<double>();
     }

@@ -40,8 +40,8 @@ struct ForwardInput {
     rules::Quantity hormone = rules::Quantity::Insulin;
     double glucose = 0;
     double hormoneValue = 0;
-    std::vector<std::string> conversions;    // "insulin: u[IU]/mL to pmol/L with factor 6.945"
-    std::vector<std::string> observationIds; // of the input Observations that have one
+    std::vector<std::string> conversions;          // "insulin: u[IU]/mL to pmol/L with factor 6.945"
+    std::vector<std::string> observationIds;       // of the input Observations that have one
     std::optional<std::string> effectiveDateTime;  // when every input Observation has the same
 };
 

@@ -39,8 +39,9 @@ constexpr ParameterDefinition ForwardParameters[] = {
      RuleText::Measured, Quantity::Insulin},
     {"specific-insulin", "in", 0, "Quantity", "Fasting specific insulin: a valueQuantity or an Observation.",
      RuleText::Measured, Quantity::SpecificInsulin},
-    {"c-peptide", "in", 0, "Quantity", "Fasting C-peptide: a valueQuantity or an Observation (with a LOINC code, 1986-9).",
-     RuleText::Measured, Quantity::CPeptide},
+    {"c-peptide", "in", 0, "Quantity",
+     "Fasting C-peptide: a valueQuantity or an Observation (with a LOINC code, 1986-9).", RuleText::Measured,
+     Quantity::CPeptide},
     {"insulin-factor", "in", 0, "decimal", "Insulin's conversion factor, pmol/L per u[IU]/mL.", RuleText::Factor,
      Quantity::Insulin},
     {"specific-insulin-factor", "in", 0, "decimal", "Specific insulin's conversion factor, pmol/L per u[IU]/mL.",
@@ -66,8 +67,10 @@ std::string DocumentationOf(const ParameterDefinition& p) {
 }
 
 constexpr ParameterDefinition ReverseParameters[] = {
-    {"percent-b", "in", 1, "decimal", "Beta-cell function in percent of the healthy reference (valueDecimal, or valueQuantity in UCUM %)."},
-    {"percent-s", "in", 1, "decimal", "Insulin sensitivity in percent of the healthy reference (valueDecimal, or valueQuantity in UCUM %)."},
+    {"percent-b", "in", 1, "decimal",
+     "Beta-cell function in percent of the healthy reference (valueDecimal, or valueQuantity in UCUM %)."},
+    {"percent-s", "in", 1, "decimal",
+     "Insulin sensitivity in percent of the healthy reference (valueDecimal, or valueQuantity in UCUM %)."},
     {"glucose", "out", 1, "Quantity", "Steady-state fasting plasma glucose in mmol/L."},
     {"insulin", "out", 1, "Quantity", "Steady-state fasting insulin in pmol/L."},
     {"specific-insulin", "out", 1, "Quantity", "Steady-state fasting specific insulin in pmol/L."},
@@ -134,7 +137,8 @@ Json CapabilityStatement(const ServiceSettings& settings, std::string_view date)
             {"date", date},
             {"kind", "instance"},
             {"software", {{"name", "vemra"}, {"version", settings.version}}},
-            {"implementation", {{"description", "The steady-state model of glucose-insulin regulation as FHIR operations"}}},
+            {"implementation",
+             {{"description", "The steady-state model of glucose-insulin regulation as FHIR operations"}}},
             {"fhirVersion", FhirVersion},
             {"format", Json::array({"json"})},
             {"rest", Json::array({{{"mode", "server"}, {"operation", operations}}})}};

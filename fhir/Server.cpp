@@ -94,9 +94,7 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Server::State& server) : stream_(std::move(socket)), server_(server) {
-        ++server_.open;
-    }
+    Session(tcp::socket socket, Server::State& server) : stream_(std::move(socket)), server_(server) { ++server_.open; }
     ~Session() {
         {
             std::lock_guard lock(server_.sessionsMutex);
@@ -194,8 +192,8 @@ private:
     }
 
     void Preflight(std::string_view origin) {
-        auto response = std::make_shared<http::response<http::string_body>>(http::status::no_content,
-                                                                           parser_->get().version());
+        auto response =
+            std::make_shared<http::response<http::string_body>>(http::status::no_content, parser_->get().version());
         response->set(http::field::access_control_allow_origin, origin);
         response->set(http::field::access_control_allow_methods, "GET, POST");
         response->set(http::field::access_control_allow_headers, "Content-Type");
@@ -205,8 +203,8 @@ private:
 
     void Reply(const Answer& answer, std::string_view method, std::string_view target, unsigned version,
                std::string_view origin) {
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(answer.status), version ? version : 11);
+        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status),
+                                                                            version ? version : 11);
         response->set(http::field::content_type, FhirJson);
         response->set("X-Request-Id", id_);
         if (!origin.empty()) {
@@ -229,11 +227,10 @@ private:
         method_.clear();
         target_.clear();
         stream_.expires_after(ReadTimeout);
-        http::async_write(stream_, *response,
-                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-                              if (ec || !self->keepAlive_) return self->Close();
-                              self->ReadHeader();
-                          });
+        http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+            if (ec || !self->keepAlive_) return self->Close();
+            self->ReadHeader();
+        });
     }
 
     // At a stop: a connection waiting for its next request closes now; one in
@@ -282,7 +279,8 @@ void Server::State::Reject(tcp::socket socket) {
         http::response<http::string_body> response;
     };
     auto rejection = std::make_shared<Rejection>(
-        Rejection{beast::tcp_stream(std::move(socket)), http::response<http::string_body>(http::status::service_unavailable, 11)});
+        Rejection{beast::tcp_stream(std::move(socket)),
+                  http::response<http::string_body>(http::status::service_unavailable, 11)});
     rejection->response.set(http::field::content_type, FhirJson);
     rejection->response.keep_alive(false);
     rejection->response.body() =
@@ -341,8 +339,8 @@ Server::~Server() = default;
 std::string Server::Address() const {
     const tcp::endpoint endpoint = state_->acceptor->local_endpoint();
     const std::string host = endpoint.address().to_string();
-    return "http://" + (endpoint.address().is_v6() ? "[" + host + "]" : host) + ":" +
-           std::to_string(endpoint.port()) + "/";
+    return "http://" + (endpoint.address().is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(endpoint.port()) +
+           "/";
 }
 
 void Server::Run() {

@@ -65,20 +65,21 @@ Json ResultObservation(const ServiceSettings& settings, const ForwardInput& inpu
     }
     if (!input.conversions.empty()) {
         std::string text = "Converted ";
-        for (std::size_t k = 0; k < input.conversions.size(); ++k)
-            text += (k ? "; " : "") + input.conversions[k];
+        for (std::size_t k = 0; k < input.conversions.size(); ++k) text += (k ? "; " : "") + input.conversions[k];
         observation["note"] = Json::array({{{"text", text + "."}}});
     }
     Json ir = Component(settings, "ir", "IR", rules::InsulinResistance(percentS), "1");
-    ir["extension"] = Json::array(
-        {{{"url", UnroundedIrExtension}, {"valueDecimal", Decimal(format::FormatShortest(rules::InsulinResistance(percentS)))}}});
+    ir["extension"] =
+        Json::array({{{"url", UnroundedIrExtension},
+                      {"valueDecimal", Decimal(format::FormatShortest(rules::InsulinResistance(percentS)))}}});
     observation["component"] = Json::array({Component(settings, "percent-b", "%B", percentB, "%"),
                                             Component(settings, "percent-s", "%S", percentS, "%"), ir});
     return observation;
 }
 
 Answer EngineRefusal(int code) {
-    return Outcome({StatusUnprocessable, "value", rules::NoSolutionStatus(code) + ": " + std::string(rules::ResultText(code)), ""});
+    return Outcome({StatusUnprocessable, "value",
+                    rules::NoSolutionStatus(code) + ": " + std::string(rules::ResultText(code)), ""});
 }
 
 std::string Today() {
@@ -118,8 +119,8 @@ std::string_view FormatAsked(std::string_view target) {
 }
 
 bool IsJsonFormat(std::string_view format) {
-    return format.empty() || format == "json" || IsJsonMediaType(format) ||
-           format == "application%2Ffhir%2Bjson" || format == "application%2Fjson";
+    return format.empty() || format == "json" || IsJsonMediaType(format) || format == "application%2Ffhir%2Bjson" ||
+           format == "application%2Fjson";
 }
 
 enum class Route { Metadata, ForwardDefinition, ReverseDefinition, Forward, Reverse, Batch, None };
@@ -160,8 +161,7 @@ std::string PathOf(std::string_view target) {
     return path;
 }
 
-Service::Service(ServiceSettings settings)
-    : settings_(std::move(settings)), cache_(std::make_unique<ForwardCache>()) {
+Service::Service(ServiceSettings settings) : settings_(std::move(settings)), cache_(std::make_unique<ForwardCache>()) {
     if (settings_.codeSystem.empty()) settings_.codeSystem = DefaultCodeSystem;
     metadata_ = CapabilityStatement(settings_, Today());
 }
@@ -185,9 +185,9 @@ Answer Service::Forward(const Json& parameters) const {
     if (outcome.code != ResultOk || outcome.percentS == 0) return EngineRefusal(outcome.code);
     return {StatusOk,
             {{"resourceType", "Parameters"},
-             {"parameter", Json::array({{{"name", "result"},
-                                         {"resource", ResultObservation(settings_, input, outcome.percentB,
-                                                                        outcome.percentS)}}})}}};
+             {"parameter",
+              Json::array({{{"name", "result"},
+                            {"resource", ResultObservation(settings_, input, outcome.percentB, outcome.percentS)}}})}}};
 }
 
 Answer Service::Reverse(const Json& parameters) const {
@@ -195,15 +195,15 @@ Answer Service::Reverse(const Json& parameters) const {
     if (auto* refusal = std::get_if<Refusal>(&read)) return Outcome(*refusal);
     const ReverseInput& input = std::get<ReverseInput>(read);
     double outputs[4];
-    const int code =
-        CalcReverse(ThreadEngineState(), input.percentB, input.percentS, outputs[0], outputs[1], outputs[2], outputs[3]);
+    const int code = CalcReverse(ThreadEngineState(), input.percentB, input.percentS, outputs[0], outputs[1],
+                                 outputs[2], outputs[3]);
     if (code != ResultOk) return EngineRefusal(code);
     Json answer = Json::array();
     for (std::size_t k = 0; k < std::size(ReverseOutputs); ++k) {
         const ReverseOutput& output = ReverseOutputs[k];
         answer.push_back({{"name", output.name},
                           {"valueQuantity", UcumQuantity(format::FormatFixed(outputs[k], output.decimals),
-                                                     rules::UcumFirstUnit(output.quantity))}});
+                                                         rules::UcumFirstUnit(output.quantity))}});
     }
     return {StatusOk, {{"resourceType", "Parameters"}, {"parameter", answer}}};
 }
@@ -241,21 +241,27 @@ Answer BatchEntry(const Service& service, const Json& entry) {
     const auto method = request->find("method");
     const auto url = request->find("url");
     if (method == request->end() || !method->is_string() || url == request->end() || !url->is_string())
-        return Outcome({StatusBadRequest, "structure", "batch entry request without method and url", "Bundle.entry.request"});
+        return Outcome(
+            {StatusBadRequest, "structure", "batch entry request without method and url", "Bundle.entry.request"});
     std::string path = PathOf(url->get<std::string>());
     if (!path.starts_with("/")) path.insert(0, "/");
     if (path != "/$vemra-forward" && path != "/$vemra-reverse")
-        return Outcome({StatusNotFound, "not-supported", "batch entries call $vemra-forward or $vemra-reverse", "Bundle.entry.request.url"});
+        return Outcome({StatusNotFound, "not-supported", "batch entries call $vemra-forward or $vemra-reverse",
+                        "Bundle.entry.request.url"});
     if (method->get<std::string>() != "POST")
-        return Outcome({StatusMethodNotAllowed, "not-supported", "batch entries are POSTs", "Bundle.entry.request.method"});
+        return Outcome(
+            {StatusMethodNotAllowed, "not-supported", "batch entries are POSTs", "Bundle.entry.request.method"});
     const auto resource = entry.find("resource");
     if (resource == entry.end() || !resource->is_object() || !resource->contains("resourceType") ||
         (*resource)["resourceType"] != "Parameters")
-        return Outcome({StatusBadRequest, "structure", "batch entry resource is no Parameters resource", "Bundle.entry.resource"});
+        return Outcome(
+            {StatusBadRequest, "structure", "batch entry resource is no Parameters resource", "Bundle.entry.resource"});
     const auto entries = resource->find("parameter");
     if (entries != resource->end() &&
-        (!entries->is_array() || std::any_of(entries->begin(), entries->end(), [](const Json& e) { return !e.is_object(); })))
-        return Outcome({StatusBadRequest, "structure", "Parameters.parameter is no list of parameters", "Parameters.parameter"});
+        (!entries->is_array() ||
+         std::any_of(entries->begin(), entries->end(), [](const Json& e) { return !e.is_object(); })))
+        return Outcome(
+            {StatusBadRequest, "structure", "Parameters.parameter is no list of parameters", "Parameters.parameter"});
     return path == "/$vemra-forward" ? service.Forward(*resource) : service.Reverse(*resource);
 }
 

@@ -9,8 +9,7 @@ namespace {
 // Equal but for the litre's two spellings.
 bool SameUcumCode(std::string_view a, std::string_view b) {
     const auto litre = [](char c) { return c == 'l' ? 'L' : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return litre(x) == litre(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return litre(x) == litre(y); });
 }
 
 }  // namespace

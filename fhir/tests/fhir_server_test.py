@@ -29,7 +29,8 @@ READ_TIMEOUT = 10  # the server's, seconds
 STOP_GRACE = 5
 # The validator knows only the value sets of the specification: it notes that
 # the service's own codes are in none of them, for a binding that is an example.
-OWN_CODE_WARNING = re.compile(r'Code "[a-z-]+" \(urn:vemra:code-system\) not found in value set')
+OWN_CODE_WARNING = re.compile(r'Code "[a-z-]+" \((urn:vemra:code-system|https://terminology.example.org/vemra)\) '
+                              r'not found in value set')
 
 
 class Validator:
@@ -505,6 +506,48 @@ class ConnectionsTest(unittest.TestCase):
         server = Server(listen="0.0.0.0:0")
         self.assertEqual(server.stop(), 0)
         self.assertIn("not a loopback address", server.log_text())
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_usage_errors_are_one_line_with_status_2(self):
+        cases = [
+            ("threads_zero", ["--threads", "0"]),
+            ("threads_not_a_number", ["--threads", "many"]),
+            ("listen_without_port", ["--listen", "127.0.0.1"]),
+            ("listen_on_a_name", ["--listen", "localhost:0"]),
+            ("port_too_large", ["--listen", "127.0.0.1:65536"]),
+            ("option_without_value", ["--allow-origin"]),
+            ("unknown_option", ["--tls"]),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                result = subprocess.run([VEMRA, "serve", *args], capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertRegex(result.stderr, r"^vemra: [^\n]+\n$")
+
+    def test_a_port_in_use_is_refused_with_status_1(self):
+        server = Server()
+        try:
+            result = subprocess.run([VEMRA, "serve", "--listen", f"{server.host}:{server.port}"], capture_output=True,
+                                    text=True, timeout=30)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(f"cannot listen on {server.host}:{server.port}", result.stderr)
+        finally:
+            self.assertEqual(server.stop(), 0)
+
+    def test_code_system_is_a_setting(self):
+        server = Server("--code-system", "https://terminology.example.org/vemra")
+        try:
+            status, _, answer, _ = call(server, "POST", "/$vemra-forward",
+                                        parameters(as_quantity("glucose", 5.0, "mmol/L"),
+                                                   as_quantity("insulin", 60, "pmol/L")))
+            self.assertEqual(status, 200)
+            parts, result = components(answer)
+            self.assertEqual(result["code"]["coding"][0]["system"], "https://terminology.example.org/vemra")
+            self.assertEqual(parts["ir"]["code"]["coding"][0]["system"], "https://terminology.example.org/vemra")
+        finally:
+            self.assertEqual(server.stop(), 0)
 
 
 def main():

@@ -5,8 +5,8 @@
 namespace {
 
 using vemra::rules::Quantity;
-using vemra::rules::Unit;
 using vemra::rules::UcumUnitNamed;
+using vemra::rules::Unit;
 
 struct UcumCase {
     const char* name;
