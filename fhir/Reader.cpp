@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <regex>
 
 #include "engine/rules/CellRules.h"
 #include "engine/rules/FormatNumber.h"
@@ -15,6 +14,7 @@ namespace {
 using rules::Quantity;
 
 constexpr std::string_view LoincSystem = "http://loinc.org";
+constexpr std::size_t MaxDateTimeLength = 64;
 
 // The parameters of a forward calculation: each measured quantity and the
 // factor parameter that overrides its second unit's factor.
@@ -97,12 +97,43 @@ bool IsFhirId(std::string_view id) {
     });
 }
 
-bool IsFhirDateTime(const std::string& text) {
-    static const std::regex pattern(
-        "([0-9]([0-9]([0-9][1-9]|[1-9]0)|[1-9]00)|[1-9]000)(-(0[1-9]|1[0-2])(-(0[1-9]|[1-2][0-9]|3[0-1])"
-        "(T([01][0-9]|2[0-3]):[0-5][0-9]:([0-5][0-9]|60)(\\.[0-9]+)?(Z|(\\+|-)((0[0-9]|1[0-3]):[0-5][0-9]|14:00)))?)?)"
-        "?");
-    return text.size() <= 64 && std::regex_match(text, pattern);
+// The number of `count` digits at `at`, nothing when they are not all digits.
+std::optional<int> NumberAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t k = at; k < at + count; ++k) {
+        if (text[k] < '0' || text[k] > '9') return std::nullopt;
+        value = value * 10 + (text[k] - '0');
+    }
+    return value;
+}
+
+bool InSpan(std::optional<int> value, int lowest, int highest) {
+    return value && *value >= lowest && *value <= highest;
+}
+
+// YYYY, YYYY-MM, YYYY-MM-DD, or YYYY-MM-DDThh:mm:ss[.s...] with Z or +hh:mm / -hh:mm.
+bool IsFhirDateTime(std::string_view text) {
+    constexpr std::size_t Year = 4, Month = 7, Day = 10, Seconds = 19;
+    if (!InSpan(NumberAt(text, 0, 4), 1, 9999)) return false;
+    if (text.size() == Year) return true;
+    if (text[Year] != '-' || !InSpan(NumberAt(text, Year + 1, 2), 1, 12)) return false;
+    if (text.size() == Month) return true;
+    if (text.size() < Day || text[Month] != '-' || !InSpan(NumberAt(text, Month + 1, 2), 1, 31)) return false;
+    if (text.size() == Day) return true;
+    if (text.size() < Seconds || text[Day] != 'T' || !InSpan(NumberAt(text, 11, 2), 0, 23) || text[13] != ':' ||
+        !InSpan(NumberAt(text, 14, 2), 0, 59) || text[16] != ':' || !InSpan(NumberAt(text, 17, 2), 0, 60))
+        return false;
+    std::size_t at = Seconds;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t first = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        if (at == first) return false;
+    }
+    if (at == text.size()) return false;
+    if (text[at] == 'Z') return at + 1 == text.size();
+    return (text[at] == '+' || text[at] == '-') && text.size() == at + 6 && InSpan(NumberAt(text, at + 1, 2), 0, 14) &&
+           text[at + 3] == ':' && InSpan(NumberAt(text, at + 4, 2), 0, 59);
 }
 
 // What a measured parameter's entry holds.
@@ -235,7 +266,7 @@ void KeepObservationFacts(const std::vector<const Json*>& observations, ForwardI
         if (when.empty() || (time && *time != when)) agree = false;
         time = when;
     }
-    if (agree && time && IsFhirDateTime(*time)) input.effectiveDateTime = time;
+    if (agree && time && time->size() <= MaxDateTimeLength && IsFhirDateTime(*time)) input.effectiveDateTime = time;
 }
 
 std::variant<const MeasuredParameter*, Refusal> TheHormone(const ByName& byName) {

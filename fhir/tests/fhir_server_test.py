@@ -248,10 +248,22 @@ class ServiceTest(unittest.TestCase):
                                    {"name": "insulin-factor", "valueDecimal": 6.0})
         self.check_result(answer, raw, vemra_forward(5.0, 8.6 * 6.0, "insulin"))
 
-    def test_times_that_disagree_are_not_copied(self):
-        answer, _ = self.forward(as_observation("glucose", 5.0, "mmol/L", when="2026-03-01"),
-                                 as_observation("insulin", 60, "pmol/L", when="2026-03-02"))
-        self.assertNotIn("effectiveDateTime", answer["parameter"][0]["resource"])
+    def test_time_is_copied_only_when_the_observations_agree_on_a_valid_one(self):
+        cases = [
+            ("agree_with_offset", "2026-03-01T08:00:00.5+01:00", "2026-03-01T08:00:00.5+01:00", True),
+            ("agree_on_a_day", "2026-03-01", "2026-03-01", True),
+            ("disagree", "2026-03-01", "2026-03-02", False),
+            ("one_without", "2026-03-01", None, False),
+            ("no_date_time", "yesterday", "yesterday", False),
+            ("time_without_zone", "2026-03-01T08:00:00", "2026-03-01T08:00:00", False),
+            ("month_13", "2026-13-01", "2026-13-01", False),
+        ]
+        for name, glucose_time, insulin_time, copied in cases:
+            with self.subTest(name):
+                answer, _ = self.forward(as_observation("glucose", 5.0, "mmol/L", when=glucose_time),
+                                         as_observation("insulin", 60, "pmol/L", when=insulin_time))
+                result = answer["parameter"][0]["resource"]
+                self.assertEqual(result.get("effectiveDateTime"), glucose_time if copied else None)
 
     def test_reverse_against_vemra_reverse(self):
         for percent_b, percent_s in [(100, 100), (150.0, 50.0)]:
