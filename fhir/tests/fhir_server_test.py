@@ -501,6 +501,17 @@ class ConnectionsTest(unittest.TestCase):
         self.assertEqual(server.process.wait(STOP_GRACE + 5), 0)
         server.stop()
 
+    def test_sigterm_ends_a_request_that_never_finishes_after_the_grace(self):
+        server = Server()
+        stalled = socket.create_connection((server.host, server.port))
+        stalled.sendall(b"POST /$vemra-forward HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{")
+        time.sleep(0.3)
+        server.process.send_signal(signal.SIGTERM)
+        self.assertEqual(server.process.wait(STOP_GRACE + 5), 0)
+        self.assertIn("requests still open after the grace period", server.log_text())
+        stalled.close()
+        server.stop()
+
     def test_logs_hold_no_values_and_no_header_values(self):
         server = Server()
         call(server, "POST", "/$vemra-forward",
