@@ -154,9 +154,18 @@ Answer Outcome(const Refusal& refusal) {
 }
 
 std::string PathOf(std::string_view target) {
-    std::string path(target.substr(0, target.find('?')));
-    for (std::size_t at = path.find("%24"); at != std::string::npos; at = path.find("%24", at + 1))
-        path.replace(at, 3, "$");
+    constexpr std::string_view EncodedDollar = "%24";
+    const std::string_view raw = target.substr(0, target.find('?'));
+    std::string path;
+    path.reserve(raw.size());
+    for (std::size_t at = 0; at < raw.size(); ++at) {
+        if (raw.substr(at).starts_with(EncodedDollar)) {
+            path.push_back('$');
+            at += EncodedDollar.size() - 1;
+        } else {
+            path.push_back(raw[at]);
+        }
+    }
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }

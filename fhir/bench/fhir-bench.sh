@@ -14,7 +14,10 @@ command -v wrk >/dev/null || { echo "fhir-bench: wrk is missing (Debian package 
 for threads in 1 4; do
     "$vemra" serve --listen 127.0.0.1:0 --threads "$threads" >"$work/address" 2>/dev/null &
     server=$!
-    while [ ! -s "$work/address" ]; do sleep 0.05; done
+    while [ ! -s "$work/address" ]; do
+        kill -0 "$server" 2>/dev/null || { echo "fhir-bench: vemra serve did not start" >&2; exit 1; }
+        sleep 0.05
+    done
     address=$(sed -n 's/^listening on \(http:[^ ]*\)\/$/\1/p' "$work/address")
     wrk -t 4 -c 100 -d 2s -s "$here/forward.lua" "$address" >/dev/null  # warm the memo of results
     printf 'serve, %s thread(s), 100 clients: ' "$threads"

@@ -243,6 +243,11 @@ class ServiceTest(unittest.TestCase):
         self.check_result(answer, raw, vemra_forward(4.9, 460 * 0.001, "c-peptide"))
         self.assertIn("c-peptide: pmol/L to nmol/L with factor 0.001", answer["parameter"][0]["resource"]["note"][0]["text"])
 
+    def test_operation_path_may_encode_its_dollar(self):
+        body = parameters({"name": "percent-b", "valueDecimal": 100}, {"name": "percent-s", "valueDecimal": 100})
+        self.assertEqual(call(self.server, "POST", "/%24vemra-reverse", body)[2],
+                         call(self.server, "POST", "/$vemra-reverse", body)[2])
+
     def test_factor_parameter_overrides_the_rules_factor(self):
         answer, raw = self.forward(as_quantity("glucose", 5.0, "mmol/L"), as_quantity("insulin", 8.6, "u[IU]/mL"),
                                    {"name": "insulin-factor", "valueDecimal": 6.0})
