@@ -1,6 +1,7 @@
 #include "Server.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view FhirJson = "application/fhir+json; charset=utf-8";
 constexpr std::size_t LoggedMethodLength = 16;
+constexpr std::chrono::seconds LingerTime{2};
+constexpr std::chrono::milliseconds AcceptPause{50};
 
 // One line a request on standard error: no body, no value, no header value,
 // and a path only when it is one of the service's.
@@ -76,9 +79,13 @@ struct Server::State {
     // After the members its handlers use, before the objects that use it, so
     // that the sessions it still holds end while those members live.
     net::io_context io;
+    // The listener, the signals and the timers of the stop run their handlers
+    // here, one at a time, whatever thread runs them.
+    net::strand<net::io_context::executor_type> control{net::make_strand(io)};
     std::optional<tcp::acceptor> acceptor;
     std::optional<net::signal_set> signals;
     std::optional<net::steady_timer> grace;
+    std::optional<net::steady_timer> acceptPause;
 
     void Accept();
     void Reject(tcp::socket socket);
@@ -239,6 +246,23 @@ private:
         if (!busy_ && buffer_.size() == 0 && !(parser_ && parser_->got_some())) Close();
     }
 
+    // After the answer, the rest of what the client sends is read and dropped
+    // for a moment before the socket closes: closing with unread data resets
+    // the connection, and the client could lose the answer, a 413 above all.
+    void LingeringClose() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(LingerTime);
+        Drain();
+    }
+
+    void Drain() {
+        stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->Close();
+            self->Drain();
+        });
+    }
+
     void Close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -255,6 +279,7 @@ private:
     std::string id_;
     std::string method_;
     std::string target_;
+    std::array<char, 4096> discard_{};
 };
 
 }  // namespace
@@ -262,37 +287,66 @@ private:
 void Server::State::Accept() {
     acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
-        if (!ec) {
-            if (open.load() >= ConnectionLimit)
-                Reject(std::move(socket));
-            else
-                std::make_shared<Session>(std::move(socket), *this)->Start();
+        if (ec) {
+            // Out of descriptors, most likely: try again after a pause rather than at once.
+            acceptPause->expires_after(AcceptPause);
+            acceptPause->async_wait([this](beast::error_code waited) {
+                if (!waited && acceptor->is_open()) Accept();
+            });
+            return;
         }
+        if (open.load() >= ConnectionLimit)
+            Reject(std::move(socket));
+        else
+            std::make_shared<Session>(std::move(socket), *this)->Start();
         Accept();
     });
 }
 
+namespace {
+
+// A connection refused beyond the limit: its 503, then what the client sent
+// read and dropped until it closes or LingerTime passes.
+struct Rejection : std::enable_shared_from_this<Rejection> {
+    explicit Rejection(tcp::socket socket)
+        : stream(std::move(socket)), response(http::status::service_unavailable, 11) {}
+
+    void Send() {
+        stream.expires_after(ReadTimeout);
+        http::async_write(stream, response, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            beast::error_code ignored;
+            self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            if (ec) return self->stream.socket().close(ignored);
+            self->stream.expires_after(LingerTime);
+            self->Drain();
+        });
+    }
+
+    void Drain() {
+        stream.async_read_some(net::buffer(discard), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (!ec) return self->Drain();
+            beast::error_code ignored;
+            self->stream.socket().close(ignored);
+        });
+    }
+
+    beast::tcp_stream stream;
+    http::response<http::string_body> response;
+    std::array<char, 4096> discard{};
+};
+
+}  // namespace
+
 // Beyond the connection limit: 503 and closed.
 void Server::State::Reject(tcp::socket socket) {
-    struct Rejection {
-        beast::tcp_stream stream;
-        http::response<http::string_body> response;
-    };
-    auto rejection = std::make_shared<Rejection>(
-        Rejection{beast::tcp_stream(std::move(socket)),
-                  http::response<http::string_body>(http::status::service_unavailable, 11)});
+    auto rejection = std::make_shared<Rejection>(std::move(socket));
     rejection->response.set(http::field::content_type, FhirJson);
     rejection->response.keep_alive(false);
     rejection->response.body() =
         WriteJson(Outcome({StatusUnavailable, "transient", "too many open connections", ""}).resource);
     rejection->response.prepare_payload();
-    rejection->stream.expires_after(ReadTimeout);
     log.Write(log.NextId(), "-", "", StatusUnavailable, Clock::duration{});
-    http::async_write(rejection->stream, rejection->response, [rejection](beast::error_code, std::size_t) {
-        beast::error_code ignored;
-        rejection->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        rejection->stream.socket().close(ignored);
-    });
+    rejection->Send();
 }
 
 void Server::State::Stop() {
@@ -300,7 +354,8 @@ void Server::State::Stop() {
     log.Note("stopping: no new connections; finishing the requests in flight");
     beast::error_code ignored;
     acceptor->close(ignored);
-    grace.emplace(io, StopGrace);
+    acceptPause->cancel();
+    grace.emplace(control, StopGrace);
     grace->async_wait([this](beast::error_code ec) {
         if (ec) return;
         log.Note("stopping: requests still open after the grace period");
@@ -317,7 +372,7 @@ void Server::State::Stop() {
 
 void Server::State::SessionEnded() {
     if (finished || !stopping || open.load() > 0) return;
-    net::post(io, [this] {
+    net::post(control, [this] {
         if (grace) grace->cancel();
     });
 }
@@ -325,13 +380,14 @@ void Server::State::SessionEnded() {
 Server::Server(const Service& service, ServerSettings settings)
     : state_(std::make_unique<State>(service, std::move(settings))) {
     const tcp::endpoint endpoint(net::ip::make_address(state_->settings.host), state_->settings.port);
-    state_->acceptor.emplace(state_->io);
+    state_->acceptor.emplace(state_->control);
+    state_->acceptPause.emplace(state_->control);
     state_->acceptor->open(endpoint.protocol());
     state_->acceptor->set_option(net::socket_base::reuse_address(true));
     state_->acceptor->bind(endpoint);
     state_->acceptor->listen(net::socket_base::max_listen_connections);
     // Before anyone learns the address: a stop asked for at once is a stop.
-    state_->signals.emplace(state_->io, SIGTERM, SIGINT);
+    state_->signals.emplace(state_->control, SIGTERM, SIGINT);
 }
 
 Server::~Server() = default;

@@ -395,6 +395,21 @@ class ServiceTest(unittest.TestCase):
                 if expression:
                     self.assertEqual(issue["expression"], [f"Parameters.parameter.where(name = '{expression}')"])
 
+    def test_chunked_body_over_the_limit_gets_413(self):
+        chunk = b" " * 4096
+        with socket.create_connection((self.server.host, self.server.port), timeout=30) as client:
+            client.sendall(b"POST /$vemra-forward HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                           b"Transfer-Encoding: chunked\r\n\r\n")
+            try:
+                for _ in range(17):  # 68 KiB
+                    client.sendall(b"1000\r\n" + chunk + b"\r\n")
+            except OSError:
+                pass  # the server may close before the last chunk
+            answer = b""
+            while chunk_read := client.recv(65536):
+                answer += chunk_read
+        self.assertTrue(answer.startswith(b"HTTP/1.1 413 "), answer[:100])
+
     def test_keep_alive_and_no_cross_origin_access_by_default(self):
         connection = self.server.connection()
         for _ in range(3):
