@@ -5,14 +5,18 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
+# The tests' npm packages, each tree pinned by its lock file: the page's
+# accessibility check and the FHIR service's validator (npm's package `fhir`).
+NPM_TREES  := web/tests fhir/tests/validator
 
 .PHONY: all deps configure build test run clean windows package
 
 all: build
 
-# Installs only the packages that are missing, without questions, the page's
-# test packages from npm (pinned in web/tests/package-lock.json), and fetches
-# Debian's cminpack source package, from which the Windows and web builds
+# Installs only the packages that are missing, without questions, the npm
+# packages of the tests into the tree (npm ci from their lock files: the page's
+# accessibility check, the FHIR service's validator), and fetches Debian's
+# cminpack source package, from which the Windows and web builds
 # compile MINPACK. The one step that changes the machine: configuring and
 # building only check that these are there.
 deps:
@@ -23,12 +27,13 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
-	@if ! command -v npm >/dev/null; then \
-	    echo "npm not found: the page's accessibility check (web/tests) is skipped"; \
-	elif [ ! web/tests/node_modules/.package-lock.json -nt web/tests/package-lock.json ]; then \
-	    echo "Installing the page's test packages into web/tests/node_modules"; \
-	    npm ci --prefix web/tests --no-audit --no-fund --silent; \
-	fi
+	@command -v npm >/dev/null || { echo "Installing: npm"; \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm; }
+	@for tree in $(NPM_TREES); do \
+	    [ $$tree/node_modules/.package-lock.json -nt $$tree/package-lock.json ] || { \
+	        echo "Installing the test packages of $$tree"; \
+	        npm ci --prefix $$tree --no-audit --no-fund --silent || exit 1; }; \
+	done
 	@cmake/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
 	    echo "Fetching the cminpack source package into third_party/cminpack"; \
 	    $(SUDO) cmake/fetch-cminpack-source.sh --apt-source && cmake/fetch-cminpack-source.sh; }

@@ -16,6 +16,7 @@ targets=(
     "RegistryFuzz platform/com/fuzz/corpus/registry"
     "TypeLibFuzz platform/com/fuzz/corpus/typelib"
     "PrivateProfileFuzz platform/profile/fuzz/corpus"
+    "RequestFuzz fhir/fuzz/corpus"
 )
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -49,6 +49,13 @@ std::string RoundedDigits(double magnitude, int decimals) {
 
 }  // namespace
 
+std::string FormatShortest(double x) {
+    if (!std::isfinite(x)) return {};
+    char buffer[400];  // the longest fixed form of a double has 309 digits before the point
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed).ptr;
+    return std::string(buffer, end);
+}
+
 std::string FormatFixed(double x, int decimals) {
     if (!std::isfinite(x)) return {};
     decimals = std::max(decimals, 0);

@@ -16,6 +16,11 @@ namespace vemra::format {
 // Empty for a value that is not finite.
 std::string FormatFixed(double x, int decimals);
 
+// The shortest decimal text that reads back as the same double, in fixed
+// notation (no exponent): a value given unrounded. Empty for a value that is
+// not finite.
+std::string FormatShortest(double x);
+
 // The same number with `separator` (UTF-8, any length) in place of the point.
 std::string FormatFixed(double x, int decimals, std::string_view separator);
 

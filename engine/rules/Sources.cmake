@@ -9,4 +9,5 @@ set(VEMRA_RULES_SOURCES
     Quantities.cpp
     ResultText.cpp
     SheetCells.cpp
+    UcumUnits.cpp
 )

@@ -42,6 +42,11 @@ REQUIRED = {
         f"/usr/lib/{ARCH}/pkgconfig/vemra.pc",
         f"/usr/lib/{ARCH}/cmake/vemra/vemraConfig.cmake",
     ],
+    "vemra-fhir": [
+        "/lib/systemd/system/vemra-fhir.service",
+        "/etc/default/vemra-fhir",
+        "/usr/share/doc/vemra-fhir/copyright",
+    ],
 }
 
 # Files that belong elsewhere: a bare tool name in /usr/bin could meet
@@ -82,6 +87,20 @@ class PackageContents(unittest.TestCase):
             with self.subTest(package=package):
                 depends = field(package, "Depends")
                 self.assertEqual([n for n in needed if n not in depends], [], depends)
+
+    def test_fhir_service_is_installed_disabled_and_not_started(self):
+        with tempfile.TemporaryDirectory() as scripts:
+            subprocess.run(["dpkg-deb", "-e", deb("vemra-fhir"), scripts], check=True)
+            with open(os.path.join(scripts, "postinst"), encoding="utf-8") as script:
+                postinst = script.read()
+            # Nothing starts it; an upgrade keeps only what the administrator enabled.
+            self.assertNotIn("deb-systemd-invoke", postinst)
+            self.assertNotIn("was-enabled defaults to true", postinst)
+            self.assertIn("if deb-systemd-helper debian-installed 'vemra-fhir.service'", postinst)
+            with open(os.path.join(scripts, "conffiles"), encoding="utf-8") as listed:
+                conffiles = listed.read().split()
+            self.assertIn("/etc/default/vemra-fhir", conffiles)
+        self.assertIn("vemra-tools", field("vemra-fhir", "Depends"))
 
     def test_versions_are_the_project_version(self):
         versions = {package: field(package, "Version") for package in PACKAGES}

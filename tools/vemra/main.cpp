@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Cli.h"
+#include "Serve.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ constexpr Command Commands[] = {
      "a cohort's CSV or workbook (.xlsx, .ods, .xls) with %B, %S, IR and a status appended to every row,\n"
      "      on every core; -o FILE.xlsx writes a workbook, any other output CSV",
      RunBatch},
+    {"serve", vemra::fhir::ServeUsage, "the model as FHIR R4 operations over HTTP (default 127.0.0.1:8080)",
+     [](const CommandLine& line) {
+         try {
+             return vemra::fhir::RunServe(line.args);
+         } catch (const vemra::fhir::UsageError& error) {
+             throw UsageError(error.what());
+         }
+     }},
 };
 
 void PrintHelp() {

@@ -32,4 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"InfinityGivesNoText", INFINITY, 1, ""}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
+TEST(FormatShortestTest, WritesTheShortestRoundTripWithoutExponent) {
+    using vemra::format::FormatShortest;
+    EXPECT_EQ(FormatShortest(100.0 / 89.2), "1.1210762331838564");
+    EXPECT_EQ(FormatShortest(1e-7), "0.0000001");
+    EXPECT_EQ(FormatShortest(1e21), "1000000000000000000000");
+    EXPECT_EQ(FormatShortest(NAN), "");
+}
+
 }  // namespace
