@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ForwardCache.h"
+#include "engine/UsableCores.h"
 #include "engine/rules/CellRules.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InsulinResistance.h"
@@ -45,7 +46,7 @@ struct RowProblem {
 };
 
 int ThreadCount(int requested, std::size_t rows) {
-    const int cores = requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = requested > 0 ? requested : UsableCores();
     const auto useful = static_cast<int>(std::min<std::size_t>(1 + rows / RowsPerExtraThread, 1024));
     return std::max(1, std::min(cores, useful));
 }

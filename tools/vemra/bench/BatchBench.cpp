@@ -36,14 +36,13 @@
 namespace {
 
 // An accepted range, and where a clinic's fasting values gather: the median
-// and the spread (a normal distribution for glucose, log-normal for the hormones).
+// and the spread of a log-normal distribution (as the Python benchmarks' lab values).
 struct Range {
     double lower, upper;
     double typical, spread;
-    bool logNormal;
 };
-constexpr Range Glucose{3, 25, 5.6, 1.3, false};
-constexpr Range Hormones[] = {{20, 400, 60, 0.6, true}, {20, 300, 45, 0.6, true}, {0.2, 3.5, 0.8, 0.5, true}};
+constexpr Range Glucose{3, 25, 5.5, 0.18};
+constexpr Range Hormones[] = {{20, 400, 60, 0.5}, {20, 300, 45, 0.5}, {0.2, 3.5, 0.8, 0.5}};
 constexpr const char* HormoneOptions[] = {"insulin", "specific-insulin", "c-peptide"};
 
 // How a cohort writes its values: printf formats of glucose and the three hormones.
@@ -65,7 +64,6 @@ constexpr Cohort Cohorts[] = {
 
 double DrawValue(std::mt19937_64& rng, const Range& range, bool clustered) {
     if (!clustered) return std::uniform_real_distribution<double>(range.lower, range.upper)(rng);
-    if (!range.logNormal) return std::normal_distribution<double>(range.typical, range.spread)(rng);
     return std::lognormal_distribution<double>(std::log(range.typical), range.spread)(rng);
 }
 
