@@ -16,10 +16,14 @@ std::uint64_t Bits(double x) {
     return bits;
 }
 
-// Dekker's error against the fused multiply-add's, bit for bit.
+// Dekker's error against the fused multiply-add's, bit for bit, for the
+// product and for the square of the first factor (one that does not overflow).
 void ExpectSameErrorAsFma(double a, double b) {
     const double p = a * b;
     EXPECT_EQ(Bits(ProductErrorBySplit(a, b, p)), Bits(std::fma(a, b, -p))) << a << " * " << b;
+    const double square = a * a;
+    if (!std::isfinite(square)) return;
+    EXPECT_EQ(Bits(ProductErrorBySplit(a, a, square)), Bits(std::fma(a, a, -square))) << a << " squared";
 }
 
 struct FactorsCase {
@@ -58,7 +62,6 @@ TEST(ExactProduct, EqualsFusedMultiplyAddOverTheExactRange) {
         const double a = std::ldexp(mantissa(rng), exponent(rng)) * (negative(rng) ? -1 : 1);
         const double b = std::ldexp(mantissa(rng), exponent(rng));
         ExpectSameErrorAsFma(a, b);
-        ExpectSameErrorAsFma(a, a);
         if (::testing::Test::HasFailure()) return;
     }
 }
