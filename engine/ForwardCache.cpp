@@ -88,34 +88,66 @@ ForwardCache::ForwardCache(int setBits)
 }
 ForwardCache::~ForwardCache() = default;
 
-// A sequence lock per set: a writer makes the set's sequence odd, changes the
-// words and makes it even again; a reader that saw the same even sequence
-// before and after its reads has read one writer's whole set. A flag alone
-// would let a reader take half of an evicted entry and half of its successor.
-bool ForwardCache::TryReadSet(std::size_t set, Entry* ways) const {
-    std::atomic_ref<std::uint32_t> sequence(sequences_[set]);
-    const std::uint32_t before = sequence.load(std::memory_order_acquire);
-    if (before & 1) return false;
-    std::uint64_t words[SetWords];
-    std::uint64_t* const source = &words_[set * SetWords];
-    for (std::size_t k = 0; k < SetWords; ++k)
+// The inputs an entry is remembered for.
+struct ForwardCache::Key {
+    std::uint64_t glucoseBits;
+    std::uint64_t hormoneBits;
+    std::int8_t kind;
+    bool HeldBy(const Entry& entry) const {
+        return (entry.state & EntryUsed) && entry.glucoseBits == glucoseBits && entry.hormoneBits == hormoneBits &&
+               entry.kind == kind;
+    }
+};
+
+namespace {
+
+// An entry's words, each read or written as one atomic word: readers take no
+// lock, so a plain access would be a data race.
+void LoadWords(std::uint64_t* source, std::uint64_t* words, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k)
         words[k] = std::atomic_ref<std::uint64_t>(source[k]).load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (sequence.load(std::memory_order_relaxed) != before) return false;
-    std::memcpy(static_cast<void*>(ways), words, sizeof words);
-    return true;
 }
 
-// The set as it is, waiting for its writer's lock when a writer keeps changing it.
-void ForwardCache::ReadSet(std::size_t set, Entry* ways) const {
-    for (int attempt = 0; attempt < ReadAttempts; ++attempt)
-        if (TryReadSet(set, ways)) return;
+}  // namespace
+
+// A sequence lock per set: a writer makes the set's sequence odd, changes the
+// words and makes it even again; a reader that saw the same even sequence
+// before and after its reads has read what one writer left. A flag alone
+// would let a reader take half of an evicted entry and half of its successor.
+ForwardCache::Lookup ForwardCache::TryFind(std::size_t set, const Key& key, Entry& entry) const {
+    std::atomic_ref<std::uint32_t> sequence(sequences_[set]);
+    const std::uint32_t before = sequence.load(std::memory_order_acquire);
+    if (before & 1) return Lookup::WriterAtWork;
+    Lookup lookup = Lookup::Absent;
+    for (std::size_t w = 0; w < CacheWays && lookup == Lookup::Absent; ++w) {
+        std::uint64_t words[EntryWords];
+        LoadWords(&words_[(set * CacheWays + w) * EntryWords], words, EntryWords);
+        std::memcpy(static_cast<void*>(&entry), words, sizeof words);
+        if (key.HeldBy(entry)) lookup = Lookup::Found;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return sequence.load(std::memory_order_relaxed) == before ? lookup : Lookup::WriterAtWork;
+}
+
+// Without a lock, unless a writer keeps changing the set: then after its lock.
+ForwardCache::Lookup ForwardCache::Find(std::size_t set, const Key& key, Entry& entry) const {
+    for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
+        const Lookup lookup = TryFind(set, key, entry);
+        if (lookup != Lookup::WriterAtWork) return lookup;
+    }
     std::lock_guard lock(stripes_[set % CacheStripes].mutex);
-    TryReadSet(set, ways);  // no writer can be at work now
+    return TryFind(set, key, entry);  // no writer can be at work now
+}
+
+// Under the set's stripe lock, so that no writer is at work.
+void ForwardCache::ReadSetLocked(std::size_t set, Entry* ways) const {
+    std::uint64_t words[SetWords];
+    LoadWords(&words_[set * SetWords], words, SetWords);
+    std::memcpy(static_cast<void*>(ways), words, sizeof words);
 }
 
 // Under the set's stripe lock.
-void ForwardCache::WriteSet(std::size_t set, const Entry* ways) {
+void ForwardCache::WriteSetLocked(std::size_t set, const Entry* ways) {
     std::atomic_ref<std::uint32_t> sequence(sequences_[set]);
     const std::uint32_t before = sequence.load(std::memory_order_relaxed);
     sequence.store(before + 1, std::memory_order_relaxed);
@@ -129,35 +161,32 @@ void ForwardCache::WriteSet(std::size_t set, const Entry* ways) {
 }
 
 ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind) {
-    const std::uint64_t g = Bits(glucose);
-    const std::uint64_t h = Bits(hormone);
-    const auto k = static_cast<std::int8_t>(kind);
-    const std::size_t set = Mix(g ^ Mix(h ^ Mix(static_cast<std::uint64_t>(k + 2)))) & setMask_;
-    auto holds = [&](const Entry& entry) {
-        return (entry.state & EntryUsed) && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k;
-    };
-    Entry ways[CacheWays];
-    ReadSet(set, ways);
-    for (const Entry& way : ways)
-        if (holds(way)) return {way.code, way.percentBTenths / TenthsPerUnit, way.percentSTenths / TenthsPerUnit};
+    const Key key{Bits(glucose), Bits(hormone), static_cast<std::int8_t>(kind)};
+    const std::size_t set =
+        Mix(key.glucoseBits ^ Mix(key.hormoneBits ^ Mix(static_cast<std::uint64_t>(key.kind + 2)))) & setMask_;
+    Entry found{};
+    if (Find(set, key, found) == Lookup::Found)
+        return {found.code, found.percentBTenths / TenthsPerUnit, found.percentSTenths / TenthsPerUnit};
 
     ForwardOutcome outcome{};
     outcome.code = CalcForward(state, glucose, hormone, kind, outcome.percentB, outcome.percentS);
-    Entry entry{g, h, 0, 0, static_cast<std::int16_t>(outcome.code), k, EntryUsed, 0};
+    Entry entry{key.glucoseBits, key.hormoneBits, 0, 0, static_cast<std::int16_t>(outcome.code),
+                key.kind,        EntryUsed,       0};
     if (entry.code != outcome.code || !ToTenths(outcome.percentB, entry.percentBTenths) ||
         !ToTenths(outcome.percentS, entry.percentSTenths))
         return outcome;
     std::lock_guard lock(stripes_[set % CacheStripes].mutex);
-    TryReadSet(set, ways);  // as the last writer left it
+    Entry ways[CacheWays];
+    ReadSetLocked(set, ways);
     // A free way, else the ways in turn: the set's first way names the next victim.
     std::size_t victim = CacheWays;
     for (std::size_t w = 0; w < CacheWays && victim == CacheWays; ++w)
-        if (!(ways[w].state & EntryUsed) || holds(ways[w])) victim = w;
+        if (!(ways[w].state & EntryUsed) || key.HeldBy(ways[w])) victim = w;
     const std::uint8_t next = ways[0].state & ~EntryUsed;
     if (victim == CacheWays) victim = next % CacheWays;
     ways[victim] = entry;
     ways[0].state = static_cast<std::uint8_t>((ways[0].state & EntryUsed) | ((next + 1) % CacheWays));
-    WriteSet(set, ways);
+    WriteSetLocked(set, ways);
     return outcome;
 }
 

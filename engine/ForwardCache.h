@@ -38,13 +38,16 @@ public:
 
 private:
     struct Entry;
+    struct Key;
     struct Stripe;
     struct Free {
         void operator()(void* memory) const { std::free(memory); }
     };
-    bool TryReadSet(std::size_t set, Entry* ways) const;
-    void ReadSet(std::size_t set, Entry* ways) const;
-    void WriteSet(std::size_t set, const Entry* ways);
+    enum class Lookup { Found, Absent, WriterAtWork };
+    Lookup TryFind(std::size_t set, const Key& key, Entry& entry) const;
+    Lookup Find(std::size_t set, const Key& key, Entry& entry) const;
+    void ReadSetLocked(std::size_t set, Entry* ways) const;
+    void WriteSetLocked(std::size_t set, const Entry* ways);
 
     std::size_t setMask_;
     std::unique_ptr<std::uint64_t[], Free> words_;      // the entries, four words each
