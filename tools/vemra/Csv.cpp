@@ -235,11 +235,18 @@ bool Reader::Next(RecordBlock& block) {
     std::uint64_t quoteLine = line_;
     std::size_t fieldBegin = 0;
     auto relative = [&] { return block.raw.size() - record.rawBegin; };
-    auto keep = [&](char c) {
-        if (relative() >= MaxRecordBytes)
+    auto keepRun = [&](const char* begin, std::size_t count) {
+        if (relative() + count > MaxRecordBytes)
             throw CsvError(record.line, "a record longer than " + std::to_string(MaxRecordBytes) +
                                             " bytes; no spreadsheet row is that long");
-        block.raw.push_back(c);
+        block.raw.append(begin, count);
+    };
+    auto keep = [&](char c) { keepRun(&c, 1); };
+    // Where the unquoted text from `from` ends in the buffer: at a delimiter, a
+    // line end or the end of what is read.
+    auto unquotedEnd = [&](std::size_t from) {
+        while (from < end_ && buffer_[from] != delimiter_ && buffer_[from] != '\n' && buffer_[from] != '\r') ++from;
+        return from;
     };
     auto endField = [&] {
         block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), static_cast<std::uint32_t>(relative())});
@@ -262,6 +269,17 @@ bool Reader::Next(RecordBlock& block) {
             if (state == State::Quoted)
                 throw CsvError(quoteLine, "a quoted field is not closed (its quote opens on this line)");
             return endRecord({});
+        }
+        // An unquoted field's text, which holds no delimiter or line end, is
+        // kept in one piece: most of a cohort's bytes.
+        if (state == State::Unquoted || (state == State::FieldStart && buffer_[pos_] != Quote)) {
+            const std::size_t stop = unquotedEnd(pos_);
+            if (stop > pos_) {
+                keepRun(&buffer_[pos_], stop - pos_);
+                pos_ = stop;
+                state = State::Unquoted;
+                continue;
+            }
         }
         const char c = buffer_[pos_++];
         if (state == State::Quoted) {
