@@ -235,13 +235,19 @@ bool Reader::Next(RecordBlock& block) {
     std::uint64_t quoteLine = line_;
     std::size_t fieldBegin = 0;
     auto relative = [&] { return block.raw.size() - record.rawBegin; };
-    auto keepRun = [&](const char* begin, std::size_t count) {
-        if (relative() + count > MaxRecordBytes)
+    auto checkLength = [&](std::size_t added) {
+        if (relative() + added > MaxRecordBytes)
             throw CsvError(record.line, "a record longer than " + std::to_string(MaxRecordBytes) +
                                             " bytes; no spreadsheet row is that long");
+    };
+    auto keep = [&](char c) {
+        checkLength(1);
+        block.raw.push_back(c);
+    };
+    auto keepRun = [&](const char* begin, std::size_t count) {
+        checkLength(count);
         block.raw.append(begin, count);
     };
-    auto keep = [&](char c) { keepRun(&c, 1); };
     // Where the unquoted text from `from` ends in the buffer: at a delimiter, a
     // line end or the end of what is read.
     auto unquotedEnd = [&](std::size_t from) {
