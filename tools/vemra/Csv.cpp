@@ -270,6 +270,27 @@ bool Reader::Next(RecordBlock& block) {
         return true;
     };
 
+    // A whole line in the buffer without a quote or a lone carriage return,
+    // as most of a cohort's lines are: the same record, split at its
+    // delimiters in one pass.
+    const char* const lineBegin = buffer_.data() + pos_;
+    if (const auto* newline = static_cast<const char*>(std::memchr(lineBegin, '\n', end_ - pos_))) {
+        const bool crlf = newline > lineBegin && newline[-1] == '\r';
+        const auto length = static_cast<std::size_t>(newline - lineBegin) - (crlf ? 1 : 0);
+        if (length <= MaxRecordBytes && !std::memchr(lineBegin, Quote, length) &&
+            !std::memchr(lineBegin, '\r', length)) {
+            block.raw.append(lineBegin, length);
+            for (std::size_t k = 0; k < length; ++k)
+                if (lineBegin[k] == delimiter_) {
+                    block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), static_cast<std::uint32_t>(k)});
+                    fieldBegin = k + 1;
+                }
+            pos_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
+            ++line_;
+            return endRecord(crlf ? "\r\n" : "\n");
+        }
+    }
+
     for (;;) {
         if (pos_ == end_ && !Fill()) {
             if (state == State::Quoted)
