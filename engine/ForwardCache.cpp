@@ -1,7 +1,7 @@
 #include "engine/ForwardCache.h"
 
+#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -9,9 +9,13 @@
 namespace vemra {
 namespace {
 
-constexpr std::size_t CacheWays = 4;
-constexpr std::size_t CacheSets = 1 << 18;  // 4 x 262144 entries of 32 bytes, 32 MB at most
+constexpr std::size_t CacheWays = 4;  // 4 x 2^18 entries of 32 bytes: 32 MB at most
 constexpr std::size_t CacheStripes = 256;
+constexpr std::size_t EntryWords = 4;
+constexpr std::size_t SetWords = CacheWays * EntryWords;
+// Lock-free reads of a set that a writer is changing, before the reader waits
+// for the writer's lock instead.
+constexpr int ReadAttempts = 4;
 
 std::uint64_t Bits(double x) {
     std::uint64_t bits;
@@ -30,11 +34,19 @@ std::uint64_t Mix(std::uint64_t x) {
     return x;
 }
 
+template <typename T>
+T* Zeroed(std::size_t count) {
+    auto* memory = static_cast<T*>(std::calloc(count, sizeof(T)));
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
 }  // namespace
 
 // One remembered calculation. %B and %S are kept as whole tenths (the engine
 // rounds them to one decimal), which halves the entry; an outcome that does
-// not come back bit for bit from tenths is not remembered.
+// not come back bit for bit from tenths is not remembered. In the table an
+// entry is four words, each read and written as one atomic word.
 struct ForwardCache::Entry {
     std::uint64_t glucoseBits;
     std::uint64_t hormoneBits;
@@ -43,6 +55,7 @@ struct ForwardCache::Entry {
     std::int16_t code;
     std::int8_t kind;
     std::uint8_t state;  // bit 7: used; bits 0-6: the set's next victim (first way only)
+    std::uint32_t unused;
 };
 
 namespace {
@@ -60,69 +73,120 @@ bool ToTenths(double value, std::int32_t& tenths) {
 
 }  // namespace
 
-void ForwardCache::FreeEntries::operator()(Entry* entries) const {
-    std::free(entries);
-}
-
-// A lock and a hit count per share of the sets, each on a cache line of its
-// own, so that workers on different sets do not slow each other down.
+// The lock of the writers of a share of the sets, on a cache line of its own.
 struct alignas(64) ForwardCache::Stripe {
     std::mutex mutex;
-    std::uint64_t hits = 0;
 };
 
 // Zeroed by the system page by page as pairs land: an all-zero entry is unused.
-ForwardCache::ForwardCache()
-    : entries_(static_cast<Entry*>(std::calloc(CacheSets * CacheWays, sizeof(Entry)))),
+ForwardCache::ForwardCache(int setBits)
+    : setMask_((std::size_t{1} << setBits) - 1),
+      words_(Zeroed<std::uint64_t>((setMask_ + 1) * SetWords)),
+      sequences_(Zeroed<std::uint32_t>(setMask_ + 1)),
       stripes_(new Stripe[CacheStripes]) {
-    static_assert(sizeof(Entry) == 32);
-    if (!entries_) throw std::bad_alloc();
+    static_assert(sizeof(Entry) == EntryWords * sizeof(std::uint64_t));
 }
 ForwardCache::~ForwardCache() = default;
 
-std::uint64_t ForwardCache::Hits() const {
-    std::uint64_t hits = 0;
-    for (std::size_t k = 0; k < CacheStripes; ++k) {
-        std::lock_guard lock(stripes_[k].mutex);
-        hits += stripes_[k].hits;
+// The inputs an entry is remembered for.
+struct ForwardCache::Key {
+    std::uint64_t glucoseBits;
+    std::uint64_t hormoneBits;
+    std::int8_t kind;
+    bool HeldBy(const Entry& entry) const {
+        return (entry.state & EntryUsed) && entry.glucoseBits == glucoseBits && entry.hormoneBits == hormoneBits &&
+               entry.kind == kind;
     }
-    return hits;
+};
+
+namespace {
+
+// An entry's words, each read or written as one atomic word: readers take no
+// lock, so a plain access would be a data race.
+void LoadWords(std::uint64_t* source, std::uint64_t* words, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k)
+        words[k] = std::atomic_ref<std::uint64_t>(source[k]).load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// A sequence lock per set: a writer makes the set's sequence odd, changes the
+// words and makes it even again; a reader that saw the same even sequence
+// before and after its reads has read what one writer left. A flag alone
+// would let a reader take half of an evicted entry and half of its successor.
+ForwardCache::Lookup ForwardCache::TryFind(std::size_t set, const Key& key, Entry& entry) const {
+    std::atomic_ref<std::uint32_t> sequence(sequences_[set]);
+    const std::uint32_t before = sequence.load(std::memory_order_acquire);
+    if (before & 1) return Lookup::WriterAtWork;
+    Lookup lookup = Lookup::Absent;
+    for (std::size_t w = 0; w < CacheWays && lookup == Lookup::Absent; ++w) {
+        std::uint64_t words[EntryWords];
+        LoadWords(&words_[(set * CacheWays + w) * EntryWords], words, EntryWords);
+        std::memcpy(static_cast<void*>(&entry), words, sizeof words);
+        if (key.HeldBy(entry)) lookup = Lookup::Found;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return sequence.load(std::memory_order_relaxed) == before ? lookup : Lookup::WriterAtWork;
+}
+
+// Without a lock, unless a writer keeps changing the set: then after its lock.
+ForwardCache::Lookup ForwardCache::Find(std::size_t set, const Key& key, Entry& entry) const {
+    for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
+        const Lookup lookup = TryFind(set, key, entry);
+        if (lookup != Lookup::WriterAtWork) return lookup;
+    }
+    std::lock_guard lock(stripes_[set % CacheStripes].mutex);
+    return TryFind(set, key, entry);  // no writer can be at work now
+}
+
+// Under the set's stripe lock, so that no writer is at work.
+void ForwardCache::ReadSetLocked(std::size_t set, Entry* ways) const {
+    std::uint64_t words[SetWords];
+    LoadWords(&words_[set * SetWords], words, SetWords);
+    std::memcpy(static_cast<void*>(ways), words, sizeof words);
+}
+
+// Under the set's stripe lock.
+void ForwardCache::WriteSetLocked(std::size_t set, const Entry* ways) {
+    std::atomic_ref<std::uint32_t> sequence(sequences_[set]);
+    const std::uint32_t before = sequence.load(std::memory_order_relaxed);
+    sequence.store(before + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::uint64_t words[SetWords];
+    std::memcpy(words, static_cast<const void*>(ways), sizeof words);
+    std::uint64_t* const target = &words_[set * SetWords];
+    for (std::size_t k = 0; k < SetWords; ++k)
+        std::atomic_ref<std::uint64_t>(target[k]).store(words[k], std::memory_order_relaxed);
+    sequence.store(before + 2, std::memory_order_release);
 }
 
 ForwardOutcome ForwardCache::Calculate(EngineState& state, double glucose, double hormone, HormoneKind kind) {
-    const std::uint64_t g = Bits(glucose);
-    const std::uint64_t h = Bits(hormone);
-    const auto k = static_cast<std::int8_t>(kind);
-    const std::size_t set = Mix(g ^ Mix(h ^ Mix(static_cast<std::uint64_t>(k + 2)))) & (CacheSets - 1);
-    Entry* const ways = &entries_[set * CacheWays];
-    auto holds = [&](const Entry& entry) {
-        return (entry.state & EntryUsed) && entry.glucoseBits == g && entry.hormoneBits == h && entry.kind == k;
-    };
-    Stripe& stripe = stripes_[set % CacheStripes];
-    std::mutex& mutex = stripe.mutex;
-    {
-        std::lock_guard lock(mutex);
-        for (std::size_t w = 0; w < CacheWays; ++w)
-            if (holds(ways[w])) {
-                ++stripe.hits;
-                return {ways[w].code, ways[w].percentBTenths / TenthsPerUnit, ways[w].percentSTenths / TenthsPerUnit};
-            }
-    }
+    const Key key{Bits(glucose), Bits(hormone), static_cast<std::int8_t>(kind)};
+    const std::size_t set =
+        Mix(key.glucoseBits ^ Mix(key.hormoneBits ^ Mix(static_cast<std::uint64_t>(key.kind + 2)))) & setMask_;
+    Entry found{};
+    if (Find(set, key, found) == Lookup::Found)
+        return {found.code, found.percentBTenths / TenthsPerUnit, found.percentSTenths / TenthsPerUnit};
+
     ForwardOutcome outcome{};
     outcome.code = CalcForward(state, glucose, hormone, kind, outcome.percentB, outcome.percentS);
-    Entry entry{g, h, 0, 0, static_cast<std::int16_t>(outcome.code), k, EntryUsed};
+    Entry entry{key.glucoseBits, key.hormoneBits, 0, 0, static_cast<std::int16_t>(outcome.code),
+                key.kind,        EntryUsed,       0};
     if (entry.code != outcome.code || !ToTenths(outcome.percentB, entry.percentBTenths) ||
         !ToTenths(outcome.percentS, entry.percentSTenths))
         return outcome;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(stripes_[set % CacheStripes].mutex);
+    Entry ways[CacheWays];
+    ReadSetLocked(set, ways);
     // A free way, else the ways in turn: the set's first way names the next victim.
     std::size_t victim = CacheWays;
     for (std::size_t w = 0; w < CacheWays && victim == CacheWays; ++w)
-        if (!(ways[w].state & EntryUsed) || holds(ways[w])) victim = w;
+        if (!(ways[w].state & EntryUsed) || key.HeldBy(ways[w])) victim = w;
     const std::uint8_t next = ways[0].state & ~EntryUsed;
     if (victim == CacheWays) victim = next % CacheWays;
     ways[victim] = entry;
     ways[0].state = static_cast<std::uint8_t>((ways[0].state & EntryUsed) | ((next + 1) % CacheWays));
+    WriteSetLocked(set, ways);
     return outcome;
 }
 

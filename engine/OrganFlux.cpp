@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ExactProduct.h"
+
 namespace vemra {
 namespace {
 
@@ -77,6 +79,15 @@ constexpr int NewtonStepLimit = 100;
 // the Newton loop is also built with the instruction inlined. Both give the
 // same bits: a fused multiply-add is correctly rounded by definition, and
 // -ffp-contract=off keeps the compiler from fusing anything else.
+//
+// WebAssembly has no fused multiply-add at all: std::fma there is a software
+// routine, slower than the rest of the Newton step together. It takes Dekker's
+// product instead (ExactProduct.h), the same exact error from plain products
+// and sums, so the bits are those of fma: every split and error here is exact
+// for iterates of magnitude 0 or 2^-242 to 2^497 (levels of specific insulin in
+// pmol/l lie far inside), and where a power overflows its error is not used.
+// Chosen at compile time: the split is slower than the instruction, and needs
+// every operation rounded to double once, which x87 arithmetic does not give.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
 #define VEMRA_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #define VEMRA_INLINED_INTO_CLONES __attribute__((always_inline)) inline
@@ -85,17 +96,26 @@ constexpr int NewtonStepLimit = 100;
 #define VEMRA_INLINED_INTO_CLONES
 #endif
 
+// a * b - p exactly, for p = a * b rounded.
+VEMRA_INLINED_INTO_CLONES double ProductError(double a, double b, double p) {
+#if defined(__wasm__)
+    return ProductErrorBySplit(a, b, p);
+#else
+    return std::fma(a, b, -p);
+#endif
+}
+
 struct Powers {
     double square, cube, fourth;
 };
 
 VEMRA_INLINED_INTO_CLONES Powers SmallPowers(double x) {
     const double p = x * x;
-    const double e = std::fma(x, x, -p);
+    const double e = ProductError(x, x, p);
     const double cubeHigh = p * x;
-    const double cubeLow = std::fma(p, x, -cubeHigh) + e * x;
+    const double cubeLow = ProductError(p, x, cubeHigh) + e * x;
     const double fourthHigh = p * p;
-    const double fourthLow = std::fma(p, p, -fourthHigh) + 2 * p * e;
+    const double fourthLow = ProductError(p, p, fourthHigh) + 2 * p * e;
     // A power that overflows stays infinite, as pow's does, rather than
     // turning into infinity minus infinity.
     return {p, std::isfinite(cubeHigh) ? cubeHigh + cubeLow : cubeHigh,

@@ -7,11 +7,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <thread>
 
 #include "engine/Engine.h"
 #include "engine/ForwardCache.h"
+#include "engine/UsableCores.h"
 #include "engine/rules/CellRules.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InsulinResistance.h"
@@ -32,9 +32,8 @@ constexpr char DecimalSeparators[] = {'.', ','};
 // Rows are handed out in chunks; a chunk is small enough to balance rows that
 // cost more (failed direct attempts) and large enough to keep the counter cold.
 constexpr std::size_t ChunkRows = 512;
-// Below this many rows one thread does it all, and no result cache is made.
+// Below this many rows one thread does it all.
 constexpr std::size_t RowsPerExtraThread = 2048;
-constexpr std::size_t RowsForCache = 4096;
 
 constexpr Quantity Hormones[] = {Quantity::Insulin, Quantity::SpecificInsulin, Quantity::CPeptide};
 
@@ -45,8 +44,22 @@ struct RowProblem {
     std::string text;
 };
 
+// One memo for every call of the process, made at the first call that uses it.
+ForwardCache& ProcessMemo() {
+    static ForwardCache memo;
+    return memo;
+}
+
+constexpr const char* MemoVariable = "VEMRA_MEMO";
+constexpr std::string_view MemoOff = "off";
+
+bool ProcessMemoOn() {
+    const char* setting = std::getenv(MemoVariable);
+    return !(setting && setting == MemoOff);
+}
+
 int ThreadCount(int requested, std::size_t rows) {
-    const int cores = requested > 0 ? requested : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = requested > 0 ? requested : UsableCores();
     const auto useful = static_cast<int>(std::min<std::size_t>(1 + rows / RowsPerExtraThread, 1024));
     return std::max(1, std::min(cores, useful));
 }
@@ -172,8 +185,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
     if (setup.hormone == Quantity::Glucose) throw ArgumentError("glucose is not a hormone");
     const rules::ColumnUnit hormoneColumn = ColumnFor(setup.hormone, setup.hormoneUnit, setup.hormoneFactor);
     const HormoneKind kind = rules::KindOf(setup.hormone);
-    std::unique_ptr<ForwardCache> cache;
-    if (n >= RowsForCache) cache = std::make_unique<ForwardCache>();
+    ForwardCache* const cache = ProcessMemoOn() ? &ProcessMemo() : nullptr;
 
     auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems, auto open) {
         EngineState state{};

@@ -86,6 +86,13 @@ struct ReverseRows {
 
 // Throws ArgumentError for a unit or factor it cannot use, Interrupted when
 // the stop check asked to stop.
+//
+// Forward results are remembered for the whole process, in one memo that every
+// call and thread shares (a fixed table, as batch's: 32 MB at most, keyed by
+// the exact values after unit conversion and the hormone), so that a call that
+// repeats the lab values of an earlier one (a notebook's second call, a Dask
+// worker's next partition) finds them. The environment variable VEMRA_MEMO=off,
+// read at each call, turns it off: every row is then calculated afresh.
 void Forward(const ForwardSetup& setup, const double* glucose, const double* hormone, std::size_t n,
              const ForwardRows& out, StatusTable& statuses);
 void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,

@@ -26,6 +26,7 @@
 #include "engine/Forward.h"
 #include "engine/ReferenceGrid.h"
 #include "engine/SteadyState.h"
+#include "engine/UsableCores.h"
 #include "engine/rules/Quantities.h"
 
 namespace {
@@ -177,7 +178,7 @@ int RunSweep() {
         for (int g = GlucoseLo; g <= GlucoseHi; ++g)
             for (int h = range.lo; h <= range.hi; ++h) inputs.push_back({g / 10.0, h / range.perUnit, range.kind});
 
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    const auto workers = static_cast<unsigned>(vemra::UsableCores());
     std::mutex report;
     std::vector<std::pair<Input, int>> failures;
     std::vector<vemra::EngineCounters> counters(workers);

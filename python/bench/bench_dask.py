@@ -21,7 +21,7 @@ from bench_forward import lab_values, rate
 def main(rows, partitions):
     glucose, insulin = lab_values(rows)
     frame = pd.DataFrame({"Glucose": glucose, "Insulin": insulin})
-    print(f"{os.cpu_count()} cores, {rows} rows, {partitions} partitions")
+    print(f"{len(os.sched_getaffinity(0))} cores, {rows} rows, {partitions} partitions")
     start = time.perf_counter()
     expected = vemra.calculate(frame)
     one = rate("vemra.calculate, one process", rows, time.perf_counter() - start)

@@ -32,7 +32,7 @@ def rate(label, rows, seconds):
 
 def main(cli, rows):
     glucose, insulin = lab_values(rows)
-    print(f"{os.cpu_count()} cores; {len(np.unique(glucose + 1000 * insulin))} distinct pairs")
+    print(f"{len(os.sched_getaffinity(0))} cores; {len(np.unique(glucose + 1000 * insulin))} distinct pairs")
     with tempfile.TemporaryDirectory() as work:
         source = os.path.join(work, "cohort.csv")
         pd.DataFrame({"id": np.arange(rows), "Glucose": glucose, "Insulin": insulin}).to_csv(source, index=False)

@@ -588,7 +588,7 @@ def test_one_core_and_all_cores_agree():
     glucose[::97] = np.nan
     one = vemra.forward(glucose, insulin, threads=1)
     every = vemra.forward(glucose, insulin)
-    alone = vemra.forward(glucose[:300], insulin[:300])  # too few rows for threads or the result cache
+    alone = vemra.forward(glucose[:300], insulin[:300])  # too few rows for threads
     for a, b in [(one, every), (vemra.ForwardResult(*(f[:300] for f in one)), alone)]:
         np.testing.assert_array_equal(a.percent_b, b.percent_b)
         np.testing.assert_array_equal(a.percent_s, b.percent_s)

@@ -2,7 +2,6 @@
 // one worker per core (each with its own engine work area) and come back in
 // input order to the writer, so memory holds only the blocks in flight.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "Batch.h"
 #include "BatchColumns.h"
@@ -25,6 +23,7 @@
 #include "Plot.h"
 #include "Progress.h"
 #include "WorkbookRun.h"
+#include "engine/UsableCores.h"
 
 namespace vemra::batch {
 namespace {
@@ -36,12 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t BlockRows = 2048;
 constexpr std::size_t BlockBytes = 256 * 1024;
 constexpr int BlocksPerWorker = 3;
-
-int UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 struct InputFile {
     int fd = 0;

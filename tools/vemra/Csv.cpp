@@ -322,11 +322,24 @@ bool Reader::Next(RecordBlock& block) {
     std::uint64_t quoteLine = line_;
     std::size_t fieldBegin = 0;
     auto relative = [&] { return block.raw.size() - record.rawBegin; };
-    auto keep = [&](char c) {
-        if (relative() >= MaxRecordBytes)
+    auto checkLength = [&](std::size_t added) {
+        if (relative() + added > MaxRecordBytes)
             throw CsvError(record.line, "a record longer than " + std::to_string(MaxRecordBytes) +
                                             " bytes; no spreadsheet row is that long");
+    };
+    auto keep = [&](char c) {
+        checkLength(1);
         block.raw.push_back(c);
+    };
+    auto keepRun = [&](const char* begin, std::size_t count) {
+        checkLength(count);
+        block.raw.append(begin, count);
+    };
+    // Where the unquoted text from `from` ends in the buffer: at a delimiter, a
+    // line end or the end of what is read.
+    auto unquotedEnd = [&](std::size_t from) {
+        while (from < end_ && buffer_[from] != delimiter_ && buffer_[from] != '\n' && buffer_[from] != '\r') ++from;
+        return from;
     };
     auto endField = [&] {
         block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), static_cast<std::uint32_t>(relative())});
@@ -344,11 +357,43 @@ bool Reader::Next(RecordBlock& block) {
         return true;
     };
 
+    // A whole line in the buffer without a quote or a lone carriage return,
+    // as most of a cohort's lines are: the same record, split at its
+    // delimiters in one pass.
+    const char* const lineBegin = buffer_.data() + pos_;
+    if (const auto* newline = static_cast<const char*>(std::memchr(lineBegin, '\n', end_ - pos_))) {
+        const bool crlf = newline > lineBegin && newline[-1] == '\r';
+        const auto length = static_cast<std::size_t>(newline - lineBegin) - (crlf ? 1 : 0);
+        if (length <= MaxRecordBytes && !std::memchr(lineBegin, Quote, length) &&
+            !std::memchr(lineBegin, '\r', length)) {
+            block.raw.append(lineBegin, length);
+            for (std::size_t k = 0; k < length; ++k)
+                if (lineBegin[k] == delimiter_) {
+                    block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), static_cast<std::uint32_t>(k)});
+                    fieldBegin = k + 1;
+                }
+            pos_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
+            ++line_;
+            return endRecord(crlf ? "\r\n" : "\n");
+        }
+    }
+
     for (;;) {
         if (pos_ == end_ && !Fill()) {
             if (state == State::Quoted)
                 throw CsvError(quoteLine, "a quoted field is not closed (its quote opens on this line)");
             return endRecord({});
+        }
+        // An unquoted field's text, which holds no delimiter or line end, is
+        // kept in one piece: most of a cohort's bytes.
+        if (state == State::Unquoted || (state == State::FieldStart && buffer_[pos_] != Quote)) {
+            const std::size_t stop = unquotedEnd(pos_);
+            if (stop > pos_) {
+                keepRun(&buffer_[pos_], stop - pos_);
+                pos_ = stop;
+                state = State::Unquoted;
+                continue;
+            }
         }
         const char c = buffer_[pos_++];
         if (state == State::Quoted) {

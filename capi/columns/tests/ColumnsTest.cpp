@@ -1,10 +1,11 @@
 // The column core on its own, so that the sanitizer build runs it: threads,
-// the shared result cache and the status table.
+// the process's result memo and the status table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,35 @@ TEST(Columns, ManyRowsGiveTheSameResultsOnOneThreadAndOnSeveral) {
     }
     EXPECT_EQ(StatusOf(one, 0), "glucose missing");
     EXPECT_EQ(one.code[0], ResultInputMissing);
+}
+
+// The process's memo serves a call with what earlier calls calculated, small
+// calls too; with VEMRA_MEMO=off every row is calculated afresh. The answers
+// are the same either way, row by row.
+TEST(Columns, TheProcessMemoGivesTheAnswersOfAFreshCalculation) {
+    std::vector<double> glucose, insulin;
+    for (int k = 0; k < 3000; ++k) {
+        glucose.push_back(3.5 + (k % 97) / 10.0);
+        insulin.push_back(25 + (k * 11) % 300);
+    }
+    const Rows first = Calculate(glucose, insulin, 2);
+    const Rows again = Calculate(glucose, insulin, 3);
+    const std::vector<double> fewGlucose(glucose.begin(), glucose.begin() + 50);
+    const std::vector<double> fewInsulin(insulin.begin(), insulin.begin() + 50);
+    const Rows few = Calculate(fewGlucose, fewInsulin, 1);
+    ASSERT_EQ(setenv("VEMRA_MEMO", "off", 1), 0);
+    const Rows fresh = Calculate(glucose, insulin, 2);
+    unsetenv("VEMRA_MEMO");
+    for (std::size_t r = 0; r < glucose.size(); ++r)
+        for (const Rows* rows : {&again, &fresh, &few}) {
+            if (rows == &few && r >= fewGlucose.size()) continue;
+            ASSERT_EQ(rows->code[r], first.code[r]) << r;
+            ASSERT_EQ(StatusOf(*rows, r), StatusOf(first, r)) << r;
+            if (first.code[r] != 0) continue;
+            ASSERT_EQ(rows->percentB[r], first.percentB[r]) << r;
+            ASSERT_EQ(rows->percentS[r], first.percentS[r]) << r;
+            ASSERT_EQ(rows->ir[r], first.ir[r]) << r;
+        }
 }
 
 TEST(Columns, ReferenceRowAmongProblems) {

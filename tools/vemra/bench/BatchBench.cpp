@@ -1,16 +1,21 @@
 // Benchmark of `vemra batch` end to end (reading, calculating, writing):
-// generates cohort CSVs spread over the accepted ranges, runs the tool on them
-// for each hormone kind on one core and on two, and prints rows per second,
-// the speed-up and the peak resident memory of the tool.
+// generates cohort CSVs, runs the tool on them for each hormone kind with one
+// job on one core and with N jobs on N cores, and prints rows per second, the
+// speed-up and the peak resident memory of the tool.
 //
-//   vemra_batch_bench [--rows N] [--cohort tenth|whole|distinct]... [--hormone NAME]...
-//                     [--vemra PATH]... [--keep DIR]
+//   vemra_batch_bench [--rows N] [--cohort lab|tenth|whole|distinct]... [--hormone NAME]...
+//                     [--vemra PATH]... [--jobs N] [--runs R] [--keep DIR]
 //
-// Cohorts: "tenth" as labs report at their finest (glucose and insulin by 0.1,
-// C-peptide by 0.01), "whole" with insulin and specific insulin in whole
-// pmol/l, "distinct" with full-precision values, so that every row needs its
-// own engine calculation. Each --vemra names a build of the tool to measure
-// side by side with the others in the same run (default: this build's).
+// Cohorts: "lab" as a clinic's fasting samples are (clustered around typical
+// values, glucose by 0.1 mmol/l, insulin in whole pmol/l: few distinct pairs,
+// most rows remembered), "tenth" spread over the accepted ranges as labs report
+// at their finest (glucose and insulin by 0.1, C-peptide by 0.01), "whole" with
+// insulin and specific insulin in whole pmol/l, "distinct" with full-precision
+// values, so that every row needs its own engine calculation. Each --vemra
+// names a build of the tool to measure side by side with the others in the
+// same run (default: this build's); the runs alternate between the builds.
+// --jobs N (default 2) takes the first N of the processors this process may
+// run on; --runs R (default 1) prints the median of R runs of each.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,11 +35,14 @@
 
 namespace {
 
+// An accepted range, and where a clinic's fasting values gather: the median
+// and the spread of a log-normal distribution (as the Python benchmarks' lab values).
 struct Range {
     double lower, upper;
+    double typical, spread;
 };
-constexpr Range Glucose{3, 25};
-constexpr Range Hormones[] = {{20, 400}, {20, 300}, {0.2, 3.5}};
+constexpr Range Glucose{3, 25, 5.5, 0.18};
+constexpr Range Hormones[] = {{20, 400, 60, 0.5}, {20, 300, 45, 0.5}, {0.2, 3.5, 0.8, 0.5}};
 constexpr const char* HormoneOptions[] = {"insulin", "specific-insulin", "c-peptide"};
 
 // How a cohort writes its values: printf formats of glucose and the three hormones.
@@ -42,20 +50,29 @@ struct Cohort {
     const char* name;
     const char* description;
     const char* formats[4];
+    bool clustered;  // around the typical values, else spread evenly over the ranges
 };
 constexpr Cohort Cohorts[] = {
-    {"tenth", "lab precision: glucose, insulin by 0.1, C-peptide by 0.01", {"%.1f", "%.1f", "%.1f", "%.2f"}},
-    {"whole", "insulin in whole pmol/l: glucose by 0.1, C-peptide by 0.01", {"%.1f", "%.0f", "%.0f", "%.2f"}},
-    {"distinct", "full precision, all distinct", {"%.6f", "%.6f", "%.6f", "%.6f"}},
+    {"lab",
+     "fasting samples around typical values: glucose by 0.1, insulin whole pmol/l, C-peptide by 0.01",
+     {"%.1f", "%.0f", "%.0f", "%.2f"},
+     true},
+    {"tenth", "lab precision: glucose, insulin by 0.1, C-peptide by 0.01", {"%.1f", "%.1f", "%.1f", "%.2f"}, false},
+    {"whole", "insulin in whole pmol/l: glucose by 0.1, C-peptide by 0.01", {"%.1f", "%.0f", "%.0f", "%.2f"}, false},
+    {"distinct", "full precision, all distinct", {"%.6f", "%.6f", "%.6f", "%.6f"}, false},
 };
 
-// A value drawn uniformly from the range and printed as the cohort prints it;
-// one that rounds outside the range is drawn again.
-std::string Draw(std::mt19937_64& rng, const Range& range, const char* format) {
-    std::uniform_real_distribution<double> uniform(range.lower, range.upper);
+double DrawValue(std::mt19937_64& rng, const Range& range, bool clustered) {
+    if (!clustered) return std::uniform_real_distribution<double>(range.lower, range.upper)(rng);
+    return std::lognormal_distribution<double>(std::log(range.typical), range.spread)(rng);
+}
+
+// A value drawn for the cohort and printed as the cohort prints it; one that
+// rounds outside the range is drawn again.
+std::string Draw(std::mt19937_64& rng, const Range& range, const char* format, bool clustered) {
     for (;;) {
         char text[32];
-        std::snprintf(text, sizeof text, format, uniform(rng));
+        std::snprintf(text, sizeof text, format, DrawValue(rng, range, clustered));
         const double value = std::strtod(text, nullptr);
         if (value >= range.lower && value <= range.upper) return text;
     }
@@ -70,10 +87,10 @@ void Generate(const std::string& path, long rows, const Cohort& cohort) {
     std::mt19937_64 rng(20261215);
     std::fprintf(file, "id,glucose,insulin,specific insulin,C-peptide\n");
     for (long k = 1; k <= rows; ++k) {
-        const std::string g = Draw(rng, Glucose, cohort.formats[0]);
-        const std::string i = Draw(rng, Hormones[0], cohort.formats[1]);
-        const std::string si = Draw(rng, Hormones[1], cohort.formats[2]);
-        const std::string c = Draw(rng, Hormones[2], cohort.formats[3]);
+        const std::string g = Draw(rng, Glucose, cohort.formats[0], cohort.clustered);
+        const std::string i = Draw(rng, Hormones[0], cohort.formats[1], cohort.clustered);
+        const std::string si = Draw(rng, Hormones[1], cohort.formats[2], cohort.clustered);
+        const std::string c = Draw(rng, Hormones[2], cohort.formats[3], cohort.clustered);
         std::fprintf(file, "%ld,%s,%s,%s,%s\n", k, g.c_str(), i.c_str(), si.c_str(), c.c_str());
     }
     std::fclose(file);
@@ -85,14 +102,27 @@ struct RunFigures {
     long peakKilobytes;
 };
 
-// Runs vemra batch pinned to the first `cores` CPUs, output to /dev/null.
+// The first `count` of the processors this process may run on.
+cpu_set_t FirstUsableCpus(int count) {
+    cpu_set_t usable;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    if (sched_getaffinity(0, sizeof usable, &usable) != 0) {
+        for (int c = 0; c < count; ++c) CPU_SET(c, &chosen);
+        return chosen;
+    }
+    for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&chosen) < count; ++c)
+        if (CPU_ISSET(c, &usable)) CPU_SET(c, &chosen);
+    return chosen;
+}
+
+// Runs vemra batch pinned to the first `cores` usable CPUs (so with as many
+// jobs), output to /dev/null.
 RunFigures RunBatch(const std::string& vemra, const std::string& input, const char* hormone, int cores) {
+    const cpu_set_t set = FirstUsableCpus(cores);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (int c = 0; c < cores; ++c) CPU_SET(c, &set);
         sched_setaffinity(0, sizeof set, &set);
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 2);
@@ -113,10 +143,16 @@ RunFigures RunBatch(const std::string& vemra, const std::string& input, const ch
     return {seconds, cpu, usage.ru_maxrss};
 }
 
+// The run of median wall-clock time.
+RunFigures Median(std::vector<RunFigures> runs) {
+    std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+}
+
 int Usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--rows N] [--cohort tenth|whole|distinct]... [--hormone NAME]... [--vemra PATH]... "
-                 "[--keep DIR]\n",
+                 "usage: %s [--rows N] [--cohort lab|tenth|whole|distinct]... [--hormone NAME]... [--vemra PATH]... "
+                 "[--jobs N] [--runs R] [--keep DIR]\n",
                  program);
     return 2;
 }
@@ -129,6 +165,8 @@ int main(int argc, char** argv) {
     std::vector<const char*> hormones;
     std::vector<std::string> builds;
     std::string keep;
+    int jobs = 2;
+    int runs = 1;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
         const bool valued = k + 1 < argc;
@@ -144,6 +182,10 @@ int main(int argc, char** argv) {
             hormones.push_back(argv[++k]);
         } else if (arg == "--vemra" && valued) {
             builds.push_back(argv[++k]);
+        } else if (arg == "--jobs" && valued) {
+            jobs = std::max(1, std::atoi(argv[++k]));
+        } else if (arg == "--runs" && valued) {
+            runs = std::max(1, std::atoi(argv[++k]));
         } else if (arg == "--keep" && valued) {
             keep = argv[++k];
         } else {
@@ -159,25 +201,35 @@ int main(int argc, char** argv) {
     const std::string folder = keep.empty() ? std::string(mkdtemp(directory)) : keep;
     std::printf("vemra batch on %ld rows, output to /dev/null\n", rows);
     for (std::size_t b = 0; b < builds.size(); ++b) std::printf("build %zu: %s\n", b + 1, builds[b].c_str());
-    std::printf("%-9s %-17s %5s %14s %14s %9s %14s %11s\n", "cohort", "hormone", "build", "1 core rows/s",
-                "2 cores rows/s", "speed-up", "peak RSS (MB)", "CPU us/row");
+    char manyHeader[32];
+    std::snprintf(manyHeader, sizeof manyHeader, "%d jobs rows/s", jobs);
+    std::printf("%-9s %-17s %5s %14s %14s %9s %14s %11s\n", "cohort", "hormone", "build", "1 job rows/s", manyHeader,
+                "speed-up", "peak RSS (MB)", "CPU us/row");
     for (const Cohort* cohort : cohorts) {
         const std::string input = folder + "/cohort-" + cohort->name + ".csv";
         Generate(input, rows, *cohort);
-        for (const char* hormone : hormones)
+        for (const char* hormone : hormones) {
+            // Each build's runs, one job and `jobs` jobs in turn, the builds alternating.
+            std::vector<std::vector<RunFigures>> one(builds.size()), many(builds.size());
+            for (int run = 0; run < runs; ++run)
+                for (std::size_t b = 0; b < builds.size(); ++b) {
+                    one[b].push_back(RunBatch(builds[b], input, hormone, 1));
+                    many[b].push_back(RunBatch(builds[b], input, hormone, jobs));
+                }
             for (std::size_t b = 0; b < builds.size(); ++b) {
-                const RunFigures one = RunBatch(builds[b], input, hormone, 1);
-                const RunFigures two = RunBatch(builds[b], input, hormone, 2);
+                const RunFigures single = Median(one[b]);
+                const RunFigures parallel = Median(many[b]);
                 std::printf("%-9s %-17s %5zu %14.0f %14.0f %9.2f %14.1f %11.2f\n", cohort->name, hormone, b + 1,
-                            rows / one.seconds, rows / two.seconds, one.seconds / two.seconds,
-                            std::max(one.peakKilobytes, two.peakKilobytes) / 1024.0, one.cpuSeconds / rows * 1e6);
-                std::fflush(stdout);
+                            rows / single.seconds, rows / parallel.seconds, single.seconds / parallel.seconds,
+                            std::max(single.peakKilobytes, parallel.peakKilobytes) / 1024.0,
+                            single.cpuSeconds / rows * 1e6);
             }
+            std::fflush(stdout);
+        }
         if (keep.empty()) std::remove(input.c_str());
     }
     for (const Cohort* cohort : cohorts) std::printf("%-9s %s\n", cohort->name, cohort->description);
-    std::printf(
-        "(CPU us/row: user and system time of the one-core run; the machine's other load does not change it)\n");
+    std::printf("(CPU us/row: user and system time of the one-job run; the machine's other load does not change it)\n");
     if (keep.empty()) rmdir(folder.c_str());
     return 0;
 }
