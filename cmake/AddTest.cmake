@@ -8,12 +8,13 @@
 #                  [LABELS label...]         on every test of the program
 #                  [ENVIRONMENT name=value...]
 #                  [DISCOVERY_TIMEOUT seconds]
+#                  [PREFIX text]             before the name of every test
 #                  [OWN_MAIN])               the sources hold main(); else GoogleTest's
 #
 # Labels and environment are set by a script CTest reads after the list of tests, since
 # gtest_discover_tests cannot hand on properties with more than one value.
 function(vemra_add_test)
-    cmake_parse_arguments(PARSE_ARGV 0 ARG "OWN_MAIN" "NAME;DISCOVERY_TIMEOUT"
+    cmake_parse_arguments(PARSE_ARGV 0 ARG "OWN_MAIN" "NAME;DISCOVERY_TIMEOUT;PREFIX"
                           "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;LABELS;ENVIRONMENT")
     if(NOT ARG_NAME OR NOT ARG_SOURCES OR ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "vemra_add_test: NAME and SOURCES, and no other arguments: ${ARG_UNPARSED_ARGUMENTS}")
@@ -35,7 +36,10 @@ function(vemra_add_test)
     endif()
     set(discovery)
     if(ARG_DISCOVERY_TIMEOUT)
-        set(discovery DISCOVERY_TIMEOUT ${ARG_DISCOVERY_TIMEOUT})
+        list(APPEND discovery DISCOVERY_TIMEOUT ${ARG_DISCOVERY_TIMEOUT})
+    endif()
+    if(ARG_PREFIX)
+        list(APPEND discovery TEST_PREFIX ${ARG_PREFIX})
     endif()
     gtest_discover_tests(${ARG_NAME} NO_PRETTY_VALUES ${discovery} TEST_LIST ${ARG_NAME}_TESTS)
     set(properties)

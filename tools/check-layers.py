@@ -175,7 +175,7 @@ def commands(text, names):
 def test_target(arguments):
     """(NAME, LIBS) of a vemra_add_test call's arguments."""
     keywords = ("NAME", "SOURCES", "LIBS", "INCLUDES", "DEFINITIONS", "DEPENDS", "LABELS", "ENVIRONMENT",
-                "DISCOVERY_TIMEOUT", "OWN_MAIN")
+                "DISCOVERY_TIMEOUT", "PREFIX", "OWN_MAIN")
     values, keyword = {}, None
     for argument in arguments:
         if argument in keywords:

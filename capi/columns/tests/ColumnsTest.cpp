@@ -2,6 +2,8 @@
 // the shared result cache and the status table.
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -105,8 +107,7 @@ const ValueCase ValueCases[] = {
     {"Negative", -5.0, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases), vemra::test::CaseName());
 
 // A text cell read with either decimal separator: the other one makes the
 // text no number (+infinity); a blank cell is missing (NaN).
@@ -138,8 +139,7 @@ const CellCase CellCases[] = {
     {"Blank", "  ", ',', NAN},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cells, ColumnCellTest, testing::ValuesIn(CellCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, ColumnCellTest, testing::ValuesIn(CellCases), vemra::test::CaseName());
 
 TEST(Columns, ADecimalSeparatorIsAPointOrAComma) {
     EXPECT_EQ(DecimalSeparatorNamed(".", "decimal"), '.');
