@@ -34,26 +34,15 @@ std::vector<double> Lattice() {
     return values;
 }
 
+// A hormone and where the reverse calculation leaves its own level, unrounded.
+// The shown levels are rounded (glucose and insulin to 0.1), and forward of the
+// rounded levels lands away from the pair: 100 and 100 show 4.9 and 53.8,
+// which give 99.5 and 99.9.
 struct HormoneCase {
     const char* name;
     HormoneKind kind;
+    double EngineState::*steadyLevel;
 };
-
-// The reverse calculation's own level of the hormone, unrounded. The shown
-// levels are rounded (glucose and insulin to 0.1), and forward of the rounded
-// levels lands away from the pair: 100 and 100 show 4.9 and 53.8, which give
-// 99.5 and 99.9.
-double SteadyHormone(const EngineState& state, HormoneKind kind) {
-    switch (kind) {
-        case HormoneKind::Insulin:
-            return state.ModelInsulin;
-        case HormoneKind::SpecificInsulin:
-            return state.ModelSpecificInsulin;
-        case HormoneKind::CPeptide:
-            return state.ModelCPeptide;
-    }
-    return NAN;
-}
 
 struct RoundTrip {
     int reverseCode = 0;
@@ -62,14 +51,14 @@ struct RoundTrip {
     double percentS = 0.0;
 };
 
-RoundTrip ReverseThenForward(double percentB, double percentS, HormoneKind kind) {
+RoundTrip ReverseThenForward(double percentB, double percentS, const HormoneCase& hormone) {
     EngineState reverse;
     double glucose = 0, insulin = 0, specificInsulin = 0, cPeptide = 0;
     RoundTrip trip;
     trip.reverseCode = CalcReverse(reverse, percentB, percentS, glucose, insulin, specificInsulin, cPeptide);
     EngineState forward;
-    trip.forwardCode =
-        CalcForward(forward, reverse.ModelGlucose, SteadyHormone(reverse, kind), kind, trip.percentB, trip.percentS);
+    trip.forwardCode = CalcForward(forward, reverse.ModelGlucose, reverse.*hormone.steadyLevel, hormone.kind,
+                                   trip.percentB, trip.percentS);
     return trip;
 }
 
@@ -109,7 +98,7 @@ TEST_P(RoundTripTest, ForwardFindsEveryPairOfTheLatticeAgain) {
     Failures failures;
     for (double percentB : Lattice()) {
         for (double percentS : Lattice()) {
-            const RoundTrip trip = ReverseThenForward(percentB, percentS, GetParam().kind);
+            const RoundTrip trip = ReverseThenForward(percentB, percentS, GetParam());
             if (trip.reverseCode != ResultOk || !Recovers(trip, percentB, percentS)) {
                 failures.Add(percentB, percentS, trip);
             }
@@ -123,7 +112,7 @@ TEST_P(RoundTripTest, ForwardFindsEveryPairOfTheLatticeAgain) {
 TEST_P(RoundTripTest, NoBetaCellFunctionLeavesNoHormoneForForward) {
     Failures failures;
     for (double percentS : Lattice()) {
-        const RoundTrip trip = ReverseThenForward(0.0, percentS, GetParam().kind);
+        const RoundTrip trip = ReverseThenForward(0.0, percentS, GetParam());
         if (trip.reverseCode != ResultOk || !FailsWithNoValue(trip, ResultInvalidInput)) {
             failures.Add(0.0, percentS, trip);
         }
@@ -136,7 +125,7 @@ TEST_P(RoundTripTest, NoBetaCellFunctionLeavesNoHormoneForForward) {
 TEST_P(RoundTripTest, NoSensitivityIsFoundAgainOrCalledNotPositive) {
     Failures failures;
     for (double percentB : Lattice()) {
-        const RoundTrip trip = ReverseThenForward(percentB, 0.0, GetParam().kind);
+        const RoundTrip trip = ReverseThenForward(percentB, 0.0, GetParam());
         if (trip.reverseCode != ResultOk ||
             !(Recovers(trip, percentB, 0.0) || FailsWithNoValue(trip, ResultNonPositiveSolution))) {
             failures.Add(percentB, 0.0, trip);
@@ -146,9 +135,10 @@ TEST_P(RoundTripTest, NoSensitivityIsFoundAgainOrCalledNotPositive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hormones, RoundTripTest,
-                         testing::Values(HormoneCase{"Insulin", HormoneKind::Insulin},
-                                         HormoneCase{"SpecificInsulin", HormoneKind::SpecificInsulin},
-                                         HormoneCase{"CPeptide", HormoneKind::CPeptide}),
+                         testing::Values(HormoneCase{"Insulin", HormoneKind::Insulin, &EngineState::ModelInsulin},
+                                         HormoneCase{"SpecificInsulin", HormoneKind::SpecificInsulin,
+                                                     &EngineState::ModelSpecificInsulin},
+                                         HormoneCase{"CPeptide", HormoneKind::CPeptide, &EngineState::ModelCPeptide}),
                          vemra::test::CaseName());
 
 }  // namespace
