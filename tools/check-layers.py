@@ -4,8 +4,9 @@
 Three kinds of use are checked, each against the table:
   - `#include "..."` in C and C++ files (the header is found beside the file,
     from the top of the tree, or by its unique name in the tree);
-  - `target_link_libraries` in CMake files (a target belongs to the folder whose
-    CMakeLists.txt defines it, unless the table places it elsewhere);
+  - `target_link_libraries`, and the LIBS of `vemra_add_test`, in CMake files (a
+    target belongs to the folder whose CMakeLists.txt defines it, unless the
+    table places it elsewhere);
   - paths into other folders in CMake files (sources compiled or staged from
     another folder, scripts run from it), written from ${PROJECT_SOURCE_DIR},
     ${CMAKE_SOURCE_DIR}, ${CMAKE_CURRENT_SOURCE_DIR} or ${CMAKE_CURRENT_LIST_DIR}.
@@ -171,15 +172,50 @@ def commands(text, names):
         yield match.group(1).lower(), body.split(), match.start()
 
 
+def test_target(arguments):
+    """(NAME, LIBS) of a vemra_add_test call's arguments."""
+    keywords = ("NAME", "SOURCES", "LIBS", "INCLUDES", "DEFINITIONS", "DEPENDS", "LABELS", "ENVIRONMENT",
+                "DISCOVERY_TIMEOUT", "PREFIX", "OWN_MAIN")
+    values, keyword = {}, None
+    for argument in arguments:
+        if argument in keywords:
+            keyword = argument
+            values.setdefault(keyword, [])
+        elif keyword:
+            values[keyword].append(argument)
+    name = values.get("NAME", [""])
+    return (name[0] if name else ""), values.get("LIBS", [])
+
+
+def definitions(text):
+    """(target, offset) of each target a CMake text defines."""
+    for command, arguments, offset in commands(text, ["add_library", "add_executable", "vemra_add_fuzzer",
+                                                      "vemra_add_test"]):
+        target = test_target(arguments)[0] if command == "vemra_add_test" else (arguments or [""])[0]
+        if target:
+            yield target, offset
+
+
+def links(text):
+    """(target, libraries, offset) of each link in a CMake text."""
+    for command, arguments, offset in commands(text, ["target_link_libraries", "vemra_add_test"]):
+        if command == "vemra_add_test":
+            target, libraries = test_target(arguments)
+        else:
+            target, libraries = (arguments[0], arguments[1:]) if arguments else ("", [])
+        if target:
+            yield target, libraries, offset
+
+
 def target_folders(tree, layers, files):
     """Each target defined in the tree, and the folder it belongs to."""
     folders = {}
     for cmake in cmake_files(files):
-        for _, arguments, _ in commands(read(tree, cmake), ["add_library", "add_executable", "vemra_add_fuzzer"]):
+        for target, _ in definitions(read(tree, cmake)):
             # The first definition wins: the separate cross-build projects define
             # targets of the same names over the same sources.
-            if arguments and "$" not in arguments[0]:
-                folders.setdefault(arguments[0], layers.folder_of(os.path.dirname(cmake)))
+            if "$" not in target:
+                folders.setdefault(target, layers.folder_of(os.path.dirname(cmake)))
     folders.update(layers.targets)
     return folders
 
@@ -191,16 +227,12 @@ def check_links(tree, layers, files, problems):
         if folder is None:
             continue
         text = read(tree, cmake)
-        defined_here = {arguments[0] for _, arguments, _ in commands(text, ["add_library", "add_executable"])
-                        if arguments}
-        for _, arguments, offset in commands(text, ["target_link_libraries"]):
-            if not arguments:
-                continue
-            target = arguments[0]
+        defined_here = {target for target, _ in definitions(text)}
+        for target, libraries, offset in links(text):
             target_folder = folder if target in defined_here and target not in layers.targets \
                 else folders.get(target, folder)
             tests = in_test_folder(cmake, folder)
-            for library in arguments[1:]:
+            for library in libraries:
                 used = folders.get(library)
                 if used is None:
                     used = next((name for prefix, name in EXTERNAL_TARGETS if library.startswith(prefix)), None)

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "AppTestSupport.h"
 
 #include <QApplication>
@@ -121,8 +122,7 @@ TEST_P(InputEntryTest, AnEnteredValueClearsTheResultsAndARefusedOneLeavesThem) {
     EXPECT_TRUE(messages_.shown.empty()) << MessageTexts().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, InputEntryTest, ::testing::ValuesIn(Ways),
-                         [](const ::testing::TestParamInfo<EntryWay>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryWay, InputEntryTest, ::testing::ValuesIn(Ways), vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::app::fakes

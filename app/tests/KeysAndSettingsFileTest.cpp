@@ -1,5 +1,6 @@
 // The access keys of each window; results that a changed factor makes stale;
 // a settings file that cannot be read at start-up.
+#include "CaseName.h"
 #include "AppTestSupport.h"
 #include "app/FrmAbout.h"
 #include "app/Prefs.h"
@@ -96,7 +97,7 @@ TEST_P(StaleResultsTest, OkWithAnotherFactorOfTheUnitInUseClearsTheResults) {
 INSTANTIATE_TEST_SUITE_P(App, StaleResultsTest,
                          ::testing::Values(StaleCase{"SecondUnit", 1, "10.0", true},
                                            StaleCase{"FirstUnit", 0, "60", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vemra::test::CaseName());
 
 using UnreadableSettingsTest = AppTest;
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace {
 
 TEST(CApi, ForwardAndReverseGiveTheCalculatorsNumbers) {
@@ -63,7 +65,7 @@ TEST_P(CApiNonFinite, ReverseFailsWithNoValue) {
 INSTANTIATE_TEST_SUITE_P(Cases, CApiNonFinite,
                          testing::Values(NonFiniteCase{"HugeBetaCellFunction", 1e200, 100},
                                          NonFiniteCase{"LargestSensitivity", 100, 1e308}),
-                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 // Rows of every kind, and one of no kind, as the vector form takes them.
 const std::vector<double> RowGlucose = {5.0, 8.6, 0, 12.3, 5.0, 5.0};
@@ -182,8 +184,7 @@ const QuantityCase QuantityCases[] = {
     {"CPeptide", VEMRA_QUANTITY_C_PEPTIDE, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, 0.111, 0.999},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, CApiQuantity, testing::ValuesIn(QuantityCases),
-                         [](const testing::TestParamInfo<QuantityCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, CApiQuantity, testing::ValuesIn(QuantityCases), vemra::test::CaseName());
 
 TEST(CApi, BadQuantitiesAndUnitsGiveNoRule) {
     for (int quantity : {-1, 4}) {
@@ -275,8 +276,7 @@ const CheckCase CheckCases[] = {
     {"BadUnit", VEMRA_QUANTITY_INSULIN, 2, 60, 6.945, VEMRA_BAD_ARGUMENT, NAN, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, CApiCheckInput, testing::ValuesIn(CheckCases),
-                         [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, CApiCheckInput, testing::ValuesIn(CheckCases), vemra::test::CaseName());
 
 TEST(CApi, CheckInputRefusesANullOutput) {
     EXPECT_EQ(vemra_check_input(VEMRA_QUANTITY_GLUCOSE, 0, 5.0, 0.0555, nullptr), VEMRA_BAD_ARGUMENT);
@@ -323,8 +323,7 @@ const FormatCase FormatCases[] = {
     {"NotFinite", NAN, 1, 16, 0, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, CApiFormatFixed, testing::ValuesIn(FormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, CApiFormatFixed, testing::ValuesIn(FormatCases), vemra::test::CaseName());
 
 TEST(CApi, FormatFixedRefusesANullBuffer) {
     EXPECT_EQ(vemra_format_fixed(1.0, 1, nullptr, 16), -1);

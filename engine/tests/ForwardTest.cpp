@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "engine/Engine.h"
 #include "engine/Forward.h"
 
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(DirectSolutions, CalcForwardTest,
                                          // the unrounded steady state of %B = %S = 100, given back
                                          ForwardCase{"UnroundedReferenceState", 4.886530408, 53.77937442, Ins, 0, 100.0,
                                                      100.0}),
-                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 // Inputs inside the wide insulin start-point window whose shown %S the moved
 // start decides: from the unmoved start each would end one tenth away.
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(MovedStarts, CalcForwardTest,
                                          ForwardCase{"Glucose23p7Insulin72p4", 23.7, 72.4, Ins, 0, 7.8, 10.0},
                                          ForwardCase{"Glucose24p0Insulin65p2", 24.0, 65.2, Ins, 0, 7.0, 8.9},
                                          ForwardCase{"Glucose24p2Insulin229p7", 24.2, 229.7, Ins, 0, 25.6, 2.2}),
-                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(RefusedInputs, CalcForwardTest,
                          testing::Values(ForwardCase{"GlucoseAboveLimit", 25.2, 60, Ins, -7, 0.0, X},
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(RefusedInputs, CalcForwardTest,
                                          ForwardCase{"NotANumberGlucose", NaN, 60, Ins, -6, X, X},
                                          ForwardCase{"NotANumberCPeptide", 5, NaN, CPep, -6, X, X},
                                          ForwardCase{"MinusInfinityGlucose", -Inf, 60, Ins, -6, X, X}),
-                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 // Direct attempts that fail: on the 0.1 lattice the first corner poses the
 // same problem again and fails too; off it, all four corners may succeed and
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(FailedDirectAttempts, CalcForwardTest,
                                          ForwardCase{"OffTheLatticeBlended", 21.25, 1609.05, Ins, -5, 229.8, 1.5},
                                          ForwardCase{"OffTheLatticeBlendedAfterAnotherFailure", 23.16, 1045.71, Ins, -4,
                                                      141.2, 1.2}),
-                         [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 TEST(CalcForward, GlucoseJustBelowTheLimitIsSolved) {
     double b, s;
@@ -150,6 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"SpecificInsulinLowGlucoseWindowMovesUp", SpecIns, 6.3, 283.8, +0.3},
                     LookupCase{"CPeptideAboveLowGlucoseWindowStays", CPep, 6.3, 283.9, 0.0},
                     LookupCase{"TypicalInsulinStays", Ins, 5.0, 60, 0.0}),
-    [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "engine/OrganFlux.h"
 
 namespace {
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LossCase{"OnAnEarlyPoint", 10.2, 0.0004}, LossCase{"OnALatePoint", 29.8, 0.5595},
                     LossCase{"BetweenLatePoints", 29.9, 0.5630}, LossCase{"AtThirty", 30.0, 0.5665},
                     LossCase{"ExtendsTheLastSegment", 40.0, 0.9165}),
-    [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 TEST(GlucoseOnlyRemoval, TendsToOneHalf) {
     EXPECT_EQ(TanhRemoval(0.0), 0.0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "engine/ReferenceGrid.h"
 
 namespace {
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridEstimateOutside,
                                          OutsideCase{"HormoneBelowGrid", 5.0, 1.0, 5.0, 20},
                                          OutsideCase{"LowGlucoseHighHormone", 0.001, 5000, 3.0, 400},
                                          OutsideCase{"HighGlucoseLowHormone", 100, 5.0, 25.0, 20}),
-                         [](const testing::TestParamInfo<OutsideCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 TEST(GridEstimate, NotANumberGivesNotANumberWithoutFault) {
     double b = 0, s = 0;

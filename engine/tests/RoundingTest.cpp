@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -29,6 +30,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundCase{"NoValueKeptAtTwoDecimals", -999.0, 2, -999.0},
                     RoundCase{"CPeptideToTwoDecimals", 0.4577182351, 2, 0.46},
                     RoundCase{"InsulinToOneDecimal", 53.77937442, 1, 53.8}),
-    [](const testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "engine/Engine.h"
 #include "engine/SteadyState.h"
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateCases,
                                          SteadyCase{"NoBetaCells", 0.0, 1.0, 25.196, 0.0},
                                          SteadyCase{"NoBetaCellsNoSensitivity", 0.0, 0.0, 25.196, 0.0},
                                          SteadyCase{"NoSensitivity", 2.0, 0.0, 25.196, NaN}),
-                         [](const testing::TestParamInfo<SteadyCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 TEST_F(SteadyStateTest, ReferenceStateHasAllFourOutputs) {
     ASSERT_EQ(Solve(1.0, 1.0), SteadyConverged);
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SteadyStateFailures,
                                          FailureCase{"BalanceNotANumberFromBetaCells", 1e198, 1.0, SteadyNoSignChange},
                                          FailureCase{"BalanceNotANumberFromSensitivity", 1.0, 1e306,
                                                      SteadyNoSignChange}),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 // ---- CalcReverse ---------------------------------------------------------
 
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalcReverseTest,
                                          // outputs are still written, rounded, from the last state
                                          ReverseCase{"ExtremeSensitivityRunsOutOfTrials", 0.0049153047653741058,
                                                      86859993.300048023, -21, 8.6, 0, 0, 0}),
-                         [](const testing::TestParamInfo<ReverseCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 // Inputs for which the model's state is not a finite number: a failure with
 // no value in every output, never success with a number that is not one.
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalcReverseNonFinite,
                                          NonFiniteCase{"HugerBetaCellFunction", 1e250, 100},
                                          NonFiniteCase{"LargestSensitivity", 100, 1e308},
                                          NonFiniteCase{"BothHuge", 1e308, 1e308}),
-                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 TEST(CalcReverseIterationLimit, ComesAfterTheBisectionPass) {
     double g, i, si, cp;

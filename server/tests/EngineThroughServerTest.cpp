@@ -1,6 +1,7 @@
 // The built library with the real engine, as the calculator and scripts use it.
 #include <cmath>
 
+#include "CaseName.h"
 #include "ComTestSupport.h"
 #include "VEMRACore_i.h"
 
@@ -102,7 +103,7 @@ TEST_P(EngineThroughServerNonFinite, ReverseFailsWithTheErrorText) {
 INSTANTIATE_TEST_SUITE_P(Cases, EngineThroughServerNonFinite,
                          ::testing::Values(NonFiniteCase{"HugeBetaCellFunction", 1e200, 100},
                                            NonFiniteCase{"LargestSensitivity", 100, 1e308}),
-                         [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::test

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CaseName.h"
 #include "FakeEngineLog.h"
 #include "ComTestSupport.h"
 #include "VEMRACore_i.h"
@@ -692,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "propget PercentS 6 17 double pVal \"\"\npropput PercentS 6 18 double pVal \"\"\n", ""},
         TamperedTypeLib{"ExtraMember", "propput PercentS 6 18 double pVal \"\"\n",
                         "propput PercentS 6 18 double pVal \"\"\npropget Weight 7 19 double pVal \"\"\n"}),
-    [](const ::testing::TestParamInfo<TamperedTypeLib>& info) { return std::string(info.param.name); });
+    vemra::test::CaseName());
 
 TEST_F(ServerTest, LateBoundPutConvertsTextAndRefusesNonNumbers) {
     IVEMRA* object = NewObject();

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <string>
 
+#include "CaseName.h"
+
 namespace {
 
 struct DecimalCase {
@@ -46,6 +48,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, DecimalChars,
                                          DecimalCase{"LeadingPlus", "+5"}, DecimalCase{"LeadingBlank", " 5"},
                                          DecimalCase{"Letters", "abc"}, DecimalCase{"Overflow", "1e400"},
                                          DecimalCase{"NegativeOverflow", "-1e400"}, DecimalCase{"Underflow", "1e-400"}),
-                         [](const auto& info) { return info.param.name; });
+                         vemra::test::CaseName());
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"Largest", std::numeric_limits<double>::max()},
                     NumberCase{"SmallestSubnormal", std::numeric_limits<double>::denorm_min()},
                     NumberCase{"Infinity", std::numeric_limits<double>::infinity()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vemra::test::CaseName());
 
 // Doubles of every magnitude, drawn from their bit patterns.
 TEST(ShortestNumberSweep, AgreesOverRandomDoubles) {

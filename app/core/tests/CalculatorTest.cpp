@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <cmath>
 
 namespace vemra::app::testing {
@@ -59,8 +61,7 @@ const KeyCase KeyCases[] = {
     {"BackspaceInIr", U'.', Box::VEMRAIR, "1.1", 0, Backspace, std::nullopt, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, KeyFilterTest, ::testing::ValuesIn(KeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, KeyFilterTest, ::testing::ValuesIn(KeyCases), vemra::test::CaseName());
 
 // A unit click on a box holding `text`, with the first unit in force or not.
 struct ToggleCase {
@@ -116,8 +117,7 @@ const ToggleCase ToggleCases[] = {
     {"TooLongForTheBoxEmptiesIt", U'.', UnitPair::Glucose, 0, true, "99999", rules::Unit::Second, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, UnitToggleTest, ::testing::ValuesIn(ToggleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, UnitToggleTest, ::testing::ValuesIn(ToggleCases), vemra::test::CaseName());
 
 TEST(HormoneSelectionTest, EmptiesTheBoxAndRestoresEachHormonesOwnUnit) {
     CoreFixture core;
@@ -223,8 +223,7 @@ const CheckCase CheckCases[] = {
      WindowCaption, Box::HormoneValue},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, CalculateCheckTest, ::testing::ValuesIn(CheckCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, CalculateCheckTest, ::testing::ValuesIn(CheckCases), vemra::test::CaseName());
 
 TEST(CalculateTest, ShowsResultsWithIrFromTheUnroundedPercentS) {
     CoreFixture core;
@@ -318,8 +317,7 @@ const FailureCase FailureCases[] = {
     {"PercentSZero", "60", std::nullopt, std::nullopt, 0.0, "Code : 11 Division by zero", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, CalculateFailureTest, ::testing::ValuesIn(FailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, CalculateFailureTest, ::testing::ValuesIn(FailureCases), vemra::test::CaseName());
 
 TEST(CalculateTest, KeepsOneObjectAndGivesTheNewHormoneOnly) {
     CoreFixture core;
@@ -366,8 +364,7 @@ const CopyCase CopyCases[] = {
      "Plasma glucose\t5.0\tmmol/l\r\nC-peptide\t8.6\tng/ml\r\nVEMRA %B\t102.8\r\nVEMRA %S\t89.2\r\nVEMRA IR\t\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, CopyTextTest, ::testing::ValuesIn(CopyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, CopyTextTest, ::testing::ValuesIn(CopyCases), vemra::test::CaseName());
 
 struct PastedCase {
     const char* name;
@@ -394,8 +391,7 @@ const PastedCase PastedCases[] = {
     {"Empty", U'.', "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, PastedTextTest, ::testing::ValuesIn(PastedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, PastedTextTest, ::testing::ValuesIn(PastedCases), vemra::test::CaseName());
 
 // Factors of the file outside their spans: the window works on the usual
 // ones; once it is open the user is told, in the user's separator, and the

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::app {
 namespace {
 
@@ -43,8 +45,7 @@ const FitCase FitCases[] = {
     {"TallOnAWideArea", {100, 200}, {3000, 2000}, PageOrientation::Portrait, {1000, 2000}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, PageFitTest, ::testing::ValuesIn(FitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, PageFitTest, ::testing::ValuesIn(FitCases), vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::app

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <set>
 
 namespace vemra::app::testing {
@@ -68,8 +70,7 @@ const StartCase StartCases[] = {
      {"Hormone", "SIGlucose", "SIInsulin"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, StartSaveTest, ::testing::ValuesIn(StartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, StartSaveTest, ::testing::ValuesIn(StartCases), vemra::test::CaseName());
 
 // Two instances: each save writes only what this instance changed, so
 // that what the other wrote meanwhile stays.
@@ -174,8 +175,7 @@ const PreferencesCase PreferencesCases[] = {
     {"SameFactors", HormoneSpecificInsulin, false, {"6.945", "6.85", "0.333"}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, PreferencesClosedTest, ::testing::ValuesIn(PreferencesCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, PreferencesClosedTest, ::testing::ValuesIn(PreferencesCases), vemra::test::CaseName());
 
 struct AccessKeyCase {
     const char* name;
@@ -199,8 +199,7 @@ const AccessKeyCase AccessKeyCases[] = {
     {"MarkAtTheEnd", "Exit&", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases), vemra::test::CaseName());
 
 // Within each window no access key is marked twice, and every button and
 // every label of a box has one.
@@ -264,8 +263,7 @@ const AddressCase AddressCases[] = {
     {"Address", "help@lab.example", "help@lab.example"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, SupportAddressTest, ::testing::ValuesIn(AddressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, SupportAddressTest, ::testing::ValuesIn(AddressCases), vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::app::testing

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::app::testing {
 namespace {
 
@@ -113,8 +115,7 @@ const EntryCase EntryCases[] = {
     {"LaboratoryFactor", {{"InsConv", " 6"}}, U'.', 0, true, true, true, 6.0, 0.333},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, LoadSettingsTest, ::testing::ValuesIn(EntryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, LoadSettingsTest, ::testing::ValuesIn(EntryCases), vemra::test::CaseName());
 
 // The entries that gave way are reported, so that the user can be told; a
 // missing or empty one takes its default as the first start does.
@@ -207,8 +208,7 @@ const FactorCase FactorCases[] = {
     {"RefusalInTheUsersSeparator", U',', {"7", "6,9", "3,003"}, 2, 6.945, CPeptideRefusalWithCommas},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, AcceptFactorsTest, ::testing::ValuesIn(FactorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, AcceptFactorsTest, ::testing::ValuesIn(FactorCases), vemra::test::CaseName());
 
 TEST(PreferencesTextTest, FactorsWithThreeDecimalsAndCaptionsThatSayTheDirection) {
     Settings settings;

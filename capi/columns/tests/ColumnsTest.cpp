@@ -2,6 +2,8 @@
 // the process's result memo and the status table.
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -135,8 +137,7 @@ const ValueCase ValueCases[] = {
     {"Negative", -5.0, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases), vemra::test::CaseName());
 
 // A text cell read with either decimal separator: the other one makes the
 // text no number (+infinity); a blank cell is missing (NaN).
@@ -168,8 +169,7 @@ const CellCase CellCases[] = {
     {"Blank", "  ", ',', NAN},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cells, ColumnCellTest, testing::ValuesIn(CellCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, ColumnCellTest, testing::ValuesIn(CellCases), vemra::test::CaseName());
 
 TEST(Columns, ADecimalSeparatorIsAPointOrAComma) {
     EXPECT_EQ(DecimalSeparatorNamed(".", "decimal"), '.');

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::rules {
 namespace {
 
@@ -82,8 +84,7 @@ const DecimalCase DecimalCases[] = {
     {"PlainNoUsersSeparator", PlainNumber(), "6,945", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, DecimalTextTest, testing::ValuesIn(DecimalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, DecimalTextTest, testing::ValuesIn(DecimalCases), vemra::test::CaseName());
 
 struct LeadingCase {
     const char* name;
@@ -130,8 +131,7 @@ const LeadingCase LeadingCases[] = {
     {"PlainCommaEnds", PlainNumber(), "6,945", 6.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, LeadingDecimalTest, testing::ValuesIn(LeadingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, LeadingDecimalTest, testing::ValuesIn(LeadingCases), vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::rules

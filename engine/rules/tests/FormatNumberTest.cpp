@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "engine/rules/FormatNumber.h"
 
 namespace {
@@ -30,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"ZeroWithTwoDecimals", 0.0, 2, "0.00"}, FormatCase{"WholeNumber", 1121.0, 0, "1121"},
                     FormatCase{"TinyRoundsToZero", 1e-20, 1, "0.0"}, FormatCase{"NotANumberGivesNoText", NAN, 1, ""},
                     FormatCase{"InfinityGivesNoText", INFINITY, 1, ""}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 TEST(FormatShortestTest, WritesTheShortestRoundTripWithoutExponent) {
     using vemra::format::FormatShortest;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace {
 
 using vemra::rules::InputStatus;
@@ -107,8 +109,7 @@ const InputCase InputCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Values, InputCheckTest, testing::ValuesIn(InputCases),
-                         [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, InputCheckTest, testing::ValuesIn(InputCases), vemra::test::CaseName());
 
 TEST(RangeMessage, SecondUnitBoundsUseTheGivenDecimalSeparator) {
     EXPECT_EQ(vemra::rules::RangeMessage(Quantity::Glucose, Unit::Second, 0.0555, ","),

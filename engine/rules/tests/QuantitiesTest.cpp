@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace {
 
 using vemra::rules::Quantity;
@@ -39,8 +41,7 @@ const LookupCase LookupCases[] = {
     {"FactorRefusal", [](Quantity q) { (void)vemra::rules::FactorRefusal(q); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, QuantityLookup, testing::ValuesIn(LookupCases),
-                         [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, QuantityLookup, testing::ValuesIn(LookupCases), vemra::test::CaseName());
 
 // Factors at, just inside and just outside each end of a quantity's span,
 // and the slips the span is there to catch.
@@ -96,8 +97,7 @@ const FactorCase FactorCases[] = {
     {"Infinite", Quantity::Insulin, std::numeric_limits<double>::infinity(), false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, PlausibleFactor, testing::ValuesIn(FactorCases),
-                         [](const testing::TestParamInfo<FactorCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, PlausibleFactor, testing::ValuesIn(FactorCases), vemra::test::CaseName());
 
 // The decimals of the default as the table writes it: 3 for 6.945.
 int DecimalsOf(double value) {

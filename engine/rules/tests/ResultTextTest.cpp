@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace {
 
 struct ResultCase {
@@ -35,8 +37,7 @@ const ResultCase ResultCases[] = {
     {"UnknownPositive", 7, "unknown result"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest, testing::ValuesIn(ResultCases),
-                         [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest, testing::ValuesIn(ResultCases), vemra::test::CaseName());
 
 TEST(ResultText, IsTerminatedForCCallers) {
     const std::string_view text = vemra::rules::ResultText(-4);

@@ -6,6 +6,7 @@
 
 #include <vemra_registry.h>
 
+#include "CaseName.h"
 #include "ComTestSupport.h"
 
 namespace vemra::test {
@@ -86,8 +87,7 @@ TEST_P(LayerTest, ServesTheUsersClassOverTheMachines) {
     EXPECT_EQ(Served(), GetParam().served);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, LayerTest, ::testing::ValuesIn(LayerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layers, LayerTest, ::testing::ValuesIn(LayerCases), vemra::test::CaseName());
 
 TEST_F(LayeredRegistryTest, ChangesGoToTheUsersFileOnly) {
     WriteFile(MachineFile(), Header + MachineClass);
@@ -188,8 +188,7 @@ TEST_P(TrustTest, RefusesFilesOthersCanWrite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, TrustTest, ::testing::ValuesIn(TrustCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Owners, TrustTest, ::testing::ValuesIn(TrustCases), vemra::test::CaseName());
 
 // A symbolic link as the registry file: the folder of the link and that of
 // the file it names must both be safe.
@@ -233,8 +232,7 @@ TEST_P(LinkTrustTest, ChecksTheFolderOfTheLinkAndOfItsTarget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, LinkTrustTest, ::testing::ValuesIn(LinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, LinkTrustTest, ::testing::ValuesIn(LinkCases), vemra::test::CaseName());
 
 // A machine-wide file that cannot be used never hides the user's own
 // registration: it is skipped with a message that names it.
@@ -281,7 +279,7 @@ TEST_P(UnusableMachineFileTest, IsSkippedAndTheUsersClassIsServed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MachineFiles, UnusableMachineFileTest, ::testing::ValuesIn(UnusableMachineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         vemra::test::CaseName());
 
 TEST_F(LayeredRegistryTest, RefusedUserFileIsNotRewritten) {
     WriteFile(UserFile(), Header + UserClass, 0666);

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "CaseName.h"
 #include "ChildProcesses.h"
 #include "ComTestSupport.h"
 
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"ThirtyTwoNewLevels", "", DeepPath(32), ERROR_SUCCESS},
                       BoundCase{"ThirtyThreeNewLevels", "", DeepPath(33), ERROR_INVALID_PARAMETER},
                       BoundCase{"ThirtyThreeLevelsMostExisting", DeepPath(30), DeepPath(3), ERROR_SUCCESS}),
-    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+    vemra::test::CaseName());
 
 TEST_F(RegistryTest, FileGrowsOnlyByWhatWasWritten) {
     const std::string header = "Windows Registry Editor Version 5.00\n\n";

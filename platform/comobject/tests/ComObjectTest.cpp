@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::com {
 namespace {
 
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(ComObject, Lookup,
                                          LookupCase{"FirstInterfaceByItsOtherIid", &IID_IFirstAlias, Gives::First},
                                          LookupCase{"SecondInterface", &IID_ISecond, Gives::Second},
                                          LookupCase{"InterfaceNotImplemented", &IID_INotImplemented, Gives::Nothing}),
-                         [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+                         vemra::test::CaseName());
 
 TEST(ComObject, LookupWithoutAnOutputIsRefused) {
     bool deleted = false;

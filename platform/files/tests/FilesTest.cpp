@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Folders.h"
 #include "platform/files/WholeFile.h"
@@ -25,11 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr mode_t FolderMode = 0700;
-
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 class FilesTest : public testing::Test {
 protected:
@@ -65,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadWhole,
                          testing::Values(ReadCase{"Empty", ""}, ReadCase{"Text", "[Settings]\r\nHormone=1\r\n"},
                                          ReadCase{"ZeroBytes", std::string("a\0b\0", 4)},
                                          ReadCase{"LongerThanOneRead", std::string(200000, 'x') + "end"}),
-                         CaseName<ReadCase>);
+                         vemra::test::CaseName());
 
 TEST_F(FilesTest, ReadingWhatIsNoReadableFileGivesItsError) {
     std::string text;
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MakeFolder,
                                          FolderCase{"TrailingSlash", "", "a/b/", 0},
                                          FolderCase{"FileInTheWay", "a", "a", ENOTDIR},
                                          FolderCase{"FileAsAParent", "a", "a/b", ENOTDIR}),
-                         CaseName<FolderCase>);
+                         vemra::test::CaseName());
 
 // A machine-wide folder is made for every user to read, also under a
 // umask that would cut the mode down.
@@ -161,7 +157,7 @@ TEST_P(BoundedReadTest, ReadsOnlyRegularFilesWithinTheBound) {
     EXPECT_EQ(text.size(), GetParam().bytesRead);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BoundedReadTest, testing::ValuesIn(BoundedCases), CaseName<BoundedCase>);
+INSTANTIATE_TEST_SUITE_P(Files, BoundedReadTest, testing::ValuesIn(BoundedCases), vemra::test::CaseName());
 
 TEST_F(FilesTest, BoundedReadProblemsSayWhatIsWrong) {
     EXPECT_EQ((BoundedRead{FileProblem::NotRegularFile, 0}.Describe(Bound)), "is not a regular file");
@@ -325,7 +321,7 @@ TEST_P(ReplaceThroughLinks, FollowsOnlyTheUsersOwnLinksToTheUsersOwnFiles) {
         EXPECT_EQ(entry.path().string().find(".XXXXXX"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReplaceThroughLinks, testing::ValuesIn(ReplaceCases), CaseName<ReplaceCase>);
+INSTANTIATE_TEST_SUITE_P(Files, ReplaceThroughLinks, testing::ValuesIn(ReplaceCases), vemra::test::CaseName());
 
 TEST_F(FilesTest, ReplacementGivesTheModeOfTheFileReplaced) {
     MakeOldFile(Path("real"));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -272,8 +274,7 @@ TEST_F(PrivateProfileTest, ARewrittenFileKeepsItsPermissions) {
     EXPECT_EQ(after.st_mode & 07777, SettingsFileMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SettingsLink, ::testing::ValuesIn(SettingsLinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, SettingsLink, ::testing::ValuesIn(SettingsLinkCases), vemra::test::CaseName());
 
 TEST_F(PrivateProfileTest, AByteOrderMarkHidesNothingAndStays) {
     WriteFile("\xEF\xBB\xBF[Settings]\r\nHormone=2\r\n");
@@ -354,8 +355,7 @@ TEST_P(NotASettingsFile, IsIgnoredWithOneMessageNamingIt) {
     EXPECT_EQ(PrivateProfileProblem(file_.c_str()).rfind(file_ + " is", 0), 0u) << PrivateProfileProblem(file_.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, NotASettingsFile, ::testing::ValuesIn(NotASettingsFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, NotASettingsFile, ::testing::ValuesIn(NotASettingsFileCases), vemra::test::CaseName());
 
 TEST_F(PrivateProfileTest, ASettingsFileOfOneMegabyteIsStillRead) {
     EXPECT_EQ(PrivateProfileProblem(file_.c_str()), "");  // a missing file is no problem either

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "RunProgram.h"
 
 namespace vemra::test {
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InputIsAFile", "test -f /dev/stdin && cat", Streams::ErrorsApart, "a,b\n1,2\n", {0, "a,b\n1,2\n", ""}},
         Case{"NoInputReadsNothing", "wc -c", Streams::ErrorsApart, "", {0, "0\n", ""}},
         Case{"KilledBySignal", "kill -9 $$", Streams::ErrorsApart, "", {-1, "", ""}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    vemra::test::CaseName());
 
 // Both streams well past a pipe's capacity: neither is left to fill while the
 // other is read.

@@ -6,13 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::text {
 namespace {
-
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 struct FoldCase {
     const char* name;
@@ -33,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(AsciiText, Folding,
                                          FoldCase{"EdgesOfTheRange", "@AZ[`az{", "@az[`az{"},
                                          FoldCase{"DigitsAndSigns", "C-Peptide %B 2", "c-peptide %b 2"},
                                          FoldCase{"Utf8Untouched", "\xCE\x9C\xC2\xB5U/ml", "\xCE\x9C\xC2\xB5u/ml"}),
-                         CaseName<FoldCase>);
+                         vemra::test::CaseName());
 
 struct CompareCase {
     const char* name;
@@ -63,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(AsciiText, Comparing,
                                          CompareCase{"OneLonger", "FLAGS", "FLAGS0", false},
                                          CompareCase{"NeighboursOfTheRange", "@[", "`{", false},
                                          CompareCase{"OtherLetter", "HELPDIR", "HELPDIS", false}),
-                         CaseName<CompareCase>);
+                         vemra::test::CaseName());
 
 struct SuffixCase {
     const char* name;
@@ -85,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(AsciiText, Suffix,
                                          SuffixCase{"OtherEnding", "cohort.svgz", ".svg", false},
                                          SuffixCase{"TextShorterThanSuffix", "svg", ".svg", false},
                                          SuffixCase{"EmptySuffix", "cohort", "", true}),
-                         CaseName<SuffixCase>);
+                         vemra::test::CaseName());
 
 struct TrimCase {
     const char* name;
@@ -121,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(AsciiText, Trimming,
                                          TrimCase{"LineBreaksAreNoBlanks", " key\r\n", Blanks, "key\r\n", " key\r\n"},
                                          TrimCase{"OtherBlanks", " value \t\r", " \t\r", "value", " value"},
                                          TrimCase{"NothingToTrim", "x", Blanks, "x", "x"}),
-                         CaseName<TrimCase>);
+                         vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::text

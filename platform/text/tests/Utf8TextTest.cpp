@@ -8,13 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::text {
 namespace {
-
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 struct DecodeCase {
     const char* name;
@@ -47,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"HighestOfEachLength", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
                                u"\u007F\u07FF\uFFFF\U0010FFFF"},
                     DecodeCase{"AroundTheSurrogates", "\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"}),
-    CaseName<DecodeCase>);
+    vemra::test::CaseName());
 
 // Each U+FFFD below stands for the bytes of one maximal subpart.
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "c\x80\xBF"
                                "d",
                                u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"}),
-    CaseName<DecodeCase>);
+    vemra::test::CaseName());
 
 struct EncodeCase {
     const char* name;
@@ -96,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"HighSurrogateAtTheEnd", u"a\xD83D", "a\xEF\xBF\xBD"},
                     EncodeCase{"PairInTheWrongOrder", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                     EncodeCase{"TwoHighSurrogatesThenALow", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"}),
-    CaseName<EncodeCase>);
+    vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::text

@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::text {
 namespace {
-
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 struct WidenCase {
     const char* name;
@@ -33,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WidenCase{"TwoByteSequence", "\xC2\xB5U/ml", CP_UTF8, u"\u00B5U/ml"},
                     WidenCase{"Surrogates", "\xF0\x9F\x98\x80!", CP_UTF8, u"\U0001F600!"},
                     WidenCase{"OverlongZeroByByte", "\xF0\x80\x80\x80!", CP_UTF8, u"\uFFFD\uFFFD\uFFFD\uFFFD!"}),
-    CaseName<WidenCase>);
+    vemra::test::CaseName());
 
 struct MessageCase {
     const char* name;
@@ -52,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MessageCase{"Result", static_cast<DWORD>(E_INVALIDARG), "The parameter is incorrect."},
                     MessageCase{"Win32Error", ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
                     MessageCase{"UnknownCode", 0x8004ABCDu, "Unknown error."}),
-    CaseName<MessageCase>);
+    vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::text

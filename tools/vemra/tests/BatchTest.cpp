@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "RunProgram.h"
 #include "engine/Engine.h"
 #include "engine/rules/CellRules.h"
@@ -393,8 +394,7 @@ TEST_P(OutputLink, IsFollowedOnlyWhenItAndItsFileAreTheUsersOwn) {
     EXPECT_FALSE(fs::exists(Path("missing")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, OutputLink, testing::ValuesIn(OutputLinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, OutputLink, testing::ValuesIn(OutputLinkCases), vemra::test::CaseName());
 
 // A pipe or device named by -o is written into, never renamed over.
 TEST_F(Batch, OutputToAPipeKeepsThePipe) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace {
 
 using vemra::test::ProgramRun;
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"HormoneWithoutValue", "forward 5 60 --hormone", 2, ""},
                     Case{"NumberWithTrailingText", "forward 5 60x", 2, ""},
                     Case{"UnknownOption", "forward 5 60 --fast", 2, ""}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 // A code other than 0 prints the code and its message and no output: the
 // engine's outputs on such a path are no result (-5 leaves a %B of 37942.8,
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
             "{\"code\":-21,\"message\":\"the steady-state search stopped at its iteration limit\"," NO_REVERSE_OUTPUTS},
         Case{"TextReverseNoSteadyState", "reverse 100 1e308", 1,
              "Result code -11: no steady state: the glucose balance does not change sign\n"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 // forward applies the calculator's accepted ranges unless told otherwise;
 // both ends are accepted. A refusal is exit status 2, with --json also an
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"CheckRangesStillRefuses", "forward 2 60 --check-ranges", 2, ""},
                     Case{"CheckRangesStillAccepts", "--json forward --check-ranges 5 60", 0,
                          SUCCESS "\"percentB\":102.8,\"percentS\":89.2,\"ir\":1.1}\n"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 // Arguments that are numbers are operands wherever they stand, signs and
 // infinities included; the engine's own checks then give the code.
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownOptionBeforeNumbers", "forward --fast 5 60", 2, ""},
         Case{"WordAfterDoubleDash", "forward -- 5 --fast", 2, ""},
         Case{"OptionInReverse", "reverse --fast 100 100", 2, ""}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    vemra::test::CaseName());
 
 TEST(VemraTool, UsageErrorIsOneLineOnStandardError) {
     const std::string err = RunVemra("reverse 100").errors;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
+
 namespace vemra::batch {
 namespace {
 
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(OrderedPipeline, InOrder,
                          testing::Values(OrderCase{"OneWorker", 40, 1, 3}, OrderCase{"FourWorkers", 200, 4, 12},
                                          OrderCase{"MoreWorkersThanItems", 3, 8, 24},
                                          OrderCase{"OneItemInFlight", 30, 4, 1}, OrderCase{"NoInput", 0, 4, 12}),
-                         [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+                         vemra::test::CaseName());
 
 TEST_F(OrderedPipelineTest, LastItemEndsTheInputWithoutAnotherFill) {
     struct OneShot {
@@ -162,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(OrderedPipeline, StageError,
                          testing::Values(ErrorCase{"InReading", Stage::Read, "read failed"},
                                          ErrorCase{"InAWorker", Stage::Work, "work failed"},
                                          ErrorCase{"InWriting", Stage::Write, "write failed"}),
-                         [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+                         vemra::test::CaseName());
 
 }  // namespace
 }  // namespace vemra::batch
