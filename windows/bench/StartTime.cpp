@@ -123,6 +123,6 @@ int wmain(int argc, wchar_t** argv) {
     PrintRow(L"program", programTimes);
     PrintRow(L"peer", peerTimes);
     const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-    std::wprintf(L"start/bare median %.2fx  min %.2f  max %.2f\n", Median(ratios), *least, *most);
+    std::wprintf(L"program/peer median %.2fx  min %.2f  max %.2f\n", Median(ratios), *least, *most);
     return 0;
 }

@@ -8,8 +8,10 @@
 # CROSS_BUILD is the x86_64 cross build folder (WORKDIR/x86_64 of the Windows
 # tests), which holds VEMRA2Calculator.exe, VEMRACore.dll and the benchmark's
 # programs. --trace starts the calculator once with Wine's load and time
-# stamps on and writes them to FILE. Everything runs in a temporary prefix
-# on its own virtual display, stopped and removed at the end.
+# stamps on and writes them to FILE. VEMRA_BENCH_PEER=FILE.exe takes that
+# program as the peer instead of the bare window (an earlier build of the
+# calculator, for a before-and-after in one run). Everything runs in a
+# temporary prefix on its own virtual display, stopped and removed at the end.
 set -uo pipefail
 
 build=$(cd "$1" && pwd) || exit 2
@@ -58,6 +60,11 @@ run_wine() { timeout 120 "$wine" "$@" 2>/dev/null | tr -d '\r'; return "${PIPEST
 folder=$WINEPREFIX/drive_c/VEMRA-bench
 mkdir -p "$folder"
 cp "$build"/{VEMRA2Calculator.exe,VEMRACore.dll,vemra_bare_window.exe,vemra_start_time.exe} "$folder/"
+peer='C:\VEMRA-bench\vemra_bare_window.exe'
+if [ -n "${VEMRA_BENCH_PEER:-}" ]; then
+    cp "$VEMRA_BENCH_PEER" "$folder/peer.exe" || fail "no peer program $VEMRA_BENCH_PEER"
+    peer='C:\VEMRA-bench\peer.exe'
+fi
 "$wineserver" -p
 run_wine regsvr32 /s 'C:\VEMRA-bench\VEMRACore.dll' || fail "regsvr32 VEMRACore.dll failed"
 run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null || fail "reg add failed"
@@ -74,5 +81,6 @@ if [ "${1:-}" = --trace ]; then
     exit 0
 fi
 runs=${1:-20}
-run_wine 'C:\VEMRA-bench\vemra_start_time.exe' "$runs" 'C:\VEMRA-bench\VEMRA2Calculator.exe' \
-    'C:\VEMRA-bench\vemra_bare_window.exe' || fail "the benchmark did not finish"
+echo "program: the calculator; peer: ${VEMRA_BENCH_PEER:-the bare window}"
+run_wine 'C:\VEMRA-bench\vemra_start_time.exe' "$runs" 'C:\VEMRA-bench\VEMRA2Calculator.exe' "$peer" ||
+    fail "the benchmark did not finish"
