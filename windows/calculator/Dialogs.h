@@ -1,5 +1,5 @@
-// The Preferences and About windows, made once and then only shown and
-// hidden while the program runs, and the modal loop that shows them.
+// The Preferences and About windows, made at their first showing and then
+// only shown and hidden while the program runs, and the modal loop that shows them.
 #pragma once
 
 #include "app/core/Captions.h"

@@ -209,8 +209,6 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             calculator_ = std::make_unique<app::Calculator>(
                 settings_, profile_, *this, &app::CreateRegisteredCalculation, separator, supportEmail_);
             calculator_->Load();
-            preferences_ = std::make_unique<PreferencesDialog>(instance_, dialog_, settings_, profile_, separator);
-            about_ = std::make_unique<AboutDialog>(instance_, dialog_);
             SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_GLUCOSE)), TRUE);
             PostMessageW(dialog_, WindowOpened, 0, 0);
             return FALSE;  // the focus is set
@@ -345,11 +343,11 @@ void MainWindow::Command(int id, int code) {
             Print();
             break;
         case IDC_BTNABOUT:
-            about_->Show();
+            About().Show();
             break;
         case IDC_BTNOPTIONS: {
             const app::Settings before = settings_;
-            preferences_->Show();
+            Preferences().Show();
             calculator_->PreferencesClosed(before);
             break;
         }
@@ -358,6 +356,20 @@ void MainWindow::Command(int id, int code) {
             break;
     }
     // Esc (IDCANCEL) does nothing: the main window has no cancel button.
+}
+
+// The two windows are made when first shown, not with the main window: a
+// start then makes only the window it shows.
+PreferencesDialog& MainWindow::Preferences() {
+    if (!preferences_)
+        preferences_ =
+            std::make_unique<PreferencesDialog>(instance_, dialog_, settings_, profile_, calculator_->Separator());
+    return *preferences_;
+}
+
+AboutDialog& MainWindow::About() {
+    if (!about_) about_ = std::make_unique<AboutDialog>(instance_, dialog_);
+    return *about_;
 }
 
 void MainWindow::Copy() {

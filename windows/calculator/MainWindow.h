@@ -46,6 +46,8 @@ private:
     void Paste(HWND box);
     void Copy();
     void Print();
+    PreferencesDialog& Preferences();
+    AboutDialog& About();
     void PaintPanels(HDC dc) const;
     HWND Control(int id) const { return GetDlgItem(dialog_, id); }
     HWND BoxWindow(app::Box box) const;

@@ -233,13 +233,45 @@ void PaintClientArea(HWND window, HDC dc, std::span<const int> panelIds, int pan
     SelectObject(dc, previousFont);
 }
 
+namespace {
+
+// The common dialogs' library, loaded at the first Print rather than with the
+// program: it brings the print spooler's libraries with it, which every start
+// would load for a window that most runs never print. The linker has no
+// delayed import, so the two functions are looked up by name, once.
+struct PrintDialogFunctions {
+    decltype(&PrintDlgW) choose = nullptr;
+    decltype(&CommDlgExtendedError) lastError = nullptr;
+};
+
+template <typename Function>
+Function LibraryFunction(HMODULE library, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+const PrintDialogFunctions& PrintDialog() {
+    static const PrintDialogFunctions functions = [] {
+        PrintDialogFunctions found;
+        if (HMODULE library = LoadLibraryW(L"comdlg32.dll")) {
+            found.choose = LibraryFunction<decltype(&PrintDlgW)>(library, "PrintDlgW");
+            found.lastError = LibraryFunction<decltype(&CommDlgExtendedError)>(library, "CommDlgExtendedError");
+        }
+        return found;
+    }();
+    return functions;
+}
+
+}  // namespace
+
 PrintOutcome PrintWindowPicture(HWND window, std::span<const int> panelIds, int panelColour) {
+    const PrintDialogFunctions& dialog = PrintDialog();
+    if (!dialog.choose || !dialog.lastError) return PrintOutcome::Failed;
     PRINTDLGW choice{};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = window;
     choice.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
     choice.nCopies = 1;
-    if (!PrintDlgW(&choice)) return CommDlgExtendedError() == 0 ? PrintOutcome::Cancelled : PrintOutcome::Failed;
+    if (!dialog.choose(&choice)) return dialog.lastError() == 0 ? PrintOutcome::Cancelled : PrintOutcome::Failed;
     RECT client;
     GetClientRect(window, &client);
     HDC printer = PrinterContext(choice, OrientationFor({double(client.right), double(client.bottom)}));
