@@ -1,0 +1,106 @@
+"""Packs vemra.oxt: the add-in's component, its compiled interface, the
+functions' names and help for Calc, and libvemra for each system given.
+
+    build_oxt.py OUTPUT VERSION COMPONENT RDB [SYSTEM=LIBRARY ...]
+
+SYSTEM is the folder under lib/ (linux-x86_64, windows-x64) that the
+component looks in.
+"""
+import sys
+import zipfile
+from xml.sax.saxutils import escape
+
+IDENTIFIER = "org.vemra.calc"
+SERVICE = "org.vemra.sheet.Functions"
+
+FORWARD_ARGUMENTS = [
+    ("glucose", "glucose", "Fasting plasma glucose, in mmol/l or the glucose unit given; a cell or a range"),
+    ("hormone", "hormone", "Fasting insulin, specific insulin or C-peptide, in the hormone unit given (default "
+     "pmol/l; nmol/l for C-peptide); a cell or a range"),
+    ("kind", "kind", "Optional: \"insulin\" (the default), \"specific insulin\" or \"c-peptide\""),
+    ("glucoseUnit", "glucose unit", "Optional: \"mmol/l\" (the default) or \"mg/dl\""),
+    ("hormoneUnit", "hormone unit", "Optional: pmol/l (the default) or \u00b5U/ml for insulin and specific insulin, "
+     "nmol/l (the default) or ng/ml for C-peptide"),
+    ("factor", "factor", "Optional: converts the hormone's second unit into its first (default 6.945 for insulin, "
+     "6.85 for specific insulin, 0.333 for C-peptide)"),
+]
+REVERSE_ARGUMENTS = [
+    ("percentB", "%B", "Beta-cell function in percent of the healthy reference (100); a cell or a range"),
+    ("percentS", "%S", "Insulin sensitivity in percent of the healthy reference (100); a cell or a range"),
+]
+
+# Programmatic name, name in the sheet, description, arguments.
+FUNCTIONS = [
+    ("percentB", "VEMRA.PERCENTB", "Beta-cell function %B from fasting glucose and a hormone", FORWARD_ARGUMENTS),
+    ("percentS", "VEMRA.PERCENTS", "Insulin sensitivity %S from fasting glucose and a hormone", FORWARD_ARGUMENTS),
+    ("insulinResistance", "VEMRA.IR", "Insulin resistance IR = 100 / %S from fasting glucose and a hormone",
+     FORWARD_ARGUMENTS),
+    ("status", "VEMRA.STATUS", "\"ok\", or why the same arguments give no %B and %S", FORWARD_ARGUMENTS),
+    ("glucose", "VEMRA.GLUCOSE", "Steady-state fasting glucose in mmol/l for %B and %S", REVERSE_ARGUMENTS),
+    ("insulin", "VEMRA.INSULIN", "Steady-state fasting insulin in pmol/l for %B and %S", REVERSE_ARGUMENTS),
+    ("specificInsulin", "VEMRA.SPECIFICINSULIN", "Steady-state fasting specific insulin in pmol/l for %B and %S",
+     REVERSE_ARGUMENTS),
+    ("cPeptide", "VEMRA.CPEPTIDE", "Steady-state fasting C-peptide in nmol/l for %B and %S", REVERSE_ARGUMENTS),
+]
+
+# Calc files add-in functions under a category of its own list.
+CATEGORY = "Add-In"
+
+
+def text_prop(name, value):
+    return f'<prop oor:name="{name}"><value xml:lang="en-US">{escape(value)}</value></prop>'
+
+
+def calc_add_ins():
+    functions = []
+    for name, shown, description, arguments in FUNCTIONS:
+        parameters = "".join(
+            f'<node oor:name="{argument}" oor:op="replace">{text_prop("DisplayName", label)}'
+            f'{text_prop("Description", help)}</node>' for argument, label, help in arguments)
+        functions.append(
+            f'<node oor:name="{name}" oor:op="replace">{text_prop("DisplayName", shown)}'
+            f'{text_prop("Description", description)}<prop oor:name="Category"><value>{CATEGORY}</value></prop>'
+            f'{text_prop("CompatibilityName", shown)}<node oor:name="Parameters">{parameters}</node></node>\n')
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<oor:component-data xmlns:oor="http://openoffice.org/2001/registry" '
+            'xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="CalcAddIns" oor:package="org.openoffice.Office">\n'
+            f'<node oor:name="AddInInfo"><node oor:name="{SERVICE}" oor:op="replace">'
+            f'<node oor:name="AddInFunctions">\n{"".join(functions)}</node></node></node>\n'
+            '</oor:component-data>\n')
+
+
+MANIFEST = """<?xml version="1.0" encoding="UTF-8"?>
+<manifest:manifest xmlns:manifest="http://openoffice.org/2001/manifest">
+<manifest:file-entry manifest:media-type="application/vnd.sun.star.uno-typelibrary;type=RDB" manifest:full-path="vemra.rdb"/>
+<manifest:file-entry manifest:media-type="application/vnd.sun.star.uno-component;type=Python" manifest:full-path="vemra_calc.py"/>
+<manifest:file-entry manifest:media-type="application/vnd.sun.star.configuration-data" manifest:full-path="CalcAddIns.xcu"/>
+</manifest:manifest>
+"""
+
+
+def description(version):
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<description xmlns="http://openoffice.org/extensions/description/2006" xmlns:xlink="http://www.w3.org/1999/xlink">
+<identifier value="{IDENTIFIER}"/>
+<version value="{version}"/>
+<display-name><name lang="en">VEMRA functions</name></display-name>
+<dependencies><OpenOffice.org-minimal-version xmlns:d="http://openoffice.org/extensions/description/2006" d:name="OpenOffice.org 3.4" value="3.4"/></dependencies>
+</description>
+"""
+
+
+def main(output, version, component, rdb, *libraries):
+    with zipfile.ZipFile(output, "w", zipfile.ZIP_DEFLATED) as oxt:
+        oxt.writestr("META-INF/manifest.xml", MANIFEST)
+        oxt.writestr("description.xml", description(version))
+        oxt.writestr("CalcAddIns.xcu", calc_add_ins())
+        oxt.write(component, "vemra_calc.py")
+        oxt.write(rdb, "vemra.rdb")
+        for library in libraries:
+            system, path = library.split("=", 1)
+            name = "vemra.dll" if system.startswith("windows") else "libvemra.so.1"
+            oxt.write(path, f"lib/{system}/{name}")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
