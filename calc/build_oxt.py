@@ -1,11 +1,15 @@
 """Packs vemra.oxt: the add-in's component, its compiled interface, the
 functions' names and help for Calc, and libvemra for each system given.
 
-    build_oxt.py OUTPUT VERSION COMPONENT RDB [SYSTEM=LIBRARY ...]
+    build_oxt.py OXT FOLDER VERSION COMPONENT RDB [SYSTEM=LIBRARY ...]
 
 SYSTEM is the folder under lib/ (linux-x86_64, windows-x64) that the
-component looks in.
+component looks in. FOLDER receives the same extension unpacked, without the
+libraries, as a system's LibreOffice takes its bundled extensions: there the
+component finds the system's libvemra.
 """
+import os
+import shutil
 import sys
 import zipfile
 from xml.sax.saxutils import escape
@@ -42,6 +46,8 @@ FUNCTIONS = [
      REVERSE_ARGUMENTS),
     ("cPeptide", "VEMRA.CPEPTIDE", "Steady-state fasting C-peptide in nmol/l for %B and %S", REVERSE_ARGUMENTS),
 ]
+
+FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 
 # Calc files add-in functions under a category of its own list.
 CATEGORY = "Add-In"
@@ -89,17 +95,35 @@ def description(version):
 """
 
 
-def main(output, version, component, rdb, *libraries):
-    with zipfile.ZipFile(output, "w", zipfile.ZIP_DEFLATED) as oxt:
-        oxt.writestr("META-INF/manifest.xml", MANIFEST)
-        oxt.writestr("description.xml", description(version))
-        oxt.writestr("CalcAddIns.xcu", calc_add_ins())
-        oxt.write(component, "vemra_calc.py")
-        oxt.write(rdb, "vemra.rdb")
-        for library in libraries:
-            system, path = library.split("=", 1)
-            name = "vemra.dll" if system.startswith("windows") else "libvemra.so.1"
-            oxt.write(path, f"lib/{system}/{name}")
+def main(oxt_path, folder, version, component, rdb, *libraries):
+    with open(component, "rb") as source:
+        component_bytes = source.read()
+    with open(rdb, "rb") as source:
+        rdb_bytes = source.read()
+    entries = [
+        ("META-INF/manifest.xml", MANIFEST.encode()),
+        ("description.xml", description(version).encode()),
+        ("CalcAddIns.xcu", calc_add_ins().encode()),
+        ("vemra_calc.py", component_bytes),
+        ("vemra.rdb", rdb_bytes),
+    ]
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, data in entries:  # the libraries are not yet among them
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+    for library in libraries:
+        system, path = library.split("=", 1)
+        with open(path, "rb") as source:
+            entries.append((f"lib/{system}/{'vemra.dll' if system.startswith('windows') else 'libvemra.so.1'}",
+                            source.read()))
+    # The same inputs give the same file: every entry has one fixed time.
+    with zipfile.ZipFile(oxt_path, "w", zipfile.ZIP_DEFLATED) as oxt:
+        for name, data in entries:
+            entry = zipfile.ZipInfo(name, date_time=FIXED_TIME)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            oxt.writestr(entry, data)
 
 
 if __name__ == "__main__":

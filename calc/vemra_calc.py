@@ -7,6 +7,7 @@
 import ctypes
 import math
 import os
+import platform
 import struct
 import sys
 
@@ -29,11 +30,12 @@ BAD_ARGUMENT = -100
 VALUE_CODES = frozenset((INPUT_MISSING, INVALID_INPUT, BAD_ARGUMENT))
 OK = 0
 
-# The library for this system, beside this file, else the installed one.
-LIBRARY_NAMES = {
-    "linux": ("lib/linux-x86_64/libvemra.so.1", "libvemra.so.1"),
-    "win32": ("lib/windows-x64/vemra.dll", "vemra.dll"),
-}
+# The library for this system: the extension's own, beside this file, else
+# the system's (a system's bundled extension carries none).
+def _library_names():
+    if sys.platform == "win32":
+        return os.path.join("lib", "windows-x64", "vemra.dll"), "vemra.dll"
+    return os.path.join("lib", f"linux-{platform.machine()}", "libvemra.so.1"), "libvemra.so.1"
 
 
 def _error(number):
@@ -45,7 +47,7 @@ ERRORS = {NO_VALUE_ERROR: _error(NO_VALUE_ERROR), NUMBER_ERROR: _error(NUMBER_ER
 
 def _load_library():
     here = os.path.dirname(os.path.abspath(__file__))
-    bundled, installed = LIBRARY_NAMES["win32" if sys.platform == "win32" else "linux"]
+    bundled, installed = _library_names()
     path = os.path.join(here, bundled)
     lib = ctypes.CDLL(path if os.path.exists(path) else installed)
     d, i, c = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_char_p)

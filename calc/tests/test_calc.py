@@ -206,14 +206,18 @@ def convert(profile, folder, rows):
         return [row for row in csv.reader(done, delimiter="\t")]
 
 
-def recompute(profile, folder, vemra, failures):
-    """A formula and an array formula follow their inputs' changes."""
-    import uno
+class Office:
+    """A headless office on the profile, reached through UNO; its desktop."""
 
-    pipe = "vemra-calc-test-" + str(os.getpid())
-    office = subprocess.Popen([SOFFICE, f"-env:UserInstallation={profile}", "--headless", "--norestore",
-                               f"--accept=pipe,name={pipe};urp;"])
-    try:
+    def __init__(self, profile):
+        self.profile = profile
+
+    def __enter__(self):
+        import uno
+
+        pipe = "vemra-calc-test-" + str(os.getpid())
+        self.process = subprocess.Popen([SOFFICE, f"-env:UserInstallation={self.profile}", "--headless",
+                                         "--norestore", f"--accept=pipe,name={pipe};urp;"])
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         deadline = time.monotonic() + TIMEOUT
@@ -223,9 +227,30 @@ def recompute(profile, folder, vemra, failures):
                 break
             except Exception:
                 if time.monotonic() > deadline:
+                    self.process.kill()
                     raise
                 time.sleep(0.5)
-        desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+        self.desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+        return self.desktop
+
+    def __exit__(self, *failure):
+        try:
+            self.desktop.terminate()
+        except Exception:
+            pass  # the bridge goes as the office ends
+        try:
+            self.process.wait(timeout=TIMEOUT)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+
+
+def recompute(profile, vemra, failures):
+    """A formula and an array formula follow their inputs' changes."""
+    import uno
+
+    with Office(profile) as desktop:
         hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
         hidden.Name, hidden.Value = "Hidden", True
         document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
@@ -250,15 +275,6 @@ def recompute(profile, folder, vemra, failures):
         sheet.getCellByPosition(1, 0).setString("HI")
         failures.check("formula after its input became a text", shown("C1"), VALUE)
         document.close(True)
-        try:
-            desktop.terminate()
-        except Exception:
-            pass  # the bridge goes as the office ends
-        office.wait(timeout=TIMEOUT)
-    finally:
-        if office.poll() is None:
-            office.kill()
-            office.wait()
 
 
 def picture(profile, folder, rows, path):
@@ -288,7 +304,7 @@ def main(oxt, vemra, picture_path=None):
     with tempfile.TemporaryDirectory(prefix="vemra-calc-") as folder:
         profile = make_profile(folder, oxt)
         check_sheet(convert(profile, folder, build_sheet()), vemra, failures)
-        recompute(profile, folder, vemra, failures)
+        recompute(profile, vemra, failures)
         if picture_path:
             picture(profile, folder, PICTURE_ROWS, picture_path)
     if failures.count:
