@@ -93,6 +93,16 @@ def _spread(values, count):
     return values if len(values) == count else values * count
 
 
+def _one_cell_read(grid):
+    """A glucose or hormone argument's values. Calc hands over an empty cell
+    named alone as 0 (an empty cell of a range comes empty); no glucose or
+    hormone is 0, so a lone 0 reads as the empty cell it almost always is."""
+    rows, columns, values = grid
+    if (rows, columns) == (1, 1) and isinstance(values[0], float) and values[0] == 0.0:
+        return [None]
+    return values
+
+
 def _blank(value):
     return value is None or value == ""
 
@@ -181,8 +191,8 @@ def forward(glucose, hormone, kind, glucose_unit, hormone_unit, factor):
     grids = [_grid(a) for a in (glucose, hormone, kind, glucose_unit, hormone_unit, factor)]
     shape = _shape(grids)
     n = shape[0] * shape[1]
-    g_numbers, g_texts = _cells(_spread(grids[0][2], n))
-    h_numbers, h_texts = _cells(_spread(grids[1][2], n))
+    g_numbers, g_texts = _cells(_spread(_one_cell_read(grids[0]), n))
+    h_numbers, h_texts = _cells(_spread(_one_cell_read(grids[1]), n))
     kinds, kind_count = _names(grids[2][2])
     g_units, g_unit_count = _names(grids[3][2])
     h_units, h_unit_count = _names(grids[4][2])

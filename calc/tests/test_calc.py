@@ -2,11 +2,17 @@
 throwaway profile, a sheet of values and formulas computed headless with
 soffice --convert-to, its results compared with `vemra forward` and
 `vemra reverse`; then, through UNO, a formula and an array formula computed
-again after their input cells change.
+again after their input cells change; and the example workbook, loaded and
+computed, against `vemra batch` on the cohort it was made from.
 
-    test_calc.py VEMRA_OXT VEMRA_PROGRAM [PICTURE.png]
+    test_calc.py VEMRA_OXT VEMRA_PROGRAM OUTPUT_FOLDER
+
+OUTPUT_FOLDER receives a picture of a sheet with the functions and the example
+workbook made anew; VEMRA_UPDATE_SCREENSHOTS=1 also puts them into docs/ and
+examples/.
 """
 import csv
+import io
 import json
 import math
 import os
@@ -15,6 +21,10 @@ import sys
 import tempfile
 import time
 
+REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+COHORT = os.path.join(REPOSITORY, "examples", "cohort.csv")
+WORKBOOK = "cohort-formulas.ods"
+PICTURE = "calc-functions.png"
 SOFFICE = "soffice"
 UNOPKG = "unopkg"
 # unopkg refuses a user's profile to root; in a container the test runs as
@@ -55,6 +65,7 @@ FORWARD = [
 # arguments, the error and the status.
 FORWARD_ERRORS = [
     ("missing glucose", None, 60, "", VALUE, "glucose missing"),
+    ("zero hormone", 5, 0, "", VALUE, "insulin missing"),
     ("text", 5, "abc", "", VALUE, "insulin not a number"),
     ("out of range", 5, 500, "", NUM, INSULIN_RANGE),
     ("unknown kind", 5, 60, '"glucagon"', VALUE,
@@ -117,13 +128,14 @@ def cell(value):
 
 def reference(column, row, value):
     """A cell's reference. Calc hands a function an empty cell named alone as
-    0, as its own functions read it; an empty cell of a range arrives empty,
-    so an empty cell is named as a range of one cell."""
+    0, the add-in reads that as missing for glucose and hormone; the reverse's
+    %B and %S take 0, so there an empty cell is named as a range of one
+    cell, whose empty cell arrives empty."""
     return f"{column}{row}:{column}{row}" if value is None else f"{column}{row}"
 
 
-def forward_args(row, extra, glucose=0, hormone=0):
-    return f"{reference('A', row, glucose)};{reference('B', row, hormone)}" + (";" + extra if extra else "")
+def forward_args(row, extra):
+    return f"A{row};B{row}" + (";" + extra if extra else "")
 
 
 def build_sheet():
@@ -135,8 +147,8 @@ def build_sheet():
                     [f"=VEMRA.{f}({forward_args(r, extra)})" for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")])
     for name, glucose, hormone, extra, error, status in FORWARD_ERRORS:
         r = len(rows) + 1
-        rows.append([cell(glucose), cell(hormone)] + [f"=VEMRA.{f}({forward_args(r, extra, glucose, hormone)})"
-                                                      for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")])
+        rows.append([cell(glucose), cell(hormone)] +
+                    [f"=VEMRA.{f}({forward_args(r, extra)})" for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")])
     for percent_b, percent_s in REVERSE:
         r = len(rows) + 1
         rows.append([cell(percent_b), cell(percent_s)] +
@@ -148,13 +160,15 @@ def build_sheet():
     # Arrays over the first rows: their shape, their order, one value beside
     # a range, and two ranges of different shapes.
     last = len(FORWARD)
+    missing = len(FORWARD) + 1  # the first error row: its glucose cell is empty
     rows.append(["", "",
                  f"=ROWS(VEMRA.PERCENTB(A1:A{last};B1:B{last}))",
                  f"=COLUMNS(VEMRA.PERCENTS(A1:B2;A1:B2))",
                  f"=INDEX(VEMRA.PERCENTB(A1:A{last};B1:B{last});3)",
                  f"=INDEX(VEMRA.PERCENTS(5;B1:B{last});{last})",
                  f"=VEMRA.PERCENTB(A1:A2;B1:B3)",
-                 f"=INDEX(VEMRA.STATUS(A1:A2;B1:B2;{{\"insulin\";\"glucagon\"}});2)"])
+                 f"=INDEX(VEMRA.STATUS(A1:A2;B1:B2;{{\"insulin\";\"glucagon\"}});2)",
+                 f"=INDEX(VEMRA.STATUS(A{missing}:A{missing + 1};B{missing}:B{missing + 1});1)"])
     return rows
 
 
@@ -181,12 +195,13 @@ def check_sheet(values, vemra, failures):
         failures.check(f"reverse {name}", values[row][2:6], [error] * 4)
         row += 1
     last = command_line(vemra, ["forward", "5", str(FORWARD[-1][2])])
-    arrays = values[row][2:8]
+    arrays = values[row][2:9]
     failures.check("array rows", arrays[0], str(len(FORWARD)))
     failures.check("array columns", arrays[1], "2")
     failures.check("array element", float(arrays[2]), command_line(vemra, ["forward", "5", "60"])["percentB"])
     failures.check("one value beside a range", float(arrays[3]), last["percentS"])
     failures.check("ranges of different shapes", arrays[4], VALUE)
+    failures.check("an empty cell of a range", arrays[6], "glucose missing")
     failures.check("a kind per row", arrays[5], "unknown hormone kind 'glucagon'; use \"insulin\", "
                    "\"specific-insulin\" or \"c-peptide\"")
 
@@ -277,36 +292,140 @@ def recompute(profile, vemra, failures):
         document.close(True)
 
 
-def picture(profile, folder, rows, path):
-    """The sheet as a picture, for the README."""
-    sheet = os.path.join(folder, "picture.csv")
-    with open(sheet, "w", encoding="utf-8") as out:
-        for row in rows:
-            out.write("\t".join(row) + "\n")
-    subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless",
-                    "--infilter=CSV:9,34,76,1,,1033,false,false,false,false,false,-1,true",
-                    "--convert-to", "png", "--outdir", folder, sheet], check=True, timeout=TIMEOUT,
-                   capture_output=True)
-    os.replace(os.path.join(folder, "picture.png"), path)
+def picture(profile, folder, output):
+    """A sheet with the functions, as a picture: printed to PDF by the office
+    without a display, the page's printed part made a picture."""
+    import uno
+
+    page = os.path.join(folder, "calc-functions")
+    with Office(profile) as desktop:
+        hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+        hidden.Name, hidden.Value = "Hidden", True
+        document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+        sheet = document.Sheets.getByIndex(0)
+        for r, row in enumerate(PICTURE_ROWS):
+            for c, text in enumerate(row):
+                cell = sheet.getCellByPosition(c, r)
+                if text.startswith("="):
+                    cell.setFormula(text)
+                elif text:
+                    try:
+                        cell.setValue(float(text))
+                    except ValueError:
+                        cell.setString(text)
+        formats = document.NumberFormats
+        locale = uno.createUnoStruct("com.sun.star.lang.Locale")
+        one_decimal = formats.queryKey("0.0", locale, False)
+        if one_decimal == -1:
+            one_decimal = formats.addNew("0.0", locale)
+        sheet.getCellRangeByName("C2:E5").NumberFormat = one_decimal
+        columns = sheet.getColumns()
+        for c, width in enumerate(PICTURE_WIDTHS):
+            columns.getByIndex(c).Width = width
+        style = document.StyleFamilies.getByName("PageStyles").getByName(sheet.PageStyle)
+        style.HeaderIsOn = False
+        style.FooterIsOn = False
+        style.LeftMargin = style.RightMargin = PICTURE_MARGIN
+        pdf = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+        pdf.Name, pdf.Value = "FilterName", "calc_pdf_Export"
+        document.storeToURL(uno.systemPathToFileUrl(page + ".pdf"), (pdf,))
+        document.close(True)
+    subprocess.run(["pdftoppm", "-png", "-r", "150", "-singlefile", page + ".pdf", page], check=True)
+    subprocess.run(["convert", page + ".png", "-trim", "-bordercolor", "white", "-border", "12",
+                    os.path.join(output, PICTURE)], check=True)
 
 
+PICTURE_WIDTHS = (3300, 3300, 1800, 1800, 1800, 6000)  # 1/100 mm
+PICTURE_MARGIN = 500
 PICTURE_ROWS = [
     ["Glucose (mmol/l)", "Insulin (pmol/l)", "%B", "%S", "IR", "Status"],
     ["5", "60"] + [f"=VEMRA.{f}(A2;B2)" for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")],
     ["8.6", "95"] + [f"=VEMRA.{f}(A3;B3)" for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")],
     ["5", "500"] + [f"=VEMRA.{f}(A4;B4)" for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")],
     ["", "60"] + [f"=VEMRA.{f}(A5;B5)" for f in ("PERCENTB", "PERCENTS", "IR", "STATUS")],
+    [],
+    ["C2: =VEMRA.PERCENTB(A2;B2)   E2: =VEMRA.IR(A2;B2)   F2: =VEMRA.STATUS(A2;B2)"],
 ]
 
+# The example workbook's results: one array formula per column over the
+# cohort's glucose (D) and insulin (E).
+WORKBOOK_COLUMNS = [("G", "%B", "PERCENTB"), ("H", "%S", "PERCENTS"), ("I", "IR", "IR"), ("J", "status", "STATUS")]
 
-def main(oxt, vemra, picture_path=None):
+
+def make_workbook(profile, output):
+    """The cohort with its results as formulas, saved as an ODF workbook."""
+    import uno
+
+    def properties(**values):
+        made = []
+        for name, value in values.items():
+            item = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+            item.Name, item.Value = name, value
+            made.append(item)
+        return tuple(made)
+
+    with open(COHORT, encoding="utf-8") as cohort:
+        rows = len(cohort.read().splitlines())
+    with Office(profile) as desktop:
+        document = desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(COHORT), "_blank", 0,
+            properties(Hidden=True, FilterName="Text - txt - csv (StarCalc)", FilterOptions="44,34,76,1,,1033"))
+        sheet = document.Sheets.getByIndex(0)
+        for column, header, function in WORKBOOK_COLUMNS:
+            sheet.getCellRangeByName(f"{column}1").setString(header)
+            sheet.getCellRangeByName(f"{column}2:{column}{rows}").setArrayFormula(
+                f"=VEMRA.{function}(D2:D{rows};E2:E{rows})")
+        path = os.path.join(output, WORKBOOK)
+        document.storeToURL(uno.systemPathToFileUrl(path), properties(FilterName="calc8"))
+        document.close(True)
+    return path
+
+
+def check_workbook(profile, folder, workbook, vemra, failures):
+    """The workbook, loaded (and so computed), gives the batch's results."""
+    subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
+                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false", "--outdir", folder,
+                    workbook], check=True, timeout=TIMEOUT, capture_output=True)
+    with open(os.path.join(folder, WORKBOOK.replace(".ods", ".csv")), encoding="utf-8") as done:
+        sheet = list(csv.reader(done))
+    batch = subprocess.run([vemra, "batch", COHORT, "-o", "-", "--no-progress"], capture_output=True, text=True,
+                           check=True).stdout
+    expected = list(csv.reader(io.StringIO(batch)))
+    failures.check("workbook rows", len(sheet), len(expected))
+    for got, want in zip(sheet[1:], expected[1:]):
+        b, s, ir, status = got[6:10]
+        failures.check(f"workbook {want[0]} status", status, want[9])
+        if want[9] == "ok":
+            failures.check(f"workbook {want[0]} %B and %S", (float(b), float(s)), (float(want[6]), float(want[7])))
+            failures.check(f"workbook {want[0]} IR", abs(float(ir) - float(want[8])) <= 0.05 + 1e-9, True)
+        else:
+            failures.check(f"workbook {want[0]} numbers", got[6:9], [NUM if "range" in status else VALUE] * 3)
+
+
+def publish(made, folder, name):
+    """A made picture or workbook, into the repository when asked."""
+    if os.environ.get("VEMRA_UPDATE_SCREENSHOTS") == "1":
+        target = os.path.join(REPOSITORY, folder, name)
+        with open(made, "rb") as source, open(target, "wb") as out:
+            out.write(source.read())
+        print(f"Wrote {folder}/{name}")
+
+
+def main(oxt, vemra, output):
     failures = Failures()
+    os.makedirs(output, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="vemra-calc-") as folder:
         profile = make_profile(folder, oxt)
         check_sheet(convert(profile, folder, build_sheet()), vemra, failures)
         recompute(profile, vemra, failures)
-        if picture_path:
-            picture(profile, folder, PICTURE_ROWS, picture_path)
+        picture(profile, folder, output)
+        workbook = make_workbook(profile, output)
+        check_workbook(profile, folder, workbook, vemra, failures)
+        committed = os.path.join(REPOSITORY, "examples", WORKBOOK)
+        if os.path.exists(committed) or os.environ.get("VEMRA_UPDATE_SCREENSHOTS") != "1":
+            check_workbook(profile, os.path.join(folder, "results"), committed, vemra, failures)
+        publish(os.path.join(output, PICTURE), "docs", PICTURE)
+        publish(workbook, "examples", WORKBOOK)
     if failures.count:
         print(f"{failures.count} check(s) failed")
         return 1
