@@ -31,6 +31,9 @@ UNOPKG = "unopkg"
 # this unprivileged user instead.
 NOBODY = "65534"
 TIMEOUT = 180
+# The office's Python finds its own home through the first python3 on the
+# path: the system's, not one the test may have been started under.
+OFFICE_ENV = {**os.environ, "PATH": "/usr/bin:/bin"}
 
 # The profile's settings: every formula is computed when a file loads.
 RECALCULATE_ALWAYS = """<?xml version="1.0" encoding="UTF-8"?>
@@ -102,7 +105,7 @@ def run_unopkg(profile_url, oxt, home):
     command = [UNOPKG, "add", f"-env:UserInstallation={profile_url}", oxt]
     if os.geteuid() == 0:
         command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
-    subprocess.run(command, check=True, timeout=TIMEOUT, env={**os.environ, "HOME": home})
+    subprocess.run(command, check=True, timeout=TIMEOUT, env={**OFFICE_ENV, "HOME": home})
 
 
 def make_profile(folder, oxt):
@@ -216,7 +219,7 @@ def convert(profile, folder, rows):
     subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless",
                     "--infilter=CSV:9,34,76,1,,1033,false,false,false,false,false,-1,true",
                     "--convert-to", "csv:Text - txt - csv (StarCalc):9,34,76,1,,1033,false,false,false",
-                    "--outdir", results, sheet], check=True, timeout=TIMEOUT)
+                    "--outdir", results, sheet], check=True, timeout=TIMEOUT, env=OFFICE_ENV)
     with open(os.path.join(results, "sheet.csv"), encoding="utf-8") as done:
         return [row for row in csv.reader(done, delimiter="\t")]
 
@@ -232,7 +235,7 @@ class Office:
 
         pipe = "vemra-calc-test-" + str(os.getpid())
         self.process = subprocess.Popen([SOFFICE, f"-env:UserInstallation={self.profile}", "--headless",
-                                         "--norestore", f"--accept=pipe,name={pipe};urp;"])
+                                         "--norestore", f"--accept=pipe,name={pipe};urp;"], env=OFFICE_ENV)
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         deadline = time.monotonic() + TIMEOUT
@@ -385,7 +388,7 @@ def check_workbook(profile, folder, workbook, vemra, failures):
     """The workbook, loaded (and so computed), gives the batch's results."""
     subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false", "--outdir", folder,
-                    workbook], check=True, timeout=TIMEOUT, capture_output=True)
+                    workbook], check=True, timeout=TIMEOUT, capture_output=True, env=OFFICE_ENV)
     with open(os.path.join(folder, WORKBOOK.replace(".ods", ".csv")), encoding="utf-8") as done:
         sheet = list(csv.reader(done))
     batch = subprocess.run([vemra, "batch", COHORT, "-o", "-", "--no-progress"], capture_output=True, text=True,
