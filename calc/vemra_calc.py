@@ -4,6 +4,7 @@
 # them as `vemra batch` does; this file only turns cells into columns and
 # columns back into cells. libvemra keeps its recent calls, so %B, %S, IR and
 # the status of the same cells run the model once.
+import collections
 import ctypes
 import math
 import os
@@ -223,10 +224,38 @@ def reverse(percent_b, percent_s):
     return Columns(shape, outputs, codes, statuses.raw, numbers)
 
 
+class RecentCells:
+    """The last calls' results by their cells, as Calc hands them over: the
+    %S, IR and status of the cells whose %B was just asked for come from
+    here, before any cell is turned into a column. libvemra keeps its own
+    recent calls for every other caller."""
+
+    SIZE = 8
+
+    def __init__(self):
+        self.calls = collections.OrderedDict()
+
+    def find(self, arguments, calculate):
+        try:
+            found = self.calls.get(arguments)
+        except TypeError:  # a value that cannot be a key is calculated as it comes
+            return calculate(*arguments[1:])
+        if found is None:
+            found = self.calls[arguments] = calculate(*arguments[1:])
+            if len(self.calls) > self.SIZE:
+                self.calls.popitem(last=False)
+        else:
+            self.calls.move_to_end(arguments)
+        return found
+
+
+_recent = RecentCells()
+
+
 def _forward_output(pick):
     def function(self, glucose, hormone, kind=None, glucose_unit=None, hormone_unit=None, factor=None):
         try:
-            return pick(forward(glucose, hormone, kind, glucose_unit, hormone_unit, factor))
+            return pick(_recent.find(("forward", glucose, hormone, kind, glucose_unit, hormone_unit, factor), forward))
         except ShapeError as refused:
             return _refused(refused)
     return function
@@ -235,7 +264,7 @@ def _forward_output(pick):
 def _reverse_output(output):
     def function(self, percent_b, percent_s):
         try:
-            return reverse(percent_b, percent_s).number(output)
+            return _recent.find(("reverse", percent_b, percent_s), reverse).number(output)
         except ShapeError as refused:
             return _refused(refused)
     return function

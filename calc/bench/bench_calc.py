@@ -42,7 +42,9 @@ def batch_seconds(vemra, folder, glucose, insulin, jobs):
 
 
 def sheet_seconds(desktop, glucose, insulin, arrays):
-    """Formulas entered, computed and read back, in seconds."""
+    """Seconds to enter the formulas (through UNO, computed as they are
+    entered) and to compute the whole sheet again, and the cells without a
+    number."""
     import uno
 
     hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
@@ -60,12 +62,15 @@ def sheet_seconds(desktop, glucose, insulin, arrays):
     else:
         results.setFormulaArray(tuple(tuple(f"=VEMRA.{f}(A{r};B{r})" for f in FUNCTIONS)
                                       for r in range(1, rows + 1)))
+    values = results.getDataArray()
+    entered = time.perf_counter() - start
+    start = time.perf_counter()
     document.calculateAll()
     values = results.getDataArray()
-    seconds = time.perf_counter() - start
+    computed = time.perf_counter() - start
     failed = sum(1 for row in values for value in row if not isinstance(value, float))
     document.close(True)
-    return seconds, failed
+    return entered, computed, failed
 
 
 def main(oxt, vemra, rows="10000"):
@@ -76,16 +81,18 @@ def main(oxt, vemra, rows="10000"):
         batch_all = batch_seconds(vemra, folder, glucose, insulin, 0)
         batch_one = batch_seconds(vemra, folder, glucose, insulin, 1)
         with test_calc.Office(profile) as desktop:
-            cells, cells_failed = sheet_seconds(desktop, glucose, insulin, arrays=False)
-            arrays, arrays_failed = sheet_seconds(desktop, glucose, insulin, arrays=True)
-    print(f"{rows} rows x {len(FUNCTIONS)} functions")
-    print(f"  vemra batch, every core        {batch_all:8.3f} s")
-    print(f"  vemra batch --jobs 1           {batch_one:8.3f} s")
-    print(f"  Calc, a formula per cell       {cells:8.3f} s  ({cells_failed} cells without a number)")
-    print(f"  Calc, an array formula per col {arrays:8.3f} s  ({arrays_failed} cells without a number)")
-    beyond = (cells - batch_one) / (rows * len(FUNCTIONS)) * 1e6
-    print(f"  formula cost per cell beyond the engine's own (vs --jobs 1): {beyond:.1f} us")
-    print(f"  array formulas / batch on every core: {arrays / batch_all:.2f}x")
+            cells = sheet_seconds(desktop, glucose, insulin, arrays=False)
+            arrays = sheet_seconds(desktop, glucose, insulin, arrays=True)
+    cell_count = rows * len(FUNCTIONS)
+    print(f"{rows} rows x {len(FUNCTIONS)} functions ({cell_count} cells)")
+    print(f"  vemra batch, every core              {batch_all:8.3f} s")
+    print(f"  vemra batch --jobs 1                 {batch_one:8.3f} s")
+    for label, (entered, computed, failed) in (("a formula per cell", cells), ("an array formula per column", arrays)):
+        print(f"  Calc, {label:<30} entered {entered:8.3f} s, computed again {computed:8.3f} s"
+              f"  ({failed} cells without a number)")
+    beyond = (cells[1] - batch_one) / cell_count * 1e6
+    print(f"  a formula per cell: cost per cell beyond the engine's own (batch --jobs 1): {beyond:.1f} us")
+    print(f"  array formulas computed again / batch on every core: {arrays[1] / batch_all:.2f}x")
 
 
 if __name__ == "__main__":
