@@ -69,8 +69,8 @@ def library():
     return _library
 
 
-class ShapeError(Exception):
-    """Two ranges of different shapes."""
+class Refused(Exception):
+    """Arguments that give no results at all: two ranges of different shapes."""
 
 
 def _grid(argument):
@@ -86,7 +86,7 @@ def _shape(grids):
     """The shape of the results: that of every argument that is not one cell."""
     shapes = {(rows, columns) for rows, columns, _ in grids if (rows, columns) != (1, 1)}
     if len(shapes) > 1:
-        raise ShapeError()
+        raise Refused()
     return shapes.pop() if shapes else (1, 1)
 
 
@@ -184,8 +184,7 @@ class Columns:
         return self.cells(pick)
 
 
-def _refused(shape_error):
-    return ((ERRORS[NO_VALUE_ERROR],),)
+REFUSED = ((ERRORS[NO_VALUE_ERROR],),)
 
 
 def forward(glucose, hormone, kind, glucose_unit, hormone_unit, factor):
@@ -205,7 +204,7 @@ def forward(glucose, hormone, kind, glucose_unit, hormone_unit, factor):
                                              g_unit_count, h_units, h_unit_count, factors, factor_count, 1,
                                              *outputs, codes, statuses)
     if result != OK:
-        raise ShapeError()
+        raise Refused()
     return Columns(shape, outputs, codes, statuses.raw)
 
 
@@ -219,7 +218,7 @@ def reverse(percent_b, percent_s):
     percent_b, percent_s = _percent(_spread(grids[0][2], n)), _percent(_spread(grids[1][2], n))
     result = library().vemra_reverse_columns(n, percent_b, percent_s, *outputs, codes, statuses)
     if result != OK:
-        raise ShapeError()
+        raise Refused()
     numbers = [math.isfinite(percent_b[k]) and math.isfinite(percent_s[k]) for k in range(n)]
     return Columns(shape, outputs, codes, statuses.raw, numbers)
 
@@ -256,8 +255,8 @@ def _forward_output(pick):
     def function(self, glucose, hormone, kind=None, glucose_unit=None, hormone_unit=None, factor=None):
         try:
             return pick(_recent.find(("forward", glucose, hormone, kind, glucose_unit, hormone_unit, factor), forward))
-        except ShapeError as refused:
-            return _refused(refused)
+        except Refused:
+            return REFUSED
     return function
 
 
@@ -265,8 +264,8 @@ def _reverse_output(output):
     def function(self, percent_b, percent_s):
         try:
             return _recent.find(("reverse", percent_b, percent_s), reverse).number(output)
-        except ShapeError as refused:
-            return _refused(refused)
+        except Refused:
+            return REFUSED
     return function
 
 

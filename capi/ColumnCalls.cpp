@@ -32,8 +32,6 @@ namespace rules = vemra::rules;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr char DecimalPoint = '.';
 
-static_assert(VEMRA_FACTOR_OUT_OF_SPAN < VEMRA_INPUT_OUT_OF_RANGE);
-
 // What every call of one function gives, row by row, with its status texts.
 struct ColumnResult {
     std::vector<double> values[4];  // forward: %B, %S, IR; reverse: glucose, insulin, specific insulin, C-peptide
