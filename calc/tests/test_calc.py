@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 COHORT = os.path.join(REPOSITORY, "examples", "cohort.csv")
@@ -405,6 +406,34 @@ def check_workbook(profile, folder, workbook, vemra, failures):
             failures.check(f"workbook {want[0]} numbers", got[6:9], [NUM if "range" in status else VALUE] * 3)
 
 
+# The first patient's glucose as the workbook stores it, and the value that a
+# copy stores instead, with the results still those of the old value.
+STORED_GLUCOSE = 'office:value="5.7" calcext:value-type="float"><text:p>5.7</text:p>'
+CHANGED_GLUCOSE = ("8", 'office:value="8" calcext:value-type="float"><text:p>8</text:p>')
+
+
+def check_computed_on_load(profile, folder, workbook, vemra, failures):
+    """A workbook whose stored results no longer fit its values shows the
+    results of its values once loaded."""
+    changed = os.path.join(folder, "changed-" + WORKBOOK)
+    with zipfile.ZipFile(workbook) as source, zipfile.ZipFile(changed, "w", zipfile.ZIP_DEFLATED) as target:
+        for entry in source.infolist():
+            data = source.read(entry.filename)
+            if entry.filename == "content.xml":
+                text = data.decode("utf-8")
+                failures.check("the workbook stores the first glucose", STORED_GLUCOSE in text, True)
+                data = text.replace(STORED_GLUCOSE, CHANGED_GLUCOSE[1], 1).encode("utf-8")
+            target.writestr(entry, data)
+    subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
+                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false", "--outdir", folder,
+                    changed], check=True, timeout=TIMEOUT, capture_output=True, env=OFFICE_ENV)
+    with open(changed.replace(".ods", ".csv"), encoding="utf-8") as done:
+        first = list(csv.reader(done))[1]
+    expected = command_line(vemra, ["forward", CHANGED_GLUCOSE[0], first[4]])
+    failures.check("results computed on load", (float(first[6]), float(first[7])),
+                   (expected["percentB"], expected["percentS"]))
+
+
 def publish(made, folder, name):
     """A made picture or workbook, into the repository when asked."""
     if os.environ.get("VEMRA_UPDATE_SCREENSHOTS") == "1":
@@ -427,6 +456,7 @@ def main(oxt, vemra, output):
         committed = os.path.join(REPOSITORY, "examples", WORKBOOK)
         if os.path.exists(committed) or os.environ.get("VEMRA_UPDATE_SCREENSHOTS") != "1":
             check_workbook(profile, os.path.join(folder, "results"), committed, vemra, failures)
+        check_computed_on_load(profile, folder, workbook, vemra, failures)
         publish(os.path.join(output, PICTURE), "docs", PICTURE)
         publish(workbook, "examples", WORKBOOK)
     if failures.count:
