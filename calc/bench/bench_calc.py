@@ -80,7 +80,8 @@ def main(oxt, vemra, rows="10000"):
         profile = test_calc.make_profile(folder, oxt)
         batch_all = batch_seconds(vemra, folder, glucose, insulin, 0)
         batch_one = batch_seconds(vemra, folder, glucose, insulin, 1)
-        with test_calc.Office(profile) as desktop:
+        with test_calc.Office(profile) as office:
+            desktop = office.desktop
             cells = sheet_seconds(desktop, glucose, insulin, arrays=False)
             arrays = sheet_seconds(desktop, glucose, insulin, arrays=True)
     cell_count = rows * len(FUNCTIONS)

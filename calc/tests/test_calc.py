@@ -226,7 +226,8 @@ def convert(profile, folder, rows):
 
 
 class Office:
-    """A headless office on the profile, reached through UNO; its desktop."""
+    """A headless office on the profile, reached through UNO: its component
+    context and its desktop."""
 
     def __init__(self, profile):
         self.profile = profile
@@ -249,8 +250,9 @@ class Office:
                     self.process.kill()
                     raise
                 time.sleep(0.5)
+        self.context = context
         self.desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
-        return self.desktop
+        return self
 
     def __exit__(self, *failure):
         try:
@@ -269,7 +271,8 @@ def recompute(profile, vemra, failures):
     """A formula and an array formula follow their inputs' changes."""
     import uno
 
-    with Office(profile) as desktop:
+    with Office(profile) as office:
+        desktop = office.desktop
         hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
         hidden.Name, hidden.Value = "Hidden", True
         document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
@@ -294,6 +297,35 @@ def recompute(profile, vemra, failures):
         sheet.getCellByPosition(1, 0).setString("HI")
         failures.check("formula after its input became a text", shown("C1"), VALUE)
         document.close(True)
+        check_help(office, failures)
+
+
+# What the function wizard shows: each function with its description, its
+# arguments' names and help, under Calc's add-in category.
+HELP = [("VEMRA.PERCENTB", ["glucose", "hormone", "kind", "glucose unit", "hormone unit", "factor"]),
+        ("VEMRA.STATUS", ["glucose", "hormone", "kind", "glucose unit", "hormone unit", "factor"]),
+        ("VEMRA.CPEPTIDE", ["%B", "%S"])]
+ADD_IN_CATEGORY = 11  # com.sun.star.sheet.FunctionCategory.ADDIN
+
+
+def check_help(office, failures):
+    descriptions = office.context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.sheet.FunctionDescriptions", office.context)
+    found = {}
+    for k in range(descriptions.getCount()):
+        properties = {p.Name: p.Value for p in descriptions.getByIndex(k)}
+        found[properties["Name"]] = properties
+    for name, arguments in HELP:
+        properties = found.get(name)
+        failures.check(f"{name} in the function wizard", properties is not None, True)
+        if properties is None:
+            continue
+        failures.check(f"{name}: category", properties["Category"], ADD_IN_CATEGORY)
+        failures.check(f"{name}: description", bool(properties["Description"]), True)
+        failures.check(f"{name}: arguments", [a.Name for a in properties["Arguments"]], arguments)
+        failures.check(f"{name}: argument help", all(a.Description for a in properties["Arguments"]), True)
+        failures.check(f"{name}: optional arguments", [a.IsOptional for a in properties["Arguments"]],
+                       [k >= 2 for k in range(len(arguments))])
 
 
 def picture(profile, folder, output):
@@ -302,7 +334,8 @@ def picture(profile, folder, output):
     import uno
 
     page = os.path.join(folder, "calc-functions")
-    with Office(profile) as desktop:
+    with Office(profile) as office:
+        desktop = office.desktop
         hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
         hidden.Name, hidden.Value = "Hidden", True
         document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
@@ -370,7 +403,8 @@ def make_workbook(profile, output):
 
     with open(COHORT, encoding="utf-8") as cohort:
         rows = len(cohort.read().splitlines())
-    with Office(profile) as desktop:
+    with Office(profile) as office:
+        desktop = office.desktop
         document = desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(COHORT), "_blank", 0,
             properties(Hidden=True, FilterName="Text - txt - csv (StarCalc)", FilterOptions="44,34,76,1,,1033"))
