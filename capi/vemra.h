@@ -127,6 +127,52 @@ const char* vemra_input_message(int quantity, int check);
  * when buffer is NULL or size too small; a value that is not finite gives "". */
 int vemra_format_fixed(double value, int decimals, char* buffer, int size);
 
+/* Whole columns as a cohort's table holds them, for spreadsheets and other
+ * callers outside C: every row is read, checked and calculated as
+ * `vemra batch` does it, with its status texts. This is the symbol version
+ * VEMRA_1.4.
+ *
+ * n rows. A row's glucose is glucose_text[k] when that array is given and
+ * the element is not NULL (a cell's text, read as the batch reads a cell),
+ * else glucose[k] (NaN: missing; an infinity: not a number); the hormone
+ * likewise. kinds, glucose_units, hormone_units and factors hold `count`
+ * elements: 0 (every row takes the default), 1 (one for every row) or n (one
+ * per row). A kind names the hormone in any letter case ("insulin",
+ * "specific insulin", "c-peptide"; the batch's "specific-insulin" too), a
+ * unit is any spelling of the batch's unit table ("mg/dl", "uU/ml"); NULL is
+ * the default: insulin, the first unit. A factor converts the hormone's
+ * second unit into its first; NaN is the default factor. check_ranges 0
+ * skips the accepted ranges.
+ *
+ * Per row: percent_b and percent_s as the engine gives them, ir = 100 / %S
+ * unrounded, NaN where there is no number, and in codes[k] 0 or the reason:
+ * VEMRA_INPUT_MISSING, VEMRA_INVALID_INPUT (a value or factor that is not a
+ * number), VEMRA_INPUT_OUT_OF_RANGE, VEMRA_FACTOR_OUT_OF_SPAN,
+ * VEMRA_BAD_ARGUMENT (an unknown kind or unit) or the engine's code. When
+ * statuses is not NULL it receives n texts of VEMRA_STATUS_SIZE bytes each:
+ * the row's status as the batch writes it ("ok", "insulin out of range
+ * 20-400 pmol/l"), UTF-8 with a NUL, cut at a whole character if longer.
+ *
+ * Returns VEMRA_OK, or VEMRA_BAD_ARGUMENT with nothing written for a
+ * negative n, a NULL array that the rows need, or a count that is not 0, 1
+ * or n. The results of the last few calls are kept: a call with the same
+ * arguments as one of them, such as the %S after the %B of the same cells,
+ * is answered without running the model again. */
+#define VEMRA_STATUS_SIZE 160
+int vemra_forward_columns(int n, const double* glucose, const char* const* glucose_text, const double* hormone,
+                          const char* const* hormone_text, const char* const* kinds, int kind_count,
+                          const char* const* glucose_units, int glucose_unit_count, const char* const* hormone_units,
+                          int hormone_unit_count, const double* factors, int factor_count, int check_ranges,
+                          double* percent_b, double* percent_s, double* ir, int* codes, char* statuses);
+
+/* The reverse direction by columns: n pairs of %B and %S (NaN: missing; an
+ * infinity: not a number) give the steady-state glucose, insulin, specific
+ * insulin and C-peptide, rounded as the calculator shows them, NaN where
+ * there is none; codes and statuses as vemra_forward_columns writes them,
+ * and its recent calls kept likewise. */
+int vemra_reverse_columns(int n, const double* percent_b, const double* percent_s, double* glucose, double* insulin,
+                          double* specific_insulin, double* c_peptide, int* codes, char* statuses);
+
 #ifdef __cplusplus
 }
 #endif

@@ -142,18 +142,6 @@ void RunRows(std::size_t n, int threads, const StopCheck& stopRequested, std::in
         }
 }
 
-// The row code of a value the cell check refused.
-std::int32_t ProblemCode(rules::CellStatus status) {
-    switch (status) {
-        case rules::CellStatus::Missing:
-            return ResultInputMissing;
-        case rules::CellStatus::NotANumber:
-            return ResultInvalidInput;
-        default:
-            return ResultInputOutOfRange;
-    }
-}
-
 double Shown(double value, int decimals) {
     const std::string text = format::FormatFixed(value, decimals);
     return text.empty() ? NaN : std::strtod(text.c_str(), nullptr);
@@ -167,6 +155,17 @@ rules::ColumnUnit ColumnFor(Quantity quantity, rules::Unit unit, double factor) 
 }
 
 }  // namespace
+
+std::int32_t ProblemCode(rules::CellStatus status) {
+    switch (status) {
+        case rules::CellStatus::Missing:
+            return ResultInputMissing;
+        case rules::CellStatus::NotANumber:
+            return ResultInvalidInput;
+        default:
+            return ResultInputOutOfRange;
+    }
+}
 
 StatusTable::StatusTable() {
     Index(std::string(rules::StatusOk));
@@ -267,6 +266,10 @@ std::string HormoneNames() {
         names += '"' + std::string(rules::RuleFor(q).optionName) + '"';
     }
     return names;
+}
+
+std::string HormoneRefusal(std::string_view name) {
+    return "unknown hormone kind '" + std::string(name) + "'; use " + HormoneNames();
 }
 
 rules::Unit UnitNumbered(int number) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/rules/CellRules.h"
 #include "engine/rules/Quantities.h"
 
 namespace vemra::columns {
@@ -24,6 +25,9 @@ namespace vemra::columns {
 // A row whose input cannot be used gets a code of the engine's header:
 // ResultInputMissing (NaN or NA), ResultInputOutOfRange (outside the accepted
 // range) or ResultInvalidInput (infinite, or a text that is no number).
+
+// The row code of a value that the cell check refused.
+std::int32_t ProblemCode(rules::CellStatus status);
 
 // A caller's mistake that concerns the whole call (unknown unit, bad factor).
 class ArgumentError : public std::invalid_argument {
@@ -103,6 +107,8 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
 std::optional<rules::Quantity> HormoneNamed(std::string_view name);
 // The valid hormone names, for messages.
 std::string HormoneNames();
+// Why a hormone's name is refused: "unknown hormone kind 'x'; use ...".
+std::string HormoneRefusal(std::string_view name);
 // The unit that a caller's number names: 0 the first, 1 the second;
 // ArgumentError for any other number.
 rules::Unit UnitNumbered(int number);

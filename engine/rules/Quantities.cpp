@@ -1,6 +1,7 @@
 #include "engine/rules/Quantities.h"
 
 #include "engine/rules/FormatNumber.h"
+#include "platform/text/AsciiText.h"
 
 #include <charconv>
 #include <string>
@@ -32,6 +33,16 @@ void ThrowNotAQuantity(int number) {
 std::optional<Quantity> HormoneNamed(std::string_view optionName) {
     for (const QuantityRule& rule : QuantityRules)
         if (!rule.optionName.empty() && rule.optionName == optionName) return rule.quantity;
+    return std::nullopt;
+}
+
+std::optional<Quantity> HormoneSpelled(std::string_view text) {
+    const std::string_view trimmed = text::Trim(text);
+    for (const QuantityRule& rule : QuantityRules) {
+        if (rule.optionName.empty()) continue;
+        if (text::EqualsIgnoreCase(trimmed, rule.optionName) || text::EqualsIgnoreCase(trimmed, rule.batchName))
+            return rule.quantity;
+    }
     return std::nullopt;
 }
 

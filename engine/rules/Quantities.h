@@ -180,4 +180,9 @@ constexpr HormoneKind KindOf(Quantity hormone) {
 // "c-peptide") names, if any.
 std::optional<Quantity> HormoneNamed(std::string_view optionName);
 
+// The hormone that a person's text names: its option value or its name in
+// the batch's texts ("specific insulin", "C-peptide"), in any letter case,
+// with blanks around. Nothing for glucose or another text.
+std::optional<Quantity> HormoneSpelled(std::string_view text);
+
 }  // namespace vemra::rules

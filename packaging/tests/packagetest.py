@@ -6,7 +6,7 @@ import subprocess
 PACKAGE_DIR = os.environ.get("VEMRA_PACKAGE_DIR", "")
 APP_ID = os.environ.get("VEMRA_APP_ID", "org.example.vemra.calculator")
 PROJECT_VERSION = os.environ.get("VEMRA_PROJECT_VERSION", "")
-PACKAGES = ("vemra-calculator", "vemra-tools", "libvemra1", "libvemra-dev", "vemra-fhir")
+PACKAGES = ("vemra-calculator", "vemra-tools", "libvemra1", "libvemra-dev", "vemra-fhir", "vemra-libreoffice")
 
 
 def deb(package):

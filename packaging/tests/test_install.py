@@ -3,7 +3,8 @@
 Nothing on the machine changes: the packages are unpacked with dpkg-deb into a temporary folder, the
 calculator package's maintainer scripts run with DPKG_ROOT pointing at it (so its registration goes to
 the machine-wide registry file below that root), and the programs run from there with HOME and the XDG
-folders in another temporary folder.
+folders in another temporary folder. LibreOffice takes the Calc functions from the root's bundled
+extensions folder, which it is pointed at, and keeps its profile in that home.
 """
 import os
 import shutil
@@ -14,6 +15,9 @@ import unittest
 from packagetest import PACKAGES, contents, deb, multiarch
 
 MACHINE_REGISTRY = "/var/lib/vemra/registry.reg"
+SYSTEM_PATH = "/usr/bin:/bin"
+# Where LibreOffice takes the extensions it offers every user.
+CALC_EXTENSIONS = "/usr/lib/libreoffice/share/extensions"
 
 
 class InstalledPackages(unittest.TestCase):
@@ -90,6 +94,33 @@ class InstalledPackages(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         with open(plot) as text:
             self.assertIn("<svg", text.read())
+
+    def calc_results(self, *formulas):
+        """The formulas computed by LibreOffice with the root's bundled
+        extensions and the root's libraries, in a fresh profile of the user's."""
+        sheet = os.path.join(self.temp, "sheet.csv")
+        with open(sheet, "w") as text:
+            text.write("\t".join(formulas) + "\n")
+        results = os.path.join(self.temp, "results")
+        shutil.rmtree(results, ignore_errors=True)
+        profile = "file://" + os.path.join(self.home, "office")
+        extensions = "file://" + self.rooted(CALC_EXTENSIONS)
+        subprocess.run(["soffice", f"-env:UserInstallation={profile}", f"-env:BUNDLED_EXTENSIONS={extensions}",
+                        "--headless", "--infilter=CSV:9,34,76,1,,1033,false,false,false,false,false,-1,true",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):9,34,76,1", "--outdir", results, sheet],
+                       check=True, capture_output=True, timeout=300,
+                       env={**self.user_env, "LD_LIBRARY_PATH": self.rooted(f"/usr/lib/{multiarch()}"),
+                            # The office's Python finds its own home through the first python3 on
+                            # the path: the system's, not one this test may run under.
+                            "PATH": SYSTEM_PATH})
+        with open(os.path.join(results, "sheet.csv")) as text:
+            return text.read().strip().split("\t")
+
+    def test_calc_functions_come_and_go_with_their_package(self):
+        formulas = ("=VEMRA.PERCENTB(5;60)", "=VEMRA.STATUS(5;500)")
+        self.assertEqual(self.calc_results(*formulas), ["102.8", '"insulin out of range 20-400 pmol/l"'])
+        shutil.rmtree(self.rooted(CALC_EXTENSIONS + "/vemra"))
+        self.assertEqual(self.calc_results(*formulas), ['"#NAME?"', '"#NAME?"'])
 
     def test_install_use_and_remove(self):
         self.maintainer_script("postinst", "configure")

@@ -47,6 +47,11 @@ REQUIRED = {
         "/etc/default/vemra-fhir",
         "/usr/share/doc/vemra-fhir/copyright",
     ],
+    "vemra-libreoffice": [
+        *[f"/usr/lib/libreoffice/share/extensions/vemra/{name}"
+          for name in ("META-INF/manifest.xml", "description.xml", "CalcAddIns.xcu", "vemra_calc.py", "vemra.rdb")],
+        "/usr/share/doc/vemra-libreoffice/copyright",
+    ],
 }
 
 # Files that belong elsewhere: a bare tool name in /usr/bin could meet
@@ -82,6 +87,8 @@ class PackageContents(unittest.TestCase):
             ("vemra-calculator", ["libqt6widgets6", "libcminpack1", "libc6"]),
             ("vemra-tools", ["libqt6svg6", "libcminpack1"]),
             ("libvemra1", ["libcminpack1", "libc6"]),
+            # The functions load the system's libvemra through the office's Python.
+            ("vemra-libreoffice", ["libvemra1 (>= ", "python3-uno", "libreoffice-calc | libreoffice-calc-nogui"]),
         ]
         for package, needed in cases:
             with self.subTest(package=package):

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,22 @@ TEST(FactorRefusal, NamesTheSpanTheUnitsAndTheUsualValue) {
     EXPECT_EQ(vemra::rules::FactorRefusal(Quantity::Glucose),
               "The conversion factor for glucose must be a number from 0.0185 to 0.1665 (mmol/l per mg/dl); the usual "
               "value is 0.0555");
+}
+
+// The spellings a person types for a hormone, and texts that name none.
+TEST(HormoneSpelled, TakesTheOptionAndBatchNamesInAnyCase) {
+    const std::pair<const char*, std::optional<Quantity>> cases[] = {
+        {"insulin", Quantity::Insulin},
+        {" INSULIN ", Quantity::Insulin},
+        {"Specific Insulin", Quantity::SpecificInsulin},
+        {"specific-insulin", Quantity::SpecificInsulin},
+        {"C-Peptide", Quantity::CPeptide},
+        {"c-peptide", Quantity::CPeptide},
+        {"glucose", std::nullopt},
+        {"cpeptide", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, quantity] : cases) EXPECT_EQ(vemra::rules::HormoneSpelled(text), quantity) << text;
 }
 
 }  // namespace

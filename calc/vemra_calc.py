@@ -1,0 +1,299 @@
+# The VEMRA worksheet functions for LibreOffice Calc: the com.sun.star.sheet.AddIn
+# service of the interface org.vemra.sheet.XFunctions. Every function hands its
+# cells to libvemra's column entry points, which read, check and calculate
+# them as `vemra batch` does; this file only turns cells into columns and
+# columns back into cells. libvemra keeps its recent calls, so %B, %S, IR and
+# the status of the same cells run the model once.
+import collections
+import ctypes
+import math
+import os
+import platform
+import struct
+import sys
+
+import unohelper
+from com.sun.star.lang import XServiceInfo, XServiceName
+from org.vemra.sheet import XFunctions
+
+IMPLEMENTATION = "org.vemra.sheet.Functions"
+SERVICES = ("com.sun.star.sheet.AddIn",)
+
+# Calc shows a NaN that carries one of its error numbers as that error.
+NO_VALUE_ERROR = 519  # #VALUE!
+NUMBER_ERROR = 503  # #NUM!
+
+# libvemra's codes that mean an argument is no usable value (#VALUE!); every
+# other failure is a value the rules or the model refuse (#NUM!).
+INPUT_MISSING = -101
+INVALID_INPUT = -6
+BAD_ARGUMENT = -100
+VALUE_CODES = frozenset((INPUT_MISSING, INVALID_INPUT, BAD_ARGUMENT))
+OK = 0
+
+# The library for this system: the extension's own, beside this file, else
+# the system's (a system's bundled extension carries none).
+def _library_names():
+    if sys.platform == "win32":
+        return os.path.join("lib", "windows-x64", "vemra.dll"), "vemra.dll"
+    return os.path.join("lib", f"linux-{platform.machine()}", "libvemra.so.1"), "libvemra.so.1"
+
+
+def _error(number):
+    return struct.unpack("<d", struct.pack("<Q", 0x7FF8000000000000 | number))[0]
+
+
+ERRORS = {NO_VALUE_ERROR: _error(NO_VALUE_ERROR), NUMBER_ERROR: _error(NUMBER_ERROR)}
+
+
+def _load_library():
+    here = os.path.dirname(os.path.abspath(__file__))
+    bundled, installed = _library_names()
+    path = os.path.join(here, bundled)
+    lib = ctypes.CDLL(path if os.path.exists(path) else installed)
+    d, i, c = ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_char_p)
+    lib.vemra_forward_columns.argtypes = [ctypes.c_int, d, c, d, c, c, ctypes.c_int, c, ctypes.c_int, c,
+                                          ctypes.c_int, d, ctypes.c_int, ctypes.c_int, d, d, d, i, ctypes.c_char_p]
+    lib.vemra_reverse_columns.argtypes = [ctypes.c_int, d, d, d, d, d, d, i, ctypes.c_char_p]
+    return lib
+
+
+_library = None
+STATUS_SIZE = 160  # VEMRA_STATUS_SIZE
+
+
+def library():
+    global _library
+    if _library is None:
+        _library = _load_library()
+    return _library
+
+
+class Refused(Exception):
+    """Arguments that give no results at all: two ranges of different shapes."""
+
+
+def _grid(argument):
+    """A cell or a range as (rows, columns, values row by row)."""
+    if isinstance(argument, tuple):
+        rows = len(argument)
+        columns = len(argument[0]) if rows else 0
+        return rows, columns, [value for row in argument for value in row]
+    return 1, 1, [argument]
+
+
+def _shape(grids):
+    """The shape of the results: that of every argument that is not one cell."""
+    shapes = {(rows, columns) for rows, columns, _ in grids if (rows, columns) != (1, 1)}
+    if len(shapes) > 1:
+        raise Refused()
+    return shapes.pop() if shapes else (1, 1)
+
+
+def _spread(values, count):
+    return values if len(values) == count else values * count
+
+
+def _one_cell_read(grid):
+    """A glucose or hormone argument's values. Calc hands over an empty cell
+    named alone as 0 (an empty cell of a range comes empty); no glucose or
+    hormone is 0, so a lone 0 reads as the empty cell it almost always is."""
+    rows, columns, values = grid
+    if (rows, columns) == (1, 1) and isinstance(values[0], float) and values[0] == 0.0:
+        return [None]
+    return values
+
+
+def _blank(value):
+    return value is None or value == ""
+
+
+def _cells(values):
+    """Numbers and texts of glucose or hormone cells; a blank cell is missing."""
+    numbers = (ctypes.c_double * len(values))()
+    texts = (ctypes.c_char_p * len(values))()
+    for k, value in enumerate(values):
+        if isinstance(value, str) and value != "":
+            texts[k] = value.encode("utf-8")
+        elif isinstance(value, (int, float)) and not isinstance(value, bool):
+            numbers[k] = float(value)
+        else:
+            numbers[k] = math.nan
+    return numbers, texts
+
+
+def _names(values):
+    """Kinds or units: one or one per row; a blank one is the default."""
+    names = (ctypes.c_char_p * len(values))()
+    for k, value in enumerate(values):
+        if not _blank(value):
+            names[k] = (value if isinstance(value, str) else repr(value)).encode("utf-8")
+    return names, len(values)
+
+
+def _factors(values):
+    factors = (ctypes.c_double * len(values))()
+    for k, value in enumerate(values):
+        if _blank(value):
+            factors[k] = math.nan
+        elif isinstance(value, (int, float)) and not isinstance(value, bool):
+            factors[k] = float(value)
+        else:
+            factors[k] = math.inf  # not a number
+    return factors, len(values)
+
+
+def _percent(values):
+    column = (ctypes.c_double * len(values))()
+    for k, value in enumerate(values):
+        if _blank(value):
+            column[k] = math.nan
+        elif isinstance(value, (int, float)) and not isinstance(value, bool):
+            column[k] = float(value)
+        else:
+            column[k] = math.inf
+    return column
+
+
+class Columns:
+    """One call's results, row by row, and the shape they are given back in."""
+
+    def __init__(self, shape, values, codes, statuses, numbers=None):
+        self.shape, self.values, self.codes, self.statuses = shape, values, codes, statuses
+        # Rows whose inputs were all numbers: the model refused them (#NUM!)
+        # whatever its code, for the reverse has no accepted ranges.
+        self.numbers = numbers
+
+    def cells(self, pick):
+        rows, columns = self.shape
+        return tuple(tuple(pick(r * columns + c) for c in range(columns)) for r in range(rows))
+
+    def number(self, output):
+        def pick(k):
+            code = self.codes[k]
+            if code == OK:
+                return self.values[output][k]
+            value_error = code in VALUE_CODES and not (self.numbers and self.numbers[k])
+            return ERRORS[NO_VALUE_ERROR if value_error else NUMBER_ERROR]
+        return self.cells(pick)
+
+    def status(self):
+        def pick(k):
+            text = self.statuses[k * STATUS_SIZE:(k + 1) * STATUS_SIZE]
+            return text.split(b"\0", 1)[0].decode("utf-8")
+        return self.cells(pick)
+
+
+REFUSED = ((ERRORS[NO_VALUE_ERROR],),)
+
+
+def forward(glucose, hormone, kind, glucose_unit, hormone_unit, factor):
+    grids = [_grid(a) for a in (glucose, hormone, kind, glucose_unit, hormone_unit, factor)]
+    shape = _shape(grids)
+    n = shape[0] * shape[1]
+    g_numbers, g_texts = _cells(_spread(_one_cell_read(grids[0]), n))
+    h_numbers, h_texts = _cells(_spread(_one_cell_read(grids[1]), n))
+    kinds, kind_count = _names(grids[2][2])
+    g_units, g_unit_count = _names(grids[3][2])
+    h_units, h_unit_count = _names(grids[4][2])
+    factors, factor_count = _factors(grids[5][2])
+    outputs = [(ctypes.c_double * n)() for _ in range(3)]
+    codes = (ctypes.c_int * n)()
+    statuses = ctypes.create_string_buffer(n * STATUS_SIZE)
+    result = library().vemra_forward_columns(n, g_numbers, g_texts, h_numbers, h_texts, kinds, kind_count, g_units,
+                                             g_unit_count, h_units, h_unit_count, factors, factor_count, 1,
+                                             *outputs, codes, statuses)
+    if result != OK:
+        raise Refused()
+    return Columns(shape, outputs, codes, statuses.raw)
+
+
+def reverse(percent_b, percent_s):
+    grids = [_grid(a) for a in (percent_b, percent_s)]
+    shape = _shape(grids)
+    n = shape[0] * shape[1]
+    outputs = [(ctypes.c_double * n)() for _ in range(4)]
+    codes = (ctypes.c_int * n)()
+    statuses = ctypes.create_string_buffer(n * STATUS_SIZE)
+    percent_b, percent_s = _percent(_spread(grids[0][2], n)), _percent(_spread(grids[1][2], n))
+    result = library().vemra_reverse_columns(n, percent_b, percent_s, *outputs, codes, statuses)
+    if result != OK:
+        raise Refused()
+    numbers = [math.isfinite(percent_b[k]) and math.isfinite(percent_s[k]) for k in range(n)]
+    return Columns(shape, outputs, codes, statuses.raw, numbers)
+
+
+class RecentCells:
+    """The last calls' results by their cells, as Calc hands them over: the
+    %S, IR and status of the cells whose %B was just asked for come from
+    here, before any cell is turned into a column. libvemra keeps its own
+    recent calls for every other caller."""
+
+    SIZE = 8
+
+    def __init__(self):
+        self.calls = collections.OrderedDict()
+
+    def find(self, arguments, calculate):
+        try:
+            found = self.calls.get(arguments)
+        except TypeError:  # a value that cannot be a key is calculated as it comes
+            return calculate(*arguments[1:])
+        if found is None:
+            found = self.calls[arguments] = calculate(*arguments[1:])
+            if len(self.calls) > self.SIZE:
+                self.calls.popitem(last=False)
+        else:
+            self.calls.move_to_end(arguments)
+        return found
+
+
+_recent = RecentCells()
+
+
+def _forward_output(pick):
+    def function(self, glucose, hormone, kind=None, glucose_unit=None, hormone_unit=None, factor=None):
+        try:
+            return pick(_recent.find(("forward", glucose, hormone, kind, glucose_unit, hormone_unit, factor), forward))
+        except Refused:
+            return REFUSED
+    return function
+
+
+def _reverse_output(output):
+    def function(self, percent_b, percent_s):
+        try:
+            return _recent.find(("reverse", percent_b, percent_s), reverse).number(output)
+        except Refused:
+            return REFUSED
+    return function
+
+
+class Functions(unohelper.Base, XFunctions, XServiceName, XServiceInfo):
+    def __init__(self, context):
+        self.context = context
+
+    percentB = _forward_output(lambda columns: columns.number(0))
+    percentS = _forward_output(lambda columns: columns.number(1))
+    insulinResistance = _forward_output(lambda columns: columns.number(2))
+    status = _forward_output(lambda columns: columns.status())
+    glucose = _reverse_output(0)
+    insulin = _reverse_output(1)
+    specificInsulin = _reverse_output(2)
+    cPeptide = _reverse_output(3)
+
+    def getServiceName(self):
+        return IMPLEMENTATION
+
+    def getImplementationName(self):
+        return IMPLEMENTATION
+
+    def supportsService(self, name):
+        return name in SERVICES
+
+    def getSupportedServiceNames(self):
+        return SERVICES
+
+
+g_ImplementationHelper = unohelper.ImplementationHelper()
+g_ImplementationHelper.addImplementation(Functions, IMPLEMENTATION, SERVICES)
