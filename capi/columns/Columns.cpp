@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/ForwardCache.h"
 #include "engine/rules/CellRules.h"
+#include "engine/rules/Censored.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ResultText.h"
@@ -137,6 +138,8 @@ std::int32_t ProblemCode(rules::CellStatus status) {
             return ResultInputMissing;
         case rules::CellStatus::NotANumber:
             return ResultInvalidInput;
+        case rules::CellStatus::Censored:  // outside the assay's range, so outside the accepted one
+            return ResultInputOutOfRange;
         default:
             return ResultInputOutOfRange;
     }
@@ -285,7 +288,9 @@ rules::Unit ColumnUnit(Quantity quantity, std::string_view header, std::optional
 double ReadCell(std::string_view cell, char decimalSeparator) {
     if (cell.find_first_not_of(" \t") == std::string_view::npos) return NaN;
     const std::optional<double> value = rules::ParseCell(cell, decimalSeparator);
-    return value ? *value : Infinity;
+    if (value) return *value;
+    const std::optional<rules::CensoredValue> censored = rules::CensoredCell(cell);
+    return censored ? rules::CensoredMark(*censored) : Infinity;
 }
 
 char DecimalSeparatorNamed(std::string_view text, std::string_view argument) {

@@ -1,5 +1,6 @@
 #include "engine/rules/CellRules.h"
 
+#include "engine/rules/Censored.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InputCheck.h"
@@ -171,6 +172,8 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
 
 CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
     const QuantityRule& rule = *column.rule;
+    if (const std::optional<CensoredValue> censored = CensoredFromMark(value))
+        return Problem(CellStatus::Censored, CensoredStatus(rule.batchName, *censored));
     if (std::isinf(value)) return Problem(CellStatus::NotANumber, NotANumberText(rule));
     const CheckedInput checked = CheckInput(rule.quantity, column.unit, value, column.factor);
     switch (checked.status) {
@@ -189,6 +192,8 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
     if (Trim(cell).empty()) return CheckCellValue(NaN, column, decimalSeparator, checkRange);
     const std::optional<double> number = ParseCell(cell, decimalSeparator);
     if (!number) {
+        if (const std::optional<CensoredValue> censored = CensoredCell(cell))
+            return Problem(CellStatus::Censored, CensoredStatus(column.rule->batchName, *censored));
         // A point in a decimal-comma file, or the other way round, says so.
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
