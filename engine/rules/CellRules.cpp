@@ -7,6 +7,7 @@
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -160,6 +161,15 @@ ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> 
                 column + " is in " + std::string(UnitText(rule, *named.unit)) + ", but " + std::string(unitArgument) +
                     " says " + std::string(UnitText(rule, *given))};
     return {given.value_or(named.unit.value_or(Unit::First)), !given && !named.unit, {}};
+}
+
+std::string ConversionText(const ColumnUnit& column) {
+    if (column.unit == Unit::First) return {};
+    char factor[32];
+    const auto end = std::to_chars(factor, factor + sizeof factor, column.factor).ptr;
+    const QuantityRule& rule = *column.rule;
+    return std::string(rule.batchName) + ": " + std::string(rule.secondUnit) + " \u00d7 " + std::string(factor, end) +
+           " \u2192 " + std::string(rule.firstUnit);
 }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {

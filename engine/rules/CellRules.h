@@ -55,6 +55,10 @@ struct ColumnUnit {
     double ToFirstUnit(double value) const { return unit == Unit::First ? value : value * factor; }
 };
 
+// The conversion a column's values go through, as a run records it
+// ("insulin: µU/ml × 6.945 → pmol/l"); empty for a column in the first unit.
+std::string ConversionText(const ColumnUnit& column);
+
 // A cell as a decimal number of the form CellNumber: optional sign, digits
 // with at most one decimal separator, at least one digit, blanks around
 // allowed, at most CellNumberLength characters. Nothing otherwise.

@@ -84,7 +84,8 @@ std::optional<CensoredValue> CensoredCell(std::string_view cell) {
             // "< LOD" as well as "<LOD".
             const bool sign = p.lower.front() == '<' && lower.starts_with('<');
             const std::string_view rest = sign ? text::Trim(std::string_view(lower).substr(1)) : std::string_view{};
-            if (lower == p.lower || (sign && rest == p.lower.substr(1))) return CensoredValue{p.side, std::string(p.shown)};
+            if (lower == p.lower || (sign && rest == p.lower.substr(1)))
+                return CensoredValue{p.side, std::string(p.shown)};
             continue;
         }
         if (!lower.starts_with(p.lower)) continue;

@@ -9,4 +9,5 @@ set(VEMRA_RULES_SOURCES
     PageLink.cpp
     Quantities.cpp
     ResultText.cpp
+    Summary.cpp
 )

@@ -24,6 +24,7 @@
 #include "OrderedPipeline.h"
 #include "Plot.h"
 #include "Progress.h"
+#include "engine/rules/Summary.h"
 
 namespace vemra::batch {
 namespace {
@@ -131,13 +132,21 @@ void CheckDistinctFiles(const BatchOptions& options) {
 struct RunTotals {
     std::uint64_t rows = 0;
     std::map<std::string, StatusTally> statusCounts;
+    rules::CohortSummary summary;  // with --summary
 };
 
-void PrintSummary(const RunTotals& totals, csv::Encoding encoding, double seconds) {
+// The conversions a run applied, as its summary line ends: "; insulin: µU/ml × 6.945 → pmol/l".
+std::string ConversionsApplied(const Layout& layout) {
+    std::string text;
+    for (const std::string& conversion : layout.conversions) text += "; " + conversion;
+    return text;
+}
+
+void PrintSummary(const RunTotals& totals, const Layout& layout, csv::Encoding encoding, double seconds) {
     const std::string_view read = csv::EncodingName(encoding);
-    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s), read as %.*s\n",
+    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s), read as %.*s%s\n",
                  static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0,
-                 static_cast<int>(read.size()), read.data());
+                 static_cast<int>(read.size()), read.data(), ConversionsApplied(layout).c_str());
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;
@@ -147,6 +156,17 @@ void PrintSummary(const RunTotals& totals, csv::Encoding encoding, double second
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [count, text] : lines)
         std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), cli::Printable(text).c_str());
+}
+
+// With --summary: the results summed up, after the run's own summary.
+// Every line is shown as a message is: a cell of the group column cannot act
+// on the terminal.
+void PrintResultSummary(const RunTotals& totals, const Layout& layout, const RecordBlock& header) {
+    std::string scratch;
+    const std::string groupColumn(layout.groupBy ? header.Field(0, *layout.groupBy, scratch) : std::string_view{});
+    const std::string text = rules::SummaryText(totals.summary.Table(), groupColumn, layout.decimal);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
 }
 
 // Fills blocks with the input's data records.
@@ -186,6 +206,8 @@ public:
         }
         if (density_)
             for (const auto& [b, s] : block.points) density_->Add(b, s);
+        for (const SummaryEntry& row : block.summary)
+            totals_.summary.Add(row.group, row.status, row.results[0], row.results[1], row.results[2]);
         bytes_ += block.inputBytes;
         progress_.Update(totals_.rows, bytes_, false);
     }
@@ -243,7 +265,8 @@ int RunBatchCommand(const BatchOptions& options) {
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
     for (const std::string& note : layout.notes)
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
-    PrintSummary(totals, encoding, std::chrono::duration<double>(Clock::now() - start).count());
+    PrintSummary(totals, layout, encoding, std::chrono::duration<double>(Clock::now() - start).count());
+    if (options.summary) PrintResultSummary(totals, layout, header);
     return cli::ExitOk;
 }
 
