@@ -8,6 +8,7 @@
 
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/ResultText.h"
+#include "platform/text/AsciiText.h"
 
 namespace vemra::rules {
 namespace {
@@ -64,7 +65,7 @@ CohortSummary::Group& CohortSummary::GroupNamed(std::string_view name) {
 }
 
 void CohortSummary::Add(std::string_view group, std::string_view status, double percentB, double percentS, double ir) {
-    Group& g = GroupNamed(group);
+    Group& g = GroupNamed(text::Trim(group));
     if (status == StatusOk) {
         const double values[SummaryMeasureCount] = {percentB, percentS, ir};
         for (std::size_t k = 0; k < SummaryMeasureCount; ++k)

@@ -36,7 +36,7 @@ struct SummaryRow {
 
 class CohortSummary {
 public:
-    // One row. The values count only for a row whose status is "ok"; a NaN
+    // One row; the group without blanks around it. The values count only for a row whose status is "ok"; a NaN
     // (IR where %S is 0) counts for none. Each value is first rounded to the
     // one decimal that the results show, so that a summary of the written
     // results and one of the results in hand are the same.

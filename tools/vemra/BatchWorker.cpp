@@ -57,7 +57,7 @@ void RowWorker::ProcessRow(Block& block, std::size_t r) {
     block.out.append(layout_.lineEnd);
     if (layout_.summary) {
         const std::string_view group = layout_.groupBy && *layout_.groupBy < fields
-                                           ? text::Trim(records.Field(r, *layout_.groupBy, scratch_))
+                                           ? records.Field(r, *layout_.groupBy, scratch_)
                                            : std::string_view{};
         block.summary.push_back({std::string(group), status, {values_[0], values_[1], values_[2]}});
     }
