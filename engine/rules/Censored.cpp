@@ -1,7 +1,7 @@
 #include "engine/rules/Censored.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/text/AsciiText.h"
 
@@ -36,6 +36,20 @@ constexpr int LimitBits = 4;
 constexpr std::string_view LimitChars = "0123456789.,";  // code k + 1
 static_assert(CensoredLimitLength * LimitBits <= PatternShift);
 static_assert(PatternCount <= PatternMask + 1);
+
+// The bits of a double and back (memcpy: not every library the rules are
+// built with has std::bit_cast).
+std::uint64_t BitsOf(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double DoubleOf(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 bool IsLimit(std::string_view text) {
     if (text.empty() || text.size() > CensoredLimitLength) return false;
@@ -101,18 +115,18 @@ std::string CensoredStatus(std::string_view quantityName, const CensoredValue& v
 
 double CensoredMark(const CensoredValue& value) {
     const std::size_t pattern = PatternOf(value);
-    if (pattern == PatternCount) return std::bit_cast<double>(QuietNaN);
+    if (pattern == PatternCount) return DoubleOf(QuietNaN);
     std::uint64_t bits = QuietNaN | Tag | (static_cast<std::uint64_t>(pattern) << PatternShift);
     if (Patterns[pattern].limit) {
         const std::string_view limit = std::string_view(value.shown).substr(Patterns[pattern].shown.size());
         for (std::size_t k = 0; k < limit.size(); ++k)
             bits |= static_cast<std::uint64_t>(LimitChars.find(limit[k]) + 1) << (k * LimitBits);
     }
-    return std::bit_cast<double>(bits);
+    return DoubleOf(bits);
 }
 
 std::optional<CensoredValue> CensoredFromMark(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitsOf(value);
     if ((bits & (QuietNaN | TagMask)) != (QuietNaN | Tag)) return std::nullopt;
     const std::size_t pattern = (bits >> PatternShift) & PatternMask;
     if (pattern >= PatternCount) return std::nullopt;
