@@ -525,6 +525,10 @@ def _rules_help():
     for kind, glucose, hormone in examples:
         r = forward(glucose, hormone, "insulin" if kind == _GLUCOSE_KIND else kind)
         lines += [f"        \"{text}\" (code {code})" for text, code in zip(r.status, r.code)]
+    censored = forward(5.0, ["<20", "HI", "ND"])
+    lines += [f"        \"{text}\" (code {code})" for text, code in zip(censored.status, censored.code)]
+    lines.append("            and so on: a lab's value outside its measuring range (<N, < N, <=N, >N, > N, >=N, HI, "
+                 "LO, High, Low, <LOD, ND; any letter case) gives no number")
     lines.append("        \"no solution (code N)\": the model found no result; N is the engine's code:")
     lines += [f"            {code:>4}  {text}" for code, text in _vemra.result_texts() if code != 0]
     lines.append("        A code 21 below one of these (-23, -25, ...) adds \"after a steady state stopped at its "
