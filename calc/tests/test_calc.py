@@ -294,7 +294,7 @@ def recompute(profile, vemra, failures):
         for row, glucose, hormone in [(1, "5", "95"), (2, "8", "95"), (3, "8.6", "40")]:
             failures.check(f"array formula row {row} after its input changed", float(shown(f"D{row}")),
                            command_line(vemra, ["forward", glucose, hormone])["percentS"])
-        sheet.getCellByPosition(1, 0).setString("HI")
+        sheet.getCellByPosition(1, 0).setString("n/a")
         failures.check("formula after its input became a text", shown("C1"), VALUE)
         document.close(True)
         check_help(office, failures)

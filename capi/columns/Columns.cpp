@@ -13,6 +13,7 @@
 #include "engine/ForwardCache.h"
 #include "engine/UsableCores.h"
 #include "engine/rules/CellRules.h"
+#include "engine/rules/Censored.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ResultText.h"
@@ -299,7 +300,9 @@ rules::Unit ColumnUnit(Quantity quantity, std::string_view header, std::optional
 double ReadCell(std::string_view cell, char decimalSeparator) {
     if (cell.find_first_not_of(" \t") == std::string_view::npos) return NaN;
     const std::optional<double> value = rules::ParseCell(cell, decimalSeparator);
-    return value ? *value : Infinity;
+    if (value) return *value;
+    const std::optional<rules::CensoredValue> censored = rules::CensoredCell(cell);
+    return censored ? rules::CensoredMark(*censored) : Infinity;
 }
 
 char DecimalSeparatorNamed(std::string_view text, std::string_view argument) {

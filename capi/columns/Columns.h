@@ -24,7 +24,8 @@ namespace vemra::columns {
 
 // A row whose input cannot be used gets a code of the engine's header:
 // ResultInputMissing (NaN or NA), ResultInputOutOfRange (outside the accepted
-// range) or ResultInvalidInput (infinite, or a text that is no number).
+// range, or a lab's text for a value outside its measuring range, such as
+// "<20" or "HI") or ResultInvalidInput (infinite, or a text that is no number).
 
 // The row code of a value that the cell check refused.
 std::int32_t ProblemCode(rules::CellStatus status);
@@ -123,8 +124,10 @@ rules::Unit UnitNamed(rules::Quantity quantity, std::string_view unit);
 rules::Unit ColumnUnit(rules::Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
                        std::string_view argument);
 // A text cell as vemra batch reads it, with `decimalSeparator` ('.' or ',')
-// as its decimal separator: the number, NaN for a blank cell, +infinity for a
-// text that is no number (also a number written with the other separator).
+// as its decimal separator: the number, NaN for a blank cell, the censored
+// value's mark (rules::CensoredMark, a NaN that the rows tell from a missing
+// value) for a lab's "<20" or "HI", +infinity for a text that is no number
+// (also a number written with the other separator).
 double ReadCell(std::string_view cell, char decimalSeparator = '.');
 // The decimal separator that a caller's text names: "." or ",".
 // ArgumentError, which names `argument` and both separators, otherwise.

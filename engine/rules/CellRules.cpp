@@ -1,11 +1,13 @@
 #include "engine/rules/CellRules.h"
 
+#include "engine/rules/Censored.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/InputCheck.h"
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -161,6 +163,15 @@ ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> 
     return {given.value_or(named.unit.value_or(Unit::First)), !given && !named.unit, {}};
 }
 
+std::string ConversionText(const ColumnUnit& column) {
+    if (column.unit == Unit::First) return {};
+    char factor[32];
+    const auto end = std::to_chars(factor, factor + sizeof factor, column.factor).ptr;
+    const QuantityRule& rule = *column.rule;
+    return std::string(rule.batchName) + ": " + std::string(rule.secondUnit) + " \u00d7 " + std::string(factor, end) +
+           " \u2192 " + std::string(rule.firstUnit);
+}
+
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
     return ParseDecimal(cell, CellNumber(decimalSeparator));
 }
@@ -171,6 +182,8 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
 
 CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
     const QuantityRule& rule = *column.rule;
+    if (const std::optional<CensoredValue> censored = CensoredFromMark(value))
+        return Problem(CellStatus::Censored, CensoredStatus(rule.batchName, *censored));
     if (std::isinf(value)) return Problem(CellStatus::NotANumber, NotANumberText(rule));
     const CheckedInput checked = CheckInput(rule.quantity, column.unit, value, column.factor);
     switch (checked.status) {
@@ -189,6 +202,8 @@ CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decima
     if (Trim(cell).empty()) return CheckCellValue(NaN, column, decimalSeparator, checkRange);
     const std::optional<double> number = ParseCell(cell, decimalSeparator);
     if (!number) {
+        if (const std::optional<CensoredValue> censored = CensoredCell(cell))
+            return Problem(CellStatus::Censored, CensoredStatus(column.rule->batchName, *censored));
         // A point in a decimal-comma file, or the other way round, says so.
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);

@@ -55,6 +55,10 @@ struct ColumnUnit {
     double ToFirstUnit(double value) const { return unit == Unit::First ? value : value * factor; }
 };
 
+// The conversion a column's values go through, as a run records it
+// ("insulin: µU/ml × 6.945 → pmol/l"); empty for a column in the first unit.
+std::string ConversionText(const ColumnUnit& column);
+
 // A cell as a decimal number of the form CellNumber: optional sign, digits
 // with at most one decimal separator, at least one digit, blanks around
 // allowed, at most CellNumberLength characters. Nothing otherwise.
@@ -69,17 +73,19 @@ inline void AppendOneDecimal(std::string& out, double value, char decimalSeparat
 
 // Why a cell gives no value: "glucose missing", "insulin not a number",
 // "insulin out of range 20-400 pmol/l" (bounds in the column's unit, written
-// with the decimal separator), or nothing when the value is usable.
-// `checkRange` false skips the range.
-enum class CellStatus { Usable, Missing, NotANumber, OutOfRange };
+// with the decimal separator), a lab's value outside its measuring range
+// ("insulin below the measuring range (<20)", whatever `checkRange` says), or
+// nothing when the value is usable. `checkRange` false skips the range.
+enum class CellStatus { Usable, Missing, NotANumber, OutOfRange, Censored };
 struct CellCheck {
     CellStatus status;
     std::optional<double> firstUnitValue;  // when usable
     std::string problem;                   // empty when usable
 };
 CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
-// The same check of a number that is no text: NaN is missing, an infinity is
-// not a number, every finite value is checked against the range.
+// The same check of a number that is no text: a censored value's mark (see
+// CensoredMark) is censored, any other NaN is missing, an infinity is not a
+// number, every finite value is checked against the range.
 CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange);
 
 }  // namespace vemra::rules

@@ -2,6 +2,7 @@
 # Windows calculator's cross build and the web page compile.
 set(VEMRA_RULES_SOURCES
     CellRules.cpp
+    Censored.cpp
     DecimalText.cpp
     FormatNumber.cpp
     InputCheck.cpp
@@ -10,4 +11,5 @@ set(VEMRA_RULES_SOURCES
     ResultText.cpp
     SheetCells.cpp
     UcumUnits.cpp
+    Summary.cpp
 )

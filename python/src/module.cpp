@@ -12,7 +12,9 @@
 
 #include "Columns.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/CellRules.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/Summary.h"
 
 namespace {
 
@@ -376,6 +378,71 @@ PyObject* ResultTexts(PyObject*, PyObject*) {
     return list;
 }
 
+// The conversion a column in `unit` of the quantity goes through with
+// `factor`, as batch records it; "" for the first unit.
+PyObject* Conversion(PyObject*, PyObject* args) {
+    int number, unit;
+    double factor;
+    vemra::rules::Quantity quantity;
+    if (!PyArg_ParseTuple(args, "iid", &number, &unit, &factor) || !QuantityNumbered(number, quantity)) return nullptr;
+    const auto chosen = vemra::rules::UnitNumbered(unit);
+    if (!chosen) {
+        PyErr_SetString(PyExc_ValueError, "a unit is 0 (first) or 1 (second)");
+        return nullptr;
+    }
+    const std::string text = vemra::rules::ConversionText({&vemra::rules::RuleFor(quantity), *chosen, factor});
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// A text of a list, which must be a str.
+bool ListText(PyObject* list, Py_ssize_t k, std::string_view& text) {
+    PyObject* item = PyList_GET_ITEM(list, k);
+    Py_ssize_t size;
+    const char* data = PyUnicode_Check(item) ? PyUnicode_AsUTF8AndSize(item, &size) : nullptr;
+    if (!data) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "groups and statuses must be texts");
+        return false;
+    }
+    text = std::string_view(data, static_cast<std::size_t>(size));
+    return true;
+}
+
+// The summary table of rows: groups and statuses (lists of str, groups
+// possibly None), %B, %S and IR (arrays of 'd'). A list of (group, what,
+// is_measure, n, median, q1, q3, min, max).
+PyObject* Summary(PyObject*, PyObject* args) {
+    PyObject *groups, *statuses, *valueObjects[3];
+    if (!PyArg_ParseTuple(args, "OO!OOO", &groups, &PyList_Type, &statuses, &valueObjects[0], &valueObjects[1],
+                          &valueObjects[2]))
+        return nullptr;
+    Buffer values[3];
+    for (int k = 0; k < 3; ++k)
+        if (!values[k].Get(valueObjects[k], 'd', false, vemra::rules::SummaryMeasures[k].data())) return nullptr;
+    if (!SameCount({&values[0], &values[1], &values[2]})) return nullptr;
+    const auto n = static_cast<Py_ssize_t>(values[0].Count());
+    if (PyList_GET_SIZE(statuses) != n ||
+        (groups != Py_None && (!PyList_Check(groups) || PyList_GET_SIZE(groups) != n))) {
+        PyErr_SetString(PyExc_ValueError, "all arrays must have the same length");
+        return nullptr;
+    }
+    vemra::rules::CohortSummary summary;
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        std::string_view group, status;
+        if ((groups != Py_None && !ListText(groups, k, group)) || !ListText(statuses, k, status)) return nullptr;
+        summary.Add(group, status, values[0].Doubles()[k], values[1].Doubles()[k], values[2].Doubles()[k]);
+    }
+    PyObject* list = PyList_New(0);
+    if (!list) return nullptr;
+    for (const vemra::rules::SummaryRow& row : summary.Table()) {
+        PyObject* entry =
+            Py_BuildValue("(s#s#NKddddd)", row.group.data(), static_cast<Py_ssize_t>(row.group.size()), row.what.data(),
+                          static_cast<Py_ssize_t>(row.what.size()), PyBool_FromLong(row.measure),
+                          static_cast<unsigned long long>(row.n), row.median, row.q1, row.q3, row.min, row.max);
+        if (!AppendNew(list, entry)) return nullptr;
+    }
+    return list;
+}
+
 PyMethodDef Methods[] = {
     {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
@@ -389,6 +456,8 @@ PyMethodDef Methods[] = {
     {"factor_span", FactorSpan, METH_VARARGS, "A quantity's span of factors, as a text."},
     {"accepted_ranges", AcceptedRanges, METH_NOARGS, "The quantities, their units, factors and accepted ranges."},
     {"result_texts", ResultTexts, METH_NOARGS, "The engine's result codes with their texts."},
+    {"conversion", Conversion, METH_VARARGS, "The conversion of a column's unit, as batch records it."},
+    {"summary", Summary, METH_VARARGS, "The summary table of result rows, as batch --summary gives it."},
     {nullptr, nullptr, 0, nullptr},
 };
 

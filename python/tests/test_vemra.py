@@ -472,6 +472,9 @@ COHORT = """id,Glucose,Insulin,note
 8,4.2,21.5,
 9,-3,60,negative
 10,12.25,180.05,
+11,5.0,< 20,below the measuring range
+12,HI,60,above the measuring range
+13,6.1,nd,not detected
 """
 
 
@@ -505,6 +508,67 @@ def test_calculate_adds_what_vemra_batch_adds(tmp_path, extra):
     for column in ["%B", "%S", "IR"]:
         expected = [float(v.replace(",", ".")) if v else math.nan for v in batch[column]]
         assert all(same(a, b) for a, b in zip(out[column], expected)), column
+
+
+def test_censored_texts_get_the_status_batch_gives_them():
+    r = vemra.forward(["<3", "5.0", "5.0"], ["60", "> 400", "Low"])
+    assert list(r.status) == ["glucose below the measuring range (<3)", "insulin above the measuring range (>400)",
+                              "insulin below the measuring range (Low)"]
+    assert list(r.code) == [vemra.CODE_INPUT_OUT_OF_RANGE] * 3
+    assert np.isnan(r.percent_b).all()
+
+
+def _batch_summary(errors):
+    """The measure lines of vemra batch --summary, per group: {(group, measure): [n, median, Q1, Q3, min, max]}."""
+    table, group = {}, ""
+    for line in errors.splitlines():
+        if line.startswith("note = "):
+            group = line[len("note = "):].replace("(blank)", "")
+        elif line[:2] in ("%B", "%S", "IR"):
+            n, median, quartiles, low, high = line[2:].split()
+            q1, q3 = quartiles.split("-") if quartiles != "-" else ("-", "-")
+            table[(group, line[:2])] = [int(n)] + [math.nan if v == "-" else float(v) for v in (median, q1, q3,
+                                                                                                   low, high)]
+    return table
+
+
+def test_summary_is_the_table_of_vemra_batch(tmp_path):
+    source = tmp_path / "cohort.csv"
+    source.write_text(COHORT)
+    done = subprocess.run([CLI, "batch", str(source), "-o", str(tmp_path / "out.csv"), "--group", "note"],
+                          check=True, capture_output=True, text=True)
+    out = vemra.calculate(pd.read_csv(source, keep_default_na=False), "Glucose", "Insulin")
+    table = vemra.summary(out, group="note")
+    assert list(table.columns) == ["note", "what", "measure", "n", "median", "Q1", "Q3", "min", "max"]
+    measures = table[table["measure"]]
+    expected = _batch_summary(done.stderr)
+    assert len(expected) == len(measures) > 3
+    for row in measures.itertuples(index=False):
+        shown = [row.n] + [round(v, 3) for v in (row.median, row.Q1, row.Q3, row.min, row.max)]
+        assert all(same(a, b) for a, b in zip(shown, expected[(row.note, row.what)])), row
+    # Without a group: numpy's quartiles of the values as written, and every other status counted apart.
+    whole = vemra.summary(out).set_index("what")
+    ok = out[out["status"] == "ok"]
+    assert whole.loc["%B", "n"] == len(ok)
+    assert whole.loc["%B", "Q1"] == pytest.approx(np.quantile(ok["%B"].round(1), 0.25))
+    assert whole.loc["IR", "max"] == ok["IR"].max()
+    assert whole.loc["insulin below the measuring range (<20)", "n"] == 1
+    assert whole.loc["insulin not a number", "n"] == 1
+    assert not whole.loc["insulin not a number", "measure"]
+
+
+def test_the_frame_records_its_units_and_factors():
+    frame = pd.DataFrame({"Glucose (mg/dl)": [90.0], "Insulin (uU/ml)": [8.0]})
+    out = vemra.calculate(frame, "Glucose (mg/dl)", "Insulin (uU/ml)", factors={"insulin": 6.0})
+    assert out.attrs["vemra"] == {
+        "version": vemra.__version__,
+        "kind": "insulin",
+        "units": {"glucose": "mg/dl", "hormone": "µU/ml"},
+        "factors": {"insulin": 6.0, "specific-insulin": 6.85, "c-peptide": 0.333},
+        "conversions": ["glucose: mg/dl × 0.0555 → mmol/l", "insulin: µU/ml × 6 → pmol/l"],
+    }
+    plain = vemra.calculate(pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0]}))
+    assert plain.attrs["vemra"]["conversions"] == [] and plain.attrs["vemra"]["factors"]["insulin"] == 6.945
 
 
 def test_calculate_reads_the_unit_in_the_header():

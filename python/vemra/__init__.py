@@ -22,7 +22,7 @@ import numpy as np
 from . import _vemra
 from ._version import __version__
 
-__all__ = ["forward", "reverse", "calculate", "ForwardResult", "ReverseResult", "CODE_OK", "CODE_INPUT_MISSING",
+__all__ = ["forward", "reverse", "calculate", "summary", "ForwardResult", "ReverseResult", "CODE_OK", "CODE_INPUT_MISSING",
            "CODE_INPUT_OUT_OF_RANGE", "CODE_NOT_A_NUMBER", "__version__"]
 
 # Row codes besides the engine's own: 0 is a result; the input could not be used.
@@ -416,7 +416,68 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     out = df.copy()
     for name, values in zip(_BATCH_COLUMNS, (percent_b, percent_s, ir, status)):
         out[name] = values
+    out.attrs["vemra"] = _on_record(kind, quantity, glucose_unit, hormone_unit, factors)
     return out
+
+
+_HORMONE_KINDS = ("insulin", "specific-insulin", "c-peptide")
+
+
+def _on_record(kind, quantity, glucose_unit, hormone_unit, factors):
+    """What a result frame records of its run: the version, the hormone, the
+    units its columns were read in, the three hormones' factors in force and
+    the conversions applied, as vemra batch names them."""
+    ranges = _vemra.accepted_ranges()
+    in_force = {k: _hormone_factor(k, factors if isinstance(factors, dict) or k == kind else None)
+                or ranges[_vemra.hormone_named(k)][4] for k in _HORMONE_KINDS}
+    columns = ((_GLUCOSE, glucose_unit, ranges[_GLUCOSE][4]), (quantity, hormone_unit, in_force[kind]))
+    return {
+        "version": __version__,
+        "kind": kind,
+        "units": {"glucose": ranges[_GLUCOSE][2 + glucose_unit], "hormone": ranges[quantity][2 + hormone_unit]},
+        "factors": in_force,
+        "conversions": [text for text in (_vemra.conversion(q, unit, factor) for q, unit, factor in columns) if text],
+    }
+
+
+def summary(frame, group=None):
+    """The results of calculate summed up as vemra batch --summary sums them
+    up, by the same native code, so that both agree to the digit: for "%B",
+    "%S" and "IR" over the rows whose status is "ok" (each value as shown,
+    with one decimal), n, median, Q1, Q3, min and max; then, with NaN
+    statistics, the count n of every other status, most first. Quartiles are
+    linear interpolation between order statistics, the default of R and
+    numpy.
+
+    frame: a DataFrame with the columns "%B", "%S", "IR" and "status", as
+        calculate returns it.
+    group: None, or the name of a column: one block per value of that column,
+        in the order first seen (a missing value is the group "").
+
+    Returns a DataFrame with the columns "what" (a measure or a status),
+    "measure" (True for %B, %S and IR), "n", "median", "Q1", "Q3", "min" and
+    "max", preceded by the group column when there is one.
+    """
+    pd = _pandas()
+    if pd is None or not isinstance(frame, pd.DataFrame):
+        raise TypeError(f"summary takes a pandas DataFrame, not {type(frame).__name__}")
+    missing = [name for name in _BATCH_COLUMNS if name not in frame.columns]
+    if missing:
+        raise ValueError(f"the frame has no column {', '.join(map(repr, missing))}; summary takes what calculate "
+                         "returns")
+    groups = None
+    if group is not None:
+        _check_column_name(frame, "group", group)
+        absent = _missing_cell(pd)
+        groups = ["" if absent(v) else str(v) for v in frame[group].tolist()]
+    statuses = ["" if not isinstance(v, str) else v for v in frame["status"].tolist()]
+    values = [np.ascontiguousarray(_column(frame[name], repr(name), ".")) for name in _BATCH_COLUMNS[:3]]
+    rows = _vemra.summary(groups, statuses, *values)
+    columns = ["group", "what", "measure", "n", "median", "Q1", "Q3", "min", "max"]
+    table = pd.DataFrame(rows, columns=columns)
+    if group is None:
+        return table.drop(columns="group")
+    return table.rename(columns={"group": group})
 
 
 def _unit_of_column(quantity, column, unit):
@@ -464,6 +525,10 @@ def _rules_help():
     for kind, glucose, hormone in examples:
         r = forward(glucose, hormone, "insulin" if kind == _GLUCOSE_KIND else kind)
         lines += [f"        \"{text}\" (code {code})" for text, code in zip(r.status, r.code)]
+    censored = forward(5.0, ["<20", "HI", "ND"])
+    lines += [f"        \"{text}\" (code {code})" for text, code in zip(censored.status, censored.code)]
+    lines.append("            and so on: a lab's value outside its measuring range (<N, < N, <=N, >N, > N, >=N, HI, "
+                 "LO, High, Low, <LOD, ND; any letter case) gives no number")
     lines.append("        \"no solution (code N)\": the model found no result; N is the engine's code:")
     lines += [f"            {code:>4}  {text}" for code, text in _vemra.result_texts() if code != 0]
     lines.append("        A code 21 below one of these (-23, -25, ...) adds \"after a steady state stopped at its "

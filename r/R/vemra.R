@@ -95,19 +95,42 @@ vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
                      if (length(present) > 1) "s" else "", paste0("'", present, "'", collapse = ", "),
                      if (length(present) > 1) "them" else "it"), call. = FALSE)
     kind <- kind[1]
+    units <- list(column_unit(NULL, glucose, glucose_unit, "glucose_unit"),
+                  column_unit(kind, hormone, hormone_unit, "hormone_unit"))
     result <- vemra_forward(as_column(data[[glucose]], sprintf("the glucose column '%s'", glucose)),
                             as_column(data[[hormone]], sprintf("the hormone column '%s'", hormone)), kind,
-                            glucose_unit = column_unit(NULL, glucose, glucose_unit, "glucose_unit"),
-                            hormone_unit = column_unit(kind, hormone, hormone_unit, "hormone_unit"),
-                            factors = factors,
+                            glucose_unit = units[[1]], hormone_unit = units[[2]], factors = factors,
                             check_ranges = check_ranges, threads = threads, dec = dec)
     data[["%B"]] <- result$percentB
     data[["%S"]] <- result$percentS
     data[["IR"]] <- result$IR
     data[["status"]] <- result$status
+    # What the result records of its run: version, hormone, units, factors in force, conversions applied.
+    attr(data, "vemra") <- c(list(version = unname(getNamespaceVersion("vemra"))),
+                             .Call(vemra_record_call, kind, units[[1]], units[[2]], factors))
     data
 }
 
 vemra_result_codes <- function() {
     as_frame(.Call(vemra_result_codes_call))
+}
+
+vemra_summary <- function(data, group = NULL) {
+    if (!is.data.frame(data)) stop(sprintf("vemra_summary takes a data.frame, not %s", described(data)))
+    for (name in result_columns) check_column_name(data, name, "the results")
+    groups <- NULL
+    if (!is.null(group)) {
+        check_column_name(data, group, "group")
+        groups <- as.character(data[[group]])
+    }
+    numeric_column <- function(name) {
+        x <- data[[name]]
+        if (!is.numeric(x)) stop(sprintf("the column '%s' must be numeric, as vemra_calculate gives it", name),
+                                 call. = FALSE)
+        as.double(x)
+    }
+    table <- as_frame(.Call(vemra_summary_call, groups, as.character(data[["status"]]), numeric_column("%B"),
+                            numeric_column("%S"), numeric_column("IR")))
+    if (is.null(group)) table[["group"]] <- NULL else names(table)[1] <- group
+    table
 }

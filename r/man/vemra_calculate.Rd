@@ -28,7 +28,12 @@ vemra_calculate(data, glucose = "Glucose", hormone = "Insulin",
     else the first unit. A unit given here must agree with the column's name.}
 }
 \value{\code{data} with the four columns appended (with \code{overwrite =
-TRUE}, those it had already are replaced in their places).}
+TRUE}, those it had already are replaced in their places). Its attribute
+\code{vemra} records the run: \code{version}, \code{kind}, \code{units}
+(the units the glucose and hormone columns were read in), \code{factors} (the
+three hormones' factors in force) and \code{conversions} (each conversion
+applied, as \command{vemra batch} names it: \code{"insulin: µU/ml × 6.945 →
+pmol/l"}).}
 \examples{
 cohort <- data.frame(id = 1:3, Glucose = c(5.0, 8.6, 2.0), Insulin = c(60, 95, 60))
 vemra_calculate(cohort)

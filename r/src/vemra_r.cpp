@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "Columns.h"
+#include "engine/rules/CellRules.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/Summary.h"
 
 #define R_NO_REMAP
 #include <R.h>
@@ -320,6 +322,76 @@ vemra::rules::Quantity QuantityOf(SEXP kind) {
     return *hormone;
 }
 
+// The texts of a character vector, NA as "".
+std::vector<std::string> Texts(SEXP x, const char* what) {
+    if (TYPEOF(x) != STRSXP) throw columns::ArgumentError(std::string(what) + " must be a character vector");
+    std::vector<std::string> texts(static_cast<std::size_t>(Rf_xlength(x)));
+    for (R_xlen_t k = 0; k < Rf_xlength(x); ++k)
+        if (STRING_ELT(x, k) != NA_STRING) texts[static_cast<std::size_t>(k)] = Utf8(STRING_ELT(x, k));
+    return texts;
+}
+
+const double* Doubles(SEXP x, R_xlen_t n, const char* what) {
+    if (TYPEOF(x) != REALSXP || Rf_xlength(x) != n)
+        throw columns::ArgumentError(std::string(what) + " must be a numeric column as long as status");
+    return REAL(x);
+}
+
+// The summary table as a list of columns: group, what, measure, n, median,
+// Q1, Q3, min, max.
+SEXP SummaryList(const std::vector<vemra::rules::SummaryRow>& table) {
+    static const char* const names[] = {"group", "what", "measure", "n", "median", "Q1", "Q3", "min", "max"};
+    const auto n = static_cast<R_xlen_t>(table.size());
+    SEXP items[9];
+    items[0] = PROTECT(Rf_allocVector(STRSXP, n));
+    items[1] = PROTECT(Rf_allocVector(STRSXP, n));
+    items[2] = PROTECT(Rf_allocVector(LGLSXP, n));
+    for (int k = 3; k < 9; ++k) items[k] = PROTECT(Rf_allocVector(REALSXP, n));
+    for (R_xlen_t r = 0; r < n; ++r) {
+        const vemra::rules::SummaryRow& row = table[static_cast<std::size_t>(r)];
+        SET_STRING_ELT(items[0], r, Rf_mkCharLenCE(row.group.data(), static_cast<int>(row.group.size()), CE_UTF8));
+        SET_STRING_ELT(items[1], r, Rf_mkCharLenCE(row.what.data(), static_cast<int>(row.what.size()), CE_UTF8));
+        LOGICAL(items[2])[r] = row.measure;
+        const double values[6] = {static_cast<double>(row.n), row.median, row.q1, row.q3, row.min, row.max};
+        for (int k = 0; k < 6; ++k) REAL(items[3 + k])[r] = std::isnan(values[k]) ? NA_REAL : values[k];
+    }
+    SEXP list = NamedList(names, items, 9);
+    UNPROTECT(9);
+    return list;
+}
+
+// What a result records of its run: the hormone, the units its columns were
+// read in, the three hormones' factors in force and the conversions applied.
+struct Record {
+    std::string kind, glucoseUnit, hormoneUnit;
+    std::string factorNames[3];
+    double factors[3];
+    std::vector<std::string> conversions;
+};
+
+SEXP RecordList(const Record& record) {
+    static const char* const names[] = {"kind", "units", "factors", "conversions"};
+    static const char* const unitNames[] = {"glucose", "hormone"};
+    SEXP items[4];
+    items[0] = PROTECT(Rf_mkString(record.kind.c_str()));
+    SEXP units[2] = {PROTECT(Rf_ScalarString(Rf_mkCharCE(record.glucoseUnit.c_str(), CE_UTF8))),
+                     PROTECT(Rf_ScalarString(Rf_mkCharCE(record.hormoneUnit.c_str(), CE_UTF8)))};
+    items[1] = PROTECT(NamedList(unitNames, units, 2));
+    items[2] = PROTECT(Rf_allocVector(REALSXP, 3));
+    SEXP factorNames = PROTECT(Rf_allocVector(STRSXP, 3));
+    for (int k = 0; k < 3; ++k) {
+        REAL(items[2])[k] = record.factors[k];
+        SET_STRING_ELT(factorNames, k, Rf_mkChar(record.factorNames[k].c_str()));
+    }
+    Rf_setAttrib(items[2], R_NamesSymbol, factorNames);
+    items[3] = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(record.conversions.size())));
+    for (std::size_t k = 0; k < record.conversions.size(); ++k)
+        SET_STRING_ELT(items[3], static_cast<R_xlen_t>(k), Rf_mkCharCE(record.conversions[k].c_str(), CE_UTF8));
+    SEXP list = NamedList(names, items, 4);
+    UNPROTECT(7);
+    return list;
+}
+
 SEXP OneInteger(int value) {
     return InR([value] { return Rf_ScalarInteger(value); });
 }
@@ -384,11 +456,66 @@ SEXP vemra_result_codes_call() {
     });
 }
 
+// The summary table of result rows, as vemra batch --summary gives it.
+// `group` is NULL or a character vector; NA groups and statuses are "".
+SEXP vemra_summary_call(SEXP group, SEXP status, SEXP percentB, SEXP percentS, SEXP ir) {
+    return Entry([&] {
+        const std::vector<std::string> statuses = Texts(status, "status");
+        const auto n = static_cast<R_xlen_t>(statuses.size());
+        const std::vector<std::string> groups = Rf_isNull(group) ? std::vector<std::string>() : Texts(group, "group");
+        if (!Rf_isNull(group) && static_cast<R_xlen_t>(groups.size()) != n)
+            throw columns::ArgumentError("the group column must be as long as status");
+        const double* values[3] = {Doubles(percentB, n, "%B"), Doubles(percentS, n, "%S"), Doubles(ir, n, "IR")};
+        vemra::rules::CohortSummary summary;
+        for (R_xlen_t k = 0; k < n; ++k) {
+            const auto r = static_cast<std::size_t>(k);
+            summary.Add(groups.empty() ? std::string_view() : std::string_view(groups[r]), statuses[r], values[0][k],
+                        values[1][k], values[2][k]);
+        }
+        const std::vector<vemra::rules::SummaryRow> table = summary.Table();
+        return InR([&] { return SummaryList(table); });
+    });
+}
+
+// What a result of vemra_calculate records: `factor` NULL is the hormone's
+// default; the other hormones' factors are their defaults.
+SEXP vemra_record_call(SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor) {
+    return Entry([&] {
+        using vemra::rules::Quantity;
+        using vemra::rules::RuleFor;
+        const Quantity hormone = QuantityOf(kind);
+        const vemra::rules::Unit g = Unit(glucoseUnit, Quantity::Glucose, "glucose_unit");
+        const vemra::rules::Unit h = Unit(hormoneUnit, hormone, "hormone_unit");
+        const double given = Factor(factor, hormone);
+        const double hormoneFactor = given != 0 ? given : RuleFor(hormone).defaultFactor;
+        Record record{Text(kind, "kind"),
+                      std::string(vemra::rules::UnitText(RuleFor(Quantity::Glucose), g)),
+                      std::string(vemra::rules::UnitText(RuleFor(hormone), h)),
+                      {},
+                      {},
+                      {}};
+        const Quantity hormones[] = {Quantity::Insulin, Quantity::SpecificInsulin, Quantity::CPeptide};
+        for (int k = 0; k < 3; ++k) {
+            record.factorNames[k] = RuleFor(hormones[k]).optionName;
+            record.factors[k] = hormones[k] == hormone ? hormoneFactor : RuleFor(hormones[k]).defaultFactor;
+        }
+        const vemra::rules::ColumnUnit columnsRead[2] = {
+            {&RuleFor(Quantity::Glucose), g, RuleFor(Quantity::Glucose).defaultFactor},
+            {&RuleFor(hormone), h, hormoneFactor}};
+        for (const vemra::rules::ColumnUnit& column : columnsRead)
+            if (std::string text = vemra::rules::ConversionText(column); !text.empty())
+                record.conversions.push_back(std::move(text));
+        return InR([&] { return RecordList(record); });
+    });
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 10},
     {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 4},
     {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 4},
     {"vemra_result_codes_call", reinterpret_cast<DL_FUNC>(&vemra_result_codes_call), 0},
+    {"vemra_summary_call", reinterpret_cast<DL_FUNC>(&vemra_summary_call), 5},
+    {"vemra_record_call", reinterpret_cast<DL_FUNC>(&vemra_record_call), 4},
     {nullptr, nullptr, 0},
 };
 

@@ -54,7 +54,9 @@ struct BatchOptions {
     bool anyRange = false;
     int jobs = 0;  // 0: one per core this process may use
     std::string plot;
-    bool progress = true;  // only ever shown on a terminal
+    bool progress = true;     // only ever shown on a terminal
+    bool summary = false;     // the results summed up on standard error after the run
+    std::string groupColumn;  // one summary block per value of this column; empty: one block
 };
 
 // Throws cli::UsageError for anything it cannot use.

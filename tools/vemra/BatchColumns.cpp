@@ -153,6 +153,12 @@ Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& n
                                   FactorFor(options, Quantity::Glucose), layout.notes);
     layout.hormone = UnitOfColumn(options.hormone, options.hormoneUnit, names[layout.secondColumn],
                                   FactorFor(options, options.hormone), layout.notes);
+    for (const ColumnUnit& column : {layout.glucose, layout.hormone})
+        if (std::string conversion = rules::ConversionText(column); !conversion.empty())
+            layout.conversions.push_back(std::move(conversion));
+    layout.summary = options.summary;
+    if (!options.groupColumn.empty())
+        layout.groupBy = FindColumn(names, {"group", "--group", options.groupColumn, {}}, line);
     return layout;
 }
 

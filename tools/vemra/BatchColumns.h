@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ struct Layout {
     char decimal = '.';
     std::string lineEnd = "\n";
     bool collectPoints = false;
-    std::vector<std::string> notes;  // what the run tells once on standard error
+    bool summary = false;                  // each row's status and results are kept for the summary
+    std::optional<std::size_t> groupBy;    // the column whose values group the summary
+    std::vector<std::string> conversions;  // the conversions applied: "insulin: µU/ml × 6.945 → pmol/l"
+    std::vector<std::string> notes;        // what the run tells once on standard error
 };
 
 // Columns, units and separators from the options and the header record.

@@ -92,6 +92,11 @@ const std::map<std::string_view, ValueSetter>& ValueOptions() {
         {"--delimiter", [](BatchOptions& o, std::string_view v) { o.delimiter = DelimiterOption(v); }},
         {"--decimal", [](BatchOptions& o, std::string_view v) { o.decimalSeparator = DecimalOption(v); }},
         {"--jobs", [](BatchOptions& o, std::string_view v) { o.jobs = JobsOption(v); }},
+        {"--group",
+         [](BatchOptions& o, std::string_view v) {
+             o.groupColumn = v;
+             o.summary = true;
+         }},
         {"--plot",
          [](BatchOptions& o, std::string_view v) {
              if (!plot::IsPlotPath(v)) Fail("--plot needs a file name ending in .svg or .png");
@@ -106,6 +111,7 @@ const std::map<std::string_view, FlagSetter>& FlagOptions() {
         {"--reverse", [](BatchOptions& o) { o.reverse = true; }},
         {"--any-range", [](BatchOptions& o) { o.anyRange = true; }},
         {"--no-progress", [](BatchOptions& o) { o.progress = false; }},
+        {"--summary", [](BatchOptions& o) { o.summary = true; }},
     };
     return Options;
 }
@@ -154,6 +160,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args) {
         Fail("--reverse gives glucose in mmol/l, insulin in pmol/l and C-peptide in nmol/l; unit options do not apply");
     CheckHormoneUnit(options, hormoneUnitText);
     WritesWorkbook(options.output);  // refuses workbook formats it does not write
+    if (options.reverse && options.summary)
+        Fail("--summary and --group sum up %B, %S and IR; they do not apply with --reverse");
     if (options.delimiter == ',' && options.decimalSeparator == ',')
         Fail("a comma cannot be both the delimiter and the decimal separator");
     return options;

@@ -24,6 +24,7 @@
 #include "Progress.h"
 #include "WorkbookRun.h"
 #include "engine/UsableCores.h"
+#include "engine/rules/Summary.h"
 
 namespace vemra::batch {
 namespace {
@@ -145,6 +146,24 @@ int WorkerCount(const BatchOptions& options) {
 
 namespace {
 
+// The conversions a run applied, as its summary line ends: "; insulin: µU/ml × 6.945 → pmol/l".
+std::string ConversionsApplied(const Layout& layout) {
+    std::string text;
+    for (const std::string& conversion : layout.conversions) text += "; " + conversion;
+    return text;
+}
+
+// With --summary: the results summed up, after the run's own summary.
+// Every line is shown as a message is: a cell of the group column cannot act
+// on the terminal.
+void PrintResultSummary(const RunTotals& totals, const Layout& layout, const RecordBlock& header) {
+    std::string scratch;
+    const std::string groupColumn(layout.groupBy ? header.Field(0, *layout.groupBy, scratch) : std::string_view{});
+    const std::string text = rules::SummaryText(totals.summary.Table(), groupColumn, layout.decimal);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
+}
+
 // Fills blocks with the input's data records.
 class BlockReader {
 public:
@@ -182,6 +201,8 @@ public:
         }
         if (density_)
             for (const auto& [b, s] : block.points) density_->Add(b, s);
+        for (const SummaryEntry& row : block.summary)
+            totals_.summary.Add(row.group, row.status, row.results[0], row.results[1], row.results[2]);
         bytes_ += block.inputBytes;
         progress_.Update(totals_.rows, bytes_, false);
     }
@@ -241,7 +262,8 @@ int RunBatchCommand(const BatchOptions& options) {
     for (const std::string& note : layout.notes)
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
     PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(),
-                 "read as " + std::string(csv::EncodingName(encoding)));
+                 "read as " + std::string(csv::EncodingName(encoding)) + ConversionsApplied(layout));
+    if (options.summary) PrintResultSummary(totals, layout, header);
     return cli::ExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "BatchWorker.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ShownDigits.h"
@@ -12,6 +13,7 @@ namespace vemra::batch {
 namespace {
 
 constexpr std::string_view NotUtf8 = " not valid UTF-8";
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -19,6 +21,7 @@ void RowWorker::Process(Block& block) {
     block.out.clear();
     block.statusCounts.clear();
     block.points.clear();
+    block.summary.clear();
     for (std::size_t r = 0; r < block.records.records.size(); ++r) ProcessRow(block, r);
 }
 
@@ -31,6 +34,7 @@ void RowWorker::ProcessRow(Block& block, std::size_t r) {
 
     results_.clear();
     engineCode_ = ResultOk;
+    std::fill(std::begin(values_), std::end(values_), NaN);
     std::string status;
     const bool extraFields = fields > layout_.headerWidth;
     if (extraFields && !ExtraFieldsEmpty(records, r))
@@ -51,6 +55,12 @@ void RowWorker::ProcessRow(Block& block, std::size_t r) {
         block.out.append(records.RawFields(r, layout_.headerWidth, fields));
     }
     block.out.append(layout_.lineEnd);
+    if (layout_.summary) {
+        const std::string_view group = layout_.groupBy && *layout_.groupBy < fields
+                                           ? records.Field(r, *layout_.groupBy, scratch_)
+                                           : std::string_view{};
+        block.summary.push_back({std::string(group), status, {values_[0], values_[1], values_[2]}});
+    }
     StatusTally& tally = block.statusCounts[status];
     ++tally.count;
     tally.code = engineCode_;
@@ -91,7 +101,12 @@ std::string RowWorker::ForwardChecked(const CellCheck& glucose, const CellCheck&
     if (outcome.code != ResultOk) return NoSolution(outcome.code);
     AddResult(outcome.percentB, rules::ResultDecimals);
     AddResult(outcome.percentS, rules::ResultDecimals);
-    if (outcome.percentS != 0) AddResult(rules::InsulinResistance(outcome.percentS), rules::ResultDecimals);
+    values_[0] = outcome.percentB;
+    values_[1] = outcome.percentS;
+    if (outcome.percentS != 0) {
+        values_[2] = rules::InsulinResistance(outcome.percentS);
+        AddResult(values_[2], rules::ResultDecimals);
+    }
     if (layout_.collectPoints) points.emplace_back(outcome.percentB, outcome.percentS);
     return std::string(StatusOk);
 }

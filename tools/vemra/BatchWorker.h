@@ -12,6 +12,7 @@
 
 #include "BatchColumns.h"
 #include "Csv.h"
+#include "engine/rules/Summary.h"
 
 namespace vemra::batch {
 
@@ -22,6 +23,13 @@ struct StatusTally {
     int code = ResultOk;
 };
 
+// What the summary needs of one row.
+struct SummaryEntry {
+    std::string group;
+    std::string status;
+    double results[3];  // %B, %S, IR; NaN where there is none
+};
+
 // Consecutive data rows of the input and what the worker made of them.
 struct Block {
     std::uint64_t sequence = 0;  // the block's place in the input
@@ -29,6 +37,7 @@ struct Block {
     std::string out;
     std::map<std::string, StatusTally> statusCounts;
     std::vector<std::pair<double, double>> points;  // (%B, %S) of rows with results
+    std::vector<SummaryEntry> summary;              // with --summary: every row, in order
     std::uint64_t inputBytes = 0;
 };
 
@@ -69,12 +78,14 @@ private:
     std::string scratch_;
     std::vector<std::string> results_;
     int engineCode_ = ResultOk;  // of the row in hand
+    double values_[3];           // %B, %S, IR of the row in hand, NaN where there is none
 };
 
 // What a whole run read: its rows and how many got each status.
 struct RunTotals {
     std::uint64_t rows = 0;
     std::map<std::string, StatusTally> statusCounts;
+    rules::CohortSummary summary;  // with --summary
 };
 
 // The run's summary on standard error; `read` ends its first line with what

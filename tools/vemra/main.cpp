@@ -21,7 +21,8 @@ constexpr Command Commands[] = {
      "      [--hormone-unit pmol/l|uU/ml|nmol/l|ng/ml] [--insulin-conv F] [--specific-insulin-conv F] "
      "[--c-peptide-conv F]\n"
      "      [--delimiter ,|;|tab] [--decimal point|comma] [--any-range] [--jobs N]\n"
-     "      [--plot FILE.svg|FILE.png] [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]",
+     "      [--plot FILE.svg|FILE.png] [--no-progress] [--reverse [--b-column NAME] [--s-column NAME]]\n"
+     "      [--summary [--group COLUMN]]",
      "a cohort's CSV or workbook (.xlsx, .ods, .xls) with %B, %S, IR and a status appended to every row,\n"
      "      on every core; -o FILE.xlsx writes a workbook, any other output CSV",
      RunBatch},
@@ -59,7 +60,16 @@ void PrintHelp() {
         "its message, and no outputs.\n"
         "Exit status: 0 when the engine reports code 0, 1 for any other engine code\n"
         "or when the output cannot be written (\"write error\"), 2 for a usage error\n"
-        "or a value outside the accepted ranges.\n");
+        "or a value outside the accepted ranges.\n"
+        "batch --summary prints on standard error, after the run, n, median,\n"
+        "quartiles (Q1-Q3), minimum and maximum of %%B, %%S and IR over the rows with\n"
+        "status ok (each as written, with one decimal), then the count of every\n"
+        "other status; the quartiles are linear interpolation between order\n"
+        "statistics, the default of R and numpy. --group COLUMN gives one block per\n"
+        "value of that column, in the order first seen (and implies --summary).\n"
+        "A lab's value outside its measuring range (<20, > 400, <=20, HI, LO, High,\n"
+        "Low, <LOD, ND) gives no number but a status of its own, such as \"insulin\n"
+        "below the measuring range (<20)\".\n");
 }
 
 const Command* FindCommand(std::string_view name) {

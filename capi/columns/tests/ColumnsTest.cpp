@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Columns.h"
+#include "engine/rules/Censored.h"
 
 namespace vemra::columns {
 namespace {
@@ -135,6 +136,8 @@ const ValueCase ValueCases[] = {
     {"Huge", 1e70, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
     {"NegativeZero", -0.0, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
     {"Negative", -5.0, ResultInputOutOfRange, "glucose out of range 3-25 mmol/l"},
+    {"CensoredText", ReadCell(" < 3,0", ','), ResultInputOutOfRange, "glucose below the measuring range (<3,0)"},
+    {"CensoredWord", ReadCell("HI"), ResultInputOutOfRange, "glucose above the measuring range (HI)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Glucose, ColumnValueTest, testing::ValuesIn(ValueCases), vemra::test::CaseName());

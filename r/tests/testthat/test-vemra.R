@@ -290,6 +290,9 @@ cohort <- "id,Glucose,Insulin,note
 8,4.2,21.5,
 9,-3,60,negative
 10,12.25,180.05,
+11,5.0,< 20,below the measuring range
+12,HI,60,above the measuring range
+13,6.1,nd,not detected
 "
 
 batch_cases <- list(list(name = "defaults", extra = character(), args = list()),
@@ -323,6 +326,59 @@ for (case in batch_cases) {
                              ifelse(batch[[column]] == "", NA_real_, as.numeric(sub(",", ".", batch[[column]]))))
     })
 }
+
+test_that("censored texts get the status vemra batch gives them", {
+    r <- vemra_forward(c("<3", "5.0", "5.0"), c("60", "> 400", "Low"))
+    expect_identical(r$status, c("glucose below the measuring range (<3)", "insulin above the measuring range (>400)",
+                                 "insulin below the measuring range (Low)"))
+    expect_true(all(is.na(r$percentB)))
+})
+
+test_that("vemra_summary is the table of vemra batch --summary", {
+    skip_without_cli()
+    source <- tempfile(fileext = ".csv")
+    on.exit(unlink(source))
+    writeLines(cohort, source, sep = "")
+    errors <- system2(cli, c("batch", source, "-o", "/dev/null", "--group", "note"), stdout = TRUE, stderr = TRUE)
+    data <- read.csv(source, check.names = FALSE, na.strings = character(), colClasses = "character")
+    table <- vemra_summary(vemra_calculate(data), group = "note")
+    expect_identical(names(table), c("note", "what", "measure", "n", "median", "Q1", "Q3", "min", "max"))
+    # The measure lines of batch, group by group: "%B  n  median  Q1-Q3  min  max".
+    group <- ""
+    seen <- 0L
+    for (line in errors) {
+        if (startsWith(line, "note = ")) group <- sub("(blank)", "", substring(line, 8), fixed = TRUE)
+        what <- substr(line, 1, 2)
+        if (!what %in% c("%B", "%S", "IR")) next
+        fields <- strsplit(trimws(substring(line, 3)), " +")[[1]]
+        quartiles <- if (fields[3] == "-") c(NA, NA) else as.numeric(strsplit(fields[3], "-")[[1]])
+        expected <- suppressWarnings(as.numeric(c(fields[1:2], quartiles, fields[4:5])))
+        row <- table[table$note == group & table$what == what, ]
+        expect_equal(nrow(row), 1L)
+        expect_identical(c(row$n, round(c(row$median, row$Q1, row$Q3, row$min, row$max), 3)), expected)
+        seen <- seen + 1L
+    }
+    expect_identical(seen, sum(table$measure))
+    whole <- vemra_summary(vemra_calculate(data))
+    ok <- vemra_calculate(data)
+    ok <- ok[ok$status == "ok", ]
+    expect_equal(whole$Q1[whole$what == "%B"], unname(quantile(round(ok[["%B"]], 1), 0.25)))
+    expect_identical(whole$n[whole$what == "insulin below the measuring range (<20)"], 1)
+    expect_false(whole$measure[whole$what == "insulin not a number"])
+})
+
+test_that("vemra_calculate records its units and factors", {
+    data <- data.frame("Glucose (mg/dl)" = 90, "Insulin (uU/ml)" = 8, check.names = FALSE)
+    out <- vemra_calculate(data, "Glucose (mg/dl)", "Insulin (uU/ml)", factors = 6)
+    expect_identical(attr(out, "vemra"), list(
+        version = as.character(packageVersion("vemra")), kind = "insulin",
+        units = list(glucose = "mg/dl", hormone = "\u00b5U/ml"),
+        factors = c(insulin = 6, "specific-insulin" = 6.85, "c-peptide" = 0.333),
+        conversions = c("glucose: mg/dl \u00d7 0.0555 \u2192 mmol/l", "insulin: \u00b5U/ml \u00d7 6 \u2192 pmol/l")))
+    plain <- attr(vemra_calculate(data.frame(Glucose = 5, Insulin = 60)), "vemra")
+    expect_identical(plain$conversions, character())
+    expect_identical(plain$factors[["insulin"]], 6.945)
+})
 
 test_that("vemra_calculate reads the unit in a column's name", {
     data <- data.frame("Glucose (mg/dl)" = 90, Insulin = 60, check.names = FALSE)
@@ -380,7 +436,10 @@ test_that("vemra_calculate with overwrite = TRUE replaces the result columns in 
     out <- vemra_calculate(data, overwrite = TRUE)
     fresh <- vemra_calculate(data[c("id", "Glucose", "Insulin")])
     expect_identical(names(out), c("id", "status", "Glucose", "Insulin", "IR", "%B", "%S"))
-    expect_identical(out[names(fresh)], fresh)
+    columns <- fresh
+    attr(columns, "vemra") <- NULL  # a subset of a frame keeps no record of its run
+    expect_identical(out[names(fresh)], columns)
+    expect_identical(attr(out, "vemra"), attr(fresh, "vemra"))
 })
 
 test_that("one core and all cores agree", {

@@ -115,6 +115,66 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
     EXPECT_EQ(Lines(run.output), expected);
 }
 
+// A lab's value outside its measuring range is neither a number nor a typing
+// error; the summary counts it apart, per group, and the run names the
+// conversions it applied.
+TEST_F(Batch, CensoredValuesAndTheSummaryForThePaper) {
+    const std::string input =
+        "id;sex;Glucose (mg/dl);Insulin (uU/ml)\n"
+        "1;F;90;8\n"
+        "2;M;100;10\n"
+        "3;F;95;< 3\n"
+        "4;M;110;hi\n"
+        "5;F;abc;8\n"
+        "6;F;85;7\n"
+        "7;;85;ND\n";
+    const ProgramRun run = Vemra("batch --group sex --insulin-conv 6 --no-progress", input);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> output = Lines(run.output);
+    ASSERT_EQ(output.size(), 8u);
+    EXPECT_EQ(output[1], "1;F;90;8;88,6;111,2;0,9;ok");
+    EXPECT_EQ(output[3], "3;F;95;< 3;;;;insulin below the measuring range (<3)");
+    EXPECT_EQ(output[4], "4;M;110;hi;;;;insulin above the measuring range (HI)");
+    EXPECT_EQ(output[5], "5;F;abc;8;;;;glucose not a number");
+    EXPECT_EQ(output[7], "7;;85;ND;;;;insulin not detected (ND)");
+    const std::vector<std::string> errors = Lines(run.errors);
+    ASSERT_GE(errors.size(), 1u);
+    EXPECT_NE(
+        errors[0].find("; glucose: mg/dl \u00d7 0.0555 \u2192 mmol/l; insulin: \u00b5U/ml \u00d7 6 \u2192 pmol/l"),
+        std::string::npos)
+        << errors[0];
+    const std::string summary = run.errors.substr(run.errors.find("summary of the rows"));
+    const std::string header = "             n    median             Q1-Q3       min       max";
+    EXPECT_EQ(Lines(summary), (std::vector<std::string>{
+                                  "summary of the rows with status ok; quartiles by linear interpolation between "
+                                  "order statistics (the default of R and numpy)",
+                                  "sex = F",
+                                  header,
+                                  "%B           2     89,75     89,175-90,325      88,6      90,9",
+                                  "%S           2     120,0       115,6-124,4     111,2     128,8",
+                                  "IR           2      0,85       0,825-0,875       0,8       0,9",
+                                  "             1  insulin below the measuring range (<3)",
+                                  "             1  glucose not a number",
+                                  "sex = M",
+                                  header,
+                                  "%B           1      83,6         83,6-83,6      83,6      83,6",
+                                  "%S           1      86,9         86,9-86,9      86,9      86,9",
+                                  "IR           1       1,2           1,2-1,2       1,2       1,2",
+                                  "             1  insulin above the measuring range (HI)",
+                                  "sex = (blank)",
+                                  header,
+                                  "%B           0         -                 -         -         -",
+                                  "%S           0         -                 -         -         -",
+                                  "IR           0         -                 -         -         -",
+                                  "             1  insulin not detected (ND)",
+                              }));
+    // --summary and --group need the results of forward rows, and a group column the header has.
+    EXPECT_EQ(Vemra("batch --reverse --summary", "%B,%S\n100,100\n").status, 2);
+    const ProgramRun noColumn = Vemra("batch --group visit", "glucose,insulin\n5,60\n");
+    EXPECT_EQ(noColumn.status, 2);
+    EXPECT_NE(noColumn.errors.find("no column 'visit'"), std::string::npos) << noColumn.errors;
+}
+
 TEST_F(Batch, EngineFailuresAndOtherUnitsAndKinds) {
     struct Case {
         const char* args;
