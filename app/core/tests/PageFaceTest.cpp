@@ -1,6 +1,7 @@
 // What the page does beyond the windows: the boxes a link fills, the link
 // written from the boxes, the Reverse tab, the point the page draws and the
 // Preferences boxes read in the page's form.
+#include "CaseName.h"
 #include "CoreFakes.h"
 #include "app/core/PageFace.h"
 #include "app/core/Preferences.h"
@@ -41,8 +42,7 @@ const LinkValueCase LinkValueCases[] = {
     {"Nothing", "", U'.', ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Page, BoxTextFromLinkTest, ::testing::ValuesIn(LinkValueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Page, BoxTextFromLinkTest, ::testing::ValuesIn(LinkValueCases), vemra::test::CaseName());
 
 TEST(LinkTextFromBoxTest, WritesThePointForTheUsersSeparator) {
     EXPECT_EQ(LinkTextFromBox("5,5", U','), "5.5");
@@ -114,8 +114,7 @@ const ReverseBoxCase ReverseBoxCases[] = {
     {"ASign", "-5", false, 0.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Page, ReverseBoxTest, ::testing::ValuesIn(ReverseBoxCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Page, ReverseBoxTest, ::testing::ValuesIn(ReverseBoxCases), vemra::test::CaseName());
 
 // The point the page draws: the unrounded %B and %S, and none where the
 // object gives no result.

@@ -1,5 +1,6 @@
 // How a lab's text for a value outside its measuring range is recognised,
 // which status it gets, and how a column of numbers carries it.
+#include "CaseName.h"
 #include "engine/rules/Censored.h"
 
 #include <cmath>
@@ -73,8 +74,7 @@ const CensoredCase CensoredCases[] = {
     {"Blank", "  ", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cells, CensoredCellTest, testing::ValuesIn(CensoredCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, CensoredCellTest, testing::ValuesIn(CensoredCases), vemra::test::CaseName());
 
 TEST(Censored, OnlyAMarkedNaNIsCensored) {
     for (const double value : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
