@@ -14,6 +14,7 @@
 # temporary prefix on its own virtual display, stopped and removed at the end.
 set -uo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd) || exit 2
 shift
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -38,11 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 400); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$tmp/display")
+. "$here/../display-session.sh"
+start_display
 
 # The prefix is made once per build folder and Wine version and copied.
 template=$build/start-bench-wine-prefix
