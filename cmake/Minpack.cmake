@@ -42,3 +42,15 @@ function(vemra_minpack_sources tarball dest sources_var)
         VERBATIM)
     set(${sources_var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# Both steps: the routines' C files unpacked into DEST (SOURCES_VAR), or,
+# where the source package is missing, REASON_VAR set to why.
+function(vemra_unpack_minpack dest sources_var reason_var)
+    vemra_find_cminpack_source(tarball reason)
+    set(${reason_var} "${reason}" PARENT_SCOPE)
+    if(reason)
+        return()
+    endif()
+    vemra_minpack_sources(${tarball} ${dest} sources)
+    set(${sources_var} ${sources} PARENT_SCOPE)
+endfunction()
