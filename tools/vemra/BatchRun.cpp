@@ -125,6 +125,14 @@ void CheckDistinctFiles(const BatchOptions& options) {
 
 }  // namespace
 
+// Every line is shown as a message is: a cell of the group column cannot act
+// on the terminal.
+void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn) {
+    const std::string text = rules::SummaryText(totals.summary.Table(), std::string(groupColumn), layout.decimal);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
+}
+
 void PrintSummary(const RunTotals& totals, double seconds, const std::string& read) {
     std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)%s\n",
                  static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0,
@@ -151,17 +159,6 @@ std::string ConversionsApplied(const Layout& layout) {
     std::string text;
     for (const std::string& conversion : layout.conversions) text += "; " + conversion;
     return text;
-}
-
-// With --summary: the results summed up, after the run's own summary.
-// Every line is shown as a message is: a cell of the group column cannot act
-// on the terminal.
-void PrintResultSummary(const RunTotals& totals, const Layout& layout, const RecordBlock& header) {
-    std::string scratch;
-    const std::string groupColumn(layout.groupBy ? header.Field(0, *layout.groupBy, scratch) : std::string_view{});
-    const std::string text = rules::SummaryText(totals.summary.Table(), groupColumn, layout.decimal);
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
 }
 
 // Fills blocks with the input's data records.
@@ -263,7 +260,10 @@ int RunBatchCommand(const BatchOptions& options) {
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
     PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(),
                  "read as " + std::string(csv::EncodingName(encoding)) + ConversionsApplied(layout));
-    if (options.summary) PrintResultSummary(totals, layout, header);
+    std::string scratch;
+    if (options.summary)
+        PrintResultSummary(totals, layout,
+                           layout.groupBy ? header.Field(0, *layout.groupBy, scratch) : std::string_view{});
     return cli::ExitOk;
 }
 

@@ -25,6 +25,12 @@ void RowWorker::Process(Block& block) {
     for (std::size_t r = 0; r < block.records.records.size(); ++r) ProcessRow(block, r);
 }
 
+void RowWorker::StartRow() {
+    results_.clear();
+    engineCode_ = ResultOk;
+    std::fill(std::begin(values_), std::end(values_), NaN);
+}
+
 void RowWorker::ProcessRow(Block& block, std::size_t r) {
     const csv::RecordBlock& records = block.records;
     const std::size_t fields = records.FieldCount(r);
@@ -32,9 +38,7 @@ void RowWorker::ProcessRow(Block& block, std::size_t r) {
     block.out.append(records.RawFields(r, 0, kept));
     block.out.append(layout_.headerWidth - kept, layout_.delimiter);
 
-    results_.clear();
-    engineCode_ = ResultOk;
-    std::fill(std::begin(values_), std::end(values_), NaN);
+    StartRow();
     std::string status;
     const bool extraFields = fields > layout_.headerWidth;
     if (extraFields && !ExtraFieldsEmpty(records, r))
@@ -59,7 +63,7 @@ void RowWorker::ProcessRow(Block& block, std::size_t r) {
         const std::string_view group = layout_.groupBy && *layout_.groupBy < fields
                                            ? records.Field(r, *layout_.groupBy, scratch_)
                                            : std::string_view{};
-        block.summary.push_back({std::string(group), status, {values_[0], values_[1], values_[2]}});
+        block.summary.push_back(SummaryOf(group, status));
     }
     StatusTally& tally = block.statusCounts[status];
     ++tally.count;

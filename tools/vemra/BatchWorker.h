@@ -56,9 +56,11 @@ public:
     std::string ReverseValues(double percentB, double percentS, std::vector<std::pair<double, double>>& points);
     const std::vector<std::string>& Results() const { return results_; }
     int EngineCode() const { return engineCode_; }
-    void StartRow() {
-        results_.clear();
-        engineCode_ = ResultOk;
+    // Forgets the row before: its results, its code and its values.
+    void StartRow();
+    // What the summary keeps of the row in hand.
+    SummaryEntry SummaryOf(std::string_view group, const std::string& status) const {
+        return {std::string(group), status, {values_[0], values_[1], values_[2]}};
     }
 
 private:
@@ -91,6 +93,10 @@ struct RunTotals {
 // The run's summary on standard error; `read` ends its first line with what
 // was read: the encoding of a text file, a workbook's sheet and header row.
 void PrintSummary(const RunTotals& totals, double seconds, const std::string& read = {});
+
+// With --summary: the results summed up on standard error, after the run's
+// own summary; `groupColumn` names the column that groups them, if any.
+void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn);
 
 // How many workers a run starts.
 int WorkerCount(const BatchOptions& options);

@@ -62,6 +62,7 @@ struct SheetBlock {
     std::vector<OutRow> rows;
     std::map<std::string, StatusTally> statusCounts;
     Points points;
+    std::vector<SummaryEntry> summary;  // with --summary: every row, in order
 };
 
 // Where the rows come from: a workbook's sheet, or a CSV file whose rows
@@ -220,10 +221,15 @@ public:
     void Process(SheetBlock& block) {
         block.statusCounts.clear();
         block.points.clear();
+        block.summary.clear();
         for (OutRow& out : block.rows) {
             worker_.StartRow();
             out.status = Status(out.row, block.points);
             out.results = worker_.Results();
+            if (layout_.summary) {
+                const std::string group = layout_.groupBy ? workbook::CellText(At(out.row, *layout_.groupBy)) : "";
+                block.summary.push_back(worker_.SummaryOf(group, out.status));
+            }
             StatusTally& tally = block.statusCounts[out.status];
             ++tally.count;
             tally.code = worker_.EngineCode();
@@ -441,6 +447,8 @@ public:
         }
         if (density_)
             for (const auto& [b, s] : block.points) density_->Add(b, s);
+        for (const SummaryEntry& row : block.summary)
+            totals_.summary.Add(row.group, row.status, row.results[0], row.results[1], row.results[2]);
     }
     void Finish() {}
 
@@ -587,6 +595,10 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
                                  ? std::string()
                                  : "sheet '" + facts.sheet + "', header in row " + std::to_string(facts.headerRow + 1);
     PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), read);
+    if (options.summary)
+        PrintResultSummary(
+            totals, header.layout,
+            header.layout.groupBy ? std::string_view(header.names[*header.layout.groupBy]) : std::string_view{});
     return cli::ExitOk;
 }
 

@@ -108,6 +108,20 @@ def test_calc_workbook_gives_the_csv_runs_results(lab, fmt):
             assert got[patient] == lab["csv_results"][patient], patient
 
 
+def test_summary_of_a_workbook_is_the_csv_runs(lab, tmp_path):
+    plain = tmp_path / "plain.csv"
+    plain.write_text(PLAIN_CSV, encoding="utf-8")
+    book = calc_convert(plain, "ods", tmp_path, lab["profile"], "CSV:44,34,76,1,,0,false,true,true")
+    summaries = []
+    for source in (plain, book):
+        result = run([str(source), "--summary", "--group", "Patient"])
+        assert result.returncode == 0, result.stderr
+        lines = result.stderr.decode().splitlines()
+        summaries.append(lines[lines.index(next(line for line in lines if line.startswith("summary"))):])
+    assert summaries[0] == summaries[1]
+    assert any(line.startswith("%B ") for line in summaries[1])
+
+
 def test_workbook_on_standard_input_reads_as_the_file(lab):
     book = lab["books"]["xlsx"]
     from_file = run([str(book)])
