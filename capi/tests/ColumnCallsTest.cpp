@@ -174,14 +174,14 @@ TEST(ForwardColumns, CutsALongStatusAtAWholeCharacter) {
 TEST(ReverseColumns, GivesTheReversesValuesAndSaysWhyThereAreNone) {
     const double b[] = {100, NAN, 100};
     const double s[] = {100, 100, INFINITY};
-    double g[3], ins[3], spec[3], cpep[3];
+    double g[3], ins[3], specific[3], cpep[3];
     int codes[3];
     std::vector<char> statuses(3 * VEMRA_STATUS_SIZE);
-    ASSERT_EQ(vemra_reverse_columns(3, b, s, g, ins, spec, cpep, codes, statuses.data()), VEMRA_OK);
+    ASSERT_EQ(vemra_reverse_columns(3, b, s, g, ins, specific, cpep, codes, statuses.data()), VEMRA_OK);
     EXPECT_EQ(codes[0], VEMRA_OK);
     EXPECT_DOUBLE_EQ(g[0], 4.9);
     EXPECT_DOUBLE_EQ(ins[0], 53.8);
-    EXPECT_DOUBLE_EQ(spec[0], 46.9);
+    EXPECT_DOUBLE_EQ(specific[0], 46.9);
     EXPECT_DOUBLE_EQ(cpep[0], 0.46);
     EXPECT_STREQ(&statuses[0], "ok");
     EXPECT_EQ(codes[1], VEMRA_INPUT_MISSING);

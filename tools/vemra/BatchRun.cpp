@@ -190,16 +190,9 @@ public:
 
     void Write(const Block& block) {
         output_.Write(block.out);
-        totals_.rows += block.records.records.size();
-        for (const auto& [status, tally] : block.statusCounts) {
-            StatusTally& total = totals_.statusCounts[status];
-            total.count += tally.count;
-            total.code = tally.code;
-        }
+        totals_.Add(block.records.records.size(), block.statusCounts, block.summary);
         if (density_)
             for (const auto& [b, s] : block.points) density_->Add(b, s);
-        for (const SummaryEntry& row : block.summary)
-            totals_.summary.Add(row.group, row.status, row.results[0], row.results[1], row.results[2]);
         bytes_ += block.inputBytes;
         progress_.Update(totals_.rows, bytes_, false);
     }

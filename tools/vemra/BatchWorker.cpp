@@ -25,6 +25,18 @@ void RowWorker::Process(Block& block) {
     for (std::size_t r = 0; r < block.records.records.size(); ++r) ProcessRow(block, r);
 }
 
+void RunTotals::Add(std::uint64_t blockRows, const std::map<std::string, StatusTally>& blockCounts,
+                    const std::vector<SummaryEntry>& blockSummary) {
+    rows += blockRows;
+    for (const auto& [status, tally] : blockCounts) {
+        StatusTally& total = statusCounts[status];
+        total.count += tally.count;
+        total.code = tally.code;
+    }
+    for (const SummaryEntry& row : blockSummary)
+        summary.Add(row.group, row.status, row.results[0], row.results[1], row.results[2]);
+}
+
 void RowWorker::StartRow() {
     results_.clear();
     engineCode_ = ResultOk;

@@ -88,6 +88,10 @@ struct RunTotals {
     std::uint64_t rows = 0;
     std::map<std::string, StatusTally> statusCounts;
     rules::CohortSummary summary;  // with --summary
+
+    // One block's rows, in input order, with their status counts and summary entries.
+    void Add(std::uint64_t blockRows, const std::map<std::string, StatusTally>& blockCounts,
+             const std::vector<SummaryEntry>& blockSummary);
 };
 
 // The run's summary on standard error; `read` ends its first line with what

@@ -439,16 +439,9 @@ public:
         : sink_(sink), totals_(totals), density_(density) {}
     void Write(const SheetBlock& block) {
         for (const OutRow& row : block.rows) sink_.Write(row);
-        totals_.rows += block.rows.size();
-        for (const auto& [status, tally] : block.statusCounts) {
-            StatusTally& total = totals_.statusCounts[status];
-            total.count += tally.count;
-            total.code = tally.code;
-        }
+        totals_.Add(block.rows.size(), block.statusCounts, block.summary);
         if (density_)
             for (const auto& [b, s] : block.points) density_->Add(b, s);
-        for (const SummaryEntry& row : block.summary)
-            totals_.summary.Add(row.group, row.status, row.results[0], row.results[1], row.results[2]);
     }
     void Finish() {}
 
