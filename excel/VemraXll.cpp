@@ -4,6 +4,7 @@
 // this file only turns the host's values into columns and the columns back
 // into values. Functions are registered thread-safe: every result is
 // allocated per call and freed when the host hands it back to xlAutoFree12.
+#include "HostText.h"
 #include "XlOper12.h"
 #include "vemra.h"
 
@@ -25,22 +26,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // ---- Host strings ------------------------------------------------------------------
-
-std::string Utf8(const XChar* text, int length) {
-    if (length <= 0) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 // A host string of our own: the length first, then the units; freed by FreeValue.
 XChar* NewHostString(const std::wstring& text) {
@@ -70,7 +55,7 @@ Cell CellOf(const XlOper12& value) {
             const XChar* text = value.val.str;
             const int length = text ? text[0] : 0;
             if (length == 0) return {};
-            return {Cell::Kind::Text, 0, Utf8(text + 1, length)};
+            return {Cell::Kind::Text, 0, Utf8(std::wstring_view(text + 1, static_cast<std::size_t>(length)))};
         }
         case TypeNil:
         case TypeMissing:

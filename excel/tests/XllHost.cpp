@@ -11,6 +11,7 @@
 // out) or a:ROWS,COLUMNS:VALUE;VALUE;... (a range, row by row). Output lines:
 // REGISTER with the registration's texts, RESULT with the case's result in
 // the same notation, then checks of what was freed and what was left.
+#include "HostText.h"
 #include "XlOper12.h"
 
 #include <windows.h>
@@ -44,23 +45,6 @@ std::map<std::wstring, std::pair<std::wstring, std::wstring>> registered;
 std::wstring TextOf(const XlOper12* value) {
     if (!value || (value->xltype & TypeMask) != TypeStr || !value->val.str) return L"";
     return std::wstring(value->val.str + 1, value->val.str[0]);
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
 }
 
 XChar* HostString(const std::wstring& text) {
