@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -68,6 +69,11 @@ int ThreadCount(int requested, std::size_t rows) {
 // How often the calling thread asks the stop check: often enough that a
 // stop is seen well within a fifth of a second, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds StopCheckInterval{50};
+// The clock is read at every this many rows only: a remembered row costs less
+// than reading the clock, and this many of the slowest rows take a few
+// milliseconds.
+constexpr unsigned RowsPerClockReading = 64;
+constexpr std::size_t CacheLineBytes = 64;
 
 // Whether the rows of one call go on. Only the calling thread asks the
 // caller's stop check (an interpreter lets only that thread look for its
@@ -81,7 +87,7 @@ public:
     bool Open() const { return !stopped_.load(std::memory_order_relaxed); }
     // On the calling thread only.
     bool OpenAfterAsking() {
-        if (check_ && Clock::now() >= nextCheck_) {
+        if (check_ && ++rowsSinceReading_ % RowsPerClockReading == 0 && Clock::now() >= nextCheck_) {
             if (check_()) stopped_.store(true, std::memory_order_relaxed);
             nextCheck_ = Clock::now() + StopCheckInterval;
         }
@@ -90,9 +96,13 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    const StopCheck& check_;
+    // Every thread reads the answer at every row, and only the calling thread
+    // writes its own counters at every row: each on a cache line of its own,
+    // so that the reads stay in each core's cache.
+    alignas(CacheLineBytes) std::atomic<bool> stopped_{false};
+    alignas(CacheLineBytes) const StopCheck& check_;
     Clock::time_point nextCheck_ = Clock::now() + StopCheckInterval;
-    std::atomic<bool> stopped_{false};
+    unsigned rowsSinceReading_ = 0;
 };
 
 // Runs work(first, last, problems, open) over [0, n) on `threads` threads, the
@@ -148,6 +158,30 @@ double Shown(double value, int decimals) {
     return text.empty() ? NaN : std::strtod(text.c_str(), nullptr);
 }
 
+// IR as shown, of a %S other than zero. A cohort's %S take a few thousand
+// values (tenths), and showing a number costs more than a remembered row, so
+// each thread keeps the IR of the last %S that fell into each of a few
+// thousand slots, keyed by the %S's exact bits. An unused slot holds the bits
+// of +0, a %S that never comes.
+class ShownInsulinResistance {
+public:
+    double Of(double percentS) {
+        const auto key = std::bit_cast<std::uint64_t>(percentS);
+        Slot& slot = slots_[(key * GoldenRatioBits) >> (64 - SlotBits)];
+        if (slot.percentSBits != key) slot = {key, Shown(rules::InsulinResistance(percentS), rules::ResultDecimals)};
+        return slot.ir;
+    }
+
+private:
+    static constexpr int SlotBits = 12;
+    static constexpr std::uint64_t GoldenRatioBits = 0x9E3779B97F4A7C15ull;  // spreads the high bits over the slots
+    struct Slot {
+        std::uint64_t percentSBits;
+        double ir;
+    };
+    Slot slots_[std::size_t{1} << SlotBits]{};
+};
+
 rules::ColumnUnit ColumnFor(Quantity quantity, rules::Unit unit, double factor) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
@@ -189,6 +223,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
 
     auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems, auto open) {
         EngineState state{};
+        thread_local ShownInsulinResistance shownIr;
         for (std::size_t r = first; r < last && open(); ++r) {
             out.percentB[r] = out.percentS[r] = out.ir[r] = NaN;
             out.code[r] = 0;
@@ -215,10 +250,8 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
             }
             out.percentB[r] = outcome.percentB;
             out.percentS[r] = outcome.percentS;
-            if (outcome.percentS != 0) {
-                const double ir = rules::InsulinResistance(outcome.percentS);
-                out.ir[r] = setup.rounded ? Shown(ir, rules::ResultDecimals) : ir;
-            }
+            if (outcome.percentS != 0)
+                out.ir[r] = setup.rounded ? shownIr.Of(outcome.percentS) : rules::InsulinResistance(outcome.percentS);
         }
     };
     RunRows(n, ThreadCount(setup.threads, n), setup.stopRequested, out.code, out.status, statuses, work);
