@@ -366,6 +366,16 @@ def test_missing_values_of_pandas_are_missing():
         assert list(r["status"]) == ["ok", "glucose missing"]
 
 
+def test_every_nan_of_a_float_series_is_missing():
+    # A NaN whose bits are those a censored text cell reads as: a Series of
+    # floats hands it out as missing, as it does every NaN, and the Series'
+    # own array, handed on without a copy, must not say otherwise.
+    marks = np.empty(2)
+    vemra._vemra.read_cells(["<20", "HI"], marks, ".")
+    r = vemra.calculate(pd.DataFrame({"Glucose": [5.0, 5.0, 5.0], "Insulin": np.append(marks, 60.0)}))
+    assert list(r["status"]) == ["insulin missing", "insulin missing", "ok"]
+
+
 MASKED = np.ma.masked_array([5.0, 5.0, 8.6], mask=[False, True, False])
 MASKED_CASES = [
     # name, the call, the status of its second row

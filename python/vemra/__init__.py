@@ -90,6 +90,15 @@ def _missing_cell(pd):
     return lambda v: v is np.ma.masked or (not isinstance(v, str) and pd.isna(v) is True)
 
 
+def _plain_nans(array):
+    """The array with every NaN of a Series as the one plain NaN, as pandas
+    hands a Series' missing values out: the bits of a NaN that a text cell's
+    reading left (a censored value) are no Series' meaning. The array itself
+    when it holds no NaN."""
+    nans = np.isnan(array)
+    return np.where(nans, np.nan, array) if nans.any() else array
+
+
 def _column(values, what, decimal):
     """Values as a float64 array: numbers as they are, None, NaN, NA and the
     masked entries of a masked array missing, a text read as vemra batch reads
@@ -100,8 +109,10 @@ def _column(values, what, decimal):
         return np.where(masked, np.nan, _column(np.ma.getdata(values), what, decimal))
     if _is_series(values):
         _refuse_times(values.dtype, what)
-        if values.dtype.kind in "fiub":  # also the nullable dtypes, whose NA becomes NaN
-            return values.to_numpy(dtype=np.float64, na_value=np.nan)
+        if values.dtype.kind in "fiub":
+            if isinstance(values.dtype, np.dtype):  # numpy's own: the Series' array itself, not a copy
+                return _plain_nans(np.asarray(values.to_numpy(), dtype=np.float64))
+            return values.to_numpy(dtype=np.float64, na_value=np.nan)  # the nullable dtypes, whose NA becomes NaN
         values = values.to_numpy()
     if isinstance(values, (list, tuple)) and any(v is np.ma.masked for v in values):
         values = np.asarray(values, dtype=object)  # numbers would take a masked entry for NaN with a warning
