@@ -16,6 +16,8 @@ constexpr std::size_t SetWords = CacheWays * EntryWords;
 // Lock-free reads of a set that a writer is changing, before the reader waits
 // for the writer's lock instead.
 constexpr int ReadAttempts = 4;
+// The sequence of a set that no writer has touched yet.
+constexpr std::uint32_t NeverWritten = 0;
 
 std::uint64_t Bits(double x) {
     std::uint64_t bits;
@@ -114,9 +116,17 @@ void LoadWords(std::uint64_t* source, std::uint64_t* words, std::size_t count) {
 // words and makes it even again; a reader that saw the same even sequence
 // before and after its reads has read what one writer left. A flag alone
 // would let a reader take half of an evicted entry and half of its successor.
+//
+// A set whose sequence is still 0 has never been written: it is empty, and its
+// words are not read. Their page is then first touched by the set's first
+// writer, and the system gives it a page of its own at once. Read first, it
+// would get the shared zero page, and the first write would replace that page
+// and make every core that runs a thread of the process forget it: on a busy
+// table, thousands of such interruptions of every worker.
 ForwardCache::Lookup ForwardCache::TryFind(std::size_t set, const Key& key, Entry& entry) const {
     std::atomic_ref<std::uint32_t> sequence(sequences_[set]);
     const std::uint32_t before = sequence.load(std::memory_order_acquire);
+    if (before == NeverWritten) return Lookup::Absent;
     if (before & 1) return Lookup::WriterAtWork;
     Lookup lookup = Lookup::Absent;
     for (std::size_t w = 0; w < CacheWays && lookup == Lookup::Absent; ++w) {
@@ -139,10 +149,12 @@ ForwardCache::Lookup ForwardCache::Find(std::size_t set, const Key& key, Entry& 
     return TryFind(set, key, entry);  // no writer can be at work now
 }
 
-// Under the set's stripe lock, so that no writer is at work.
+// Under the set's stripe lock, so that no writer is at work. A set never
+// written is not read (see TryFind).
 void ForwardCache::ReadSetLocked(std::size_t set, Entry* ways) const {
-    std::uint64_t words[SetWords];
-    LoadWords(&words_[set * SetWords], words, SetWords);
+    std::uint64_t words[SetWords] = {};
+    if (std::atomic_ref<std::uint32_t>(sequences_[set]).load(std::memory_order_relaxed) != NeverWritten)
+        LoadWords(&words_[set * SetWords], words, SetWords);
     std::memcpy(static_cast<void*>(ways), words, sizeof words);
 }
 
