@@ -425,8 +425,13 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
         df[glucose], df[hormone], (f"the glucose column {glucose!r}", f"the hormone column {hormone!r}"), kind,
         glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal)
     out = df.copy()
-    for name, values in zip(_BATCH_COLUMNS, (percent_b, percent_s, ir, status)):
-        out[name] = values
+    # The frame copies each column it is given: each is let go as soon as it
+    # is in, so that the next one's copy can take its memory rather than new
+    # pages from the system, which cost more than the copy itself.
+    columns = [percent_b, percent_s, ir, status]
+    del percent_b, percent_s, ir, status
+    for name in _BATCH_COLUMNS:
+        out[name] = columns.pop(0)
     out.attrs["vemra"] = _on_record(kind, quantity, glucose_unit, hormone_unit, factors)
     return out
 
