@@ -9,7 +9,7 @@ PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 # accessibility check and the FHIR service's validator (npm's package `fhir`).
 NPM_TREES  := web/tests fhir/tests/validator
 
-.PHONY: all deps configure build test run clean windows package
+.PHONY: all deps configure build test bench run clean windows package
 
 all: build
 
@@ -46,6 +46,14 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every benchmark that measures a channel against its peer, each interleaved
+# with its peer in its own run, and one table of their ratios. WINDOWS_BUILD
+# (the x86_64 cross build folder of the Windows tests) adds the Windows
+# calculator's start under Wine.
+WINDOWS_BUILD ?=
+bench: build
+	/usr/bin/python3 tools/bench/run-benchmarks.py $(BUILD) $(WINDOWS_BUILD)
 
 # The Python wheel and source distribution (vemra-<version>.tar.gz) into
 # $(BUILD)/python/dist; the R source package into $(BUILD)/r.

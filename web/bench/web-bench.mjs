@@ -1,7 +1,8 @@
 // The web page's benchmark (figures, not a test):
 //   node web/bench/web-bench.mjs SITE_DIR NATIVE_CALLS_PROGRAM
 // - forward calculations per second in the browser's WebAssembly module and
-//   natively through libvemra, on the same rows;
+//   natively through libvemra, on the same rows, in turn ROUNDS times
+//   (VEMRA_BENCH_ROUNDS, default 5), and the ratio's spread;
 // - the time from navigation to a usable page, from a local server;
 // - the total size of the site.
 import {execFileSync} from 'node:child_process';
@@ -12,6 +13,7 @@ import {Browser, startServer} from '../tests/browser.mjs';
 
 const [site, nativeProgram] = process.argv.slice(2);
 const NAVIGATIONS = 15;
+const ROUNDS = Number(process.env.VEMRA_BENCH_ROUNDS ?? 5);
 
 // Glucose 3 to 25 mmol/l against each hormone across its range.
 function rows() {
@@ -41,6 +43,29 @@ function siteSize(folder) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// Run in the page: forward calculations per second through the page's
+// module over the rows, for about a second after one pass to warm up.
+function browserCallsPerSecond(rows) {
+    const m = window.vemraCalculator.module;
+    const out = m._malloc(16);
+    const forward = (g, h, kind) => {
+        m._vemra_forward(g, h, kind, out, out + 8);
+        return m.getValue(out, 'double') + m.getValue(out + 8, 'double');
+    };
+    for (const [g, h, kind] of rows) forward(g, h, kind);
+    let calls = 0;
+    let checksum = 0;
+    const start = performance.now();
+    let elapsed = 0;
+    do {
+        for (const [g, h, kind] of rows) checksum += forward(g, h, kind);
+        calls += rows.length;
+        elapsed = performance.now() - start;
+    } while (elapsed < 1000);
+    m._free(out);
+    return {perSecond: calls / elapsed * 1000, checksum};
+}
+
 async function main() {
     const inputs = rows();
     const server = await startServer(path.resolve(site));
@@ -57,38 +82,26 @@ async function main() {
             await browser.open(`${server.origin}/?run=${k}`);
             ready.push(await browser.evaluate(`performance.getEntriesByName('vemra-ready')[0].startTime`));
         }
-        const browserCalls = await browser.evaluate(`(() => {
-            const m = window.vemraCalculator.module;
-            const out = m._malloc(16);
-            const lib = {forward: (g, h, kind) => {
-                m._vemra_forward(g, h, kind, out, out + 8);
-                return {percentB: m.getValue(out, 'double'), percentS: m.getValue(out + 8, 'double')};
-            }};
-            const rows = ${JSON.stringify(inputs)};
-            for (const [g, h, kind] of rows) lib.forward(g, h, kind);
-            let calls = 0;
-            let checksum = 0;
-            const start = performance.now();
-            let elapsed = 0;
-            do {
-                for (const [g, h, kind] of rows) {
-                    const r = lib.forward(g, h, kind);
-                    checksum += r.percentB + r.percentS;
-                }
-                calls += rows.length;
-                elapsed = performance.now() - start;
-            } while (elapsed < 1000);
-            return {perSecond: calls / elapsed * 1000, checksum};
-        })()`);
-        const native = execFileSync(nativeProgram, {input: inputs.map((r) => r.join(' ')).join('\n') + '\n',
-                                                    encoding: 'utf8'});
-        const nativePerSecond = Number(native.split(' ')[0]);
+        // The browser's calls and the native ones in turn, ROUNDS times, so
+        // that a change of the machine's load shows in the pairs' spread.
+        const ratios = [];
+        const browserRates = [];
+        const nativeRates = [];
+        for (let round = 0; round < ROUNDS; ++round) {
+            const browserCalls = await browser.evaluate(`(${browserCallsPerSecond.toString()})(${
+                JSON.stringify(inputs)})`);
+            const native = execFileSync(nativeProgram, {input: inputs.map((r) => r.join(' ')).join('\n') + '\n',
+                                                        encoding: 'utf8'});
+            browserRates.push(browserCalls.perSecond);
+            nativeRates.push(Number(native.split(' ')[0]));
+            ratios.push(nativeRates.at(-1) / browserRates.at(-1));
+        }
         const size = siteSize(site);
 
-        console.log(`engine calls/s, browser (WebAssembly): ${browserCalls.perSecond.toFixed(0)}`);
-        console.log(`engine calls/s, native (libvemra):     ${nativePerSecond.toFixed(0)}`);
-        console.log(`browser time per call / native:        ${(nativePerSecond / browserCalls.perSecond).toFixed(2)}` +
-                    ' (target at most 2)');
+        console.log(`engine calls/s, browser (WebAssembly), median of ${ROUNDS}: ${median(browserRates).toFixed(0)}`);
+        console.log(`engine calls/s, native (libvemra), median of ${ROUNDS}:     ${median(nativeRates).toFixed(0)}`);
+        console.log(`browser time per call / native, round by round: min ${Math.min(...ratios).toFixed(2)}, median ${
+            median(ratios).toFixed(2)}, max ${Math.max(...ratios).toFixed(2)}`);
         console.log(`navigation to usable page, first visit: ${firstVisit.toFixed(0)} ms`);
         console.log(`navigation to usable page from the service worker, median of ${NAVIGATIONS}: ${
             median(ready).toFixed(0)} ms` +

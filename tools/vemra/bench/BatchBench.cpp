@@ -149,6 +149,18 @@ RunFigures Median(std::vector<RunFigures> runs) {
     return runs[runs.size() / 2];
 }
 
+// The speed-up of each run of `jobs` jobs over the one-job run just before
+// it, so that a change of the machine's load between runs shows as spread
+// rather than in one median.
+void PrintPairedSpeedUp(const std::vector<RunFigures>& one, const std::vector<RunFigures>& many, int jobs,
+                        std::size_t build) {
+    std::vector<double> speedUps;
+    for (std::size_t k = 0; k < one.size(); ++k) speedUps.push_back(one[k].seconds / many[k].seconds);
+    std::sort(speedUps.begin(), speedUps.end());
+    std::printf("  build %zu, %d jobs over 1 job, run by run: min %.2f, median %.2f, max %.2f\n", build, jobs,
+                speedUps.front(), speedUps[speedUps.size() / 2], speedUps.back());
+}
+
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--rows N] [--cohort lab|tenth|whole|distinct]... [--hormone NAME]... [--vemra PATH]... "
@@ -224,6 +236,8 @@ int main(int argc, char** argv) {
                             std::max(single.peakKilobytes, parallel.peakKilobytes) / 1024.0,
                             single.cpuSeconds / rows * 1e6);
             }
+            if (runs > 1)
+                for (std::size_t b = 0; b < builds.size(); ++b) PrintPairedSpeedUp(one[b], many[b], jobs, b + 1);
             std::fflush(stdout);
         }
         if (keep.empty()) std::remove(input.c_str());
