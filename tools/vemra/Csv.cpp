@@ -359,24 +359,30 @@ bool Reader::Next(RecordBlock& block) {
 
     // A whole line in the buffer without a quote or a lone carriage return,
     // as most of a cohort's lines are: the same record, split at its
-    // delimiters in one pass.
+    // delimiters in one pass over its bytes, which also finds its end. A line
+    // that is not one of these is read again below, from its start.
     const char* const lineBegin = buffer_.data() + pos_;
-    if (const auto* newline = static_cast<const char*>(std::memchr(lineBegin, '\n', end_ - pos_))) {
-        const bool crlf = newline > lineBegin && newline[-1] == '\r';
-        const auto length = static_cast<std::size_t>(newline - lineBegin) - (crlf ? 1 : 0);
-        if (length <= MaxRecordBytes && !std::memchr(lineBegin, Quote, length) &&
-            !std::memchr(lineBegin, '\r', length)) {
+    const char* const bufferEnd = buffer_.data() + end_;
+    const std::size_t fieldsBefore = block.fields.size();
+    for (const char* p = lineBegin; p < bufferEnd; ++p) {
+        const char c = *p;
+        if (c == '\n' || (c == '\r' && p + 1 < bufferEnd && p[1] == '\n')) {
+            const auto length = static_cast<std::size_t>(p - lineBegin);
+            if (length > MaxRecordBytes) break;
             block.raw.append(lineBegin, length);
-            for (std::size_t k = 0; k < length; ++k)
-                if (lineBegin[k] == delimiter_) {
-                    block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), static_cast<std::uint32_t>(k)});
-                    fieldBegin = k + 1;
-                }
-            pos_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
+            pos_ = static_cast<std::size_t>(p - buffer_.data()) + (c == '\r' ? 2 : 1);
             ++line_;
-            return endRecord(crlf ? "\r\n" : "\n");
+            return endRecord(c == '\r' ? "\r\n" : "\n");
+        }
+        if (c == Quote || c == '\r') break;
+        if (c == delimiter_) {
+            const auto at = static_cast<std::uint32_t>(p - lineBegin);
+            block.fields.push_back({static_cast<std::uint32_t>(fieldBegin), at});
+            fieldBegin = at + 1;
         }
     }
+    block.fields.resize(fieldsBefore);
+    fieldBegin = 0;
 
     for (;;) {
         if (pos_ == end_ && !Fill()) {
