@@ -14,6 +14,7 @@
 
 #include "Columns.h"
 #include "engine/rules/Censored.h"
+#include "engine/rules/FormatNumber.h"
 
 namespace vemra::columns {
 namespace {
@@ -64,6 +65,32 @@ TEST(Columns, ManyRowsGiveTheSameResultsOnOneThreadAndOnSeveral) {
     }
     EXPECT_EQ(StatusOf(one, 0), "glucose missing");
     EXPECT_EQ(one.code[0], ResultInputMissing);
+}
+
+// The shown IR of a row is that of its own %S, also where thousands of
+// different %S take turns in each thread's table of shown IRs (a few thousand
+// keys in a few thousand slots share slots by the hundred): the rounded column
+// against the unrounded one, rounded here to one decimal.
+TEST(Columns, TheShownIrIsThatOfTheRowsOwnPercentS) {
+    std::vector<double> glucose, insulin;
+    for (int g = 0; g < 220; ++g)
+        for (int i = 0; i < 200; ++i) {
+            glucose.push_back(3 + g / 10.0);
+            insulin.push_back(20 + i * 1.9);
+        }
+    ForwardSetup setup;
+    setup.threads = 3;
+    Rows shown(glucose.size()), exact(glucose.size());
+    Forward(setup, glucose.data(), insulin.data(), glucose.size(), shown.Out(), shown.statuses);
+    setup.rounded = false;
+    Forward(setup, glucose.data(), insulin.data(), glucose.size(), exact.Out(), exact.statuses);
+    std::vector<double> distinct(shown.percentS);
+    std::sort(distinct.begin(), distinct.end());
+    ASSERT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 2000);
+    for (std::size_t r = 0; r < glucose.size(); ++r) {
+        if (shown.code[r] != 0 || shown.percentS[r] == 0) continue;
+        ASSERT_EQ(shown.ir[r], std::strtod(format::FormatFixed(exact.ir[r], 1).c_str(), nullptr)) << r;
+    }
 }
 
 // The process's memo serves a call with what earlier calls calculated, small
