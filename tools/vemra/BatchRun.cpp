@@ -1,6 +1,6 @@
 // `vemra batch`: the header decides the columns; data rows go in blocks to
-// one worker per core (each with its own engine work area) and come back in
-// input order to the writer, so memory holds only the blocks in flight.
+// the workers (each with its own engine work area) and come back in input
+// order to the writer, so memory holds only the blocks in flight.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,8 +148,12 @@ void PrintSummary(const RunTotals& totals, double seconds, const std::string& re
         std::fprintf(stderr, "%12llu  %s\n", static_cast<unsigned long long>(count), cli::Printable(text).c_str());
 }
 
+// Without --jobs, one worker per core but one: the reader, which feeds them
+// all, keeps a core of its own. Where most rows are remembered (a cohort's
+// repeated lab values) a worker costs little more than reading its rows, and
+// a reader that waits for a core holds every worker up.
 int WorkerCount(const BatchOptions& options) {
-    return options.jobs > 0 ? options.jobs : UsableCores();
+    return options.jobs > 0 ? options.jobs : std::max(1, UsableCores() - 1);
 }
 
 namespace {

@@ -102,7 +102,7 @@ void PrintSummary(const RunTotals& totals, double seconds, const std::string& re
 // own summary; `groupColumn` names the column that groups them, if any.
 void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn);
 
-// How many workers a run starts.
+// How many workers a run starts: --jobs, else one per core but the reader's.
 int WorkerCount(const BatchOptions& options);
 
 }  // namespace vemra::batch
