@@ -56,7 +56,7 @@ def benchmarks(build, windows_build):
         Benchmark("Dask, 2 single-thread workers, 2,000,000 lab rows", "one process with 2 threads", "at most 1.2",
                   [PYTHON, os.path.join(SOURCE, "python", "bench", "bench_dask.py"), "2000000", "8", "5"], stage,
                   "first run", 900),
-        Benchmark(f"batch, lab rows, {jobs} jobs (speed-up)", "1 job", f"at least {0.75 * jobs:g}",
+        Benchmark(f"batch, lab rows, {jobs} cores (speed-up)", "1 core", f"at least {0.75 * jobs:g}",
                   [os.path.join(build, "tools", "vemra", "bench", "vemra_batch_bench"), "--cohort", "lab",
                    "--hormone", "insulin", "--jobs", str(jobs), "--runs", "7"], {}, "run by run", 900),
     ]
