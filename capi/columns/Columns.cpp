@@ -148,7 +148,16 @@ double Shown(double value, int decimals) {
     return text.empty() ? NaN : std::strtod(text.c_str(), nullptr);
 }
 
-rules::ColumnUnit ColumnFor(Quantity quantity, rules::Unit unit, double factor) {
+// "\"nmol/l\", \"ng/ml\" or \"pmol/l\"": the quantity's units, as a refusal lists them.
+std::string UnitChoices(Quantity quantity) {
+    const std::vector<rules::NamedValueUnit> units = rules::ValueUnitsOf(quantity);
+    std::string list;
+    for (std::size_t k = 0; k < units.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == units.size() ? " or " : ", ") + ('"' + std::string(units[k].text) + '"');
+    return list;
+}
+
+rules::ColumnUnit ColumnFor(Quantity quantity, rules::ValueUnit unit, double factor) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
     if (!rules::IsPlausibleFactor(quantity, factor)) throw ArgumentError(rules::FactorRefusal(quantity));
@@ -273,25 +282,30 @@ std::string HormoneRefusal(std::string_view name) {
     return "unknown hormone kind '" + std::string(name) + "'; use " + HormoneNames();
 }
 
-rules::Unit UnitNumbered(int number) {
-    const std::optional<rules::Unit> unit = rules::UnitNumbered(number);
-    if (!unit) throw ArgumentError("a unit is 0 (first) or 1 (second)");
+rules::ValueUnit UnitNumbered(Quantity quantity, int number) {
+    const std::optional<rules::ValueUnit> unit = rules::ValueUnitNumbered(quantity, number);
+    if (!unit) {
+        const std::size_t count = rules::ValueUnitsOf(quantity).size();
+        throw ArgumentError("a unit of " + std::string(rules::RuleFor(quantity).batchName) + " is numbered 0 to " +
+                            std::to_string(count - 1) + " (0 the first, 1 the second" +
+                            (count > 2 ? ", 2 on the scaled units" : "") + ")");
+    }
     return *unit;
 }
 
-rules::Unit UnitNamed(Quantity quantity, std::string_view unit) {
+rules::ValueUnit UnitNamed(Quantity quantity, std::string_view unit) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
-    const std::optional<rules::Unit> index = rules::UnitNamed(rule, unit);
-    if (!index)
-        throw ArgumentError("unknown " + std::string(rule.batchName) + " unit '" + std::string(unit) + "'; use \"" +
-                            std::string(rule.firstUnit) + "\" or \"" + std::string(rule.secondUnit) + "\"");
-    return *index;
+    const std::optional<rules::ValueUnit> named = rules::ValueUnitNamed(rule, unit);
+    if (!named)
+        throw ArgumentError("unknown " + std::string(rule.batchName) + " unit '" + std::string(unit) + "'; use " +
+                            UnitChoices(quantity));
+    return *named;
 }
 
-rules::Unit ColumnUnit(Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
-                       std::string_view argument) {
-    const std::optional<rules::Unit> given =
-        unit ? std::optional<rules::Unit>(columns::UnitNamed(quantity, *unit)) : std::nullopt;
+rules::ValueUnit ColumnUnit(Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
+                            std::string_view argument) {
+    const std::optional<rules::ValueUnit> given =
+        unit ? std::optional<rules::ValueUnit>(columns::UnitNamed(quantity, *unit)) : std::nullopt;
     const rules::ColumnUnitChoice chosen = rules::ChooseColumnUnit(rules::RuleFor(quantity), given, header, argument);
     if (!chosen.refusal.empty()) throw ArgumentError(chosen.refusal);
     return chosen.unit;

@@ -62,9 +62,9 @@ private:
 // How the two values of every row are read.
 struct ForwardSetup {
     rules::Quantity hormone = rules::Quantity::Insulin;
-    rules::Unit glucoseUnit = rules::Unit::First;
-    rules::Unit hormoneUnit = rules::Unit::First;
-    double hormoneFactor = 0;  // 0: the hormone's default factor
+    rules::ValueUnit glucoseUnit = rules::Unit::First;
+    rules::ValueUnit hormoneUnit = rules::Unit::First;
+    double hormoneFactor = 0;  // 0: the hormone's default factor; used for its second unit only
     bool checkRanges = true;
     bool rounded = true;      // IR to one decimal, as shown; else 100 / %S
     int threads = 0;          // 0: every core this process may use
@@ -110,19 +110,21 @@ std::optional<rules::Quantity> HormoneNamed(std::string_view name);
 std::string HormoneNames();
 // Why a hormone's name is refused: "unknown hormone kind 'x'; use ...".
 std::string HormoneRefusal(std::string_view name);
-// The unit that a caller's number names: 0 the first, 1 the second;
-// ArgumentError for any other number.
-rules::Unit UnitNumbered(int number);
-// A unit of the quantity by name (any usual spelling); ArgumentError otherwise.
-rules::Unit UnitNamed(rules::Quantity quantity, std::string_view unit);
+// The unit of the quantity that a caller's number names: 0 the first, 1 the
+// second, 2 on its scaled units (rules::ValueUnitsOf; 2 is C-peptide's
+// pmol/l); ArgumentError for any other number.
+rules::ValueUnit UnitNumbered(rules::Quantity quantity, int number);
+// A unit of the quantity by name (any usual spelling, a scaled unit
+// included); ArgumentError otherwise.
+rules::ValueUnit UnitNamed(rules::Quantity quantity, std::string_view unit);
 // The unit a column is read in: `unit` when the caller names one (any usual
 // spelling), else the one its header names ("Glucose (mg/dl)"), else the
 // first. ArgumentError for a unit the quantity does not have, a header unit
 // that is none of the quantity's (unless `unit` says what it means), or a
 // `unit` that the header contradicts; `argument` is how the caller names
 // its unit.
-rules::Unit ColumnUnit(rules::Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
-                       std::string_view argument);
+rules::ValueUnit ColumnUnit(rules::Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
+                            std::string_view argument);
 // A text cell as vemra batch reads it, with `decimalSeparator` ('.' or ',')
 // as its decimal separator: the number, NaN for a blank cell, the censored
 // value's mark (rules::CensoredMark, a NaN that the rows tell from a missing

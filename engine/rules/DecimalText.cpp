@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -132,6 +133,24 @@ std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& for
     const LeadingNumber number = ScanLeadingNumber(text, form);
     if (number.end != text.size() || !number.digitSeen) return std::nullopt;
     return ValueOf(number.plain);
+}
+
+double MoveDecimalPoint(double value, int places) {
+    if (places == 0 || !std::isfinite(value) || value == 0) return value;
+    // The shortest digits and their exponent ("3.3e+02"); the places move the exponent.
+    char text[64];
+    char* const last = text + sizeof text;
+    char* const digitsEnd = std::to_chars(text, last, value, std::chars_format::scientific).ptr;
+    char* const mark = std::find(text, digitsEnd, 'e');
+    const char* exponentText = mark + 1;
+    if (*exponentText == '+') ++exponentText;
+    int exponent = 0;
+    std::from_chars(exponentText, digitsEnd, exponent);
+    char* const end = std::to_chars(mark + 1, last, exponent + places).ptr;
+    double moved = 0;
+    if (std::from_chars(text, end, moved).ec == std::errc::result_out_of_range)
+        return std::copysign(places > 0 ? std::numeric_limits<double>::infinity() : 0.0, value);
+    return moved;
 }
 
 double ReadLeadingDecimal(std::string_view text, const DecimalForm& form) {

@@ -74,4 +74,10 @@ std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& for
 // Never fails. A unit toggle converts a box's text by it.
 double ReadLeadingDecimal(std::string_view text, const DecimalForm& form);
 
+// The double nearest to the value's shortest decimal text (the shortest that
+// reads back as it) times 10^places: the value with its decimal point moved,
+// as a person would move it. NaN, infinities and zero are returned as they
+// are.
+double MoveDecimalPoint(double value, int places);
+
 }  // namespace vemra::rules

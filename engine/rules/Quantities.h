@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemra::rules {
 
@@ -93,6 +94,70 @@ constexpr const QuantityRule& RuleFor(Quantity quantity) {
 constexpr std::string_view UnitText(const QuantityRule& rule, Unit unit) {
     return unit == Unit::First ? rule.firstUnit : rule.secondUnit;
 }
+
+// Units that values may come in besides a quantity's two: its first unit
+// scaled by a power of ten, converted exactly by moving the decimal point.
+// Laboratories often give C-peptide in pmol/l, thousandths of nmol/l. Columns,
+// vemra batch's options, Python, R, the worksheet functions and the FHIR
+// service read them; the calculator's windows and the page offer the two units
+// only. No factor applies to them.
+struct ScaledUnit {
+    Quantity quantity;
+    std::string_view text;
+    int tenPower;  // a value times 10^tenPower is the value in the first unit
+};
+
+inline constexpr ScaledUnit ScaledUnits[] = {
+    {Quantity::CPeptide, "pmol/l", -3},
+};
+
+// The unit that values of a quantity are in, where they may also be in a
+// scaled unit: one of the quantity's two units (a Unit is one as it is), or
+// its first unit scaled by 10^tenPower.
+struct ValueUnit {
+    Unit unit = Unit::First;
+    int tenPower = 0;  // a value times 10^tenPower is the value in `unit`
+
+    constexpr ValueUnit() = default;
+    constexpr ValueUnit(Unit quantityUnit) : unit(quantityUnit) {}
+    constexpr ValueUnit(Unit quantityUnit, int power) : unit(quantityUnit), tenPower(power) {}
+    constexpr bool IsScaled() const { return tenPower != 0; }
+    friend constexpr auto operator<=>(const ValueUnit&, const ValueUnit&) = default;
+};
+
+// A quantity's scaled unit by its text in ScaledUnits. Throws
+// std::out_of_range for a text that is none, so a constant made from one
+// that is none does not compile.
+constexpr ValueUnit ScaledUnitNamed(Quantity quantity, std::string_view text) {
+    for (const ScaledUnit& scaled : ScaledUnits)
+        if (scaled.quantity == quantity && scaled.text == text) return {Unit::First, scaled.tenPower};
+    throw std::out_of_range("no scaled unit of the quantity is written so");
+}
+
+// Every unit of a quantity with its text: its two units, then its scaled
+// units in the table's order. A unit's place in this list is the number that
+// stands for it in the C library's columns, Python and R (0 and 1 as
+// UnitNumber gives them, 2 for C-peptide's pmol/l).
+struct NamedValueUnit {
+    ValueUnit unit;
+    std::string_view text;
+};
+std::vector<NamedValueUnit> ValueUnitsOf(Quantity quantity);
+
+// The unit such a number names for the quantity, nothing for any other number.
+std::optional<ValueUnit> ValueUnitNumbered(Quantity quantity, int number);
+// The number of one of the quantity's units (see ValueUnitsOf).
+int ValueUnitNumber(Quantity quantity, ValueUnit unit);
+// The unit's text: rule.firstUnit, rule.secondUnit or the scaled unit's.
+std::string_view ValueUnitText(const QuantityRule& rule, ValueUnit unit);
+
+// A value in `unit` as a value in `unit.unit`. The decimal point of the
+// value's shortest text is moved, so that a value gives the same double as its
+// digits written in that unit: 330 pmol/l is exactly 0.33 nmol/l, and 123.4
+// pmol/l exactly 0.1234 nmol/l (dividing the double by 1000 would miss the
+// latter by one unit in the last place). NaN, every NaN mark included, and
+// infinities are returned as they are.
+double InQuantityUnit(ValueUnit unit, double value);
 
 // The factors of a quantity that a person can mean: its default factor
 // divided by FactorSpanRatio to the default times it, both ends included,

@@ -129,8 +129,8 @@ PyObject* Forward(PyObject*, PyObject* args) {
     vemra::columns::ForwardSetup setup;
     setup.hormone = static_cast<vemra::rules::Quantity>(quantity);
     try {
-        setup.glucoseUnit = vemra::columns::UnitNumbered(glucoseUnit);
-        setup.hormoneUnit = vemra::columns::UnitNumbered(hormoneUnit);
+        setup.glucoseUnit = vemra::columns::UnitNumbered(vemra::rules::Quantity::Glucose, glucoseUnit);
+        setup.hormoneUnit = vemra::columns::UnitNumbered(setup.hormone, hormoneUnit);
     } catch (const vemra::columns::ArgumentError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -191,8 +191,8 @@ PyObject* UnitNamed(PyObject*, PyObject* args) {
     const char* unit;
     if (!PyArg_ParseTuple(args, "is", &quantity, &unit)) return nullptr;
     try {
-        const vemra::rules::Unit named = vemra::columns::UnitNamed(static_cast<vemra::rules::Quantity>(quantity), unit);
-        return PyLong_FromLong(vemra::rules::UnitNumber(named));
+        const auto measured = static_cast<vemra::rules::Quantity>(quantity);
+        return PyLong_FromLong(vemra::rules::ValueUnitNumber(measured, vemra::columns::UnitNamed(measured, unit)));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -206,10 +206,10 @@ PyObject* ColumnUnit(PyObject*, PyObject* args) {
     const char* argument;
     if (!PyArg_ParseTuple(args, "iszs", &quantity, &header, &unit, &argument)) return nullptr;
     try {
-        const vemra::rules::Unit chosen =
-            vemra::columns::ColumnUnit(static_cast<vemra::rules::Quantity>(quantity), header,
-                                       unit ? std::optional<std::string_view>(unit) : std::nullopt, argument);
-        return PyLong_FromLong(vemra::rules::UnitNumber(chosen));
+        const auto measured = static_cast<vemra::rules::Quantity>(quantity);
+        const vemra::rules::ValueUnit chosen = vemra::columns::ColumnUnit(
+            measured, header, unit ? std::optional<std::string_view>(unit) : std::nullopt, argument);
+        return PyLong_FromLong(vemra::rules::ValueUnitNumber(measured, chosen));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -385,13 +385,28 @@ PyObject* Conversion(PyObject*, PyObject* args) {
     double factor;
     vemra::rules::Quantity quantity;
     if (!PyArg_ParseTuple(args, "iid", &number, &unit, &factor) || !QuantityNumbered(number, quantity)) return nullptr;
-    const auto chosen = vemra::rules::UnitNumbered(unit);
-    if (!chosen) {
-        PyErr_SetString(PyExc_ValueError, "a unit is 0 (first) or 1 (second)");
+    try {
+        const vemra::rules::ValueUnit chosen = vemra::columns::UnitNumbered(quantity, unit);
+        const std::string text = vemra::rules::ConversionText({&vemra::rules::RuleFor(quantity), chosen, factor});
+        return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    } catch (const vemra::columns::ArgumentError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
     }
-    const std::string text = vemra::rules::ConversionText({&vemra::rules::RuleFor(quantity), *chosen, factor});
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// The texts of a quantity's units, in the order of their numbers: its two
+// units, then its scaled units ("pmol/l" for C-peptide).
+PyObject* UnitTexts(PyObject*, PyObject* args) {
+    int number;
+    vemra::rules::Quantity quantity;
+    if (!PyArg_ParseTuple(args, "i", &number) || !QuantityNumbered(number, quantity)) return nullptr;
+    PyObject* list = PyList_New(0);
+    if (!list) return nullptr;
+    for (const vemra::rules::NamedValueUnit& unit : vemra::rules::ValueUnitsOf(quantity))
+        if (!AppendNew(list, PyUnicode_FromStringAndSize(unit.text.data(), static_cast<Py_ssize_t>(unit.text.size()))))
+            return nullptr;
+    return list;
 }
 
 // A text of a list, which must be a str.
@@ -447,7 +462,8 @@ PyMethodDef Methods[] = {
     {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
     {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
-    {"unit_named", UnitNamed, METH_VARARGS, "0 or 1 for a unit of a quantity."},
+    {"unit_named", UnitNamed, METH_VARARGS, "The number of a unit of a quantity (0, 1; 2 for a scaled unit)."},
+    {"unit_texts", UnitTexts, METH_VARARGS, "The texts of a quantity's units, in the order of their numbers."},
     {"column_unit", ColumnUnit, METH_VARARGS, "The unit a column is read in, by its header and the caller's unit."},
     {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers, with a decimal separator."},
     {"check_decimal_separator", CheckDecimalSeparator, METH_VARARGS, "Refuses a decimal separator other than . or ,"},

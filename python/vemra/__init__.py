@@ -266,14 +266,16 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     kind: the hormone measured: "insulin", "specific-insulin" or "c-peptide".
     glucose_unit: "mmol/l" (the default) or "mg/dl".
     hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
-        insulin, "nmol/l" or "ng/ml" for C-peptide; None is the first of the
-        two.
+        insulin, "nmol/l", "ng/ml" or "pmol/l" (1000 pmol/l = 1 nmol/l) for
+        C-peptide; None is the first unit.
     factors: the conversion factor of the hormone's second unit, in first units
         per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
         as a number or a dict such as {"insulin": 6.945}; None or a missing
         key is the calculator's default (below). A factor must lie in its
         hormone's span (below): a factor outside, such as the reciprocal, is a
-        slip. Glucose always uses the calculator's fixed factor.
+        slip. Glucose always uses the calculator's fixed factor. Values in the
+        first unit or in C-peptide's pmol/l use no factor: pmol/l is converted
+        exactly, by moving the decimal point.
     check_ranges: True (the default) gives a value outside the accepted
         ranges (below, both ends accepted) no result and an "out of range"
         status, as the calculator and vemra batch do; False hands every value
@@ -371,15 +373,17 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     glucose_unit: "mmol/l" or "mg/dl"; None takes the unit written in the
         column's name ("Glucose (mg/dl)"), else mmol/l.
     hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
-        insulin, "nmol/l" or "ng/ml" for C-peptide; None takes the unit written
-        in the column's name, else the first of the two. A unit given here
-        must agree with the one the column's name gives.
+        insulin, "nmol/l", "ng/ml" or "pmol/l" (1000 pmol/l = 1 nmol/l) for
+        C-peptide; None takes the unit written in the column's name
+        ("C-peptide (pmol/l)"), else the first unit. A unit given here must
+        agree with the one the column's name gives.
     factors: the conversion factor of the hormone's second unit, in first units
         per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
         as a number or a dict such as {"insulin": 6.945}; None or a missing
         key is the calculator's default (below). A factor must lie in its
         hormone's span (below): a factor outside, such as the reciprocal, is a
-        slip. Glucose always uses the calculator's fixed factor.
+        slip. Glucose always uses the calculator's fixed factor. A column in
+        the first unit or in C-peptide's pmol/l uses no factor.
     check_ranges: True (the default) gives a value outside the accepted
         ranges (below, both ends accepted) no result and an "out of range"
         status, as the calculator and vemra batch do; False hands every value
@@ -434,7 +438,8 @@ def _on_record(kind, quantity, glucose_unit, hormone_unit, factors):
     return {
         "version": __version__,
         "kind": kind,
-        "units": {"glucose": ranges[_GLUCOSE][2 + glucose_unit], "hormone": ranges[quantity][2 + hormone_unit]},
+        "units": {"glucose": _vemra.unit_texts(_GLUCOSE)[glucose_unit],
+                  "hormone": _vemra.unit_texts(quantity)[hormone_unit]},
         "factors": in_force,
         "conversions": [text for text in (_vemra.conversion(q, unit, factor) for q, unit, factor in columns) if text],
     }
@@ -518,6 +523,9 @@ def _rules_help():
     for quantity, (kind, _, first, second, factor, lower, upper) in enumerate(_vemra.accepted_ranges()):
         lines.append(f"        {kind:<17} {lower:g} to {upper:g} {first}; 1 {second} = {factor:g} {first}"
                      f" (factors {_vemra.factor_span(quantity)})")
+        for scaled in range(2, len(_vemra.unit_texts(quantity))):
+            lines.append(f"        {'':<17} also in {_vemra.unit_texts(quantity)[scaled]}, converted exactly, no "
+                         f"factor ({_vemra.conversion(quantity, scaled, factor)})")
     lines += ["", "    Status texts, with their codes:",
               f"        \"ok\": a result (code {CODE_OK})"]
     examples = [(_GLUCOSE_KIND, [None, "?", 1e9], 60.0)]

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,12 +194,14 @@ bool Flag(SEXP x, const char* what) {
     return LOGICAL(x)[0] != 0;
 }
 
-// A unit by its name ("mg/dl") or by its number (0 first, 1 second); NULL is the first.
-vemra::rules::Unit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
+// A unit by its name ("mg/dl", "pmol/l") or by its number (0 first, 1
+// second, 2 C-peptide's pmol/l); NULL is the first.
+vemra::rules::ValueUnit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
     if (Rf_isNull(x)) return vemra::rules::Unit::First;
     if (IsOneNumber(x)) {
         const double number = Number(x);
-        if (number == 0 || number == 1) return columns::UnitNumbered(static_cast<int>(number));
+        if (number >= 0 && number <= std::numeric_limits<int>::max() && number == std::floor(number))
+            return columns::UnitNumbered(quantity, static_cast<int>(number));
     }
     return columns::UnitNamed(quantity, Text(x, what));
 }
@@ -417,15 +420,17 @@ SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec) {
     });
 }
 
-// The unit a column is read in (0 or 1), by its name and the caller's unit
-// (NULL for none). `kind` NULL asks for glucose.
+// The number of the unit a column is read in (0, 1, or 2 for C-peptide's
+// pmol/l), by its name and the caller's unit (NULL for none). `kind` NULL
+// asks for glucose.
 SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument) {
     return Entry([&] {
         const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit");
         const std::optional<std::string_view> named =
             Rf_isNull(unit) ? std::nullopt : std::optional<std::string_view>(given);
-        return OneInteger(vemra::rules::UnitNumber(
-            columns::ColumnUnit(QuantityOf(kind), Text(header, "column name"), named, Text(argument, "argument"))));
+        const vemra::rules::Quantity quantity = QuantityOf(kind);
+        return OneInteger(vemra::rules::ValueUnitNumber(
+            quantity, columns::ColumnUnit(quantity, Text(header, "column name"), named, Text(argument, "argument"))));
     });
 }
 
@@ -484,13 +489,13 @@ SEXP vemra_record_call(SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP facto
         using vemra::rules::Quantity;
         using vemra::rules::RuleFor;
         const Quantity hormone = QuantityOf(kind);
-        const vemra::rules::Unit g = Unit(glucoseUnit, Quantity::Glucose, "glucose_unit");
-        const vemra::rules::Unit h = Unit(hormoneUnit, hormone, "hormone_unit");
+        const vemra::rules::ValueUnit g = Unit(glucoseUnit, Quantity::Glucose, "glucose_unit");
+        const vemra::rules::ValueUnit h = Unit(hormoneUnit, hormone, "hormone_unit");
         const double given = Factor(factor, hormone);
         const double hormoneFactor = given != 0 ? given : RuleFor(hormone).defaultFactor;
         Record record{Text(kind, "kind"),
-                      std::string(vemra::rules::UnitText(RuleFor(Quantity::Glucose), g)),
-                      std::string(vemra::rules::UnitText(RuleFor(hormone), h)),
+                      std::string(vemra::rules::ValueUnitText(RuleFor(Quantity::Glucose), g)),
+                      std::string(vemra::rules::ValueUnitText(RuleFor(hormone), h)),
                       {},
                       {},
                       {}};

@@ -468,9 +468,11 @@ std::string FactorText(double factor) {
 
 std::string ColumnRecord(const std::vector<std::string>& names, std::size_t column, const ColumnUnit& unit) {
     const QuantityRule& rule = *unit.rule;
-    std::string text = "'" + names[column] + "' in " + std::string(UnitText(rule, unit.unit));
+    std::string text = "'" + names[column] + "' in " + std::string(rules::ValueUnitText(rule, unit.unit));
     if (unit.unit == Unit::Second)
         text += ", × " + FactorText(unit.factor) + " → " + std::string(rule.firstUnit);
+    else if (unit.unit.IsScaled())
+        text += ", " + rules::ConversionStep(unit) + " → " + std::string(rule.firstUnit);
     else
         text += ", not converted";
     return text;

@@ -3,6 +3,8 @@
 // whole text and as the number a text starts with.
 #include "engine/rules/DecimalText.h"
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -132,6 +134,63 @@ const LeadingCase LeadingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, LeadingDecimalTest, testing::ValuesIn(LeadingCases), vemra::test::CaseName());
+
+// The decimal point moved in the value's shortest text: the double a person
+// gets by writing the same digits in the other unit.
+struct MovedCase {
+    const char* name;
+    double value;
+    int places;
+    double moved;
+};
+
+class MoveDecimalPointTest : public testing::TestWithParam<MovedCase> {};
+
+TEST_P(MoveDecimalPointTest, GivesTheDoubleOfTheMovedDigits) {
+    const MovedCase& c = GetParam();
+    const double moved = MoveDecimalPoint(c.value, c.places);
+    if (std::isnan(c.moved)) {
+        EXPECT_TRUE(std::isnan(moved));
+    } else {
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(std::signbit(moved), std::signbit(c.moved));
+    }
+}
+
+const MovedCase MovedCases[] = {
+    {"Whole", 330, -3, 0.33},
+    {"Tenths", 123.4, -3, 0.1234},  // 123.4 / 1000 is one unit in the last place above 0.1234
+    {"RangeEnds", 3500, -3, 3.5},
+    {"Up", 0.2, 3, 200},
+    {"Negative", -5, -3, -0.005},
+    {"NoPlaces", 0.1, 0, 0.1},
+    {"Zero", 0.0, -3, 0.0},
+    {"NegativeZero", -0.0, -3, -0.0},
+    {"Infinity", Infinity, -3, Infinity},
+    {"NaN", std::numeric_limits<double>::quiet_NaN(), -3, std::numeric_limits<double>::quiet_NaN()},
+    {"PastTheLargest", 1e308, 3, Infinity},
+    {"BelowTheSmallest", -5e-324, -3, -0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, MoveDecimalPointTest, testing::ValuesIn(MovedCases), vemra::test::CaseName());
+
+// Every C-peptide a laboratory writes in pmol/l with up to two decimals, over
+// the accepted range (200-3500 pmol/l): moved three places, the double is the
+// one its nmol/l text reads as. A quarter of them miss it by one unit in the
+// last place when the double is divided by 1000.
+TEST(MoveDecimalPoint, GivesThePicomolesTheirNanomolesDouble) {
+    constexpr long Hundredths = 100;
+    long missed = 0;
+    for (long n = 200 * Hundredths; n <= 3500 * Hundredths; ++n) {
+        char pmol[32];
+        std::snprintf(pmol, sizeof pmol, "%ld.%02ld", n / Hundredths, n % Hundredths);
+        const std::string nmol = std::to_string(n) + "e-5";
+        const double value = *ParseDecimal(pmol, CellNumber('.'));
+        const double expected = *ParseDecimal(nmol, PlainNumber());
+        if (MoveDecimalPoint(value, -3) != expected) ++missed;
+    }
+    EXPECT_EQ(missed, 0);
+}
 
 }  // namespace
 }  // namespace vemra::rules
