@@ -24,9 +24,9 @@ FORWARD_ARGUMENTS = [
     ("kind", "kind", "Optional: \"insulin\" (the default), \"specific insulin\" or \"c-peptide\""),
     ("glucoseUnit", "glucose unit", "Optional: \"mmol/l\" (the default) or \"mg/dl\""),
     ("hormoneUnit", "hormone unit", "Optional: pmol/l (the default) or \u00b5U/ml for insulin and specific insulin, "
-     "nmol/l (the default) or ng/ml for C-peptide"),
+     "nmol/l (the default), ng/ml or pmol/l for C-peptide"),
     ("factor", "factor", "Optional: converts the hormone's second unit into its first (default 6.945 for insulin, "
-     "6.85 for specific insulin, 0.333 for C-peptide)"),
+     "6.85 for specific insulin, 0.333 for C-peptide); not used for another unit"),
 ]
 REVERSE_ARGUMENTS = [
     ("percentB", "%B", "Beta-cell function in percent of the healthy reference (100); a cell or a range"),

@@ -311,10 +311,10 @@ const std::vector<const wchar_t*> ForwardHelp = {
     L"C-peptide); a cell or a range",
     L"Optional: \"insulin\" (the default), \"specific insulin\" or \"c-peptide\"",
     L"Optional: \"mmol/l\" (the default) or \"mg/dl\"",
-    L"Optional: pmol/l (the default) or \u00b5U/ml for insulin and specific insulin, nmol/l (the default) or "
-    L"ng/ml for C-peptide",
+    L"Optional: pmol/l (the default) or \u00b5U/ml for insulin and specific insulin, nmol/l (the default), "
+    L"ng/ml or pmol/l for C-peptide",
     L"Optional: converts the hormone's second unit into its first (default 6.945 for insulin, 6.85 for specific "
-    L"insulin, 0.333 for C-peptide)",
+    L"insulin, 0.333 for C-peptide); not used for another unit",
 };
 const std::vector<const wchar_t*> ReverseHelp = {
     L"Beta-cell function in percent of the healthy reference (100); a cell or a range",

@@ -156,6 +156,14 @@ UNIT_CASES = [
      dict(glucose=5, hormone=10 * 6.945)),
     ("C-peptide in ng/ml", dict(glucose=5, hormone=2, kind="c-peptide", hormone_unit="ng/ml"),
      dict(glucose=5, hormone=2 * 0.333, kind="c-peptide")),
+    # In pmol/l, the digits of the value in nmol/l; read as nmol/l, 330 would be out of range. No factor applies.
+    ("C-peptide in pmol/l", dict(glucose=5, hormone=330, kind="c-peptide", hormone_unit="pmol/l"),
+     dict(glucose=5, hormone=0.33, kind="c-peptide")),
+    ("C-peptide in pmol/l as text", dict(glucose=5, hormone="1234.5", kind="c-peptide", hormone_unit="PMOL/L"),
+     dict(glucose=5, hormone=1.2345, kind="c-peptide")),
+    ("C-peptide in pmol/l takes no factor",
+     dict(glucose=5, hormone=330, kind="c-peptide", hormone_unit="pmol/l", factors={"c-peptide": 0.5}),
+     dict(glucose=5, hormone=0.33, kind="c-peptide")),
 ]
 
 
@@ -176,8 +184,8 @@ BAD_ARGUMENTS = [
     ("kind not a text", dict(kind=1), TypeError, "kind"),
     ("unknown glucose unit", dict(glucose_unit="mg"), ValueError, 'glucose_unit: .*"mmol/l" or "mg/dl"'),
     ("glucose unit not a text", dict(glucose_unit=1), TypeError, "glucose_unit"),
-    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="pmol/l"), ValueError,
-     'hormone_unit: .*"nmol/l" or "ng/ml"'),
+    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="uU/ml"), ValueError,
+     'hormone_unit: .*"nmol/l", "ng/ml" or "pmol/l"'),
     ("hormone unit not a text", dict(hormone_unit=b"pmol/l"), TypeError, "hormone_unit"),
     ("zero factor", dict(factors=0), ValueError, "factors"),
     ("negative factor", dict(factors={"insulin": -1}), ValueError, "factors"),
@@ -571,6 +579,17 @@ def test_the_frame_records_its_units_and_factors():
     assert plain.attrs["vemra"]["conversions"] == [] and plain.attrs["vemra"]["factors"]["insulin"] == 6.945
 
 
+def test_calculate_reads_c_peptide_in_picomoles_from_the_header():
+    frame = pd.DataFrame({"Glucose": [5.0, 5.0], "C-peptide (pmol/l)": [330.0, 3501.0]})
+    out = vemra.calculate(frame, "Glucose", "C-peptide (pmol/l)", "c-peptide")
+    assert out["%B"][0] == vemra.forward(5.0, 0.33, "c-peptide").percent_b
+    assert out["status"][1] == "C-peptide out of range 200-3500 pmol/l"
+    assert out.attrs["vemra"]["units"]["hormone"] == "pmol/l"
+    assert out.attrs["vemra"]["conversions"] == ["C-peptide: pmol/l ÷ 1000 → nmol/l"]
+    with pytest.raises(ValueError, match="is in pmol/l, but hormone_unit says nmol/l"):
+        vemra.calculate(frame, "Glucose", "C-peptide (pmol/l)", "c-peptide", hormone_unit="nmol/l")
+
+
 def test_calculate_reads_the_unit_in_the_header():
     frame = pd.DataFrame({"Glucose (mg/dl)": [90.0], "Insulin": [60.0]})
     out = vemra.calculate(frame, "Glucose (mg/dl)", "Insulin")
@@ -671,6 +690,7 @@ def test_help_explains_every_argument_range_and_status(function):
     assert "as in forward" not in text and "{factor_span}" not in text
     for line in ["glucose           3 to 25 mmol/l; 1 mg/dl = 0.0555 mmol/l",
                  "c-peptide         0.2 to 3.5 nmol/l; 1 ng/ml = 0.333 nmol/l",
+                 "also in pmol/l, converted exactly, no factor (C-peptide: pmol/l ÷ 1000 → nmol/l)",
                  '"insulin out of range 20-400 pmol/l" (code -102)', '"glucose missing" (code -101)',
                  '"C-peptide not a number" (code -6)', "-7  glucose is 25.2 mmol/l or more"]:
         assert line in text

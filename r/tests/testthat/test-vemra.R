@@ -84,7 +84,14 @@ unit_cases <- list(
     list(name = "insulin in \u00b5U/ml", given = list(5, 10, hormone_unit = "\u00b5U/ml"), same = list(5, 10 * 6.945)),
     list(name = "insulin factor", given = list(5, 10, hormone_unit = "\u00b5U/ml", factors = 6), same = list(5, 60)),
     list(name = "C-peptide in ng/ml", given = list(5, 2, "c-peptide", hormone_unit = "ng/ml"),
-         same = list(5, 2 * 0.333, "c-peptide"))
+         same = list(5, 2 * 0.333, "c-peptide")),
+    # In pmol/l, the digits of the value in nmol/l; read as nmol/l, 330 would be out of range. No factor applies.
+    list(name = "C-peptide in pmol/l", given = list(5, 330, "c-peptide", hormone_unit = "pmol/l", factors = 0.5),
+         same = list(5, 0.33, "c-peptide")),
+    list(name = "C-peptide in pmol/l as text", given = list(5, "1234.5", "c-peptide", hormone_unit = "pmol/L"),
+         same = list(5, 1.2345, "c-peptide")),
+    list(name = "C-peptide in pmol/l by its number", given = list(5, 330, "c-peptide", hormone_unit = 2),
+         same = list(5, 0.33, "c-peptide"))
 )
 
 for (case in unit_cases) {
@@ -102,8 +109,10 @@ test_that("a range in the second unit is written in that unit", {
 bad_arguments <- list(
     list(name = "unknown kind", args = list(kind = "glucagon"), named = "kind"),
     list(name = "unknown glucose unit", args = list(glucose_unit = "mg"), named = "glucose unit"),
-    list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "pmol/l"),
-         named = "C-peptide unit"),
+    list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "uU/ml"),
+         named = "C-peptide unit 'uU/ml'; use \"nmol/l\", \"ng/ml\" or \"pmol/l\""),
+    list(name = "unit number past the hormone's", args = list(hormone_unit = 2),
+         named = "a unit of insulin is numbered 0 to 1"),
     list(name = "zero factor", args = list(factors = 0), named = "factors"),
     list(name = "smallest factor", args = list(factors = 5e-324), named = "factors"),
     list(name = "huge factor", args = list(factors = 1e308), named = "factors"),
@@ -365,6 +374,17 @@ test_that("vemra_summary is the table of vemra batch --summary", {
     expect_equal(whole$Q1[whole$what == "%B"], unname(quantile(round(ok[["%B"]], 1), 0.25)))
     expect_identical(whole$n[whole$what == "insulin below the measuring range (<20)"], 1)
     expect_false(whole$measure[whole$what == "insulin not a number"])
+})
+
+test_that("vemra_calculate reads C-peptide in pmol/l from the column's name", {
+    data <- data.frame(Glucose = c(5, 5), "C-peptide (pmol/l)" = c(330, 3501), check.names = FALSE)
+    out <- vemra_calculate(data, "Glucose", "C-peptide (pmol/l)", "c-peptide")
+    expect_identical(out[["%B"]][1], vemra_forward(5, 0.33, "c-peptide")$percentB)
+    expect_identical(out$status[2], "C-peptide out of range 200-3500 pmol/l")
+    expect_identical(attr(out, "vemra")$units$hormone, "pmol/l")
+    expect_identical(attr(out, "vemra")$conversions, "C-peptide: pmol/l \u00f7 1000 \u2192 nmol/l")
+    expect_error(vemra_calculate(data, "Glucose", "C-peptide (pmol/l)", "c-peptide", hormone_unit = "nmol/l"),
+                 "is in pmol/l, but hormone_unit says nmol/l", fixed = TRUE)
 })
 
 test_that("vemra_calculate records its units and factors", {
