@@ -62,6 +62,8 @@ FORWARD = [
      ["forward", "5", "60", "--hormone", "specific-insulin"]),
     ("second units", 90, 10, '"insulin";"mg/dl";"uU/ml"', ["forward", "4.995", "69.45"]),
     ("own factor", 5, 10, '"insulin";"mmol/l";"µU/ml";6', ["forward", "5", "60"]),
+    ("c-peptide in pmol/l", 8, 1200, '"c-peptide";"mmol/l";"pmol/l"',
+     ["forward", "8", "1.2", "--hormone", "c-peptide"]),
     ("lowest values", 3, 20, "", ["forward", "3", "20"]),
 ]
 
@@ -74,8 +76,8 @@ FORWARD_ERRORS = [
     ("out of range", 5, 500, "", NUM, INSULIN_RANGE),
     ("unknown kind", 5, 60, '"glucagon"', VALUE,
      "unknown hormone kind 'glucagon'; use \"insulin\", \"specific-insulin\" or \"c-peptide\""),
-    ("unknown unit", 5, 1, '"c-peptide";"mmol/l";"pmol/l"', VALUE,
-     "unknown C-peptide unit 'pmol/l'; use \"nmol/l\" or \"ng/ml\""),
+    ("unknown unit", 5, 1, '"c-peptide";"mmol/l";"pg/ml"', VALUE,
+     "unknown C-peptide unit 'pg/ml'; use \"nmol/l\", \"ng/ml\" or \"pmol/l\""),
     ("factor out of span", 5, 1, '"c-peptide";"mmol/l";"ng/ml";3.003', NUM, CPEPTIDE_FACTOR),
     ("factor not a number", 5, 1, '"c-peptide";"mmol/l";"ng/ml";"x"', VALUE, CPEPTIDE_FACTOR),
 ]

@@ -37,6 +37,7 @@ FORWARD_OK = [
     (["n:5", "n:60", "s:Specific Insulin"], ["5", "60", "--hormone", "specific-insulin"]),
     (["n:90", "n:10", "s:insulin", "s:mg/dl", "s:uU/ml"], ["4.995", "69.45"]),
     (["n:5", "n:10", "missing", "missing", "s:µU/ml", "n:6"], ["5", "60"]),
+    (["n:8", "n:1200", "s:c-peptide", "missing", "s:pmol/l"], ["8", "1.2", "--hormone", "c-peptide"]),
 ]
 # Arguments, the numbers' error and the status.
 FORWARD_ERRORS = [

@@ -189,6 +189,11 @@ TEST(PageLink, LinksThatCannotBeUsedSayWhy) {
          "glucose=5&c-peptide=1&hormone-unit=%C2%B5U/ml",
          Calculate,
          {"The link's hormone-unit \"\u00b5U/ml\" is not a unit of C-Peptide (nmol/l or ng/ml)"}},
+        // The page, like the windows, offers two units; C-peptide's pmol/l is the columns' only.
+        {"C-peptide's scaled unit",
+         "glucose=5&c-peptide=330&hormone-unit=pmol/l",
+         Calculate,
+         {"The link's hormone-unit \"pmol/l\" is not a unit of C-Peptide (nmol/l or ng/ml)"}},
         {"the unit read in the hormone in use",
          "glucose=5&hormone-unit=ng/ml",
          Calculate,
