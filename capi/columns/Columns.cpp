@@ -285,10 +285,13 @@ std::string HormoneRefusal(std::string_view name) {
 rules::ValueUnit UnitNumbered(Quantity quantity, int number) {
     const std::optional<rules::ValueUnit> unit = rules::ValueUnitNumbered(quantity, number);
     if (!unit) {
-        const std::size_t count = rules::ValueUnitsOf(quantity).size();
+        // "a unit of C-peptide is numbered 0 to 2 (0 nmol/l, 1 ng/ml, 2 pmol/l)"
+        const std::vector<rules::NamedValueUnit> units = rules::ValueUnitsOf(quantity);
+        std::string numbers;
+        for (std::size_t k = 0; k < units.size(); ++k)
+            numbers += (k == 0 ? "" : ", ") + std::to_string(k) + ' ' + std::string(units[k].text);
         throw ArgumentError("a unit of " + std::string(rules::RuleFor(quantity).batchName) + " is numbered 0 to " +
-                            std::to_string(count - 1) + " (0 the first, 1 the second" +
-                            (count > 2 ? ", 2 on the scaled units" : "") + ")");
+                            std::to_string(units.size() - 1) + " (" + numbers + ")");
     }
     return *unit;
 }
