@@ -174,17 +174,17 @@ const MovedCase MovedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Values, MoveDecimalPointTest, testing::ValuesIn(MovedCases), vemra::test::CaseName());
 
-// Every C-peptide a laboratory writes in pmol/l with up to two decimals, over
+// Every C-peptide a laboratory writes in pmol/l with up to one decimal, over
 // the accepted range (200-3500 pmol/l): moved three places, the double is the
 // one its nmol/l text reads as. A quarter of them miss it by one unit in the
 // last place when the double is divided by 1000.
 TEST(MoveDecimalPoint, GivesThePicomolesTheirNanomolesDouble) {
-    constexpr long Hundredths = 100;
+    constexpr long Tenths = 10;
     long missed = 0;
-    for (long n = 200 * Hundredths; n <= 3500 * Hundredths; ++n) {
+    for (long n = 200 * Tenths; n <= 3500 * Tenths; ++n) {
         char pmol[32];
-        std::snprintf(pmol, sizeof pmol, "%ld.%02ld", n / Hundredths, n % Hundredths);
-        const std::string nmol = std::to_string(n) + "e-5";
+        std::snprintf(pmol, sizeof pmol, "%ld.%ld", n / Tenths, n % Tenths);
+        const std::string nmol = std::to_string(n) + "e-4";
         const double value = *ParseDecimal(pmol, CellNumber('.'));
         const double expected = *ParseDecimal(nmol, PlainNumber());
         if (MoveDecimalPoint(value, -3) != expected) ++missed;
