@@ -1,6 +1,7 @@
 #include "engine/rules/InputCheck.h"
 
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -94,8 +95,10 @@ std::optional<std::string> RangeMessage(Quantity quantity, Unit unit, double fac
     const auto bounds = RangeBoundTexts(quantity, unit, factor, unit == Unit::First ? Point : decimalSeparator);
     if (!bounds) return std::nullopt;
     const QuantityRule& rule = RuleFor(quantity);
-    return std::string(rule.rangeName) + " must be between " + bounds->lower + " and " + bounds->upper + " " +
-           std::string(UnitText(rule, unit));
+    return FormatText(RangeMessagePattern, {{"quantity", rule.rangeName},
+                                            {"low", bounds->lower},
+                                            {"high", bounds->upper},
+                                            {"unit", UnitText(rule, unit)}});
 }
 
 }  // namespace vemra::rules

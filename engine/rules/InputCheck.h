@@ -50,5 +50,7 @@ std::optional<RangeBounds> AcceptedBoundTexts(Quantity quantity, Unit unit, doub
 // Nothing where RangeBoundTexts gives nothing.
 std::optional<std::string> RangeMessage(Quantity quantity, Unit unit, double factor,
                                         std::string_view decimalSeparator = ".");
+// xgettext:python-brace-format
+inline constexpr std::string_view RangeMessagePattern = N_("{quantity} must be between {low} and {high} {unit}");
 
 }  // namespace vemra::rules

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/rules/TextMarks.h"
+
 namespace vemra::rules {
 
 // The text for a code; static storage, NUL-terminated, never empty.
@@ -41,6 +43,8 @@ std::span<const NamedResult> NamedResults();
 // vemra batch's status of a row with results, and of a row the engine
 // answered with a code other than 0: "no solution (code -7)".
 inline constexpr std::string_view StatusOk = "ok";
+// xgettext:python-brace-format
+inline constexpr std::string_view NoSolutionPattern = N_("no solution (code {code})");
 std::string NoSolutionStatus(int code);
 
 }  // namespace vemra::rules
