@@ -27,8 +27,8 @@ file(WRITE ${list_file} "${listing}\n")
 
 execute_process(
     COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword --keyword=N_ --keyword=NC_:1c,2
-            --add-comments=TRANSLATORS: --sort-output --add-location=file --package-name=VEMRA
-            --msgid-bugs-address=https://github.com/vemra/vemra/issues --files-from=${list_file} --output=${OUTPUT}.new
+            --add-comments=TRANSLATORS: --sort-output --add-location=file --package-name=VEMRA --msgid-bugs-address=vemra-support@example.org
+            --files-from=${list_file} --output=${OUTPUT}.new
     WORKING_DIRECTORY ${SOURCE}
     RESULT_VARIABLE result)
 file(REMOVE ${list_file})
