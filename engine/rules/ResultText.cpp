@@ -23,10 +23,6 @@ constexpr NamedResult ResultMeanings[] = {
     {ResultIterationLimit, N_("the steady-state search stopped at its iteration limit")},
 };
 
-// TRANSLATORS: follows a result's text, which it completes.
-constexpr std::string_view AfterIterationLimit = N_(", after a steady state stopped at its iteration limit");
-constexpr std::string_view UnknownResult = N_("unknown result");
-
 // Every text, the composed ones included, made once.
 const std::map<int, std::string>& Texts() {
     static const std::map<int, std::string> texts = [] {
@@ -34,7 +30,7 @@ const std::map<int, std::string>& Texts() {
         for (const NamedResult& meaning : ResultMeanings) made.emplace(meaning.code, meaning.text);
         for (const NamedResult& meaning : ResultMeanings)
             made.emplace(meaning.code + ResultIterationLimit,
-                         std::string(meaning.text) + std::string(AfterIterationLimit));
+                         std::string(meaning.text) + std::string(AfterIterationLimitText));
         return made;
     }();
     return texts;
@@ -45,7 +41,7 @@ const std::map<int, std::string>& Texts() {
 std::string_view ResultText(int code) {
     const auto& texts = Texts();
     const auto found = texts.find(code);
-    return found == texts.end() ? UnknownResult : std::string_view(found->second);
+    return found == texts.end() ? UnknownResultText : std::string_view(found->second);
 }
 
 std::span<const NamedResult> NamedResults() {

@@ -7,6 +7,8 @@
 #include "CaseName.h"
 #include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
+#include "engine/rules/ResultText.h"
+#include "engine/rules/TranslatedRules.h"
 
 namespace {
 
@@ -85,5 +87,43 @@ const PluralCase PluralCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Counts, PluralFormTest, testing::ValuesIn(PluralCases), vemra::test::CaseName());
+
+}  // namespace
+
+namespace {
+
+using vemra::rules::Quantity;
+using vemra::rules::Unit;
+
+TEST(TranslatedRulesTest, EnglishIsTheRulesOwnText) {
+    EXPECT_EQ(vemra::rules::ResultText(Language::English, -25), vemra::rules::ResultText(-25));
+    EXPECT_EQ(vemra::rules::ResultText(Language::English, -21), vemra::rules::ResultText(-21));
+    EXPECT_EQ(vemra::rules::RangeMessage(Language::English, Quantity::Insulin, Unit::Second, 6.945, ","),
+              vemra::rules::RangeMessage(Quantity::Insulin, Unit::Second, 6.945, ","));
+    const vemra::rules::CensoredValue below{vemra::rules::CensoredSide::Below, "<20"};
+    EXPECT_EQ(vemra::rules::CensoredStatus(Language::English, "insulin", below),
+              vemra::rules::CensoredStatus("insulin", below));
+    EXPECT_EQ(vemra::rules::NoSolutionStatus(Language::English, -7), vemra::rules::NoSolutionStatus(-7));
+}
+
+TEST(TranslatedRulesTest, ComposesInTheLanguage) {
+    EXPECT_EQ(vemra::rules::ResultText(Language::German, -21),
+              "die Suche nach dem station\u00e4ren Zustand brach an ihrer Iterationsgrenze ab");
+    EXPECT_EQ(vemra::rules::ResultText(Language::Spanish, -25),
+              "el resolvedor no avanza, despu\u00e9s de que un estado estacionario se detuviera en su l\u00edmite de "
+              "iteraciones");
+    EXPECT_EQ(vemra::rules::ResultText(Language::French, 7), "r\u00e9sultat inconnu");
+    EXPECT_EQ(
+        vemra::rules::CensoredStatus(Language::German, "insulin", {vemra::rules::CensoredSide::NotDetected, "ND"}),
+        "Insulin nicht nachweisbar (ND)");
+}
+
+TEST(TranslatedRulesTest, ArabicIsolatesNumbersAndUnits) {
+    const auto message = vemra::rules::RangeMessage(Language::Arabic, Quantity::Glucose, Unit::First, 0.0555);
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find("\u20663\u2069"), std::string::npos) << *message;
+    EXPECT_NE(message->find("\u206625\u2069 \u2066mmol/l\u2069"), std::string::npos) << *message;
+    EXPECT_EQ(message->find("{"), std::string::npos) << *message;
+}
 
 }  // namespace
