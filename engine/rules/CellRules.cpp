@@ -19,8 +19,8 @@ namespace {
 // A row's statuses for a cell that gives no usable value.
 // xgettext:python-brace-format
 constexpr std::string_view OutOfRangeBoundsPattern = N_("{quantity} out of range {low}-{high} {unit}");
-// TRANSLATORS: the status when the range has no bounds in the column's unit.
 // xgettext:python-brace-format
+// TRANSLATORS: the status when the range has no bounds in the column's unit.
 constexpr std::string_view OutOfRangePattern = N_("{quantity} out of range ");
 // xgettext:python-brace-format
 constexpr std::string_view NotANumberPattern = N_("{quantity} not a number");
