@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "platform/text/AsciiText.h"
 
@@ -112,6 +113,36 @@ Language ChooseLanguage(std::span<const std::string> preferred) {
     for (const std::string& tag : preferred)
         if (const std::optional<Language> language = LanguageOfTag(tag)) return *language;
     return Language::English;
+}
+
+std::vector<std::string> AcceptLanguageTags(std::string_view header) {
+    struct Weighted {
+        std::string tag;
+        double weight;
+    };
+    std::vector<Weighted> weighted;
+    for (std::size_t from = 0; from <= header.size();) {
+        const std::size_t comma = std::min(header.find(',', from), header.size());
+        const std::string_view item = header.substr(from, comma - from);
+        from = comma + 1;
+        const std::size_t semicolon = std::min(item.find(';'), item.size());
+        const std::string_view tag = text::Trim(item.substr(0, semicolon));
+        double weight = 1.0;
+        const std::string_view parameter = text::Trim(item.substr(std::min(semicolon + 1, item.size())));
+        if (parameter.starts_with("q=") || parameter.starts_with("Q=")) {
+            const std::string value(parameter.substr(2));
+            char* end = nullptr;
+            weight = std::strtod(value.c_str(), &end);
+            if (end == value.c_str()) weight = 0.0;
+        }
+        if (tag.empty() || tag == "*" || !(weight > 0.0)) continue;
+        weighted.push_back({std::string(tag), weight});
+    }
+    std::stable_sort(weighted.begin(), weighted.end(),
+                     [](const Weighted& a, const Weighted& b) { return a.weight > b.weight; });
+    std::vector<std::string> tags;
+    for (Weighted& each : weighted) tags.push_back(std::move(each.tag));
+    return tags;
 }
 
 std::vector<std::string> EnvironmentLanguages(const EnvironmentReader& getenv) {

@@ -40,6 +40,11 @@ std::optional<Language> LanguageOfTag(std::string_view tag);
 // our languages; English when none does.
 Language ChooseLanguage(std::span<const std::string> preferred);
 
+// The tags of an HTTP Accept-Language header, most preferred first: by
+// weight ("q=0.8"; 1 without one), in the header's order among equal
+// weights, without those of weight 0 and without "*".
+std::vector<std::string> AcceptLanguageTags(std::string_view header);
+
 // What a program reads of its environment.
 using EnvironmentReader = std::function<const char*(const char*)>;
 

@@ -85,6 +85,31 @@ const EnvironmentCase EnvironmentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Variables, EnvironmentLanguagesTest, testing::ValuesIn(EnvironmentCases),
                          vemra::test::CaseName());
 
+struct AcceptCase {
+    const char* name;
+    const char* header;
+    std::vector<std::string> tags;
+};
+
+class AcceptLanguageTest : public testing::TestWithParam<AcceptCase> {};
+
+TEST_P(AcceptLanguageTest, OrdersByWeight) {
+    EXPECT_EQ(vemra::rules::AcceptLanguageTags(GetParam().header), GetParam().tags);
+}
+
+const AcceptCase AcceptCases[] = {
+    {"Empty", "", {}},
+    {"One", "de-AT", {"de-AT"}},
+    {"Weighted", "fr;q=0.5, de-CH, en;q=0.8", {"de-CH", "en", "fr"}},
+    {"EqualWeightsKeepOrder", "es;q=0.7,ar;q=0.7", {"es", "ar"}},
+    {"ZeroWeightRefused", "de;q=0, fr", {"fr"}},
+    {"WildcardDropped", "*;q=0.9, zh-CN;q=0.1", {"zh-CN"}},
+    {"BlanksAndEmptyItems", " , ja ,, ko;q=0.3 ", {"ja", "ko"}},
+    {"UnreadableWeightRefused", "de;q=x, es", {"es"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headers, AcceptLanguageTest, testing::ValuesIn(AcceptCases), vemra::test::CaseName());
+
 TEST(LanguageTest, OnlyArabicIsRightToLeft) {
     for (const Language language : vemra::rules::Languages())
         EXPECT_EQ(vemra::rules::IsRightToLeft(language), language == Language::Arabic)
