@@ -4,6 +4,7 @@
 #include "app/core/NumberText.h"
 #include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ShownDigits.h"
@@ -86,15 +87,16 @@ std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset,
     if (reset.empty()) return std::nullopt;
     const std::string mark = Utf8(separator);
     std::string text =
-        "Factors written by an older version may now be reset. The settings held conversion factors outside their "
-        "plausible spans; the calculator now uses the usual values:\r\n";
+        N_("Factors written by an older version may now be reset. The settings held conversion factors "
+           "outside their plausible spans; the calculator now uses the usual values:");
+    text += "\r\n";
     for (const ResetFactor& factor : reset) {
         const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
         text += std::string(rule.rangeName) + ": " + rules::FactorText(factor.found, mark) + " is now " +
                 rules::FactorText(rule.defaultFactor, mark) + " (the factor must be " +
                 rules::FactorSpanText(factor.quantity, mark) + ")\r\n";
     }
-    text += "Please check the factors in Preferences.";
+    text += N_("Please check the factors in Preferences.");
     return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
 }
 
@@ -130,7 +132,7 @@ void Calculator::Save() {
 
 void Calculator::ReportFailedSave() {
     if (!std::exchange(profile_.writeFailed, false) || std::exchange(toldFailedSave_, true)) return;
-    Say(ErrorReport("An error has occured while attempting write defaults", PermissionDenied(), supportEmail_),
+    Say(ErrorReport(N_("An error has occured while attempting write defaults"), PermissionDenied(), supportEmail_),
         MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
 }
 
@@ -223,7 +225,10 @@ void Calculator::HormoneClick(int index) {
     if (IsHormoneIndex(index)) {
         const EnteredQuantity& quantity = EnteredHormones[index];
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
-        view_.SetHormoneNames(quantity.Rule().listEntry, std::string(quantity.Rule().listEntry) + " unit");
+        // xgettext:python-brace-format
+        constexpr const char* unitName = N_("{hormone} unit");
+        view_.SetHormoneNames(quantity.Rule().listEntry,
+                              rules::FormatText(unitName, {{"hormone", quantity.Rule().listEntry}}));
         SelectHormoneUnits();
         HormoneUnitsClick(UnitOf(settings_.*quantity.firstUnitFlag));
     }
@@ -249,7 +254,7 @@ void Calculator::Calculate() {
     try {
         RunCalculate();
     } catch (const RunError& error) {
-        Say(ErrorReport("An error has occured while attempting to calculate the results", error, supportEmail_),
+        Say(ErrorReport(N_("An error has occured while attempting to calculate the results"), error, supportEmail_),
             MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
         view_.Enable(Command::Calculate, true);
         view_.CalculationEnded();
@@ -315,8 +320,10 @@ void Calculator::RunCalculate() {
         view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), rules::ResultDecimals, separator_));
         view_.ResultsShown(percentB, percentS);
     } else {
-        Say("Unable to calculate using these input parameters\r\nPlease report the values to " +
-                ReportRecipient(supportEmail_),
+        Say(std::string(N_("Unable to calculate using these input parameters")) + "\r\n" +
+                // xgettext:python-brace-format
+                rules::FormatText(N_("Please report the values to {recipient}"),
+                                  {{"recipient", ReportRecipient(supportEmail_)}}),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
     view_.Enable(Command::Copy, true);

@@ -7,7 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/rules/Translate.h"
+
 namespace vemra::app {
+
+using rules::N_;
 
 // What a caption belongs to: the main window or the Preferences dialog, by
 // the control's designed name.
@@ -17,15 +21,18 @@ struct ControlCaption {
 };
 
 inline constexpr ControlCaption MainWindowCaptions[] = {
-    {"Frame1", "Fasting Values"}, {"Label1", "Plasma &glucose :"}, {"Label16", "%B :"},  {"Label14", "%S :"},
-    {"Label2", "= IR :"},         {"BtnCalcFwd", "&Calculate"},    {"BtnCopy", "C&opy"}, {"BtnPrint", "&Print"},
-    {"BtnAbout", "&About"},       {"BtnOptions", "P&references"},  {"BtnExit", "E&xit"},
+    {"Frame1", N_("Fasting Values")}, {"Label1", N_("Plasma &glucose :")},
+    {"Label16", N_("%B :")},          {"Label14", /* xgettext:no-c-format */ N_("%S :")},
+    {"Label2", N_("= IR :")},         {"BtnCalcFwd", N_("&Calculate")},
+    {"BtnCopy", N_("C&opy")},         {"BtnPrint", N_("&Print")},
+    {"BtnAbout", N_("&About")},       {"BtnOptions", N_("P&references")},
+    {"BtnExit", N_("E&xit")},
 };
 
 inline constexpr ControlCaption PreferencesCaptions[] = {
-    {"Frame1", "Conversion factors"}, {"Label1", "&Insulin :"}, {"Label2", "&Specific insulin :"},
-    {"Label3", "C-&Peptide :"},       {"OKButton", "&OK"},      {"BtnDefaults", "&Defaults"},
-    {"CancelButton", "&Cancel"},
+    {"Frame1", N_("Conversion factors")}, {"Label1", N_("&Insulin :")}, {"Label2", N_("&Specific insulin :")},
+    {"Label3", N_("C-&Peptide :")},       {"OKButton", N_("&OK")},      {"BtnDefaults", N_("&Defaults")},
+    {"CancelButton", N_("&Cancel")},
 };
 
 // The caption of the named control in a window's table; empty when the
@@ -35,6 +42,12 @@ constexpr std::string_view CaptionOf(const ControlCaption (&captions)[N], std::s
     for (const ControlCaption& entry : captions)
         if (control == entry.control) return entry.caption;
     return {};
+}
+
+// The same caption in a language ("&" marks its access key there too).
+template <std::size_t N>
+std::string_view CaptionOf(rules::Language language, const ControlCaption (&captions)[N], std::string_view control) {
+    return rules::Translate(language, CaptionOf(captions, control));
 }
 
 // The access key of a caption, as an upper-case ASCII letter or digit:

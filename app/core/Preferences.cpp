@@ -4,6 +4,7 @@
 #include "app/core/NumberText.h"
 #include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
+#include "engine/rules/FormatText.h"
 
 namespace vemra::app {
 
@@ -34,9 +35,10 @@ FactorTexts DefaultFactorTexts(char32_t separator) {
 std::optional<Message> SettingsFileNotice(const SettingsProfile& profile) {
     const std::string problem = profile.Problem();
     if (problem.empty()) return std::nullopt;
-    return Message{"The settings file " + problem +
-                       ".\r\nThe calculator works with the default settings and saves no change until it is "
-                       "started again.",
+    // xgettext:python-brace-format
+    return Message{rules::FormatText(N_("The settings file {problem}."), {{"problem", problem}}) + "\r\n" +
+                       N_("The calculator works with the default settings and saves no change until it is started "
+                          "again."),
                    MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
 }
 

@@ -10,3 +10,5 @@ set(VEMRA_APP_CORE_SOURCES
     Preferences.cpp
     Settings.cpp
 )
+# The same texts in a language, from the rules' translations (vemra_translations).
+set(VEMRA_APP_CORE_TRANSLATION_SOURCES TranslatedMessages.cpp)

@@ -3,6 +3,7 @@
 #include "engine/rules/Censored.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
 #include "platform/text/AsciiText.h"
 
@@ -14,6 +15,17 @@
 
 namespace vemra::rules {
 namespace {
+
+// A row's statuses for a cell that gives no usable value.
+// xgettext:python-brace-format
+constexpr std::string_view OutOfRangeBoundsPattern = N_("{quantity} out of range {low}-{high} {unit}");
+// xgettext:python-brace-format
+// TRANSLATORS: the status when the range has no bounds in the column's unit.
+constexpr std::string_view OutOfRangePattern = N_("{quantity} out of range ");
+// xgettext:python-brace-format
+constexpr std::string_view NotANumberPattern = N_("{quantity} not a number");
+// xgettext:python-brace-format
+constexpr std::string_view MissingPattern = N_("{quantity} missing");
 
 // Further spellings of the units, all meaning the same unit; read in any
 // letter case.
@@ -107,13 +119,15 @@ std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
         column.unit.IsScaled()
             ? std::optional<RangeBounds>(ScaledBounds(rule, column.unit, decimalSeparator))
             : AcceptedBoundTexts(rule.quantity, column.unit.unit, column.factor, std::string(1, decimalSeparator));
-    std::string text = std::string(rule.batchName) + " out of range ";
-    if (bounds) text += bounds->lower + '-' + bounds->upper + ' ' + std::string(ValueUnitText(rule, column.unit));
-    return text;
+    if (!bounds) return FormatText(OutOfRangePattern, {{"quantity", rule.batchName}});
+    return FormatText(OutOfRangeBoundsPattern, {{"quantity", rule.batchName},
+                                                {"low", bounds->lower},
+                                                {"high", bounds->upper},
+                                                {"unit", ValueUnitText(rule, column.unit)}});
 }
 
 std::string NotANumberText(const QuantityRule& rule) {
-    return std::string(rule.batchName) + " not a number";
+    return FormatText(NotANumberPattern, {{"quantity", rule.batchName}});
 }
 
 CellCheck Problem(CellStatus status, std::string text) {
@@ -226,7 +240,7 @@ CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSep
         CheckInput(rule.quantity, column.unit.unit, InQuantityUnit(column.unit, value), column.factor);
     switch (checked.status) {
         case InputStatus::Missing:
-            return Problem(CellStatus::Missing, std::string(rule.batchName) + " missing");
+            return Problem(CellStatus::Missing, FormatText(MissingPattern, {{"quantity", rule.batchName}}));
         case InputStatus::OutOfRange:
             if (checkRange) return Problem(CellStatus::OutOfRange, RangeProblem(column, decimalSeparator));
             break;

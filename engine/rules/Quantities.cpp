@@ -2,6 +2,7 @@
 
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
@@ -18,14 +19,21 @@ std::string FactorText(double factor, std::string_view decimalSeparator) {
 
 std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator) {
     const FactorSpan& span = FactorSpanOf(quantity);
-    return "from " + FactorText(span.lowest, decimalSeparator) + " to " + FactorText(span.highest, decimalSeparator);
+    // xgettext:python-brace-format
+    return FormatText(N_("from {lowest} to {highest}"), {{"lowest", FactorText(span.lowest, decimalSeparator)},
+                                                         {"highest", FactorText(span.highest, decimalSeparator)}});
 }
 
 std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
-    return "The conversion factor for " + std::string(rule.batchName) + " must be a number " +
-           FactorSpanText(quantity, decimalSeparator) + " (" + std::string(rule.firstUnit) + " per " +
-           std::string(rule.secondUnit) + "); the usual value is " + FactorText(rule.defaultFactor, decimalSeparator);
+    // xgettext:python-brace-format
+    return FormatText(N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the "
+                         "usual value is {usual}"),
+                      {{"quantity", rule.batchName},
+                       {"span", FactorSpanText(quantity, decimalSeparator)},
+                       {"first", rule.firstUnit},
+                       {"second", rule.secondUnit},
+                       {"usual", FactorText(rule.defaultFactor, decimalSeparator)}});
 }
 
 std::vector<NamedValueUnit> ValueUnitsOf(Quantity quantity) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "engine/rules/TextMarks.h"
 
 #include <optional>
 #include <stdexcept>
@@ -53,14 +54,15 @@ struct QuantityRule {
 };
 
 inline constexpr QuantityRule QuantityRules[QuantityCount] = {
-    {Quantity::Glucose, "mmol/l", "mg/dl", 0.0555, 3.0, 25.0, "", "Plasma glucose", "Glucose",
-     "A value for glucose must be specified", "glucose", ""},
-    {Quantity::Insulin, "pmol/l", "\u00b5U/ml", 6.945, 20.0, 400.0, "Insulin", "Insulin", "Insulin",
-     "A value for Insulin must be specified", "insulin", "insulin"},
-    {Quantity::SpecificInsulin, "pmol/l", "\u00b5U/ml", 6.85, 20.0, 300.0, "Specific Insulin", "Specific insulin",
-     "Specific insulin", "A value for specific insulin must be specified", "specific insulin", "specific-insulin"},
-    {Quantity::CPeptide, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, "C-Peptide", "C-peptide", "C-Peptide",
-     "A value for C-Peptide must be specified", "C-peptide", "c-peptide"},
+    {Quantity::Glucose, "mmol/l", "mg/dl", 0.0555, 3.0, 25.0, "", N_("Plasma glucose"), N_("Glucose"),
+     N_("A value for glucose must be specified"), N_("glucose"), ""},
+    {Quantity::Insulin, "pmol/l", "\u00b5U/ml", 6.945, 20.0, 400.0, N_("Insulin"), N_("Insulin"), N_("Insulin"),
+     N_("A value for Insulin must be specified"), N_("insulin"), "insulin"},
+    {Quantity::SpecificInsulin, "pmol/l", "\u00b5U/ml", 6.85, 20.0, 300.0, N_("Specific Insulin"),
+     N_("Specific insulin"), N_("Specific insulin"), N_("A value for specific insulin must be specified"),
+     N_("specific insulin"), "specific-insulin"},
+    {Quantity::CPeptide, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, N_("C-Peptide"), N_("C-peptide"), N_("C-Peptide"),
+     N_("A value for C-Peptide must be specified"), N_("C-peptide"), "c-peptide"},
 };
 
 // The outer limits of any conversion factor. Every factor divides in the

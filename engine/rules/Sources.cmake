@@ -5,7 +5,10 @@ set(VEMRA_RULES_SOURCES
     Censored.cpp
     DecimalText.cpp
     FormatNumber.cpp
+    FormatText.cpp
     InputCheck.cpp
+    Language.cpp
+    MoCatalogue.cpp
     PageLink.cpp
     Quantities.cpp
     ResultText.cpp
@@ -13,3 +16,6 @@ set(VEMRA_RULES_SOURCES
     UcumUnits.cpp
     Summary.cpp
 )
+# The texts in a language: the lookup in the catalogues that po/ compiles and
+# embeds (vemra_catalogues), which a build that compiles it must link.
+set(VEMRA_TRANSLATION_SOURCES Translate.cpp TranslatedRules.cpp)

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/ResultText.h"
 #include "platform/text/AsciiText.h"
 
@@ -92,15 +93,18 @@ std::vector<SummaryRow> CohortSummary::Table() const {
 
 std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal) {
     constexpr std::size_t NameWidth = 4, CountWidth = 10, StatWidth = 10, RangeWidth = 18;
-    std::string text = "summary of the rows with status ok; " + std::string(QuartileMethod) + "\n";
+    // xgettext:python-brace-format
+    constexpr std::string_view heading = N_("summary of the rows with status ok; {method}");
+    std::string text = FormatText(heading, {{"method", QuartileMethod}}) + "\n";
     const std::string* group = nullptr;
     for (const SummaryRow& row : table) {
         if (!group || *group != row.group) {
             group = &row.group;
             if (!groupColumn.empty())
-                text += std::string(groupColumn) + " = " + (row.group.empty() ? "(blank)" : row.group) + "\n";
-            text += std::string(NameWidth, ' ') + Padded("n", CountWidth) + Padded("median", StatWidth) +
-                    Padded("Q1-Q3", RangeWidth) + Padded("min", StatWidth) + Padded("max", StatWidth) + "\n";
+                text += std::string(groupColumn) + " = " + (row.group.empty() ? N_("(blank)") : row.group) + "\n";
+            text += std::string(NameWidth, ' ') + Padded(N_("n"), CountWidth) + Padded(N_("median"), StatWidth) +
+                    Padded(N_("Q1-Q3"), RangeWidth) + Padded(N_("min"), StatWidth) + Padded(N_("max"), StatWidth) +
+                    "\n";
         }
         std::string line = Padded(std::to_string(row.n), CountWidth);
         if (row.measure) {

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/rules/TextMarks.h"
+
 namespace vemra::rules {
 
 // The measures summed up, in the table's order.
@@ -18,7 +20,7 @@ inline constexpr std::string_view SummaryMeasures[] = {"%B", "%S", "IR"};
 inline constexpr std::size_t SummaryMeasureCount = std::size(SummaryMeasures);
 // How the quartiles are found, for help texts and headings.
 inline constexpr std::string_view QuartileMethod =
-    "quartiles by linear interpolation between order statistics (the default of R and numpy)";
+    N_("quartiles by linear interpolation between order statistics (the default of R and numpy)");
 
 // The p-quantile (0 <= p <= 1) of sorted values: linear interpolation between
 // the order statistics at (n - 1) p. NaN for no values.

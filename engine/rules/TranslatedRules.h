@@ -1,0 +1,25 @@
+// The rules' texts in a language: the same texts as the functions of the
+// same names without a language give in English, from the catalogues.
+// Quantity names, bounds and units are put in the language's patterns; in a
+// right-to-left language the numbers and units are isolated.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/rules/Censored.h"
+#include "engine/rules/Language.h"
+#include "engine/rules/Quantities.h"
+
+namespace vemra::rules {
+
+std::string ResultText(Language language, int code);
+std::string NoSolutionStatus(Language language, int code);
+std::optional<std::string> RangeMessage(Language language, Quantity quantity, Unit unit, double factor,
+                                        std::string_view decimalSeparator = ".");
+// `quantityName` is the English name the rules hold (a QuantityRule's
+// batchName); it is translated here.
+std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value);
+
+}  // namespace vemra::rules
