@@ -17,6 +17,7 @@ targets=(
     "TypeLibFuzz platform/com/fuzz/corpus/typelib"
     "PrivateProfileFuzz platform/profile/fuzz/corpus"
     "RequestFuzz fhir/fuzz/corpus"
+    "LocaleNumberFuzz engine/rules/fuzz/corpus"
 )
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

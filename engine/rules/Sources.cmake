@@ -6,6 +6,8 @@ set(VEMRA_RULES_SOURCES
     DecimalText.cpp
     FormatNumber.cpp
     InputCheck.cpp
+    LocaleNumbers.cpp
+    LocaleNumbersData.cpp
     PageLink.cpp
     Quantities.cpp
     ResultText.cpp
