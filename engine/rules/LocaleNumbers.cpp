@@ -47,12 +47,27 @@ bool IsDigit(char32_t c) {
     return DigitOf(c).has_value();
 }
 
+// Blanks and directional marks, which may stand around a number.
+bool IsAroundNumber(char32_t c) {
+    return IsBlank(c) || IsDirectionalMark(c);
+}
+
 // The text without blanks and directional marks at its ends.
 std::u32string_view TrimmedNumber(std::u32string_view characters) {
-    const auto around = [](char32_t c) { return IsBlank(c) || IsDirectionalMark(c); };
-    while (!characters.empty() && around(characters.front())) characters.remove_prefix(1);
-    while (!characters.empty() && around(characters.back())) characters.remove_suffix(1);
+    while (!characters.empty() && IsAroundNumber(characters.front())) characters.remove_prefix(1);
+    while (!characters.empty() && IsAroundNumber(characters.back())) characters.remove_suffix(1);
     return characters;
+}
+
+// The UTF-8 text from its first character that is no blank or directional mark.
+std::string_view WithoutLeadingMarks(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t next = at;
+        if (!IsAroundNumber(text::DecodeUtf8(text, next))) break;
+        at = next;
+    }
+    return text.substr(at);
 }
 
 std::string Utf8Of(std::u32string_view characters) {
@@ -152,6 +167,12 @@ LocaleNumberReading ReadLocaleNumber(std::string_view text, const LocaleNumbers&
     if (value && !IsShapedAsGroupedWholeNumber(characters, locale)) return {value, NumberRefusal::None};
     if (value || HasGroupingBetweenDigits(characters, locale)) return {std::nullopt, NumberRefusal::GroupSeparator};
     return {std::nullopt, NumberRefusal::NotANumber};
+}
+
+std::optional<double> ReadLeadingLocaleNumber(std::string_view text, const LocaleNumbers& locale) {
+    const NumberRefusal refusal = ReadLocaleNumber(text, locale).refusal;
+    if (refusal == NumberRefusal::GroupSeparator || refusal == NumberRefusal::MixedDigits) return std::nullopt;
+    return ReadLeadingDecimal(WithoutLeadingMarks(text), LocaleNumberForm(locale));
 }
 
 }  // namespace vemra::rules

@@ -74,8 +74,10 @@ std::string IsolatedIn(std::string_view text, const LocaleNumbers& locale);
 // mark: its own and the point. A key filter admits these and DigitOf's digits.
 bool IsLocaleDecimalMark(char32_t c, const LocaleNumbers& locale);
 
-// The form of the language's input, for ReadLeadingDecimal (a unit toggle
-// converts a box's text by it). ReadLocaleNumber reads whole texts.
+// The form of the language's input, as ParseDecimal and ReadLeadingDecimal
+// take it: the language's mark or the point, the three digit systems, no
+// sign. It knows no refusal reasons and no grouped shape: ReadLocaleNumber
+// and ReadLeadingLocaleNumber apply them.
 DecimalForm LocaleNumberForm(const LocaleNumbers& locale);
 
 // Why a text is no number in the language (see above).
@@ -93,5 +95,12 @@ struct LocaleNumberReading {
 
 // A whole UTF-8 text read as a number in the language, or why not.
 LocaleNumberReading ReadLocaleNumber(std::string_view text, const LocaleNumbers& locale);
+
+// The number a box's text starts with, as a unit toggle converts it:
+// blanks and directional marks skipped, then ReadLeadingDecimal with the
+// language's form (0 for a text without a number);
+// nothing for a text refused as grouped or as of mixed digits, so that a
+// toggle never converts a number that Calculate would refuse.
+std::optional<double> ReadLeadingLocaleNumber(std::string_view text, const LocaleNumbers& locale);
 
 }  // namespace vemra::rules

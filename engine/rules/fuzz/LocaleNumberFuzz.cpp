@@ -1,11 +1,13 @@
 // Texts of any bytes read as a number in each language, as a box's text is:
 // a text is read or refused with a reason, never both; a number read is never
 // negative or NaN; written back in the language it reads as the same number;
-// the number a box starts with is never negative either.
+// the number a box starts with is the whole text's where that reads, and
+// never negative either.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "engine/rules/FormatNumber.h"
@@ -29,8 +31,9 @@ void CheckLanguage(std::string_view text, const rules::LocaleNumbers& locale) {
             Require(rules::ReadLocaleNumber(written, locale).value == read.value);
         }
     }
-    const double leading = rules::ReadLeadingDecimal(text, rules::LocaleNumberForm(locale));
-    Require(!std::isnan(leading) && !std::signbit(leading));
+    const std::optional<double> leading = rules::ReadLeadingLocaleNumber(text, locale);
+    if (read.value) Require(leading == read.value);
+    if (leading) Require(!std::isnan(*leading) && !std::signbit(*leading));
 }
 
 }  // namespace

@@ -182,20 +182,26 @@ struct LeadingCase {
     const char* name;
     const char* tag;
     std::string text;
-    double value;
+    std::optional<double> value;
 };
 
 class LocaleLeadingTest : public testing::TestWithParam<LeadingCase> {};
 
 TEST_P(LocaleLeadingTest, ReadsTheNumberABoxStartsWith) {
     const LeadingCase& c = GetParam();
-    EXPECT_EQ(ReadLeadingDecimal(c.text, LocaleNumberForm(NumbersOf(c.tag))), c.value);
+    EXPECT_EQ(ReadLeadingLocaleNumber(c.text, NumbersOf(c.tag)), c.value);
 }
 
 const LeadingCase LeadingCases[] = {
-    {"GermanComma", "de", "5,5", 5.5},         {"GermanPoint", "de", "5.5x", 5.5},
-    {"EnglishCommaEnds", "en", "1,5", 1.0},    {"ArabicDigitsAndMark", "ar", "\u0661\u0662\u066B\u0665 mmol", 12.5},
-    {"OtherSystemEnds", "ar", "1\u0662", 1.0}, {"NoDigitIsZero", "ar", "\u066B", 0.0},
+    {"GermanComma", "de", "5,5", 5.5},
+    {"GermanPoint", "de", "5.5x", 5.5},
+    {"ArabicDigitsAndMark", "ar", "\u0661\u0662\u066B\u0665 mmol", 12.5},
+    {"LoneMarkIsZero", "ar", "\u066B", 0.0},
+    {"IsolateAndBlankSkipped", "ar", "\u2066 \u066B\u0661", 0.1},
+    {"EmptyIsZero", "en", "", 0.0},
+    {"EnglishGroupedIsRefused", "en", "1,5", std::nullopt},
+    {"GermanGroupedShapeIsRefused", "de", "1.234", std::nullopt},
+    {"MixedDigitsAreRefused", "ar", "1\u0662", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, LocaleLeadingTest, testing::ValuesIn(LeadingCases), vemra::test::CaseName());
