@@ -8,6 +8,8 @@ set(VEMRA_RULES_SOURCES
     FormatText.cpp
     InputCheck.cpp
     Language.cpp
+    LocaleNumbers.cpp
+    LocaleNumbersData.cpp
     MoCatalogue.cpp
     PageLink.cpp
     Quantities.cpp
