@@ -16,17 +16,6 @@
 namespace vemra::rules {
 namespace {
 
-// A row's statuses for a cell that gives no usable value.
-// xgettext:python-brace-format
-constexpr std::string_view OutOfRangeBoundsPattern = N_("{quantity} out of range {low}-{high} {unit}");
-// xgettext:python-brace-format
-// TRANSLATORS: the status when the range has no bounds in the column's unit.
-constexpr std::string_view OutOfRangePattern = N_("{quantity} out of range ");
-// xgettext:python-brace-format
-constexpr std::string_view NotANumberPattern = N_("{quantity} not a number");
-// xgettext:python-brace-format
-constexpr std::string_view MissingPattern = N_("{quantity} missing");
-
 // Further spellings of the units, all meaning the same unit; read in any
 // letter case.
 struct UnitSpelling {
@@ -115,10 +104,7 @@ RangeBounds ScaledBounds(const QuantityRule& rule, ValueUnit unit, char decimalS
 
 std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     const QuantityRule& rule = *column.rule;
-    const auto bounds =
-        column.unit.IsScaled()
-            ? std::optional<RangeBounds>(ScaledBounds(rule, column.unit, decimalSeparator))
-            : AcceptedBoundTexts(rule.quantity, column.unit.unit, column.factor, std::string(1, decimalSeparator));
+    const std::optional<RangeBounds> bounds = ColumnRangeBounds(column, decimalSeparator);
     if (!bounds) return FormatText(OutOfRangePattern, {{"quantity", rule.batchName}});
     return FormatText(OutOfRangeBoundsPattern, {{"quantity", rule.batchName},
                                                 {"low", bounds->lower},
@@ -135,6 +121,12 @@ CellCheck Problem(CellStatus status, std::string text) {
 }
 
 }  // namespace
+
+std::optional<RangeBounds> ColumnRangeBounds(const ColumnUnit& column, char decimalSeparator) {
+    const QuantityRule& rule = *column.rule;
+    if (column.unit.IsScaled()) return ScaledBounds(rule, column.unit, decimalSeparator);
+    return AcceptedBoundTexts(rule.quantity, column.unit.unit, column.factor, std::string(1, decimalSeparator));
+}
 
 std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text) {
     const std::optional<ValueUnit> named = ValueUnitNamed(rule, text);

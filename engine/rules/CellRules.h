@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rules/InputCheck.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/TextMarks.h"
 
 namespace vemra::rules {
 
@@ -80,6 +82,21 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
 inline void AppendOneDecimal(std::string& out, double value, char decimalSeparator) {
     AppendFixed(out, value, 1, decimalSeparator);
 }
+
+// A row's statuses for a cell that gives no usable value.
+// xgettext:python-brace-format
+inline constexpr std::string_view OutOfRangeBoundsPattern = N_("{quantity} out of range {low}-{high} {unit}");
+// xgettext:python-brace-format
+// TRANSLATORS: the status when the range has no bounds in the column's unit.
+inline constexpr std::string_view OutOfRangePattern = N_("{quantity} out of range ");
+// xgettext:python-brace-format
+inline constexpr std::string_view NotANumberPattern = N_("{quantity} not a number");
+// xgettext:python-brace-format
+inline constexpr std::string_view MissingPattern = N_("{quantity} missing");
+
+// The accepted range in the column's unit, written with the decimal
+// separator; nothing when the range has no bounds in that unit.
+std::optional<RangeBounds> ColumnRangeBounds(const ColumnUnit& column, char decimalSeparator);
 
 // Why a cell gives no value: "glucose missing", "insulin not a number",
 // "insulin out of range 20-400 pmol/l" (bounds in the column's unit, written

@@ -20,4 +20,4 @@ set(VEMRA_RULES_SOURCES
 )
 # The texts in a language: the lookup in the catalogues that po/ compiles and
 # embeds (vemra_catalogues), which a build that compiles it must link.
-set(VEMRA_TRANSLATION_SOURCES Translate.cpp TranslatedRules.cpp)
+set(VEMRA_TRANSLATION_SOURCES Translate.cpp TranslatedRules.cpp TranslatedCells.cpp)

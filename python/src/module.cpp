@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Columns.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/CellRules.h"
 #include "engine/rules/ResultText.h"
@@ -19,6 +20,19 @@
 namespace {
 
 using vemra::columns::StatusTable;
+using vemra::rules::Language;
+
+// The language a call's number names (its place in rules::Languages());
+// ValueError for another number.
+bool LanguageNumbered(int number, Language& language) {
+    const auto languages = vemra::rules::Languages();
+    if (number < 0 || static_cast<std::size_t>(number) >= languages.size()) {
+        PyErr_SetString(PyExc_ValueError, "unknown language");
+        return false;
+    }
+    language = languages[static_cast<std::size_t>(number)];
+    return true;
+}
 
 // A cell that reads as no number.
 constexpr std::string_view NotANumberCell = "?";
@@ -108,11 +122,13 @@ bool RunUnlocked(Call call) {
 
 PyObject* Forward(PyObject*, PyObject* args) {
     PyObject *glucoseObject, *hormoneObject, *outObjects[5];
-    int quantity, glucoseUnit, hormoneUnit, checkRanges, rounded, threads;
+    int quantity, glucoseUnit, hormoneUnit, checkRanges, rounded, threads, languageNumber = 0;
     double factor;
-    if (!PyArg_ParseTuple(args, "OOiiidppiOOOOO", &glucoseObject, &hormoneObject, &quantity, &glucoseUnit, &hormoneUnit,
-                          &factor, &checkRanges, &rounded, &threads, &outObjects[0], &outObjects[1], &outObjects[2],
-                          &outObjects[3], &outObjects[4]))
+    Language language;
+    if (!PyArg_ParseTuple(args, "OOiiidppiOOOOO|i", &glucoseObject, &hormoneObject, &quantity, &glucoseUnit,
+                          &hormoneUnit, &factor, &checkRanges, &rounded, &threads, &outObjects[0], &outObjects[1],
+                          &outObjects[2], &outObjects[3], &outObjects[4], &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
         return nullptr;
     Buffer glucose, hormone, out[5];
     if (!glucose.Get(glucoseObject, 'd', false, "glucose") || !hormone.Get(hormoneObject, 'd', false, "hormone"))
@@ -129,8 +145,8 @@ PyObject* Forward(PyObject*, PyObject* args) {
     vemra::columns::ForwardSetup setup;
     setup.hormone = static_cast<vemra::rules::Quantity>(quantity);
     try {
-        setup.glucoseUnit = vemra::columns::UnitNumbered(vemra::rules::Quantity::Glucose, glucoseUnit);
-        setup.hormoneUnit = vemra::columns::UnitNumbered(setup.hormone, hormoneUnit);
+        setup.glucoseUnit = vemra::columns::UnitNumbered(vemra::rules::Quantity::Glucose, glucoseUnit, language);
+        setup.hormoneUnit = vemra::columns::UnitNumbered(setup.hormone, hormoneUnit, language);
     } catch (const vemra::columns::ArgumentError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -139,6 +155,7 @@ PyObject* Forward(PyObject*, PyObject* args) {
     setup.checkRanges = checkRanges != 0;
     setup.rounded = rounded != 0;
     setup.threads = threads;
+    setup.language = language;
     const vemra::columns::ForwardRows rows{out[0].Doubles(), out[1].Doubles(), out[2].Doubles(), out[3].Ints(),
                                            out[4].Ints()};
     StatusTable statuses;
@@ -152,9 +169,11 @@ PyObject* Forward(PyObject*, PyObject* args) {
 
 PyObject* Reverse(PyObject*, PyObject* args) {
     PyObject *bObject, *sObject, *outObjects[6];
-    int threads;
-    if (!PyArg_ParseTuple(args, "OOiOOOOOO", &bObject, &sObject, &threads, &outObjects[0], &outObjects[1],
-                          &outObjects[2], &outObjects[3], &outObjects[4], &outObjects[5]))
+    int threads, languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "OOiOOOOOO|i", &bObject, &sObject, &threads, &outObjects[0], &outObjects[1],
+                          &outObjects[2], &outObjects[3], &outObjects[4], &outObjects[5], &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
         return nullptr;
     Buffer percentB, percentS, out[6];
     if (!percentB.Get(bObject, 'd', false, "percent_b") || !percentS.Get(sObject, 'd', false, "percent_s"))
@@ -168,31 +187,53 @@ PyObject* Reverse(PyObject*, PyObject* args) {
     StatusTable statuses;
     if (!RunUnlocked([&](const vemra::columns::StopCheck& stop) {
             vemra::columns::Reverse(percentB.Doubles(), percentS.Doubles(), percentB.Count(), threads, rows, statuses,
-                                    stop);
+                                    stop, language);
         }))
         return nullptr;
     return TextList(statuses);
 }
 
+// The number of the language a tag names ("de", "de-AT", "zh_CN").
+PyObject* LanguageNamed(PyObject*, PyObject* args) {
+    const char* tag;
+    if (!PyArg_ParseTuple(args, "s", &tag)) return nullptr;
+    try {
+        const Language language = vemra::columns::LanguageNamed(tag);
+        const auto languages = vemra::rules::Languages();
+        long number = 0;
+        while (languages[static_cast<std::size_t>(number)] != language) ++number;
+        return PyLong_FromLong(number);
+    } catch (const vemra::columns::ArgumentError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        return nullptr;
+    }
+}
+
 PyObject* HormoneNamed(PyObject*, PyObject* args) {
     const char* name;
-    if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+    int languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "s|i", &name, &languageNumber) || !LanguageNumbered(languageNumber, language))
+        return nullptr;
     const auto quantity = vemra::columns::HormoneNamed(name);
     if (!quantity) {
-        PyErr_Format(PyExc_ValueError, "unknown hormone kind '%s'; use %s", name,
-                     vemra::columns::HormoneNames().c_str());
+        PyErr_SetString(PyExc_ValueError, vemra::columns::HormoneRefusal(name, language).c_str());
         return nullptr;
     }
     return PyLong_FromLong(static_cast<long>(*quantity));
 }
 
 PyObject* UnitNamed(PyObject*, PyObject* args) {
-    int quantity;
+    int quantity, languageNumber = 0;
     const char* unit;
-    if (!PyArg_ParseTuple(args, "is", &quantity, &unit)) return nullptr;
+    Language language;
+    if (!PyArg_ParseTuple(args, "is|i", &quantity, &unit, &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
+        return nullptr;
     try {
         const auto measured = static_cast<vemra::rules::Quantity>(quantity);
-        return PyLong_FromLong(vemra::rules::ValueUnitNumber(measured, vemra::columns::UnitNamed(measured, unit)));
+        return PyLong_FromLong(
+            vemra::rules::ValueUnitNumber(measured, vemra::columns::UnitNamed(measured, unit, language)));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -204,11 +245,15 @@ PyObject* ColumnUnit(PyObject*, PyObject* args) {
     const char* header;
     const char* unit;
     const char* argument;
-    if (!PyArg_ParseTuple(args, "iszs", &quantity, &header, &unit, &argument)) return nullptr;
+    int languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "iszs|i", &quantity, &header, &unit, &argument, &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
+        return nullptr;
     try {
         const auto measured = static_cast<vemra::rules::Quantity>(quantity);
         const vemra::rules::ValueUnit chosen = vemra::columns::ColumnUnit(
-            measured, header, unit ? std::optional<std::string_view>(unit) : std::nullopt, argument);
+            measured, header, unit ? std::optional<std::string_view>(unit) : std::nullopt, argument, language);
         return PyLong_FromLong(vemra::rules::ValueUnitNumber(measured, chosen));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
@@ -240,9 +285,9 @@ bool ReadTextCell(PyObject* item, char decimalSeparator, double& value) {
 
 // The decimal separator that a caller names, for the argument `decimal`;
 // ValueError for any other text.
-bool DecimalSeparator(const char* text, char& separator) {
+bool DecimalSeparator(const char* text, char& separator, Language language = Language::English) {
     try {
-        separator = vemra::columns::DecimalSeparatorNamed(text, "decimal");
+        separator = vemra::columns::DecimalSeparatorNamed(text, "decimal", language);
         return true;
     } catch (const vemra::columns::ArgumentError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
@@ -253,7 +298,11 @@ bool DecimalSeparator(const char* text, char& separator) {
 PyObject* CheckDecimalSeparator(PyObject*, PyObject* args) {
     const char* text;
     char separator;
-    if (!PyArg_ParseTuple(args, "s", &text) || !DecimalSeparator(text, separator)) return nullptr;
+    int languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "s|i", &text, &languageNumber) || !LanguageNumbered(languageNumber, language) ||
+        !DecimalSeparator(text, separator, language))
+        return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -461,6 +510,7 @@ PyObject* Summary(PyObject*, PyObject* args) {
 PyMethodDef Methods[] = {
     {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
+    {"language_named", LanguageNamed, METH_VARARGS, "The number of the language a tag names."},
     {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
     {"unit_named", UnitNamed, METH_VARARGS, "The number of a unit of a quantity (0, 1; 2 for a scaled unit)."},
     {"unit_texts", UnitTexts, METH_VARARGS, "The texts of a quantity's units, in the order of their numbers."},

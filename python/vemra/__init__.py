@@ -32,6 +32,7 @@ CODE_INPUT_OUT_OF_RANGE = _vemra.CODE_INPUT_OUT_OF_RANGE
 CODE_NOT_A_NUMBER = _vemra.CODE_NOT_A_NUMBER
 
 _GLUCOSE = 0
+_ENGLISH = 0
 _BATCH_COLUMNS = ["%B", "%S", "IR", "status"]
 
 
@@ -158,12 +159,22 @@ def _threads(threads):
     return int(threads)
 
 
-def _decimal(decimal):
+def _decimal(decimal, language=_ENGLISH):
     """The decimal separator of text cells: "." or ","."""
     if not isinstance(decimal, str):
         raise TypeError(f"decimal must be \".\" or \",\", not {decimal!r}")
-    _vemra.check_decimal_separator(decimal)
+    _vemra.check_decimal_separator(decimal, language)
     return decimal
+
+
+def _language(lang):
+    """The number of the language a tag names ("de", "fr", "es", "zh_CN" or
+    "zh-CN", "ar", "en"; regional tags such as "de-AT" too); None is English."""
+    if lang is None:
+        return _ENGLISH
+    if not isinstance(lang, str):
+        raise TypeError(f"lang is a language tag such as \"de\", or None for English, not {lang!r}")
+    return _argument("lang", _vemra.language_named, lang)
 
 
 def _argument(name, check, *arguments):
@@ -179,10 +190,10 @@ def _statuses(index, texts, shape):
     return np.asarray(texts, dtype=object)[index].reshape(shape)
 
 
-def _hormone_factor(kind, factors):
+def _hormone_factor(kind, factors, language=_ENGLISH):
     if factors is None:
         return 0.0
-    _check_factor_types(factors)
+    _check_factor_types(factors, language)
     if isinstance(factors, dict):
         if kind not in factors:
             return 0.0
@@ -193,7 +204,7 @@ def _hormone_factor(kind, factors):
         value = float(value)
     except OverflowError:  # an int beyond every double
         value = math.inf
-    quantity = _vemra.hormone_named(kind)
+    quantity = _vemra.hormone_named(kind, language)
     refusal = f"factors: {_vemra.factor_refusal(quantity)}, not {value!r}"
     if not _vemra.is_plausible_factor(quantity, value):
         raise ValueError(refusal)
@@ -205,7 +216,7 @@ def _is_number(value):
     return isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_))
 
 
-def _check_factor_types(factors):
+def _check_factor_types(factors, language):
     """TypeError unless factors is a number or a dict of hormone kinds to
     numbers; ValueError for a key that is no hormone kind. A text is never
     read as a number here."""
@@ -216,45 +227,46 @@ def _check_factor_types(factors):
     for name, value in factors.items():
         if not isinstance(name, str):
             raise TypeError(f"factors are keyed by hormone kind, a text, not {name!r}")
-        _argument("factors", _vemra.hormone_named, name)
+        _argument("factors", _vemra.hormone_named, name, language)
         if not _is_number(value):
             raise TypeError(f"factors[{name!r}] must be a number, not {value!r}")
 
 
-def _units(quantity, glucose_unit, hormone_unit):
+def _units(quantity, glucose_unit, hormone_unit, language):
     if not isinstance(glucose_unit, str):
         raise TypeError(f"glucose_unit is a unit name such as \"mmol/l\" or \"mg/dl\", not {glucose_unit!r}")
-    g = _argument("glucose_unit", _vemra.unit_named, _GLUCOSE, glucose_unit)
+    g = _argument("glucose_unit", _vemra.unit_named, _GLUCOSE, glucose_unit, language)
     if hormone_unit is None:
         h = 0
     elif not isinstance(hormone_unit, str):
         raise TypeError(f"hormone_unit is a unit name, or None for the hormone's first unit, not {hormone_unit!r}")
     else:
-        h = _argument("hormone_unit", _vemra.unit_named, quantity, hormone_unit)
+        h = _argument("hormone_unit", _vemra.unit_named, quantity, hormone_unit, language)
     return g, h
 
 
-def _quantity(kind):
+def _quantity(kind, language=_ENGLISH):
     if not isinstance(kind, str):
         raise TypeError(f"kind is \"insulin\", \"specific-insulin\" or \"c-peptide\", not {kind!r}")
-    return _argument("kind", _vemra.hormone_named, kind)
+    return _argument("kind", _vemra.hormone_named, kind, language)
 
 
 def _forward_arrays(glucose, hormone, names, kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
-                    decimal):
-    quantity = _quantity(kind)
-    factor = _hormone_factor(kind, factors)
-    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal))
+                    decimal, language):
+    quantity = _quantity(kind, language)
+    factor = _hormone_factor(kind, factors, language)
+    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal, language))
     n = g.shape[0]
     percent_b, percent_s, ir = (np.empty(n) for _ in range(3))
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
     texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, _flag(check_ranges, "check_ranges"),
-                           _flag(rounded, "rounded"), _threads(threads), percent_b, percent_s, ir, code, status)
+                           _flag(rounded, "rounded"), _threads(threads), percent_b, percent_s, ir, code, status,
+                           language)
     return shape, percent_b, percent_s, ir, code, _statuses(status, texts, (n,))
 
 
 def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_unit=None, factors=None,
-            check_ranges=True, rounded=True, threads=None, decimal="."):
+            check_ranges=True, rounded=True, threads=None, decimal=".", lang=None):
     """%B, %S and IR from fasting glucose and one fasting hormone.
 
     glucose, hormone: scalars, lists, numpy arrays (masked arrays too) or
@@ -290,6 +302,11 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
         default) or "," ("5,0"). A text with the other separator is no
         number. Numbers, the results and the status texts are the same
         either way.
+    lang: the language of the status texts and of the messages of a wrong
+        value: a tag such as "de", "fr", "es", "zh_CN", "ar" or "en"
+        (regional tags such as "de-AT" too); None (the default) is English,
+        whatever the process locale. Numbers keep the point in every
+        language, and so does "ok".
 
     Returns a ForwardResult (scalars for scalar input, arrays otherwise), or a
     pandas DataFrame with columns percent_b, percent_s, ir, code and status
@@ -300,10 +317,11 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     """
     glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"))
     series = next((v for v in (glucose, hormone) if _is_series(v)), None)
-    g_unit, h_unit = _units(_quantity(kind), glucose_unit, hormone_unit)
+    language = _language(lang)
+    g_unit, h_unit = _units(_quantity(kind, language), glucose_unit, hormone_unit, language)
     shape, percent_b, percent_s, ir, code, status = _forward_arrays(
         glucose, hormone, ("glucose", "hormone"), kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
-        decimal)
+        decimal, language)
     if series is not None and len(shape) == 1:
         pd = _pandas()
         return pd.DataFrame({"percent_b": percent_b, "percent_s": percent_s, "ir": ir, "code": code,
@@ -317,7 +335,7 @@ def _shaped(shape, *arrays):
     return [a.reshape(shape) for a in arrays]
 
 
-def reverse(percent_b, percent_s, *, threads=None, decimal="."):
+def reverse(percent_b, percent_s, *, threads=None, decimal=".", lang=None):
     """Steady-state glucose (mmol/l), insulin and specific insulin (pmol/l)
     and C-peptide (nmol/l) for %B and %S, rounded as vemra batch --reverse
     shows them (0.1; C-peptide 0.01).
@@ -332,6 +350,11 @@ def reverse(percent_b, percent_s, *, threads=None, decimal="."):
         depend on it.
     decimal: the decimal separator of the texts among the values: "." (the
         default) or ",".
+    lang: the language of the status texts and of the messages of a wrong
+        value: a tag such as "de", "fr", "es", "zh_CN", "ar" or "en"
+        (regional tags such as "de-AT" too); None (the default) is English,
+        whatever the process locale. Numbers keep the point in every
+        language, and so does "ok".
 
     Returns a ReverseResult, or a DataFrame (glucose, insulin,
     specific_insulin, c_peptide, code, status) when a Series came in. A row
@@ -341,11 +364,12 @@ def reverse(percent_b, percent_s, *, threads=None, decimal="."):
     """
     percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"))
     series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
-    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal))
+    language = _language(lang)
+    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal, language))
     n = b.shape[0]
     outputs = [np.empty(n) for _ in range(4)]
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
-    texts = _vemra.reverse(b, s, _threads(threads), *outputs, code, status)
+    texts = _vemra.reverse(b, s, _threads(threads), *outputs, code, status, language)
     statuses = _statuses(status, texts, (n,))
     if series is not None and len(shape) == 1:
         pd = _pandas()
@@ -357,7 +381,7 @@ def reverse(percent_b, percent_s, *, threads=None, decimal="."):
 
 
 def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, glucose_unit=None, hormone_unit=None,
-              factors=None, check_ranges=True, threads=None, decimal=".", overwrite=False):
+              factors=None, check_ranges=True, threads=None, decimal=".", overwrite=False, lang=None):
     """The frame with the columns "%B", "%S", "IR" and "status" appended, as
     vemra batch appends them to a CSV file: one decimal, NaN where a row has
     no result, and the same status texts. The input frame is not changed.
@@ -397,6 +421,11 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     overwrite: a frame that has a column "%B", "%S", "IR" or "status"
         already raises ValueError (False, the default), or has them replaced
         (True). True or False only.
+    lang: the language of the status texts and of the messages of a wrong
+        value: a tag such as "de", "fr", "es", "zh_CN", "ar" or "en"
+        (regional tags such as "de-AT" too); None (the default) is English,
+        whatever the process locale. Numbers keep the point in every
+        language, and so does "ok".
 
     %B and %S are percent of the healthy reference (100); IR = 100 / %S with
     one decimal. A row that cannot be used gets NaN results and its status
@@ -411,12 +440,13 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     if glucose == hormone:
         raise ValueError(f"glucose and hormone name the same column {glucose!r}; give each its own column")
     _check_result_columns(df, _flag(overwrite, "overwrite"))
-    quantity = _quantity(kind)
-    glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit)
-    hormone_unit = _unit_of_column(quantity, hormone, hormone_unit)
+    language = _language(lang)
+    quantity = _quantity(kind, language)
+    glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit, language)
+    hormone_unit = _unit_of_column(quantity, hormone, hormone_unit, language)
     _, percent_b, percent_s, ir, _, status = _forward_arrays(
         df[glucose], df[hormone], (f"the glucose column {glucose!r}", f"the hormone column {hormone!r}"), kind,
-        glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal)
+        glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal, language)
     out = df.copy()
     for name, values in zip(_BATCH_COLUMNS, (percent_b, percent_s, ir, status)):
         out[name] = values
@@ -485,13 +515,13 @@ def summary(frame, group=None):
     return table.rename(columns={"group": group})
 
 
-def _unit_of_column(quantity, column, unit):
+def _unit_of_column(quantity, column, unit, language):
     """The unit named by the argument or, failing that, by the column's header
     (one the rules know), else the first; the two must not disagree."""
     argument = "glucose_unit" if quantity == _GLUCOSE else "hormone_unit"
     if unit is not None and not isinstance(unit, str):
         raise TypeError(f"{argument} is a unit's name, such as \"mmol/l\", or None, not {unit!r}")
-    return _argument(argument, _vemra.column_unit, quantity, str(column), unit, argument)
+    return _argument(argument, _vemra.column_unit, quantity, str(column), unit, argument, language)
 
 
 def _check_column_name(df, argument, name):

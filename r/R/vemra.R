@@ -36,25 +36,25 @@ renamed_factor <- function(factors, factor) {
 
 vemra_forward <- function(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
                           glucose_unit = NULL, hormone_unit = NULL, factors = NULL, check_ranges = TRUE,
-                          rounded = TRUE, threads = NULL, dec = ".", factor) {
+                          rounded = TRUE, threads = NULL, dec = ".", factor, lang = NULL) {
     if (!missing(factor)) factors <- renamed_factor(factors, factor)
     kind <- kind[1]
     check_pairing(glucose, hormone, c("glucose", "hormone"))
     as_frame(.Call(vemra_forward_call, as_column(glucose, "glucose"), as_column(hormone, "hormone"), kind,
-                   glucose_unit, hormone_unit, factors, check_ranges, rounded, threads, dec))
+                   glucose_unit, hormone_unit, factors, check_ranges, rounded, threads, dec, lang))
 }
 
-vemra_reverse <- function(percentB, percentS, threads = NULL, dec = ".") {
+vemra_reverse <- function(percentB, percentS, threads = NULL, dec = ".", lang = NULL) {
     check_pairing(percentB, percentS, c("percentB", "percentS"))
     as_frame(.Call(vemra_reverse_call, as_column(percentB, "percentB"), as_column(percentS, "percentS"), threads,
-                   dec))
+                   dec, lang))
 }
 
 # The unit of a column: the argument's, else the one its name gives (one the
 # rules know), else the first; the argument and the name must not disagree.
 # `kind` NULL is glucose.
-column_unit <- function(kind, column, unit, argument) {
-    .Call(vemra_column_unit_call, kind, column, unit, argument)
+column_unit <- function(kind, column, unit, argument, lang) {
+    .Call(vemra_column_unit_call, kind, column, unit, argument, lang)
 }
 
 # What a caller gave in the place of something else, for a message: its
@@ -79,7 +79,7 @@ result_columns <- c("%B", "%S", "IR", "status")
 vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
                             kind = c("insulin", "specific-insulin", "c-peptide"), glucose_unit = NULL,
                             hormone_unit = NULL, factors = NULL, check_ranges = TRUE, threads = NULL, dec = ".",
-                            overwrite = FALSE, factor) {
+                            overwrite = FALSE, factor, lang = NULL) {
     if (!missing(factor)) factors <- renamed_factor(factors, factor)
     if (!is.data.frame(data)) stop(sprintf("vemra_calculate takes a data.frame, not %s", described(data)))
     check_column_name(data, glucose, "glucose")
@@ -95,12 +95,12 @@ vemra_calculate <- function(data, glucose = "Glucose", hormone = "Insulin",
                      if (length(present) > 1) "s" else "", paste0("'", present, "'", collapse = ", "),
                      if (length(present) > 1) "them" else "it"), call. = FALSE)
     kind <- kind[1]
-    units <- list(column_unit(NULL, glucose, glucose_unit, "glucose_unit"),
-                  column_unit(kind, hormone, hormone_unit, "hormone_unit"))
+    units <- list(column_unit(NULL, glucose, glucose_unit, "glucose_unit", lang),
+                  column_unit(kind, hormone, hormone_unit, "hormone_unit", lang))
     result <- vemra_forward(as_column(data[[glucose]], sprintf("the glucose column '%s'", glucose)),
                             as_column(data[[hormone]], sprintf("the hormone column '%s'", hormone)), kind,
                             glucose_unit = units[[1]], hormone_unit = units[[2]], factors = factors,
-                            check_ranges = check_ranges, threads = threads, dec = dec)
+                            check_ranges = check_ranges, threads = threads, dec = dec, lang = lang)
     data[["%B"]] <- result$percentB
     data[["%S"]] <- result$percentS
     data[["IR"]] <- result$IR

@@ -12,7 +12,7 @@ status texts.
 \usage{
 vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
               glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
-              check_ranges = TRUE, rounded = TRUE, threads = NULL, dec = ".", factor)
+              check_ranges = TRUE, rounded = TRUE, threads = NULL, dec = ".", factor, lang = NULL)
 }
 \arguments{
   \item{glucose}{fasting plasma glucose: a numeric vector, or a character
@@ -49,6 +49,11 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
     default) or \code{","} (\code{"5,0"}), as \code{read.csv2} names it. A
     text with the other separator is not a number. Numbers, the results and
     the status texts are the same either way.}
+  \item{lang}{the language of the status texts and of the messages of a
+    wrong argument: a tag such as \code{"de"}, \code{"fr"}, \code{"es"},
+    \code{"zh_CN"}, \code{"ar"} or \code{"en"} (regional tags such as
+    \code{"de-AT"} too); \code{NULL} (the default) is English, whatever the
+    session's locale. Numbers keep the point, and \code{"ok"} stays.}
 }
 \value{
 A data.frame with one row per input row and the columns \code{percentB},

@@ -18,6 +18,7 @@
 
 #include "Columns.h"
 #include "engine/rules/CellRules.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
 #include "engine/rules/Summary.h"
@@ -31,6 +32,7 @@
 namespace {
 
 namespace columns = vemra::columns;
+using vemra::rules::Language;
 
 // R's jump was caught inside InR; C++ unwinds before it goes on.
 struct RJump {};
@@ -196,19 +198,34 @@ bool Flag(SEXP x, const char* what) {
 
 // A unit by its name ("mg/dl", "pmol/l") or by its number (0 first, 1
 // second, 2 C-peptide's pmol/l); NULL is the first.
-vemra::rules::ValueUnit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
+vemra::rules::ValueUnit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what,
+                             Language language = Language::English) {
     if (Rf_isNull(x)) return vemra::rules::Unit::First;
     if (IsOneNumber(x)) {
         const double number = Number(x);
         if (number >= 0 && number <= std::numeric_limits<int>::max() && number == std::floor(number))
-            return columns::UnitNumbered(quantity, static_cast<int>(number));
+            return columns::UnitNumbered(quantity, static_cast<int>(number), language);
     }
-    return columns::UnitNamed(quantity, Text(x, what));
+    return columns::UnitNamed(quantity, Text(x, what), language);
 }
 
 // The decimal separator of text columns, "." or ",", as read.csv2 names it.
-char DecimalSeparator(SEXP x) {
-    return columns::DecimalSeparatorNamed(Text(x, "dec"), "dec");
+char DecimalSeparator(SEXP x, Language language) {
+    return columns::DecimalSeparatorNamed(Text(x, "dec"), "dec", language);
+}
+
+// The language of statuses and messages: a tag ("de", "zh_CN"); NULL is English.
+Language LanguageOf(SEXP x) {
+    if (Rf_isNull(x)) return Language::English;
+    return columns::LanguageNamed(Text(x, "lang"));
+}
+
+// The hormone a kind names, or the refusal in the language.
+vemra::rules::Quantity HormoneOf(SEXP kind, Language language) {
+    const std::string kindName = Text(kind, "kind");
+    const auto hormone = columns::HormoneNamed(kindName);
+    if (!hormone) throw columns::ArgumentError(columns::HormoneRefusal(kindName, language));
+    return *hormone;
 }
 
 int Threads(SEXP x) {
@@ -247,21 +264,20 @@ struct ForwardOutput {
 };
 
 void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, ForwardOutput& out) {
-    const std::string kindName = Text(kind, "kind");
-    const auto quantity = columns::HormoneNamed(kindName);
-    if (!quantity)
-        throw columns::ArgumentError("unknown hormone kind '" + kindName + "'; use " + columns::HormoneNames());
+                SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, SEXP lang, ForwardOutput& out) {
+    const Language language = LanguageOf(lang);
+    const vemra::rules::Quantity quantity = HormoneOf(kind, language);
     columns::ForwardSetup setup;
-    setup.hormone = *quantity;
-    setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit");
-    setup.hormoneUnit = Unit(hormoneUnit, *quantity, "hormone_unit");
-    setup.hormoneFactor = Factor(factor, *quantity);
+    setup.language = language;
+    setup.hormone = quantity;
+    setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit", language);
+    setup.hormoneUnit = Unit(hormoneUnit, quantity, "hormone_unit", language);
+    setup.hormoneFactor = Factor(factor, quantity);
     setup.checkRanges = Flag(checkRanges, "check_ranges");
     setup.rounded = Flag(rounded, "rounded");
     setup.threads = Threads(threads);
     setup.stopRequested = InterruptPending;
-    const char separator = DecimalSeparator(dec);
+    const char separator = DecimalSeparator(dec, language);
     std::vector<double> g = Column(glucose, "glucose", separator), h = Column(hormone, "hormone", separator);
     PairRows(g, h, "glucose and hormone");
     const std::size_t n = g.size();
@@ -290,9 +306,10 @@ struct ReverseOutput {
     columns::StatusTable statuses;
 };
 
-void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, ReverseOutput& out) {
+void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, SEXP lang, ReverseOutput& out) {
+    const Language language = LanguageOf(lang);
     const int threadCount = Threads(threads);
-    const char separator = DecimalSeparator(dec);
+    const char separator = DecimalSeparator(dec, language);
     std::vector<double> b = Column(percentB, "percentB", separator), s = Column(percentS, "percentS", separator);
     PairRows(b, s, "percentB and percentS");
     const std::size_t n = b.size();
@@ -301,7 +318,7 @@ void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, ReverseOut
     columns::Reverse(b.data(), s.data(), n, threadCount,
                      {out.values[0].data(), out.values[1].data(), out.values[2].data(), out.values[3].data(),
                       out.code.data(), out.status.data()},
-                     out.statuses, InterruptPending);
+                     out.statuses, InterruptPending, language);
 }
 
 SEXP ReverseList(const ReverseOutput& out) {
@@ -316,13 +333,9 @@ SEXP ReverseList(const ReverseOutput& out) {
 }
 
 // NULL for glucose, else a hormone kind.
-vemra::rules::Quantity QuantityOf(SEXP kind) {
+vemra::rules::Quantity QuantityOf(SEXP kind, Language language = Language::English) {
     if (Rf_isNull(kind)) return vemra::rules::Quantity::Glucose;
-    const std::string kindName = Text(kind, "kind");
-    const auto hormone = columns::HormoneNamed(kindName);
-    if (!hormone)
-        throw columns::ArgumentError("unknown hormone kind '" + kindName + "'; use " + columns::HormoneNames());
-    return *hormone;
+    return HormoneOf(kind, language);
 }
 
 // The texts of a character vector, NA as "".
@@ -404,18 +417,19 @@ SEXP OneInteger(int value) {
 extern "C" {
 
 SEXP vemra_forward_call(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                        SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec) {
+                        SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, SEXP lang) {
     return Entry([&] {
         ForwardOutput out;
-        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, dec, out);
+        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, dec, lang,
+                   out);
         return InR([&] { return ForwardList(out); });
     });
 }
 
-SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec) {
+SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, SEXP lang) {
     return Entry([&] {
         ReverseOutput out;
-        RunReverse(percentB, percentS, threads, dec, out);
+        RunReverse(percentB, percentS, threads, dec, lang, out);
         return InR([&] { return ReverseList(out); });
     });
 }
@@ -423,14 +437,16 @@ SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec) {
 // The number of the unit a column is read in (0, 1, or 2 for C-peptide's
 // pmol/l), by its name and the caller's unit (NULL for none). `kind` NULL
 // asks for glucose.
-SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument) {
+SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument, SEXP lang) {
     return Entry([&] {
+        const Language language = LanguageOf(lang);
         const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit");
         const std::optional<std::string_view> named =
             Rf_isNull(unit) ? std::nullopt : std::optional<std::string_view>(given);
-        const vemra::rules::Quantity quantity = QuantityOf(kind);
+        const vemra::rules::Quantity quantity = QuantityOf(kind, language);
         return OneInteger(vemra::rules::ValueUnitNumber(
-            quantity, columns::ColumnUnit(quantity, Text(header, "column name"), named, Text(argument, "argument"))));
+            quantity,
+            columns::ColumnUnit(quantity, Text(header, "column name"), named, Text(argument, "argument"), language)));
     });
 }
 
@@ -515,9 +531,9 @@ SEXP vemra_record_call(SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP facto
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 10},
-    {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 4},
-    {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 4},
+    {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 11},
+    {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 5},
+    {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 5},
     {"vemra_result_codes_call", reinterpret_cast<DL_FUNC>(&vemra_result_codes_call), 0},
     {"vemra_summary_call", reinterpret_cast<DL_FUNC>(&vemra_summary_call), 5},
     {"vemra_record_call", reinterpret_cast<DL_FUNC>(&vemra_record_call), 4},
