@@ -694,3 +694,75 @@ def test_help_explains_every_argument_range_and_status(function):
                  '"insulin out of range 20-400 pmol/l" (code -102)', '"glucose missing" (code -101)',
                  '"C-peptide not a number" (code -6)', "-7  glucose is 25.2 mmol/l or more"]:
         assert line in text
+
+
+# lang=: statuses and refusals in a language; English without it, whatever the
+# process locale; numbers keep the point. (name, lang, call, status)
+LRI, PDI = "\u2066", "\u2069"
+LANGUAGE_STATUSES = [
+    ("english_without_lang", None, lambda lang: vemra.forward(5.0, 1000.0, lang=lang), "insulin out of range 20-400 pmol/l"),
+    ("english_by_tag", "en", lambda lang: vemra.forward(5.0, 1000.0, lang=lang), "insulin out of range 20-400 pmol/l"),
+    ("de_range", "de", lambda lang: vemra.forward(5.0, 1000.0, lang=lang), "Insulin außerhalb des Bereichs 20-400 pmol/l"),
+    ("de_regional_tag", "de-AT", lambda lang: vemra.forward(None, 60.0, lang=lang), "Glukose fehlt"),
+    ("de_not_a_number", "de", lambda lang: vemra.forward("?", 60.0, lang=lang), "Glukose: keine Zahl"),
+    ("de_censored", "de", lambda lang: vemra.forward(5.0, "<20", lang=lang), "Insulin unterhalb des Messbereichs (<20)"),
+    ("de_mg_dl_bounds_keep_the_point", "de", lambda lang: vemra.forward(600.0, 60.0, glucose_unit="mg/dl", lang=lang),
+     "Glukose außerhalb des Bereichs 54.1-450.4 mg/dl"),
+    ("de_reverse_missing", "de", lambda lang: vemra.reverse(None, 100.0, lang=lang), "%B fehlt"),
+    ("de_ok_stays", "de", lambda lang: vemra.forward(5.0, 60.0, lang=lang), "ok"),
+    ("ar_range_isolated", "ar", lambda lang: vemra.forward(5.0, 1000.0, lang=lang),
+     f"الأنسولين خارج النطاق {LRI}20{PDI}-{LRI}400{PDI} {LRI}pmol/l{PDI}"),
+    ("ar_reverse_not_a_number", "ar", lambda lang: vemra.reverse("?", 100.0, lang=lang), "%B: ليست رقمًا"),
+]
+
+
+@pytest.mark.parametrize("name,lang,call,status", LANGUAGE_STATUSES, ids=[c[0] for c in LANGUAGE_STATUSES])
+def test_statuses_in_a_language(name, lang, call, status):
+    assert call(lang).status == status
+
+
+def test_no_solution_in_a_language_keeps_the_code():
+    def status(lang):
+        return vemra.forward(-1.0, 60.0, check_ranges=False, lang=lang).status
+    assert status("de") == "keine Lösung (Code -6)"
+    assert status("ar") == f"لا يوجد حل (الرمز {LRI}-6{PDI})"
+
+
+def test_calculate_in_a_language_translates_the_statuses_only():
+    frame = pd.DataFrame({"Glucose": [5.0, None, 5.0], "Insulin": [60.0, 60.0, 1000.0]})
+    english, german = vemra.calculate(frame), vemra.calculate(frame, lang="de")
+    assert list(german["status"]) == ["ok", "Glukose fehlt", "Insulin außerhalb des Bereichs 20-400 pmol/l"]
+    for column in ("%B", "%S", "IR"):
+        assert german[column].equals(english[column])
+    assert list(vemra.summary(german)["what"]) == ["%B", "%S", "IR", "Glukose fehlt",
+                                                    "Insulin außerhalb des Bereichs 20-400 pmol/l"]
+
+
+# A wrong argument's message in the language of lang=. (name, call, message)
+LANGUAGE_REFUSALS = [
+    ("de_kind", lambda: vemra.forward(5.0, 60.0, "x", lang="de"),
+     "kind: unbekannte Hormonart 'x'; zulässig sind \"insulin\", \"specific-insulin\" oder \"c-peptide\""),
+    ("ar_kind", lambda: vemra.forward(5.0, 60.0, "x", lang="ar"),
+     "kind: نوع هرمون غير معروف 'x'؛ استخدم \"insulin\", \"specific-insulin\" أو \"c-peptide\""),
+    ("de_unit", lambda: vemra.forward(5.0, 60.0, glucose_unit="mg", lang="de"),
+     "glucose_unit: unbekannte Einheit für Glukose 'mg'; zulässig sind \"mmol/l\" oder \"mg/dl\""),
+    ("ar_column_unit", lambda: vemra.calculate(pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0]}),
+                                               hormone_unit="mg", lang="ar"),
+     "hormone_unit: وحدة الأنسولين غير معروفة 'mg'؛ استخدم \"pmol/l\" أو \"µU/ml\""),
+    ("de_decimal", lambda: vemra.forward(5.0, 60.0, decimal=";", lang="de"),
+     "decimal muss \".\" oder \",\" sein, nicht ';'"),
+    ("unknown_language", lambda: vemra.forward(5.0, 60.0, lang="xx"),
+     "lang: unknown language 'xx'; use \"en\", \"de\", \"fr\", \"es\", \"zh_CN\" or \"ar\""),
+]
+
+
+@pytest.mark.parametrize("name,call,message", LANGUAGE_REFUSALS, ids=[c[0] for c in LANGUAGE_REFUSALS])
+def test_refusals_in_a_language(name, call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_lang_is_a_tag():
+    with pytest.raises(TypeError, match="lang"):
+        vemra.forward(5.0, 60.0, lang=1)
