@@ -330,6 +330,43 @@ def check_help(office, failures):
                        [k >= 2 for k in range(len(arguments))])
 
 
+# The languages of the functions' help in CalcAddIns.xcu, as the host's
+# xml:lang names them, with a word each translation of VEMRA.PERCENTB's
+# description holds (the rules' term for beta-cell function).
+HELP_LANGUAGES = {"en-US": "Beta-cell function", "de": "Betazellfunktion", "fr": "cellules bêta",
+                  "es": "célula beta", "zh-CN": "胰岛β细胞功能", "ar": "وظيفة خلايا بيتا"}
+REGISTRY = "{http://openoffice.org/2001/registry}"
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+
+def check_help_languages(oxt, failures):
+    """Every description and every argument's name and help in CalcAddIns.xcu
+    has a text in each language, and a translation differs from the English."""
+    import xml.etree.ElementTree as ElementTree
+
+    with zipfile.ZipFile(oxt) as package:
+        root = ElementTree.fromstring(package.read("CalcAddIns.xcu"))
+    functions = root.find(f".//node[@{REGISTRY}name='AddInFunctions']")
+
+    def texts(node, name):
+        prop = node.find(f"prop[@{REGISTRY}name='{name}']")
+        return {value.get(XML_LANG): value.text for value in prop.findall("value")}
+
+    for function in functions:
+        key = function.get(f"{REGISTRY}name")
+        description = texts(function, "Description")
+        failures.check(f"{key}: description's languages", sorted(description), sorted(HELP_LANGUAGES))
+        translated = [tag for tag in HELP_LANGUAGES if description.get(tag) != description.get("en-US")]
+        failures.check(f"{key}: description translated", translated, list(HELP_LANGUAGES)[1:])
+        for argument in function.find(f"node[@{REGISTRY}name='Parameters']"):
+            for name in ("DisplayName", "Description"):
+                failures.check(f"{key}.{argument.get(f'{REGISTRY}name')}: {name}'s languages",
+                               sorted(texts(argument, name)), sorted(HELP_LANGUAGES))
+    percent_b = texts(functions.find(f"node[@{REGISTRY}name='percentB']"), "Description")
+    for tag, word in HELP_LANGUAGES.items():
+        failures.check(f"percentB's description in {tag}", word in percent_b.get(tag, ""), True)
+
+
 def picture(profile, folder, output):
     """A sheet with the functions, as a picture: printed to PDF by the office
     without a display, the page's printed part made a picture."""
@@ -482,6 +519,7 @@ def publish(made, folder, name):
 def main(oxt, vemra, output):
     failures = Failures()
     os.makedirs(output, exist_ok=True)
+    check_help_languages(oxt, failures)
     with tempfile.TemporaryDirectory(prefix="vemra-calc-") as folder:
         profile = make_profile(folder, oxt)
         check_sheet(convert(profile, folder, build_sheet()), vemra, failures)

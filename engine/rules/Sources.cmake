@@ -17,6 +17,7 @@ set(VEMRA_RULES_SOURCES
     SheetCells.cpp
     UcumUnits.cpp
     Summary.cpp
+    SheetHelp.cpp
 )
 # The texts in a language: the lookup in the catalogues that po/ compiles and
 # embeds (vemra_catalogues), which a build that compiles it must link.
