@@ -368,9 +368,10 @@ bool Register(CallBack12 host, XlOper12& module, const Function& function, vemra
     if (!help) return false;
     auto translated = [&](auto text) { return Wide(vemra::rules::Translate(language, text)); };
     std::string argumentNames;
-    for (const vemra::rules::SheetArgument& argument : help->arguments)
-        argumentNames += (argumentNames.empty() ? "" : std::string(ArgumentSeparator)) +
-                         std::string(vemra::rules::Translate(language, argument.label));
+    for (const vemra::rules::SheetArgument& argument : help->arguments) {
+        if (!argumentNames.empty()) argumentNames.append(ArgumentSeparator);
+        argumentNames.append(vemra::rules::Translate(language, argument.label));
+    }
     std::vector<std::unique_ptr<HostText>> texts;
     auto text = [&](const std::wstring& t) {
         texts.push_back(std::make_unique<HostText>(t));

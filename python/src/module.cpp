@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Columns.h"
+#include "PackageTexts.h"
 #include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/CellRules.h"
@@ -191,6 +193,35 @@ PyObject* Reverse(PyObject*, PyObject* args) {
         }))
         return nullptr;
     return TextList(statuses);
+}
+
+// The package's own text of a key in a language, with its values: a dict of
+// str to str.
+PyObject* Text(PyObject*, PyObject* args) {
+    const char* key;
+    int languageNumber;
+    PyObject* values;
+    Language language;
+    if (!PyArg_ParseTuple(args, "siO!", &key, &languageNumber, &PyDict_Type, &values) ||
+        !LanguageNumbered(languageNumber, language))
+        return nullptr;
+    std::vector<vemra::rules::TextArgument> arguments;
+    PyObject *name, *value;
+    Py_ssize_t position = 0;
+    while (PyDict_Next(values, &position, &name, &value)) {
+        Py_ssize_t nameSize, valueSize;
+        const char* nameText = PyUnicode_AsUTF8AndSize(name, &nameSize);
+        const char* valueText = nameText ? PyUnicode_AsUTF8AndSize(value, &valueSize) : nullptr;
+        if (!valueText) return nullptr;
+        arguments.push_back({std::string_view(nameText, static_cast<std::size_t>(nameSize)),
+                             std::string_view(valueText, static_cast<std::size_t>(valueSize))});
+    }
+    const std::optional<std::string> text = vemra::columns::PackageText(key, language, arguments);
+    if (!text) {
+        PyErr_Format(PyExc_KeyError, "no text '%s'", key);
+        return nullptr;
+    }
+    return PyUnicode_FromStringAndSize(text->data(), static_cast<Py_ssize_t>(text->size()));
 }
 
 // The number of the language a tag names ("de", "de-AT", "zh_CN").
@@ -511,6 +542,7 @@ PyMethodDef Methods[] = {
     {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
     {"language_named", LanguageNamed, METH_VARARGS, "The number of the language a tag names."},
+    {"text", Text, METH_VARARGS, "The package's own text of a key in a language, with its values."},
     {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
     {"unit_named", UnitNamed, METH_VARARGS, "The number of a unit of a quantity (0, 1; 2 for a scaled unit)."},
     {"unit_texts", UnitTexts, METH_VARARGS, "The texts of a quantity's units, in the order of their numbers."},

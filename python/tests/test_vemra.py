@@ -738,7 +738,8 @@ def test_calculate_in_a_language_translates_the_statuses_only():
                                                     "Insulin außerhalb des Bereichs 20-400 pmol/l"]
 
 
-# A wrong argument's message in the language of lang=. (name, call, message)
+# A wrong argument's message in the language of lang=. (name, call, message);
+# ValueError unless the message is one of TYPE_REFUSALS'.
 LANGUAGE_REFUSALS = [
     ("de_kind", lambda: vemra.forward(5.0, 60.0, "x", lang="de"),
      "kind: unbekannte Hormonart 'x'; zulässig sind \"insulin\", \"specific-insulin\" oder \"c-peptide\""),
@@ -753,12 +754,36 @@ LANGUAGE_REFUSALS = [
      "decimal muss \".\" oder \",\" sein, nicht ';'"),
     ("unknown_language", lambda: vemra.forward(5.0, 60.0, lang="xx"),
      "lang: unknown language 'xx'; use \"en\", \"de\", \"fr\", \"es\", \"zh_CN\" or \"ar\""),
+    ("de_same_column", lambda: vemra.calculate(pd.DataFrame({"G": [5.0]}), "G", "G", lang="de"),
+     "glucose und hormone nennen dieselbe Spalte 'G'; geben Sie jedem eine eigene Spalte"),
+    ("ar_no_column", lambda: vemra.calculate(pd.DataFrame({"G": [5.0]}), "G", "I", lang="ar"),
+     "لا يوجد عمود 'I' في إطار البيانات"),
+    ("de_result_column", lambda: vemra.calculate(pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0], "IR": [1.0]}),
+                                                 lang="de"),
+     "der DataFrame hat bereits die Spalte 'IR'; geben Sie overwrite=True an, um sie zu ersetzen"),
+]
+# (name, call, message) of a wrong type: TypeError.
+TYPE_REFUSALS = [
+    ("de_threads", lambda: vemra.forward(5.0, 60.0, threads=1.5, lang="de"),
+     "threads muss eine ganze Zahl oder None (alle Kerne) sein, nicht 1.5"),
+    ("ar_threads_type", lambda: vemra.reverse(100.0, 100.0, threads="2", lang="ar"),
+     "يجب أن يكون threads عددًا صحيحًا أو None (كل الأنوية)، لا '2'"),
+    ("de_dates", lambda: vemra.forward(np.array(["2020-01-01"], dtype="datetime64[D]"), 60.0, lang="de"),
+     "glucose enthält Datums- oder Zeitangaben (datetime64[D]), die keine Messwerte sind; geben Sie Zahlen oder "
+     "Texte an"),
 ]
 
 
 @pytest.mark.parametrize("name,call,message", LANGUAGE_REFUSALS, ids=[c[0] for c in LANGUAGE_REFUSALS])
 def test_refusals_in_a_language(name, call, message):
     with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("name,call,message", TYPE_REFUSALS, ids=[c[0] for c in TYPE_REFUSALS])
+def test_wrong_types_in_a_language(name, call, message):
+    with pytest.raises(TypeError) as raised:
         call()
     assert str(raised.value) == message
 

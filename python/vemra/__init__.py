@@ -78,9 +78,14 @@ def _is_series(value):
 _TIME_KINDS = "Mm"
 
 
-def _refuse_times(dtype, what):
+def _say(language, key, **values):
+    """The package's text of that key in the language, with its values."""
+    return _vemra.text(key, language, {name: str(value) for name, value in values.items()})
+
+
+def _refuse_times(dtype, what, language):
     if dtype.kind in _TIME_KINDS:
-        raise TypeError(f"{what} holds dates or times ({dtype}), which are no measurements; give numbers or texts")
+        raise TypeError(_say(language, "times", what=what, type=dtype))
 
 
 def _missing_cell(pd):
@@ -91,23 +96,23 @@ def _missing_cell(pd):
     return lambda v: v is np.ma.masked or (not isinstance(v, str) and pd.isna(v) is True)
 
 
-def _column(values, what, decimal):
+def _column(values, what, decimal, language=_ENGLISH):
     """Values as a float64 array: numbers as they are, None, NaN, NA and the
     masked entries of a masked array missing, a text read as vemra batch reads
     a CSV field with `decimal` as its decimal separator. A column of dates or
     times raises TypeError naming `what`."""
     if np.ma.isMaskedArray(values):
         masked = np.ma.getmaskarray(values)
-        return np.where(masked, np.nan, _column(np.ma.getdata(values), what, decimal))
+        return np.where(masked, np.nan, _column(np.ma.getdata(values), what, decimal, language))
     if _is_series(values):
-        _refuse_times(values.dtype, what)
+        _refuse_times(values.dtype, what, language)
         if values.dtype.kind in "fiub":  # also the nullable dtypes, whose NA becomes NaN
             return values.to_numpy(dtype=np.float64, na_value=np.nan)
         values = values.to_numpy()
     if isinstance(values, (list, tuple)) and any(v is np.ma.masked for v in values):
         values = np.asarray(values, dtype=object)  # numbers would take a masked entry for NaN with a warning
     array = np.asarray(values)
-    _refuse_times(array.dtype, what)
+    _refuse_times(array.dtype, what, language)
     if array.dtype.kind in "fiub":
         return np.asarray(array, dtype=np.float64)
     missing = _missing_cell(_pandas())
@@ -117,52 +122,50 @@ def _column(values, what, decimal):
     return out.reshape(array.shape)
 
 
-def _aligned(first, second, names):
+def _aligned(first, second, names, language):
     """Two Series paired by label, as pandas arithmetic pairs them: the union
     of their indexes, with a missing value where one of them lacks a label.
     Anything else is paired by position."""
     if not (_is_series(first) and _is_series(second)) or first.index.equals(second.index):
         return first, second
     if not (first.index.is_unique and second.index.is_unique):
-        raise ValueError(f"{names[0]} and {names[1]} are Series whose indexes differ and repeat labels, so their "
-                         "rows cannot be paired by label; give them the same index")
+        raise ValueError(_say(language, "series_labels", first=names[0], second=names[1]))
     return first.align(second, join="outer")
 
 
-def _rows(columns, names, decimal):
+def _rows(columns, names, decimal, language):
     """The columns broadcast to one shape, then flattened; `names` say what
     each column is, for a refusal."""
-    arrays = [_column(c, name, decimal) for c, name in zip(columns, names)]
+    arrays = [_column(c, name, decimal, language) for c, name in zip(columns, names)]
     try:
         arrays = np.broadcast_arrays(*arrays)
     except ValueError:
         shapes = " and ".join(str(a.shape) for a in arrays)
-        raise ValueError(f"{' and '.join(names)} must have the same shape, or one of them a single value; their "
-                         f"shapes are {shapes}") from None
+        raise ValueError(_say(language, "shapes", names=" and ".join(names), shapes=shapes)) from None
     shape = arrays[0].shape
     return shape, [np.ascontiguousarray(a.ravel()) for a in arrays]
 
 
-def _flag(value, name):
+def _flag(value, name, language=_ENGLISH):
     if not isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be True or False, not {value!r}")
+        raise TypeError(_say(language, "flag", name=name, value=repr(value)))
     return bool(value)
 
 
-def _threads(threads):
+def _threads(threads, language=_ENGLISH):
     if threads is None:
         return 0
     if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, (int, np.integer)):
-        raise TypeError(f"threads must be a whole number or None (every core), not {threads!r}")
+        raise TypeError(_say(language, "threads_type", value=repr(threads)))
     if threads < 1:
-        raise ValueError(f"threads must be a positive whole number or None (every core), not {threads}")
+        raise ValueError(_say(language, "threads_value", value=threads))
     return int(threads)
 
 
 def _decimal(decimal, language=_ENGLISH):
     """The decimal separator of text cells: "." or ","."""
     if not isinstance(decimal, str):
-        raise TypeError(f"decimal must be \".\" or \",\", not {decimal!r}")
+        raise TypeError(_say(language, "decimal_type", value=repr(decimal)))
     _vemra.check_decimal_separator(decimal, language)
     return decimal
 
@@ -173,7 +176,7 @@ def _language(lang):
     if lang is None:
         return _ENGLISH
     if not isinstance(lang, str):
-        raise TypeError(f"lang is a language tag such as \"de\", or None for English, not {lang!r}")
+        raise TypeError(_say(_ENGLISH, "lang_type", value=repr(lang)))
     return _argument("lang", _vemra.language_named, lang)
 
 
@@ -223,23 +226,23 @@ def _check_factor_types(factors, language):
     if _is_number(factors):
         return
     if not isinstance(factors, dict):
-        raise TypeError(f"factors must be a number or a dict of hormone kind to number, not {factors!r}")
+        raise TypeError(_say(language, "factors_type", value=repr(factors)))
     for name, value in factors.items():
         if not isinstance(name, str):
-            raise TypeError(f"factors are keyed by hormone kind, a text, not {name!r}")
+            raise TypeError(_say(language, "factors_key", value=repr(name)))
         _argument("factors", _vemra.hormone_named, name, language)
         if not _is_number(value):
-            raise TypeError(f"factors[{name!r}] must be a number, not {value!r}")
+            raise TypeError(_say(language, "factor_type", name=repr(name), value=repr(value)))
 
 
 def _units(quantity, glucose_unit, hormone_unit, language):
     if not isinstance(glucose_unit, str):
-        raise TypeError(f"glucose_unit is a unit name such as \"mmol/l\" or \"mg/dl\", not {glucose_unit!r}")
+        raise TypeError(_say(language, "glucose_unit_type", value=repr(glucose_unit)))
     g = _argument("glucose_unit", _vemra.unit_named, _GLUCOSE, glucose_unit, language)
     if hormone_unit is None:
         h = 0
     elif not isinstance(hormone_unit, str):
-        raise TypeError(f"hormone_unit is a unit name, or None for the hormone's first unit, not {hormone_unit!r}")
+        raise TypeError(_say(language, "hormone_unit_type", value=repr(hormone_unit)))
     else:
         h = _argument("hormone_unit", _vemra.unit_named, quantity, hormone_unit, language)
     return g, h
@@ -247,7 +250,7 @@ def _units(quantity, glucose_unit, hormone_unit, language):
 
 def _quantity(kind, language=_ENGLISH):
     if not isinstance(kind, str):
-        raise TypeError(f"kind is \"insulin\", \"specific-insulin\" or \"c-peptide\", not {kind!r}")
+        raise TypeError(_say(language, "kind_type", value=repr(kind)))
     return _argument("kind", _vemra.hormone_named, kind, language)
 
 
@@ -255,13 +258,13 @@ def _forward_arrays(glucose, hormone, names, kind, g_unit, h_unit, factors, chec
                     decimal, language):
     quantity = _quantity(kind, language)
     factor = _hormone_factor(kind, factors, language)
-    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal, language))
+    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal, language), language)
     n = g.shape[0]
     percent_b, percent_s, ir = (np.empty(n) for _ in range(3))
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
-    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, _flag(check_ranges, "check_ranges"),
-                           _flag(rounded, "rounded"), _threads(threads), percent_b, percent_s, ir, code, status,
-                           language)
+    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, _flag(check_ranges, "check_ranges", language),
+                           _flag(rounded, "rounded", language), _threads(threads, language), percent_b, percent_s, ir,
+                           code, status, language)
     return shape, percent_b, percent_s, ir, code, _statuses(status, texts, (n,))
 
 
@@ -315,9 +318,9 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     (no text is read as a number there); a wrong value raises ValueError,
     naming the argument and the values it takes.
     """
-    glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"))
-    series = next((v for v in (glucose, hormone) if _is_series(v)), None)
     language = _language(lang)
+    glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"), language)
+    series = next((v for v in (glucose, hormone) if _is_series(v)), None)
     g_unit, h_unit = _units(_quantity(kind, language), glucose_unit, hormone_unit, language)
     shape, percent_b, percent_s, ir, code, status = _forward_arrays(
         glucose, hormone, ("glucose", "hormone"), kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
@@ -362,14 +365,14 @@ def reverse(percent_b, percent_s, *, threads=None, decimal=".", lang=None):
     "%B" and "%S" in the place of the quantities' names). A wrong type raises
     TypeError, a wrong value ValueError.
     """
-    percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"))
-    series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
     language = _language(lang)
-    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal, language))
+    percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"), language)
+    series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
+    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal, language), language)
     n = b.shape[0]
     outputs = [np.empty(n) for _ in range(4)]
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
-    texts = _vemra.reverse(b, s, _threads(threads), *outputs, code, status, language)
+    texts = _vemra.reverse(b, s, _threads(threads, language), *outputs, code, status, language)
     statuses = _statuses(status, texts, (n,))
     if series is not None and len(shape) == 1:
         pd = _pandas()
@@ -432,21 +435,22 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     text (below). An argument of a wrong type raises TypeError; a wrong value
     raises ValueError, naming the argument and the values it takes.
     """
+    language = _language(lang)
     pd = _pandas()
     if pd is None or not isinstance(df, pd.DataFrame):
-        raise TypeError(f"calculate takes a pandas DataFrame, not {type(df).__name__}")
+        raise TypeError(_say(language, "frame_type", type=type(df).__name__))
     for argument, name in (("glucose", glucose), ("hormone", hormone)):
-        _check_column_name(df, argument, name)
+        _check_column_name(df, argument, name, language)
     if glucose == hormone:
-        raise ValueError(f"glucose and hormone name the same column {glucose!r}; give each its own column")
-    _check_result_columns(df, _flag(overwrite, "overwrite"))
-    language = _language(lang)
+        raise ValueError(_say(language, "same_column", name=repr(glucose)))
+    _check_result_columns(df, _flag(overwrite, "overwrite", language), language)
     quantity = _quantity(kind, language)
     glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit, language)
     hormone_unit = _unit_of_column(quantity, hormone, hormone_unit, language)
+    names = (_say(language, "glucose_column", name=repr(glucose)), _say(language, "hormone_column", name=repr(hormone)))
     _, percent_b, percent_s, ir, _, status = _forward_arrays(
-        df[glucose], df[hormone], (f"the glucose column {glucose!r}", f"the hormone column {hormone!r}"), kind,
-        glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal, language)
+        df[glucose], df[hormone], names, kind, glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal,
+        language)
     out = df.copy()
     for name, values in zip(_BATCH_COLUMNS, (percent_b, percent_s, ir, status)):
         out[name] = values
@@ -520,29 +524,28 @@ def _unit_of_column(quantity, column, unit, language):
     (one the rules know), else the first; the two must not disagree."""
     argument = "glucose_unit" if quantity == _GLUCOSE else "hormone_unit"
     if unit is not None and not isinstance(unit, str):
-        raise TypeError(f"{argument} is a unit's name, such as \"mmol/l\", or None, not {unit!r}")
+        raise TypeError(_say(language, "column_unit_type", argument=argument, value=repr(unit)))
     return _argument(argument, _vemra.column_unit, quantity, str(column), unit, argument, language)
 
 
-def _check_column_name(df, argument, name):
+def _check_column_name(df, argument, name, language=_ENGLISH):
     """A column's name that the frame has; a list, an array or a Series is
     no name."""
     try:
         present = name in df.columns
     except TypeError:  # unhashable: no column can have it as its name
-        raise TypeError(f"{argument} is the name of a column, not a {type(name).__name__}") from None
+        raise TypeError(_say(language, "column_name_type", argument=argument, type=type(name).__name__)) from None
     if not present:
-        raise ValueError(f"no column {name!r} in the frame")
+        raise ValueError(_say(language, "no_column", name=repr(name)))
 
 
-def _check_result_columns(df, overwrite):
+def _check_result_columns(df, overwrite, language):
     """Refuses a frame that holds a result column already, unless those are
     to be replaced."""
     present = [name for name in _BATCH_COLUMNS if name in df.columns]
     if present and not overwrite:
-        raise ValueError(f"the frame already has the column{'s' if len(present) > 1 else ''} "
-                         f"{', '.join(map(repr, present))}; give overwrite=True to replace "
-                         f"{'them' if len(present) > 1 else 'it'}")
+        key = "has_result_columns" if len(present) > 1 else "has_result_column"
+        raise ValueError(_say(language, key, columns=", ".join(map(repr, present))))
 
 
 def _rules_help():

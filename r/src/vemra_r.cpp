@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Columns.h"
+#include "PackageTexts.h"
 #include "engine/rules/CellRules.h"
 #include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
@@ -99,10 +100,15 @@ bool InterruptPending() {
     return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE;
 }
 
+// The package's own text of a key in a language, with its values.
+std::string Say(Language language, std::string_view key, std::initializer_list<vemra::rules::TextArgument> values) {
+    return columns::PackageText(key, language, values).value_or(std::string(key));
+}
+
 // A numeric, logical or character column as doubles, a character column
 // read as vemra batch reads CSV fields with the decimal separator; NA is
 // missing either way. Any other kind of vector is refused by its name (`what`).
-std::vector<double> Column(SEXP x, const char* what, char decimalSeparator) {
+std::vector<double> Column(SEXP x, const char* what, char decimalSeparator, Language language) {
     const R_xlen_t n = Rf_xlength(x);
     std::vector<double> values(static_cast<std::size_t>(n));
     switch (TYPEOF(x)) {
@@ -127,8 +133,8 @@ std::vector<double> Column(SEXP x, const char* what, char decimalSeparator) {
             break;
         }
         default:
-            throw columns::ArgumentError(std::string(what) + " is a column of type " + Rf_type2char(TYPEOF(x)) +
-                                         ": give numbers or texts");
+            throw columns::ArgumentError(
+                Say(language, "r_column_type", {{"what", what}, {"type", Rf_type2char(TYPEOF(x))}}));
     }
     return values;
 }
@@ -172,9 +178,9 @@ SEXP NamedList(const char* const* names, const SEXP* items, int count) {
     return list;
 }
 
-std::string Text(SEXP x, const char* what) {
+std::string Text(SEXP x, const char* what, Language language = Language::English) {
     if (TYPEOF(x) != STRSXP || Rf_xlength(x) != 1 || STRING_ELT(x, 0) == NA_STRING)
-        throw columns::ArgumentError(std::string(what) + " must be one text");
+        throw columns::ArgumentError(Say(language, "r_one_text", {{"what", what}}));
     return Utf8(STRING_ELT(x, 0));
 }
 
@@ -190,9 +196,9 @@ double Number(SEXP x) {
 
 // TRUE or FALSE, and nothing else: a text, NA or several values would
 // otherwise switch a check off by accident.
-bool Flag(SEXP x, const char* what) {
+bool Flag(SEXP x, const char* what, Language language) {
     if (TYPEOF(x) != LGLSXP || Rf_xlength(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
-        throw columns::ArgumentError(std::string(what) + " must be TRUE or FALSE");
+        throw columns::ArgumentError(Say(language, "r_true_or_false", {{"what", what}}));
     return LOGICAL(x)[0] != 0;
 }
 
@@ -206,12 +212,12 @@ vemra::rules::ValueUnit Unit(SEXP x, vemra::rules::Quantity quantity, const char
         if (number >= 0 && number <= std::numeric_limits<int>::max() && number == std::floor(number))
             return columns::UnitNumbered(quantity, static_cast<int>(number), language);
     }
-    return columns::UnitNamed(quantity, Text(x, what), language);
+    return columns::UnitNamed(quantity, Text(x, what, language), language);
 }
 
 // The decimal separator of text columns, "." or ",", as read.csv2 names it.
 char DecimalSeparator(SEXP x, Language language) {
-    return columns::DecimalSeparatorNamed(Text(x, "dec"), "dec", language);
+    return columns::DecimalSeparatorNamed(Text(x, "dec", language), "dec", language);
 }
 
 // The language of statuses and messages: a tag ("de", "zh_CN"); NULL is English.
@@ -222,17 +228,17 @@ Language LanguageOf(SEXP x) {
 
 // The hormone a kind names, or the refusal in the language.
 vemra::rules::Quantity HormoneOf(SEXP kind, Language language) {
-    const std::string kindName = Text(kind, "kind");
+    const std::string kindName = Text(kind, "kind", language);
     const auto hormone = columns::HormoneNamed(kindName);
     if (!hormone) throw columns::ArgumentError(columns::HormoneRefusal(kindName, language));
     return *hormone;
 }
 
-int Threads(SEXP x) {
+int Threads(SEXP x, Language language) {
     if (Rf_isNull(x)) return 0;
     const double threads = IsOneNumber(x) ? Number(x) : NAN;
     if (!(threads >= 1) || threads != std::floor(threads) || threads > 1024)
-        throw columns::ArgumentError("threads must be a positive whole number or NULL (every core)");
+        throw columns::ArgumentError(Say(language, "r_threads", {}));
     return static_cast<int>(threads);
 }
 
@@ -247,14 +253,14 @@ double Factor(SEXP x, vemra::rules::Quantity hormone) {
 
 // The two columns with one row each; a column of one value goes with every
 // row of the other.
-void PairRows(std::vector<double>& a, std::vector<double>& b, const char* names) {
+void PairRows(std::vector<double>& a, std::vector<double>& b, const char* names, Language language) {
     if (a.size() == b.size()) return;
     if (a.size() == 1)
         a.assign(b.size(), a[0]);
     else if (b.size() == 1)
         b.assign(a.size(), b[0]);
     else
-        throw columns::ArgumentError(std::string(names) + " must have the same length (or one of them length 1)");
+        throw columns::ArgumentError(Say(language, "r_lengths", {{"names", names}}));
 }
 
 struct ForwardOutput {
@@ -273,13 +279,14 @@ void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP ho
     setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit", language);
     setup.hormoneUnit = Unit(hormoneUnit, quantity, "hormone_unit", language);
     setup.hormoneFactor = Factor(factor, quantity);
-    setup.checkRanges = Flag(checkRanges, "check_ranges");
-    setup.rounded = Flag(rounded, "rounded");
-    setup.threads = Threads(threads);
+    setup.checkRanges = Flag(checkRanges, "check_ranges", language);
+    setup.rounded = Flag(rounded, "rounded", language);
+    setup.threads = Threads(threads, language);
     setup.stopRequested = InterruptPending;
     const char separator = DecimalSeparator(dec, language);
-    std::vector<double> g = Column(glucose, "glucose", separator), h = Column(hormone, "hormone", separator);
-    PairRows(g, h, "glucose and hormone");
+    std::vector<double> g = Column(glucose, "glucose", separator, language),
+                        h = Column(hormone, "hormone", separator, language);
+    PairRows(g, h, "glucose and hormone", language);
     const std::size_t n = g.size();
     out.percentB.resize(n), out.percentS.resize(n), out.ir.resize(n), out.code.resize(n), out.status.resize(n);
     columns::Forward(setup, g.data(), h.data(), n,
@@ -308,10 +315,11 @@ struct ReverseOutput {
 
 void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, SEXP lang, ReverseOutput& out) {
     const Language language = LanguageOf(lang);
-    const int threadCount = Threads(threads);
+    const int threadCount = Threads(threads, language);
     const char separator = DecimalSeparator(dec, language);
-    std::vector<double> b = Column(percentB, "percentB", separator), s = Column(percentS, "percentS", separator);
-    PairRows(b, s, "percentB and percentS");
+    std::vector<double> b = Column(percentB, "percentB", separator, language),
+                        s = Column(percentS, "percentS", separator, language);
+    PairRows(b, s, "percentB and percentS", language);
     const std::size_t n = b.size();
     for (auto& v : out.values) v.resize(n);
     out.code.resize(n), out.status.resize(n);
@@ -440,13 +448,32 @@ SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, SE
 SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument, SEXP lang) {
     return Entry([&] {
         const Language language = LanguageOf(lang);
-        const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit");
+        const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit", language);
         const std::optional<std::string_view> named =
             Rf_isNull(unit) ? std::nullopt : std::optional<std::string_view>(given);
         const vemra::rules::Quantity quantity = QuantityOf(kind, language);
-        return OneInteger(vemra::rules::ValueUnitNumber(
-            quantity,
-            columns::ColumnUnit(quantity, Text(header, "column name"), named, Text(argument, "argument"), language)));
+        return OneInteger(
+            vemra::rules::ValueUnitNumber(quantity, columns::ColumnUnit(quantity, Text(header, "column name", language),
+                                                                        named, Text(argument, "argument"), language)));
+    });
+}
+
+// The package's own text of a key in the language of `lang` (NULL for
+// English), with its values: a named character vector.
+SEXP vemra_text_call(SEXP key, SEXP lang, SEXP values) {
+    return Entry([&] {
+        const Language language = LanguageOf(lang);
+        std::vector<std::string> names, texts;
+        const R_xlen_t n = Rf_isNull(values) ? 0 : Rf_xlength(values);
+        const SEXP valueNames = Rf_getAttrib(values, R_NamesSymbol);
+        for (R_xlen_t k = 0; k < n; ++k) {
+            names.push_back(Utf8(STRING_ELT(valueNames, k)));
+            texts.push_back(Utf8(STRING_ELT(values, k)));
+        }
+        std::vector<vemra::rules::TextArgument> arguments;
+        for (std::size_t k = 0; k < names.size(); ++k) arguments.push_back({names[k], texts[k]});
+        const std::string text = columns::PackageText(Text(key, "key"), language, arguments).value_or(std::string());
+        return InR([&] { return Rf_ScalarString(Rf_mkCharCE(text.c_str(), CE_UTF8)); });
     });
 }
 
@@ -534,6 +561,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 11},
     {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 5},
     {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 5},
+    {"vemra_text_call", reinterpret_cast<DL_FUNC>(&vemra_text_call), 3},
     {"vemra_result_codes_call", reinterpret_cast<DL_FUNC>(&vemra_result_codes_call), 0},
     {"vemra_summary_call", reinterpret_cast<DL_FUNC>(&vemra_summary_call), 5},
     {"vemra_record_call", reinterpret_cast<DL_FUNC>(&vemra_record_call), 4},

@@ -540,6 +540,15 @@ language_refusals <- list(
     list(name = "unknown language", call = quote(vemra_forward(5, 60, lang = "xx")),
          message = "unknown language 'xx'; use \"en\", \"de\", \"fr\", \"es\", \"zh_CN\" or \"ar\"")
 )
+language_refusals <- c(language_refusals, list(
+    list(name = "de overwrite", call = quote(vemra_calculate(data.frame(Glucose = 5, Insulin = 60, IR = 1),
+                                                             lang = "de")),
+         message = "data hat bereits die Spalte 'IR'; geben Sie overwrite = TRUE an, um sie zu ersetzen"),
+    list(name = "ar threads", call = quote(vemra_forward(5, 60, threads = 0, lang = "ar")),
+         message = "\u{064a}\u{062c}\u{0628} \u{0623}\u{0646} \u{064a}\u{0643}\u{0648}\u{0646} threads"),
+    list(name = "de dates", call = quote(vemra_forward(as.Date("2020-01-01"), 60, lang = "de")),
+         message = "glucose enth\u{00e4}lt Datums- oder Zeitangaben (Klasse Date)")
+))
 for (case in language_refusals) {
     test_that(paste("refusals in a language:", case$name), {
         expect_error(eval(case$call), case$message, fixed = TRUE)
