@@ -1,5 +1,6 @@
 #include "engine/rules/Translate.h"
 
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/TranslatedCells.h"
 #include "engine/rules/TranslatedRules.h"
 
 namespace {
@@ -124,6 +126,53 @@ TEST(TranslatedRulesTest, ArabicIsolatesNumbersAndUnits) {
     EXPECT_NE(message->find("\u20663\u2069"), std::string::npos) << *message;
     EXPECT_NE(message->find("\u206625\u2069 \u2066mmol/l\u2069"), std::string::npos) << *message;
     EXPECT_EQ(message->find("{"), std::string::npos) << *message;
+}
+
+// A cell's check in a language: the English one's status and value, its
+// problem in the language; English is the check without a language.
+struct CellLanguageCase {
+    const char* name;
+    double value;
+    vemra::rules::ValueUnit unit;
+    const char* german;
+};
+
+class CheckValueInTest : public testing::TestWithParam<CellLanguageCase> {};
+
+vemra::rules::ColumnUnit CPeptideColumn(vemra::rules::ValueUnit unit) {
+    const vemra::rules::QuantityRule& rule = vemra::rules::RuleFor(Quantity::CPeptide);
+    return {&rule, unit, rule.defaultFactor};
+}
+
+TEST_P(CheckValueInTest, KeepsTheCheckAndTranslatesItsProblem) {
+    const vemra::rules::ColumnUnit column = CPeptideColumn(GetParam().unit);
+    const vemra::rules::CellCheck english = vemra::rules::CheckCellValue(GetParam().value, column, '.', true);
+    const vemra::rules::CellCheck plain = vemra::rules::CheckValueIn(Language::English, GetParam().value, column, true);
+    const vemra::rules::CellCheck german = vemra::rules::CheckValueIn(Language::German, GetParam().value, column, true);
+    EXPECT_EQ(plain.problem, english.problem);
+    EXPECT_EQ(german.status, english.status);
+    EXPECT_EQ(german.firstUnitValue, english.firstUnitValue);
+    EXPECT_EQ(german.problem, GetParam().german);
+}
+
+const CellLanguageCase CellLanguageCases[] = {
+    {"usable", 0.6, Unit::First, ""},
+    {"missing", std::numeric_limits<double>::quiet_NaN(), Unit::First, "C-Peptid fehlt"},
+    {"not_a_number", std::numeric_limits<double>::infinity(), Unit::First, "C-Peptid: keine Zahl"},
+    {"out_of_range", 9.0, Unit::First, "C-Peptid au\u00dferhalb des Bereichs 0.2-3.5 nmol/l"},
+    {"scaled_unit_keeps_the_point", 9000.0, vemra::rules::ValueUnit(Unit::First, -3),
+     "C-Peptid au\u00dferhalb des Bereichs 200-3500 pmol/l"},
+    {"censored", vemra::rules::CensoredMark({vemra::rules::CensoredSide::Below, "<0.1"}), Unit::First,
+     "C-Peptid unterhalb des Messbereichs (<0.1)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statuses, CheckValueInTest, testing::ValuesIn(CellLanguageCases), vemra::test::CaseName());
+
+TEST(CheckValueInArabicTest, IsolatesTheBounds) {
+    const vemra::rules::CellCheck check =
+        vemra::rules::CheckValueIn(Language::Arabic, 9.0, CPeptideColumn(Unit::First), true);
+    EXPECT_NE(check.problem.find("\u20660.2\u2069-\u20663.5\u2069 \u2066nmol/l\u2069"), std::string::npos)
+        << check.problem;
 }
 
 }  // namespace
