@@ -59,6 +59,16 @@ constexpr KeyedText Texts[] = {
     // xgettext:python-brace-format
     {"column_name_type", N_("{argument} is the name of a column, not a {type}")},
     // xgettext:python-brace-format
+    {"summary_type", N_("summary takes a pandas DataFrame, not {type}")},
+    // xgettext:python-brace-format
+    {"summary_columns", N_("the frame has no column {columns}; summary takes what calculate returns")},
+    // xgettext:python-brace-format
+    {"r_summary_type", N_("vemra_summary takes a data.frame, not {value}")},
+    // xgettext:python-brace-format
+    {"r_numeric_column", N_("the column {name} must be numeric, as vemra_calculate gives it")},
+    // TRANSLATORS: what a missing result column is missing from.
+    {"r_results", N_("the results")},
+    // xgettext:python-brace-format
     {"glucose_column", N_("the glucose column {name}")},
     // xgettext:python-brace-format
     {"hormone_column", N_("the hormone column {name}")},

@@ -758,6 +758,8 @@ LANGUAGE_REFUSALS = [
      "glucose und hormone nennen dieselbe Spalte 'G'; geben Sie jedem eine eigene Spalte"),
     ("ar_no_column", lambda: vemra.calculate(pd.DataFrame({"G": [5.0]}), "G", "I", lang="ar"),
      "لا يوجد عمود 'I' في إطار البيانات"),
+    ("ar_summary_columns", lambda: vemra.summary(pd.DataFrame({"%B": [1.0]}), lang="ar"),
+     "لا يحتوي إطار البيانات على العمود '%S', 'IR', 'status'؛ تأخذ summary ما تُرجعه calculate"),
     ("de_result_column", lambda: vemra.calculate(pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0], "IR": [1.0]}),
                                                  lang="de"),
      "der DataFrame hat bereits die Spalte 'IR'; geben Sie overwrite=True an, um sie zu ersetzen"),
@@ -768,6 +770,8 @@ TYPE_REFUSALS = [
      "threads muss eine ganze Zahl oder None (alle Kerne) sein, nicht 1.5"),
     ("ar_threads_type", lambda: vemra.reverse(100.0, 100.0, threads="2", lang="ar"),
      "يجب أن يكون threads عددًا صحيحًا أو None (كل الأنوية)، لا '2'"),
+    ("de_summary_type", lambda: vemra.summary([1, 2], lang="de"),
+     "summary erwartet einen pandas-DataFrame, nicht list"),
     ("de_dates", lambda: vemra.forward(np.array(["2020-01-01"], dtype="datetime64[D]"), 60.0, lang="de"),
      "glucose enthält Datums- oder Zeitangaben (datetime64[D]), die keine Messwerte sind; geben Sie Zahlen oder "
      "Texte an"),

@@ -479,7 +479,7 @@ def _on_record(kind, quantity, glucose_unit, hormone_unit, factors):
     }
 
 
-def summary(frame, group=None):
+def summary(frame, group=None, *, lang=None):
     """The results of calculate summed up as vemra batch --summary sums them
     up, by the same native code, so that both agree to the digit: for "%B",
     "%S" and "IR" over the rows whose status is "ok" (each value as shown,
@@ -492,25 +492,27 @@ def summary(frame, group=None):
         calculate returns it.
     group: None, or the name of a column: one block per value of that column,
         in the order first seen (a missing value is the group "").
+    lang: the language of the messages of a wrong argument (a tag, as for
+        calculate); None is English. The statuses are the frame's own.
 
     Returns a DataFrame with the columns "what" (a measure or a status),
     "measure" (True for %B, %S and IR), "n", "median", "Q1", "Q3", "min" and
     "max", preceded by the group column when there is one.
     """
+    language = _language(lang)
     pd = _pandas()
     if pd is None or not isinstance(frame, pd.DataFrame):
-        raise TypeError(f"summary takes a pandas DataFrame, not {type(frame).__name__}")
+        raise TypeError(_say(language, "summary_type", type=type(frame).__name__))
     missing = [name for name in _BATCH_COLUMNS if name not in frame.columns]
     if missing:
-        raise ValueError(f"the frame has no column {', '.join(map(repr, missing))}; summary takes what calculate "
-                         "returns")
+        raise ValueError(_say(language, "summary_columns", columns=", ".join(map(repr, missing))))
     groups = None
     if group is not None:
-        _check_column_name(frame, "group", group)
+        _check_column_name(frame, "group", group, language)
         absent = _missing_cell(pd)
         groups = ["" if absent(v) else str(v) for v in frame[group].tolist()]
     statuses = ["" if not isinstance(v, str) else v for v in frame["status"].tolist()]
-    values = [np.ascontiguousarray(_column(frame[name], repr(name), ".")) for name in _BATCH_COLUMNS[:3]]
+    values = [np.ascontiguousarray(_column(frame[name], repr(name), ".", language)) for name in _BATCH_COLUMNS[:3]]
     rows = _vemra.summary(groups, statuses, *values)
     columns = ["group", "what", "measure", "n", "median", "Q1", "Q3", "min", "max"]
     table = pd.DataFrame(rows, columns=columns)

@@ -121,18 +121,17 @@ vemra_result_codes <- function() {
     as_frame(.Call(vemra_result_codes_call))
 }
 
-vemra_summary <- function(data, group = NULL) {
-    if (!is.data.frame(data)) stop(sprintf("vemra_summary takes a data.frame, not %s", described(data)))
-    for (name in result_columns) check_column_name(data, name, "the results")
+vemra_summary <- function(data, group = NULL, lang = NULL) {
+    if (!is.data.frame(data)) stop(say(lang, "r_summary_type", value = described(data)))
+    for (name in result_columns) check_column_name(data, name, say(lang, "r_results"), lang)
     groups <- NULL
     if (!is.null(group)) {
-        check_column_name(data, group, "group")
+        check_column_name(data, group, "group", lang)
         groups <- as.character(data[[group]])
     }
     numeric_column <- function(name) {
         x <- data[[name]]
-        if (!is.numeric(x)) stop(sprintf("the column '%s' must be numeric, as vemra_calculate gives it", name),
-                                 call. = FALSE)
+        if (!is.numeric(x)) stop(say(lang, "r_numeric_column", name = sprintf("'%s'", name)), call. = FALSE)
         as.double(x)
     }
     table <- as_frame(.Call(vemra_summary_call, groups, as.character(data[["status"]]), numeric_column("%B"),

@@ -546,6 +546,10 @@ language_refusals <- c(language_refusals, list(
          message = "data hat bereits die Spalte 'IR'; geben Sie overwrite = TRUE an, um sie zu ersetzen"),
     list(name = "ar threads", call = quote(vemra_forward(5, 60, threads = 0, lang = "ar")),
          message = "\u{064a}\u{062c}\u{0628} \u{0623}\u{0646} \u{064a}\u{0643}\u{0648}\u{0646} threads"),
+    list(name = "de summary column", call = quote(vemra_summary(data.frame(`%B` = 1, `%S` = 1, IR = 1,
+                                                                          status = "ok", check.names = FALSE),
+                                                               group = "site", lang = "de")),
+         message = "keine Spalte 'site' in den Daten"),
     list(name = "de dates", call = quote(vemra_forward(as.Date("2020-01-01"), 60, lang = "de")),
          message = "glucose enth\u{00e4}lt Datums- oder Zeitangaben (Klasse Date)")
 ))
