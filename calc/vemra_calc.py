@@ -31,11 +31,16 @@ BAD_ARGUMENT = -100
 VALUE_CODES = frozenset((INPUT_MISSING, INVALID_INPUT, BAD_ARGUMENT))
 OK = 0
 
-# The library for this system: the extension's own, beside this file, else
-# the system's (a system's bundled extension carries none).
+# The library for the system this office runs on: the extension's own, from
+# its lib/ folder, else the system's (a system's bundled extension carries
+# none). One .oxt carries the library of each system it serves.
+WINDOWS_FOLDERS = {8: "windows-x64", 4: "windows-x86"}  # by the size of a pointer
+
+
 def _library_names():
+    """The bundled library's path below the extension, and the system's name."""
     if sys.platform == "win32":
-        return os.path.join("lib", "windows-x64", "vemra.dll"), "vemra.dll"
+        return os.path.join("lib", WINDOWS_FOLDERS[struct.calcsize("P")], "vemra.dll"), "vemra.dll"
     return os.path.join("lib", f"linux-{platform.machine()}", "libvemra.so.1"), "libvemra.so.1"
 
 
