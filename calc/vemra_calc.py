@@ -16,7 +16,10 @@ import unohelper
 from com.sun.star.lang import XServiceInfo, XServiceName
 from org.vemra.sheet import XFunctions
 
-IMPLEMENTATION = "org.vemra.sheet.Functions"
+# Calc names an add-in's function by this name, a dot and the method's name,
+# in capitals, in the files it writes and reads: VEMRA.PERCENTB, the name
+# the function has in the sheet and in Excel, so that one .xlsx works in both.
+IMPLEMENTATION = "VEMRA"
 SERVICES = ("com.sun.star.sheet.AddIn",)
 
 # Calc shows a NaN that carries one of its error numbers as that error.
@@ -280,7 +283,7 @@ class Functions(unohelper.Base, XFunctions, XServiceName, XServiceInfo):
 
     percentB = _forward_output(lambda columns: columns.number(0))
     percentS = _forward_output(lambda columns: columns.number(1))
-    insulinResistance = _forward_output(lambda columns: columns.number(2))
+    ir = _forward_output(lambda columns: columns.number(2))
     status = _forward_output(lambda columns: columns.status())
     glucose = _reverse_output(0)
     insulin = _reverse_output(1)
