@@ -162,8 +162,11 @@ def _numbers(values):
 class Columns:
     """One call's results, row by row, and the shape they are given back in."""
 
+    __slots__ = ("shape", "count", "values", "codes", "statuses", "numbers")
+
     def __init__(self, shape, values, codes, statuses, numbers=None):
         self.shape, self.values, self.codes, self.statuses = shape, values, codes, statuses
+        self.count = shape[0] * shape[1]
         # Rows whose inputs were all numbers: the model refused them (#NUM!)
         # whatever its code, for the reverse has no accepted ranges.
         self.numbers = numbers
@@ -212,7 +215,8 @@ class _OneRow(threading.local):
         self.status = ctypes.create_string_buffer(STATUS_SIZE)
 
     def results(self, outputs, numbers=None):
-        return Columns((1, 1), [[output[0]] for output in self.outputs[:outputs]], [self.code[0]], self.status.raw,
+        status = self.status.value  # up to its end, which is all a status of one row needs
+        return Columns((1, 1), tuple((output[0],) for output in self.outputs[:outputs]), (self.code[0],), status,
                        numbers)
 
 
@@ -311,15 +315,17 @@ def reverse(percent_b, percent_s):
 
 
 class RecentCells:
-    """The last calls' results by their cells, as Calc hands them over: the
-    %S, IR and status of the cells whose %B was just asked for come from
-    here, before any cell is turned into a column. libvemra keeps its own
-    recent calls for every other caller."""
+    """The last calls' results by their cells, as Calc hands them over, up
+    to ROWS rows in all: the %S, IR and status of the cells whose %B was
+    asked for come from here, before any cell is turned into a column, also
+    when Calc computes a whole column of %B first and then one of %S.
+    libvemra keeps its own recent calls for every other caller."""
 
-    SIZE = 8
+    ROWS = 20000
 
     def __init__(self):
         self.calls = collections.OrderedDict()
+        self.rows = 0
 
     def find(self, arguments, calculate):
         try:
@@ -328,8 +334,9 @@ class RecentCells:
             return calculate(*arguments[1:])
         if found is None:
             found = self.calls[arguments] = calculate(*arguments[1:])
-            if len(self.calls) > self.SIZE:
-                self.calls.popitem(last=False)
+            self.rows += found.count
+            while self.rows > self.ROWS and len(self.calls) > 1:
+                self.rows -= self.calls.popitem(last=False)[1].count
         else:
             self.calls.move_to_end(arguments)
         return found
