@@ -326,19 +326,24 @@ class RecentCells:
     def __init__(self):
         self.calls = collections.OrderedDict()
         self.rows = 0
+        self.lock = threading.Lock()  # the calculation runs outside it
 
     def find(self, arguments, calculate):
         try:
-            found = self.calls.get(arguments)
+            with self.lock:
+                found = self.calls.get(arguments)
+                if found is not None:
+                    self.calls.move_to_end(arguments)
+                    return found
         except TypeError:  # a value that cannot be a key is calculated as it comes
             return calculate(*arguments[1:])
-        if found is None:
-            found = self.calls[arguments] = calculate(*arguments[1:])
-            self.rows += found.count
-            while self.rows > self.ROWS and len(self.calls) > 1:
-                self.rows -= self.calls.popitem(last=False)[1].count
-        else:
-            self.calls.move_to_end(arguments)
+        found = calculate(*arguments[1:])
+        with self.lock:
+            if arguments not in self.calls:
+                self.calls[arguments] = found
+                self.rows += found.count
+                while self.rows > self.ROWS and len(self.calls) > 1:
+                    self.rows -= self.calls.popitem(last=False)[1].count
         return found
 
 
