@@ -143,8 +143,10 @@ def _flagged_number(value):
 
 def _cells(values):
     """Numbers and texts of glucose or hormone cells."""
-    numbers = (ctypes.c_double * len(values))()
     texts = (ctypes.c_char_p * len(values))()
+    if all(type(value) is float for value in values):  # the usual column: numbers only
+        return (ctypes.c_double * len(values))(*values), texts
+    numbers = (ctypes.c_double * len(values))()
     for k, value in enumerate(values):
         numbers[k], texts[k] = _cell(value)
     return numbers, texts
@@ -177,7 +179,17 @@ class Columns:
             return ((pick(0),),)
         return tuple(tuple(pick(r * columns + c) for c in range(columns)) for r in range(rows))
 
+    def shaped(self, values):
+        """Values row by row in the call's shape."""
+        rows, columns = self.shape
+        if columns == 1:
+            return tuple((value,) for value in values)
+        return tuple(tuple(values[r * columns:(r + 1) * columns]) for r in range(rows))
+
     def number(self, output):
+        if not any(self.codes):  # every row calculated (OK is 0)
+            return self.shaped(self.values[output][:self.count])
+
         def pick(k):
             code = self.codes[k]
             if code == OK:
