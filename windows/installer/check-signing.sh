@@ -79,6 +79,9 @@ for setup in "$setup64" "$setup32"; do
     [ "$setup" = "$setup64" ] && expected=6
     [ "$(wc -l <<<"$packed")" = "$expected" ] || { echo "$packed"; fail "$(basename "$setup") does not pack $expected programs"; }
     while read -r file; do verify "$file"; done <<<"$packed"
+    # The extension's Windows libraries, signed in the copy the setup carries.
+    python3 "$here/oxt-libraries.py" take "$files/vemra.oxt" "$files/oxt" || fail "cannot unpack $files/vemra.oxt"
+    for dll in "$files"/oxt/windows-x64/vemra.dll "$files"/oxt/windows-x86/vemra.dll; do verify "$dll"; done
 done
 [ "$failed" = 0 ] || fail "see the lines above"
 

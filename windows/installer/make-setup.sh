@@ -17,7 +17,8 @@
 # With VEMRA_SIGN_CERT and VEMRA_SIGN_KEY (a certificate and its private key,
 # for osslsigncode; VEMRA_SIGN_TIMESTAMP optionally names a time-stamping
 # server), every program and library is signed before it is packed (signed
-# copies in DIR/signed/ARCH), the uninstaller as makensis packs it, and then
+# copies in DIR/signed/ARCH; the extension's Windows libraries in a copy of
+# it, DIR/signed/vemra.oxt), the uninstaller as makensis packs it, and then
 # the setups. Without them nothing is signed.
 # Prints the two setup programs' paths as its last two lines (64-bit first).
 # Exit status 77, with the reason, where the toolchain, the cminpack source or
@@ -112,6 +113,17 @@ for arch in x86_64 i686; do
         "$here/sign.sh" "$file" || fail "signing $file"
     done
 done
+
+# The extension's Windows libraries, signed, in a copy of it.
+if [ -n "$signing" ]; then
+    signed_oxt=$out/signed/vemra.oxt
+    python3 "$here/oxt-libraries.py" take "$oxt" "$out/signed/oxt" || fail "cannot take the libraries out of $oxt"
+    for dll in "$out"/signed/oxt/windows-*/vemra.dll; do
+        "$here/sign.sh" "$dll" || fail "signing $dll"
+    done
+    python3 "$here/oxt-libraries.py" put "$oxt" "$out/signed/oxt" "$signed_oxt" || fail "cannot write $signed_oxt"
+    oxt=$signed_oxt
+fi
 
 setup64=$out/VEMRA-$version-setup.exe
 setup32=$out/VEMRA-$version-setup-x86.exe
