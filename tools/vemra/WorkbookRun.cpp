@@ -307,13 +307,20 @@ private:
     bool textDecimalByCell_;
 };
 
+// What a workbook output records of a run beside its rows.
+struct RunRecord {
+    std::vector<std::pair<std::string, std::string>> about;
+    const std::vector<rules::SummaryRow>& summary;
+    std::string groupColumn;  // empty without --group
+};
+
 // Where the results go: CSV text, or an .xlsx workbook.
 class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void Header(const std::vector<std::string>& names) = 0;
     virtual void Write(const OutRow& row) = 0;
-    virtual void Commit(const std::vector<std::pair<std::string, std::string>>& about) = 0;
+    virtual void Commit(const RunRecord& record) = 0;
 };
 
 class CsvSink final : public RowSink {
@@ -353,7 +360,7 @@ public:
         line_.push_back('\n');
         output_.Write(line_);
     }
-    void Commit(const std::vector<std::pair<std::string, std::string>>&) override { output_.Commit(); }
+    void Commit(const RunRecord&) override { output_.Commit(); }
 
 private:
     OutputTarget output_;
@@ -369,8 +376,9 @@ int DecimalsOf(std::string_view result, char decimal) {
 
 class XlsxSink final : public RowSink {
 public:
+    // A forward run's workbook has a Summary sheet.
     XlsxSink(const std::string& path, const Layout& layout, bool fromCsv)
-        : output_(path), layout_(layout), fromCsv_(fromCsv) {}
+        : output_(path, layout.summary), layout_(layout), fromCsv_(fromCsv) {}
     void Header(const std::vector<std::string>& names) override {
         std::size_t k = 0;
         for (; k < names.size(); ++k) output_.WriteHeaderCell(k, names[k]);
@@ -391,8 +399,9 @@ public:
         for (std::size_t k = layout_.headerWidth; k < cells.size(); ++k) WriteInput(column++, k, cells[k]);
         output_.EndRow();
     }
-    void Commit(const std::vector<std::pair<std::string, std::string>>& about) override {
-        output_.WriteAbout(about);
+    void Commit(const RunRecord& record) override {
+        output_.WriteAbout(record.about);
+        output_.WriteSummary(record.summary, record.groupColumn);
         output_.Commit();
     }
 
@@ -582,28 +591,31 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
     RunInOrder<SheetBlock>(
         static_cast<std::size_t>(workers) * BlocksPerWorker, workers, reader,
         [&] { return SheetWorker(header.layout, cache, textDecimalByCell); }, writer);
-    sink.Commit(AboutLines(options, header.layout, header.names, facts, totals));
+    const std::vector<rules::SummaryRow> summary =
+        header.layout.summary ? totals.summary.Table() : std::vector<rules::SummaryRow>{};
+    const std::string groupColumn = header.layout.groupBy ? header.names[*header.layout.groupBy] : std::string();
+    sink.Commit({AboutLines(options, header.layout, header.names, facts, totals), summary, groupColumn});
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
     const std::string read = facts.sheet.empty()
                                  ? std::string()
                                  : "sheet '" + facts.sheet + "', header in row " + std::to_string(facts.headerRow + 1);
     PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), read);
-    if (options.summary)
-        PrintResultSummary(
-            totals, header.layout,
-            header.layout.groupBy ? std::string_view(header.names[*header.layout.groupBy]) : std::string_view{});
+    if (options.summary) PrintResultSummary(summary, header.layout, groupColumn);
     return cli::ExitOk;
 }
 
-std::unique_ptr<RowSink> MakeSink(const BatchOptions& options, const Layout& layout, bool fromCsv) {
-    if (WritesWorkbook(options.output)) return std::make_unique<XlsxSink>(options.output, layout, fromCsv);
-    return std::make_unique<CsvSink>(options.output, layout);
+// A workbook output of a forward run keeps the summary for its Summary sheet,
+// with or without --summary.
+std::unique_ptr<RowSink> MakeSink(const BatchOptions& options, Layout& layout, bool fromCsv) {
+    if (!WritesWorkbook(options.output)) return std::make_unique<CsvSink>(options.output, layout);
+    layout.summary = !layout.reverse;
+    return std::make_unique<XlsxSink>(options.output, layout, fromCsv);
 }
 
 int RunSheet(const BatchOptions& options, const std::string& path, workbook::Format format, RunFacts facts) {
     SheetSource source(path, format, workbook::SheetChoice{options.sheet});
     facts.sheet = source.SheetName();
-    const SheetHeader header = [&] {
+    SheetHeader header = [&] {
         try {
             return FindHeader(options, source);
         } catch (const WorkbookError& error) {
