@@ -256,31 +256,19 @@ public:
         : onRow_(onRow), strings_(strings), styles_(styles) {}
     void HoldAll() { holdAll_ = true; }
 
+    // The cell, to be given a value: a shared string it had is forgotten.
     Cell& At(row_t row, col_t col) {
-        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
-            static_cast<std::uint64_t>(col) >= MostColumns)
-            PastSheetLimits(row, col);
-        const auto index = static_cast<std::uint32_t>(row);
-        if (!started_ || index != current_.row.index) {
-            if (holdAll_ &&
-                ((started_ && index < current_.row.index) || (!held_.empty() && index <= held_.back().row.index))) {
-                late_.push_back({index, static_cast<std::size_t>(col), Cell{}});
-                return late_.back().cell;
-            }
-            if (started_ && index < current_.row.index)
-                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
-                                    " after row " + std::to_string(current_.row.index + 1) + ")");
-            Flush();
-            started_ = true;
-            current_.row.index = index;
-        }
-        const auto column = static_cast<std::size_t>(col);
-        if (current_.row.cells.size() <= column) current_.row.cells.resize(column + 1);
-        Forget(current_.strings, column);
-        return current_.row.cells[column];
+        bool late = false;
+        Cell& cell = Locate(row, col, late);
+        if (!late) Forget(current_.strings, static_cast<std::size_t>(col));
+        return cell;
     }
+    // A format comes before or after the cell's value, and keeps it.
     void SetFormat(row_t row, col_t col, std::size_t xf) {
-        At(row, col);
+        CheckLimits(row, col);
+        if (IsLate(static_cast<std::uint32_t>(row))) return;
+        bool late = false;
+        Locate(row, col, late);
         Forget(current_.formats, static_cast<std::size_t>(col));
         current_.formats.push_back({static_cast<std::uint32_t>(col), xf});
     }
@@ -300,6 +288,38 @@ public:
             held_.push_back(std::move(current_));
         }
         current_ = Pending{};
+    }
+    // The cell in the row in hand, starting the row when it is a new one; a
+    // cell of a row handed over before is kept apart (`late`) until the end.
+    Cell& Locate(row_t row, col_t col, bool& late) {
+        CheckLimits(row, col);
+        const auto index = static_cast<std::uint32_t>(row);
+        if (!started_ || index != current_.row.index) {
+            if (IsLate(index)) {
+                late_.push_back({index, static_cast<std::size_t>(col), Cell{}});
+                late = true;
+                return late_.back().cell;
+            }
+            if (started_ && index < current_.row.index)
+                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
+                                    " after row " + std::to_string(current_.row.index + 1) + ")");
+            Flush();
+            started_ = true;
+            current_.row.index = index;
+        }
+        const auto column = static_cast<std::size_t>(col);
+        if (current_.row.cells.size() <= column) current_.row.cells.resize(column + 1);
+        return current_.row.cells[column];
+    }
+    static void CheckLimits(row_t row, col_t col) {
+        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
+            static_cast<std::uint64_t>(col) >= MostColumns)
+            PastSheetLimits(row, col);
+    }
+    // A cell of a row before the one in hand, or of one held back.
+    bool IsLate(std::uint32_t index) const {
+        return holdAll_ &&
+               ((started_ && index < current_.row.index) || (!held_.empty() && index <= held_.back().row.index));
     }
     // At the end of the file: every row held back.
     void Finish() {
