@@ -73,11 +73,14 @@ public:
     virtual bool Next(Row& row) = 0;
 };
 
-// The sheet read on a thread of its own; at most QueuedRows rows wait.
+// The sheet read on a thread of its own; rows are handed over in chunks,
+// so that the two threads meet once for many rows, and at most QueuedRows
+// rows wait.
 class SheetSource final : public RowSource {
 public:
     SheetSource(const std::string& path, workbook::Format format, const workbook::SheetChoice& sheet) {
         thread_ = std::thread([this, path, format, sheet] {
+            std::vector<Row> chunk;
             try {
                 workbook::ReadSheet(
                     path, format, sheet,
@@ -86,7 +89,12 @@ public:
                         sheetName_ = name;
                         changed_.notify_all();
                     },
-                    [this](Row& row) { Push(row); });
+                    [&](Row& row) {
+                        chunk.push_back(std::move(row));
+                        row = Row{};
+                        if (chunk.size() == ChunkRows) Push(chunk);
+                    });
+                Push(chunk);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 error_ = std::current_exception();
@@ -106,15 +114,19 @@ public:
     }
 
     bool Next(Row& row) override {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !rows_.empty() || ended_; });
-        if (rows_.empty()) {
-            if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-            return false;
+        if (taken_ == chunk_.size()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !chunks_.empty() || ended_; });
+            if (chunks_.empty()) {
+                if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+                return false;
+            }
+            chunk_ = std::move(chunks_.front());
+            chunks_.pop_front();
+            taken_ = 0;
+            changed_.notify_all();
         }
-        row = std::move(rows_.front());
-        rows_.pop_front();
-        changed_.notify_all();
+        row = std::move(chunk_[taken_++]);
         return true;
     }
     // The sheet's name, once the reader has chosen it (or failed).
@@ -126,19 +138,24 @@ public:
     }
 
 private:
+    static constexpr std::size_t ChunkRows = 256;
     struct Abandoned {};
-    void Push(Row& row) {
+    void Push(std::vector<Row>& chunk) {
+        if (chunk.empty()) return;
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return rows_.size() < QueuedRows || abandoned_; });
+        changed_.wait(lock, [&] { return chunks_.size() * ChunkRows < QueuedRows || abandoned_; });
         if (abandoned_) throw Abandoned{};
-        rows_.push_back(std::move(row));
-        row = Row{};
+        chunks_.push_back(std::move(chunk));
+        chunk = {};
+        chunk.reserve(ChunkRows);
         changed_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Row> rows_;
+    std::deque<std::vector<Row>> chunks_;
+    std::vector<Row> chunk_;  // the reading side's chunk in hand
+    std::size_t taken_ = 0;
     std::string sheetName_;
     std::exception_ptr error_;
     bool ended_ = false;

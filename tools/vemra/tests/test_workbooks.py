@@ -108,6 +108,20 @@ def test_calc_workbook_gives_the_csv_runs_results(lab, fmt):
             assert got[patient] == lab["csv_results"][patient], patient
 
 
+@pytest.mark.parametrize("fmt", ["xlsx", "ods"])
+def test_rows_of_formulas_alone_come_in_their_place(lab, tmp_path, fmt):
+    """The import filters hand formula results over after the sheet: a row
+    that has nothing else is put back where it belongs."""
+    source = tmp_path / "formulas.csv"
+    source.write_text("ID,Glucose,Insulin\nA,5,60\n,=4+1,=50+10\nC,5.2,70\n,=5.2,=70\n", encoding="utf-8")
+    book = calc_convert(source, fmt, tmp_path, lab["profile"], "CSV:44,34,76,1,,0,false,true,true")
+    result = run([str(book)])
+    assert result.returncode == 0, result.stderr
+    rows = read_csv_output(result.stdout)
+    assert [row[1:] for row in rows[1:]] == [["5", "60", "102.8", "89.2", "1.1", "ok"]] * 2 + [
+        ["5.2", "70", "105.6", "75.9", "1.3", "ok"]] * 2
+
+
 def test_summary_of_a_workbook_is_the_csv_runs(lab, tmp_path):
     plain = tmp_path / "plain.csv"
     plain.write_text(PLAIN_CSV, encoding="utf-8")
