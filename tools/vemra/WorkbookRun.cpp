@@ -338,6 +338,8 @@ public:
     virtual void Header(const std::vector<std::string>& names) = 0;
     virtual void Write(const OutRow& row) = 0;
     virtual void Commit(const RunRecord& record) = 0;
+    // Whether Commit writes the record of the run (which reads the input again for its checksum).
+    virtual bool KeepsRecord() const { return false; }
 };
 
 class CsvSink final : public RowSink {
@@ -355,9 +357,10 @@ public:
         }
         line_.push_back('\n');
         output_.Write(line_);
-    }
-    void Write(const OutRow& out) override {
         line_.clear();
+    }
+    // Lines go out many at a time: a write for each row would cost more than the row.
+    void Write(const OutRow& out) override {
         const std::vector<Cell>& cells = out.row.cells;
         for (std::size_t k = 0; k < layout_.headerWidth; ++k) {
             if (k) line_.push_back(',');
@@ -375,14 +378,21 @@ public:
             csv::AppendField(line_, workbook::CellText(cells[k]), ',');
         }
         line_.push_back('\n');
-        output_.Write(line_);
+        if (line_.size() >= FlushBytes) {
+            output_.Write(line_);
+            line_.clear();
+        }
     }
-    void Commit(const RunRecord&) override { output_.Commit(); }
+    void Commit(const RunRecord&) override {
+        output_.Write(line_);
+        output_.Commit();
+    }
 
 private:
     OutputTarget output_;
     const Layout& layout_;
-    std::string line_;
+    static constexpr std::size_t FlushBytes = 1 << 16;
+    std::string line_;  // lines not yet written
 };
 
 // Decimals of a result text such as "102.8".
@@ -416,6 +426,7 @@ public:
         for (std::size_t k = layout_.headerWidth; k < cells.size(); ++k) WriteInput(column++, k, cells[k]);
         output_.EndRow();
     }
+    bool KeepsRecord() const override { return true; }
     void Commit(const RunRecord& record) override {
         output_.WriteAbout(record.about);
         output_.WriteSummary(record.summary, record.groupColumn);
@@ -611,7 +622,9 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
     const std::vector<rules::SummaryRow> summary =
         header.layout.summary ? totals.summary.Table() : std::vector<rules::SummaryRow>{};
     const std::string groupColumn = header.layout.groupBy ? header.names[*header.layout.groupBy] : std::string();
-    sink.Commit({AboutLines(options, header.layout, header.names, facts, totals), summary, groupColumn});
+    RunRecord record{{}, summary, groupColumn};
+    if (sink.KeepsRecord()) record.about = AboutLines(options, header.layout, header.names, facts, totals);
+    sink.Commit(record);
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
     const std::string read = facts.sheet.empty()
                                  ? std::string()
