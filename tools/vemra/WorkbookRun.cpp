@@ -96,7 +96,9 @@ public:
                     });
                 Push(chunk);
             } catch (...) {
+                // The rows read before the error come first, as they would one by one.
                 std::lock_guard lock(mutex_);
+                if (!chunk.empty()) chunks_.push_back(std::move(chunk));
                 error_ = std::current_exception();
             }
             std::lock_guard lock(mutex_);
