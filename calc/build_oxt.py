@@ -20,7 +20,7 @@ import zipfile
 from xml.sax.saxutils import escape
 
 IDENTIFIER = "org.vemra.calc"
-SERVICE = "org.vemra.sheet.Functions"
+SERVICE = "VEMRA"  # the component's name, which makes the functions' names in files
 
 FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 

@@ -24,15 +24,14 @@ namespace {
 using vemra::columns::StatusTable;
 using vemra::rules::Language;
 
-// The language a call's number names (its place in rules::Languages());
+// The language a call's number names (its value as rules::Language);
 // ValueError for another number.
 bool LanguageNumbered(int number, Language& language) {
-    const auto languages = vemra::rules::Languages();
-    if (number < 0 || static_cast<std::size_t>(number) >= languages.size()) {
+    if (number < 0 || number > static_cast<int>(Language::Pseudo)) {
         PyErr_SetString(PyExc_ValueError, "unknown language");
         return false;
     }
-    language = languages[static_cast<std::size_t>(number)];
+    language = static_cast<Language>(number);
     return true;
 }
 
@@ -229,11 +228,7 @@ PyObject* LanguageNamed(PyObject*, PyObject* args) {
     const char* tag;
     if (!PyArg_ParseTuple(args, "s", &tag)) return nullptr;
     try {
-        const Language language = vemra::columns::LanguageNamed(tag);
-        const auto languages = vemra::rules::Languages();
-        long number = 0;
-        while (languages[static_cast<std::size_t>(number)] != language) ++number;
-        return PyLong_FromLong(number);
+        return PyLong_FromLong(static_cast<long>(vemra::columns::LanguageNamed(tag)));
     } catch (const vemra::columns::ArgumentError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
