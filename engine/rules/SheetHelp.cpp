@@ -39,8 +39,7 @@ constexpr SheetFunction Functions[] = {
     // xgettext:no-c-format
     {"percentS", "VEMRA.PERCENTS", N_("Insulin sensitivity %S from fasting glucose and a hormone"), ForwardArguments},
     // xgettext:no-c-format
-    {"ir", "VEMRA.IR", N_("Insulin resistance IR = 100 / %S from fasting glucose and a hormone"),
-     ForwardArguments},
+    {"ir", "VEMRA.IR", N_("Insulin resistance IR = 100 / %S from fasting glucose and a hormone"), ForwardArguments},
     // xgettext:no-c-format
     {"status", "VEMRA.STATUS", N_("\"ok\", or why the same arguments give no %B and %S"), ForwardArguments},
     // xgettext:no-c-format
