@@ -4,6 +4,7 @@
 #include "app/core/ProgramInfo.h"
 #include "app/core/WindowTexts.h"
 #include "engine/rules/FormatText.h"
+#include "windows/calculator/FitTexts.h"
 #include "windows/calculator/Resources.h"
 #include "windows/calculator/UserLanguage.h"
 #include "windows/calculator/WideText.h"
@@ -151,6 +152,7 @@ PreferencesDialog::PreferencesDialog(HINSTANCE instance, HWND owner, app::Settin
                         Widen(app::Translated(language_, app::FactorBoxNames[i])).c_str());
         if (rules::IsRightToLeft(language_)) KeepNumbersLeftToRight(GetDlgItem(dialog_, FactorBoxes[i]));
     }
+    WidenToFitCaptions(dialog_);
 }
 
 void PreferencesDialog::Show() {
@@ -241,8 +243,9 @@ AboutDialog::AboutDialog(HINSTANCE instance, HWND owner, rules::Language languag
     font.lfWeight = FW_BOLD;
     titleFont_ = CreateFontIndirectW(&font);
     SetWindowFont(GetDlgItem(dialog_, IDC_ABOUT_LBLTITLE), titleFont_, FALSE);
-    // The texts are the maker's and the build's, and the fonts the
-    // system's: a line may wrap, at any resolution.
+    // The texts are the maker's, the build's and the language's, and the
+    // fonts the system's: a line may wrap, at any resolution.
+    WidenToFitCaptions(dialog_);
     SizeLabelsToText(dialog_, IDOK);
 }
 

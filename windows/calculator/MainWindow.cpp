@@ -2,6 +2,7 @@
 
 #include "app/com/ComCalculation.h"
 #include "app/core/WindowTexts.h"
+#include "windows/calculator/FitTexts.h"
 #include "windows/calculator/PrintPicture.h"
 #include "windows/calculator/Resources.h"
 #include "windows/calculator/UserLanguage.h"
@@ -229,6 +230,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             calculator_ = std::make_unique<app::Calculator>(
                 settings_, profile_, *this, &app::CreateRegisteredCalculation, separator, supportEmail_, language_);
             calculator_->Load();
+            WidenToFitCaptions(dialog_);
             SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_GLUCOSE)), TRUE);
             PostMessageW(dialog_, WindowOpened, 0, 0);
             return FALSE;  // the focus is set

@@ -2,7 +2,7 @@
 
 #include "windows/calculator/WideText.h"
 
-#include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace vemra::windows {
@@ -50,9 +50,10 @@ HWND CreateDialogIn(rules::Language language, HINSTANCE instance, int templateId
     const void* designed = loaded ? LockResource(loaded) : nullptr;
     const DWORD bytes = found ? SizeofResource(instance, found) : 0;
     if (!designed || bytes < sizeof(ExtendedTemplateHead)) return nullptr;
-    // The template is read-only: a copy with the mirrored layout.
-    std::vector<DWORD> copy((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
-    std::memcpy(copy.data(), designed, bytes);
+    // The template is read-only: a copy with the mirrored layout (the heap
+    // aligns it as a template must be).
+    const auto* first = static_cast<const BYTE*>(designed);
+    std::vector<BYTE> copy(first, first + bytes);
     auto* head = reinterpret_cast<ExtendedTemplateHead*>(copy.data());
     if (head->signature != ExtendedSignature) return nullptr;
     head->exStyle |= WS_EX_LAYOUTRTL;

@@ -321,6 +321,40 @@ wait_calculator
 run_wine reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null || fail "reg add failed"
 scenario comma.drive
 
+# ---- The user's language --------------------------------------------------------
+# Wine takes the user's interface language from the locale of its process
+# (LC_ALL here), which the system must have (`make deps` makes them). The
+# driver runs in the same locale, so that it measures texts with the fonts
+# the calculator draws them in.
+language_scenario() { # LOCALE SCRIPT
+    timeout 300 env LC_ALL="$1" "$wine" "$program" >"$tmp/calculator.log" 2>&1 &
+    calculator_pid=$!
+    LC_ALL=$1 drive "$2"
+    wait_calculator
+}
+for locale in de_DE es_ES fr_FR zh_CN ar_EG; do
+    locale -a | grep -qix "$locale.utf-\?8" || fail "the system has no locale $locale.UTF-8 (make deps makes it)"
+done
+language_scenario es_ES.UTF-8 spanish.drive
+for locale in C de_DE es_ES fr_FR zh_CN ar_EG; do
+    language_scenario "$locale.UTF-8" language-fit.drive
+done
+echo "Every caption fits its control, and every message box the screen, in English, German, Spanish, French, Chinese and Arabic"
+# The Arabic windows' pictures, kept in the build folder; the target
+# windows-screenshots copies them into docs/.
+timeout 300 env LC_ALL=ar_EG.UTF-8 "$wine" "$program" >"$tmp/calculator.log" 2>&1 &
+calculator_pid=$!
+for window in main preferences about; do
+    LC_ALL=ar_EG.UTF-8 drive "arabic-$window.drive"
+    geometry=$(tail -n2 <<<"$driven" | head -n1)
+    [[ $geometry =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || fail "the driver gave no window rectangle ('$geometry')"
+    import -window root -crop "$geometry" +repage "$work/windows-calculator-ar-$window.png" ||
+        fail "import cannot take the picture"
+done
+LC_ALL=ar_EG.UTF-8 drive arabic-close.drive
+wait_calculator
+echo "Arabic pictures: $work/windows-calculator-ar-{main,preferences,about}.png"
+
 if [ -n "$setup" ]; then library='C:\Program Files\VEMRA\VEMRACore.dll'; else library='C:\VEMRA-test\VEMRACore.dll'; fi
 run_wine reg delete 'HKCU\Control Panel\International' /v sDecimal /f >/dev/null || fail "reg delete failed"
 run_wine regsvr32 /s /u "$library" || fail "regsvr32 /u $library failed"
