@@ -362,8 +362,8 @@ BOOL CALLBACK FindText(HWND control, LPARAM state) {
 
 BOOL CALLBACK CheckCaption(HWND control, LPARAM state) {
     if (const auto misfit = CaptionMisfit(control))
-        reinterpret_cast<CaptionCheck*>(state)->misfits.push_back(
-            "control " + std::to_string(GetDlgCtrlID(control)) + " " + Shown(TextOf(control)) + " " + *misfit);
+        reinterpret_cast<CaptionCheck*>(state)->misfits.push_back("control " + std::to_string(GetDlgCtrlID(control)) +
+                                                                  " " + Shown(TextOf(control)) + " " + *misfit);
     return TRUE;
 }
 
