@@ -2,7 +2,10 @@
 
 #include "windows/calculator/WideText.h"
 
+#include <shellapi.h>
+
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 namespace vemra::windows {
@@ -39,6 +42,16 @@ std::vector<std::string> PreferredUiLanguages() {
 
 rules::Language UserLanguage() {
     return rules::ChooseLanguage(PreferredUiLanguages());
+}
+
+rules::Language ProgramLanguage(LPCWSTR commandLine) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    std::vector<std::string> chosen;
+    for (int i = 0; arguments && i + 1 < count; ++i)
+        if (std::wstring_view(arguments[i]) == L"--lang") chosen = {Narrow(arguments[i + 1])};
+    if (arguments) LocalFree(arguments);
+    return chosen.empty() ? UserLanguage() : rules::ChooseLanguage(chosen);
 }
 
 HWND CreateDialogIn(rules::Language language, HINSTANCE instance, int templateId, HWND owner, DLGPROC procedure,

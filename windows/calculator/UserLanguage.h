@@ -19,6 +19,11 @@ std::vector<std::string> PreferredUiLanguages();
 // The first of them that the program speaks; English when none is.
 rules::Language UserLanguage();
 
+// The language of the program's command line, "--lang TAG" (as the
+// command-line program takes it; "qps-ploc" is the pseudo-language), else
+// the user's.
+rules::Language ProgramLanguage(LPCWSTR commandLine);
+
 // A modeless dialog made from its template, laid out right to left
 // (mirrored, children included) where the language is written so.
 HWND CreateDialogIn(rules::Language language, HINSTANCE instance, int templateId, HWND owner, DLGPROC procedure,

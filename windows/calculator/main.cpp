@@ -14,7 +14,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
-    const vemra::rules::Language language = vemra::windows::UserLanguage();
+    const vemra::rules::Language language = vemra::windows::ProgramLanguage(GetCommandLineW());
     vemra::app::Settings settings;
     vemra::windows::ProfileFile profile(vemra::windows::UserSettingsPath(), language);
     vemra::windows::MainWindow window(instance, settings, profile, vemra::app::SupportEmail, language);

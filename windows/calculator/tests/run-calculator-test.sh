@@ -326,10 +326,12 @@ scenario comma.drive
 # (LC_ALL here), which the system must have (`make deps` makes them). The
 # driver runs in the same locale, so that it measures texts with the fonts
 # the calculator draws them in.
-language_scenario() { # LOCALE SCRIPT
-    timeout 300 env LC_ALL="$1" "$wine" "$program" >"$tmp/calculator.log" 2>&1 &
+language_scenario() { # LOCALE SCRIPT [CALCULATOR ARGUMENTS]
+    local locale=$1 script=$2
+    shift 2
+    timeout 300 env LC_ALL="$locale" "$wine" "$program" "$@" >"$tmp/calculator.log" 2>&1 &
     calculator_pid=$!
-    LC_ALL=$1 drive "$2"
+    LC_ALL=$locale drive "$script"
     wait_calculator
 }
 for locale in de_DE es_ES fr_FR zh_CN ar_EG; do
@@ -339,7 +341,10 @@ language_scenario es_ES.UTF-8 spanish.drive
 for locale in C de_DE es_ES fr_FR zh_CN ar_EG; do
     language_scenario "$locale.UTF-8" language-fit.drive
 done
-echo "Every caption fits its control, and every message box the screen, in English, German, Spanish, French, Chinese and Arabic"
+# The pseudo-language, 40 % longer than English, which only the command line
+# chooses.
+language_scenario C.UTF-8 language-fit.drive --lang qps-ploc
+echo "Every caption fits its control, and every message box the screen, in English, German, Spanish, French, Chinese, Arabic and the pseudo-language"
 # The Arabic windows' pictures, kept in the build folder; the target
 # windows-screenshots copies them into docs/.
 timeout 300 env LC_ALL=ar_EG.UTF-8 "$wine" "$program" >"$tmp/calculator.log" 2>&1 &
