@@ -172,7 +172,6 @@ public:
     void ReleaseCalculation();
 
     char32_t Separator() const { return separator_; }
-    rules::Language Language() const { return language_; }
     int HormoneSelected() const { return hormone_; }
 
 private:
