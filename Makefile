@@ -8,9 +8,10 @@ PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 # The tests' npm packages, each tree pinned by its lock file: the page's
 # accessibility check and the FHIR service's validator (npm's package `fhir`).
 NPM_TREES  := web/tests fhir/tests/validator
-# The system locales of the languages, for the tests that start programs
-# in a user's language (the Windows calculator under Wine).
-LOCALES    := de_DE fr_FR es_ES zh_CN ar_EG
+# The system locales of the languages, and of one the programs do not
+# speak, for the tests that start programs in a user's language (the Windows
+# calculator under Wine).
+LOCALES    := de_DE fr_FR es_ES zh_CN ar_EG ja_JP
 
 .PHONY: all deps configure build test run clean windows package
 

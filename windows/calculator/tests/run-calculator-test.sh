@@ -194,6 +194,7 @@ wait_calculator() {
 script_path() { local doubled=${1//\\/\\\\}; printf '%s' "$doubled" | sed 's/[\\&|]/\\&/g'; }
 drive() { # SCRIPT
     sed -e "s/@VERSION@/$version/g" -e "s|@PROGRAM@|\"$(script_path "$program")\"|g" \
+        -e "s|@CALCULATE@|\"$(script_path "${calculate_caption:-}")\"|g" \
         -e "s|@SETTINGS@|\"$(script_path "$windows_user_ini")\"|g" "$here/$1" |
         timeout 180 "$wine" 'C:\VEMRA-test\vemra_driver.exe' 2>/dev/null |
         tr -d '\r' >"$tmp/driver.out"
@@ -334,16 +335,20 @@ language_scenario() { # LOCALE SCRIPT [CALCULATOR ARGUMENTS]
     LC_ALL=$locale drive "$script"
     wait_calculator
 }
-for locale in de_DE es_ES fr_FR zh_CN ar_EG; do
+for locale in de_DE es_ES fr_FR zh_CN ar_EG ja_JP; do
     locale -a | grep -qix "$locale.utf-\?8" || fail "the system has no locale $locale.UTF-8 (make deps makes it)"
 done
 language_scenario es_ES.UTF-8 spanish.drive
-for locale in C de_DE es_ES fr_FR zh_CN ar_EG; do
-    language_scenario "$locale.UTF-8" language-fit.drive
+# Each user's language, by its Calculate button; Japanese, which the
+# calculator does not speak, gives English.
+declare -A calculate_captions=([C]='&Calculate' [de_DE]='Be&rechnen' [es_ES]='&Calcular' [fr_FR]='&Calculer'
+                               [zh_CN]='计算(&C)' [ar_EG]='&حساب' [ja_JP]='&Calculate')
+for locale in C de_DE es_ES fr_FR zh_CN ar_EG ja_JP; do
+    calculate_caption=${calculate_captions[$locale]} language_scenario "$locale.UTF-8" language-fit.drive
 done
 # The pseudo-language, 40 % longer than English, which only the command line
 # chooses.
-language_scenario C.UTF-8 language-fit.drive --lang qps-ploc
+calculate_caption='&Ƈȧŀƈŭŀȧŧḗ····' language_scenario C.UTF-8 language-fit.drive --lang qps-ploc
 echo "Every caption fits its control, and every message box the screen, in English, German, Spanish, French, Chinese, Arabic and the pseudo-language"
 # The Arabic windows' pictures, kept in the build folder; the target
 # windows-screenshots copies them into docs/.
