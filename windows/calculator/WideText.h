@@ -12,9 +12,9 @@
 namespace vemra::windows {
 
 // The core's texts isolate numbers and units in right-to-left text
-// (U+2066 ... U+2069). Older systems' text drawing, and Wine's, show an
-// isolate mark as a missing glyph; the left-to-right embedding (U+202A ...
-// U+202C), which every version knows, keeps them in order the same way.
+// (U+2066 ... U+2069). Wine's text drawing shows an isolate mark as a
+// missing glyph; the left-to-right embedding (U+202A ... U+202C), which
+// every system's text drawing knows, keeps them in order the same way.
 inline std::wstring Widen(std::string_view text) {
     std::u16string wide = text::Utf16FromUtf8(text);
     for (char16_t& unit : wide) {
