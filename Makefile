@@ -8,9 +8,10 @@ PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 # The tests' npm packages, each tree pinned by its lock file: the page's
 # accessibility check and the FHIR service's validator (npm's package `fhir`).
 NPM_TREES  := web/tests fhir/tests/validator
-# The system locales that tests run programs under (the XLL's help under Wine,
-# which takes the user's language from the locale).
-TEST_LOCALES := es_ES ar_EG
+# The system locales of the languages, and of one the programs do not
+# speak, for the tests that start programs in a user's language (the Windows
+# calculator and the XLL's help under Wine).
+LOCALES    := de_DE fr_FR es_ES zh_CN ar_EG ja_JP
 
 .PHONY: all deps configure build test run clean windows package
 
@@ -37,9 +38,9 @@ deps:
 	        echo "Installing the test packages of $$tree"; \
 	        npm ci --prefix $$tree --no-audit --no-fund --silent || exit 1; }; \
 	done
-	@for locale in $(TEST_LOCALES); do \
-	    locale -a | grep -qx "$$locale.utf8" || { echo "Creating the locale $$locale.UTF-8"; \
-	        $(SUDO) localedef -i $$locale -c -f UTF-8 $$locale.UTF-8; }; \
+	@for locale in $(LOCALES); do \
+	    locale -a 2>/dev/null | grep -qix "$$locale.utf-\?8" || { \
+	        echo "Making the locale $$locale.UTF-8"; $(SUDO) localedef -i $$locale -f UTF-8 $$locale.UTF-8 || exit 1; }; \
 	done
 	@cmake/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
 	    echo "Fetching the cminpack source package into third_party/cminpack"; \

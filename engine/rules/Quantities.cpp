@@ -19,21 +19,17 @@ std::string FactorText(double factor, std::string_view decimalSeparator) {
 
 std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator) {
     const FactorSpan& span = FactorSpanOf(quantity);
-    // xgettext:python-brace-format
-    return FormatText(N_("from {lowest} to {highest}"), {{"lowest", FactorText(span.lowest, decimalSeparator)},
-                                                         {"highest", FactorText(span.highest, decimalSeparator)}});
+    return FormatText(FactorSpanPattern, {{"lowest", FactorText(span.lowest, decimalSeparator)},
+                                          {"highest", FactorText(span.highest, decimalSeparator)}});
 }
 
 std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
-    // xgettext:python-brace-format
-    return FormatText(N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the "
-                         "usual value is {usual}"),
-                      {{"quantity", rule.batchName},
-                       {"span", FactorSpanText(quantity, decimalSeparator)},
-                       {"first", rule.firstUnit},
-                       {"second", rule.secondUnit},
-                       {"usual", FactorText(rule.defaultFactor, decimalSeparator)}});
+    return FormatText(FactorRefusalPattern, {{"quantity", rule.batchName},
+                                             {"span", FactorSpanText(quantity, decimalSeparator)},
+                                             {"first", rule.firstUnit},
+                                             {"second", rule.secondUnit},
+                                             {"usual", FactorText(rule.defaultFactor, decimalSeparator)}});
 }
 
 std::vector<NamedValueUnit> ValueUnitsOf(Quantity quantity) {

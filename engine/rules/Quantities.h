@@ -217,6 +217,14 @@ constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
     return factor >= span.lowest && factor <= span.highest;  // NaN fails both
 }
 
+// The patterns of the span and the refusal below.
+// xgettext:python-brace-format
+inline constexpr std::string_view FactorSpanPattern = N_("from {lowest} to {highest}");
+// xgettext:python-brace-format
+inline constexpr std::string_view FactorRefusalPattern =
+    N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the usual value is "
+       "{usual}");
+
 // "from 2.315 to 20.835": a quantity's span as the texts that name it write
 // it, with `decimalSeparator`.
 std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator = ".");
