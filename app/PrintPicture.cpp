@@ -1,6 +1,7 @@
 #include "app/PrintPicture.h"
 
 #include "app/QtText.h"
+#include "engine/rules/FormatText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,8 +77,12 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
     return painter.end();
 }
 
-DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder, PrinterFinder findPrinter)
-    : messages_(messages), fallbackFolder_(std::move(fallbackFolder)), findPrinter_(std::move(findPrinter)) {}
+DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder, PrinterFinder findPrinter,
+                               rules::Language language)
+    : messages_(messages),
+      fallbackFolder_(std::move(fallbackFolder)),
+      findPrinter_(std::move(findPrinter)),
+      language_(language) {}
 
 QString DesktopPrinter::DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -102,8 +107,7 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
     }
 
     const std::string title = AppTitle;
-    const QString why =
-        hadPrinter ? QStringLiteral("The page could not be printed.") : QStringLiteral("No printer is available.");
+    const std::string_view why = Translated(language_, hadPrinter ? PageNotPrintedText : NoPrinterText);
     bool saved = false;
     QString path;
     if (QDir().mkpath(fallbackFolder_)) {
@@ -115,13 +119,14 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
         saved = PrintFittedPicture(pdf, picture) && QFileInfo(path).size() > 0;
     }
     if (saved) {
-        messages_.Show(parent, Message{ToUtf8(why + QStringLiteral(" The page was saved as a PDF file instead:\r\n") +
-                                              QDir::toNativeSeparators(path)),
-                                       MessageButtons::Ok, MessageIcon::None, title});
+        const std::string said = rules::FormatText(Translated(language_, SavedAsPdfPattern), {{"reason", why}});
+        messages_.Show(parent, Message{said + "\r\n" + ToUtf8(QDir::toNativeSeparators(path)), MessageButtons::Ok,
+                                       MessageIcon::None, title});
     } else {
         if (!path.isEmpty()) QFile::remove(path);
-        messages_.Show(parent, Message{ToUtf8(why + QStringLiteral(" The page could not be saved as a PDF file in ") +
-                                              QDir::toNativeSeparators(fallbackFolder_) + QStringLiteral(" either.")),
+        const std::string folder = rules::IsolatedFor(language_, ToUtf8(QDir::toNativeSeparators(fallbackFolder_)));
+        messages_.Show(parent, Message{rules::FormatText(Translated(language_, NotSavedAsPdfPattern),
+                                                         {{"reason", why}, {"folder", folder}}),
                                        MessageButtons::Ok, MessageIcon::Exclamation, title});
     }
 }
