@@ -4,7 +4,6 @@
 #include "app/core/Messages.h"
 #include "app/core/ProgramInfo.h"
 #include "app/QtText.h"
-#include "engine/rules/FormatText.h"
 #include "app/TwipLayout.h"
 
 #include <QLabel>
@@ -129,13 +128,9 @@ FrmAbout::FrmAbout(QWidget* owner, rules::Language language) : QDialog(owner), l
 }
 
 void FrmAbout::Retranslate() {
-    const auto named = [this](const char* pattern) {
-        return FromUtf8(rules::FormatText(Translated(language_, pattern), {{"program", AppTitle}}));
-    };
-    setAccessibleName(named(AboutWindowName));
-    picIcon->setAccessibleName(named(AboutPictureName));
-    lblVersion->setText(FromUtf8(rules::FormatText(Translated(language_, VersionLine),
-                                                   {{"version", rules::IsolatedFor(language_, ProgramVersion)}})));
+    setAccessibleName(FromUtf8(ProgramNamed(language_, AboutWindowName)));
+    picIcon->setAccessibleName(FromUtf8(ProgramNamed(language_, AboutPictureName)));
+    lblVersion->setText(FromUtf8(VersionText(language_, ProgramVersion)));
     BtnClose->setText(FromUtf8(Translated(language_, CloseCaption)));
 }
 

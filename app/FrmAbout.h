@@ -1,7 +1,7 @@
 // The About window: title, version, maker and icon, closed with Enter or Esc.
 #pragma once
 
-#include "engine/rules/Language.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -7,7 +7,7 @@
 #include "app/core/CalculationObject.h"
 #include "app/core/Calculator.h"
 #include "app/core/Settings.h"
-#include "engine/rules/Language.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QDialog>
 #include <QPointer>

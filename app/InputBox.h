@@ -3,7 +3,7 @@
 // core's rule for typed characters, held by a validator.
 #pragma once
 
-#include "engine/rules/LocaleNumbers.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QValidator>
 #include <optional>

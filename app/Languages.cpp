@@ -40,12 +40,7 @@ char32_t RegionalDecimalSeparator() {
 }  // namespace
 
 rules::LocaleNumbers NumbersOf(rules::Language language) {
-    rules::LocaleNumbers numbers = rules::NumbersOf(rules::LanguageTag(language));
-    if (language != rules::Language::English) return numbers;
-    numbers.decimalMark = RegionalDecimalSeparator();
-    // A comma as the mark groups with the point, as the languages that write one do.
-    numbers.groupSeparator = rules::OtherDecimalMark(numbers.decimalMark).value_or(numbers.groupSeparator);
-    return numbers;
+    return WindowNumbers(language, RegionalDecimalSeparator());
 }
 
 std::unique_ptr<QTranslator> InstallQtTranslator(QCoreApplication& application, rules::Language language) {

@@ -3,8 +3,7 @@
 // direction of writing.
 #pragma once
 
-#include "engine/rules/Language.h"
-#include "engine/rules/LocaleNumbers.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QStringList>
 #include <QTranslator>

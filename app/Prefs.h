@@ -4,8 +4,7 @@
 #include "app/Seams.h"
 #include "app/core/Preferences.h"
 #include "app/core/Settings.h"
-#include "engine/rules/Language.h"
-#include "engine/rules/LocaleNumbers.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QDialog>
 #include <array>

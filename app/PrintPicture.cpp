@@ -1,7 +1,6 @@
 #include "app/PrintPicture.h"
 
 #include "app/QtText.h"
-#include "engine/rules/FormatText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,7 +106,6 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
     }
 
     const std::string title = AppTitle;
-    const std::string_view why = Translated(language_, hadPrinter ? PageNotPrintedText : NoPrinterText);
     bool saved = false;
     QString path;
     if (QDir().mkpath(fallbackFolder_)) {
@@ -119,15 +117,13 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
         saved = PrintFittedPicture(pdf, picture) && QFileInfo(path).size() > 0;
     }
     if (saved) {
-        const std::string said = rules::FormatText(Translated(language_, SavedAsPdfPattern), {{"reason", why}});
-        messages_.Show(parent, Message{said + "\r\n" + ToUtf8(QDir::toNativeSeparators(path)), MessageButtons::Ok,
-                                       MessageIcon::None, title});
+        messages_.Show(parent, Message{SavedAsPdfText(language_, hadPrinter, ToUtf8(QDir::toNativeSeparators(path))),
+                                       MessageButtons::Ok, MessageIcon::None, title});
     } else {
         if (!path.isEmpty()) QFile::remove(path);
-        const std::string folder = rules::IsolatedFor(language_, ToUtf8(QDir::toNativeSeparators(fallbackFolder_)));
-        messages_.Show(parent, Message{rules::FormatText(Translated(language_, NotSavedAsPdfPattern),
-                                                         {{"reason", why}, {"folder", folder}}),
-                                       MessageButtons::Ok, MessageIcon::Exclamation, title});
+        messages_.Show(
+            parent, Message{NotSavedAsPdfText(language_, hadPrinter, ToUtf8(QDir::toNativeSeparators(fallbackFolder_))),
+                            MessageButtons::Ok, MessageIcon::Exclamation, title});
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/Seams.h"
 #include "app/core/PageFit.h"
-#include "engine/rules/Language.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QPrinterInfo>
 #include <QSizeF>

@@ -281,12 +281,14 @@ void Calculator::GlucoseUnitsClick(rules::Unit unit) {
     ClearOutputs();
     const std::string text = view_.Text(Box::Glucose);
     const double factor = settings_.GlucoseConv;
-    const std::optional<double> value = text.empty() ? std::nullopt : ReadLeadingBoxNumber(text);
+    const std::optional<double> read = text.empty() ? std::nullopt : ReadLeadingBoxNumber(text);
+    const bool convertible = read.has_value();
+    const double value = read.value_or(0.0);
     if (unit == rules::Unit::Second) {
-        if (settings_.SIGlucose && value) ShowConverted(Box::Glucose, *value / factor, 0);
+        if (settings_.SIGlucose && convertible) ShowConverted(Box::Glucose, value / factor, 0);
         settings_.SIGlucose = false;
     } else {
-        if (!settings_.SIGlucose && value) ShowConverted(Box::Glucose, *value * factor, 1);
+        if (!settings_.SIGlucose && convertible) ShowConverted(Box::Glucose, value * factor, 1);
         settings_.SIGlucose = true;
     }
     Save();
@@ -299,12 +301,14 @@ void Calculator::HormoneUnitsClick(rules::Unit unit) {
         bool& firstUnit = settings_.*quantity.firstUnitFlag;
         const double factor = settings_.*quantity.factor;
         const std::string text = view_.Text(Box::HormoneValue);
-        const std::optional<double> value = text.empty() ? std::nullopt : ReadLeadingBoxNumber(text);
+        const std::optional<double> read = text.empty() ? std::nullopt : ReadLeadingBoxNumber(text);
+        const bool convertible = read.has_value();
+        const double value = read.value_or(0.0);
         if (unit == rules::Unit::Second) {
-            if (firstUnit && value) ShowConverted(Box::HormoneValue, *value / factor, 1);
+            if (firstUnit && convertible) ShowConverted(Box::HormoneValue, value / factor, 1);
             firstUnit = false;
         } else {
-            if (!firstUnit && value) ShowConverted(Box::HormoneValue, *value * factor, 1);
+            if (!firstUnit && convertible) ShowConverted(Box::HormoneValue, value * factor, 1);
             firstUnit = true;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/rules/Translate.h"
@@ -47,6 +48,11 @@ inline constexpr const char* AboutPictureName = N_("{program} picture");
 // xgettext:python-brace-format
 inline constexpr const char* VersionLine = N_("Version {version}");
 inline constexpr const char* CloseCaption = N_("Close");
+
+// The About window's pattern with the program's name, and its version line,
+// in a language.
+std::string ProgramNamed(rules::Language language, std::string_view pattern);
+std::string VersionText(rules::Language language, std::string_view version);
 
 // The caption of the named control in a window's table; empty when the
 // table has none.

@@ -83,6 +83,12 @@ std::string ReportRecipient(rules::Language language, std::string_view supportEm
 std::string ErrorReport(rules::Language language, std::string_view attempted, const RunError& error,
                         std::string_view supportEmail);
 
+// What Print says in a language when the page went to the PDF file at
+// `path` instead of a printer, or could not go to `folder` either;
+// `hadPrinter` tells why: a printer that failed, or none.
+std::string SavedAsPdfText(rules::Language language, bool hadPrinter, std::string_view path);
+std::string NotSavedAsPdfText(rules::Language language, bool hadPrinter, std::string_view folder);
+
 // A message's or caption's text in a language: its translation, or the text.
 std::string_view Translated(rules::Language language, std::string_view text);
 
