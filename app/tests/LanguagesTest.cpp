@@ -147,6 +147,17 @@ TEST_F(LanguageTest, ArabicInputTakesArabicIndicDigitsAndRefusesGroupedNumbers) 
     EXPECT_EQ(ui.HormoneValue->text(), QString());
 }
 
+TEST_F(LanguageTest, CopyWritesTheLabelsInTheLanguageAndTheNumbersAsShown) {
+    UseLanguage(Language::German);
+    const auto window = OpenWindow();
+    const MainControls ui(*window);
+    ui.Calculate(QStringLiteral("5,5"), QStringLiteral("60"));
+    QTest::mouseClick(ui.BtnCopy, Qt::LeftButton);
+    EXPECT_EQ(clipboard_.text.toStdString(),
+              "Plasmaglukose\t5,5\tmmol/l\r\nInsulin\t60\tpmol/l\r\n"
+              "VEMRA %B\t102,8\r\nVEMRA %S\t89,2\r\nVEMRA IR\t1,1\r\n");
+}
+
 TEST_F(LanguageTest, GermanPreferencesReadTheCommaAndRefuseAGroupedFactor) {
     UseLanguage(Language::German);
     const auto window = OpenWindow();
