@@ -70,7 +70,7 @@ FrmVemra::FrmVemra(Settings& settings, SettingsProfile& profile, WindowServices 
     CreateControls();
     calculator_ = std::make_unique<Calculator>(settings_, profile_, static_cast<CalculatorView&>(*this),
                                                services_.createCalculation, services_.language,
-                                               NumbersOf(services_.language), SupportEmail);
+                                               WindowNumbers(services_.language), SupportEmail);
     for (QLineEdit* box : {Glucose, HormoneValue}) box->setValidator(new InputValidator(*calculator_->Numbers(), box));
     calculator_->Load();
     ConnectControls();

@@ -39,7 +39,7 @@ char32_t RegionalDecimalSeparator() {
 
 }  // namespace
 
-rules::LocaleNumbers NumbersOf(rules::Language language) {
+rules::LocaleNumbers WindowNumbers(rules::Language language) {
     return WindowNumbers(language, RegionalDecimalSeparator());
 }
 

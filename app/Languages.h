@@ -24,7 +24,7 @@ rules::Language LanguageOf(const QStringList& preferred);
 // How the window writes and reads numbers in the language: the language's
 // mark and digits; in English the decimal separator of the user's regional
 // format (QLocale), as the window has always taken it, with ASCII digits.
-rules::LocaleNumbers NumbersOf(rules::Language language);
+rules::LocaleNumbers WindowNumbers(rules::Language language);
 
 // Qt's own texts in the language, from its qtbase catalogue where the
 // system has one (none for English); kept installed while it lives.

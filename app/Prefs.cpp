@@ -26,7 +26,7 @@ Prefs::Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& message
       profile_(profile),
       messages_(messages),
       language_(language),
-      numbers_(NumbersOf(language)) {
+      numbers_(WindowNumbers(language)) {
     setObjectName(QStringLiteral("Prefs"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

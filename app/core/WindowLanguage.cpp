@@ -5,7 +5,7 @@
 namespace vemra::app {
 
 rules::LocaleNumbers WindowNumbers(rules::Language language, char32_t regionalSeparator) {
-    rules::LocaleNumbers numbers = rules::NumbersOf(rules::LanguageTag(language));
+    rules::LocaleNumbers numbers = rules::NumbersOf(language);
     if (language != rules::Language::English) return numbers;
     numbers.decimalMark = regionalSeparator;
     // With a comma as the mark the point groups, as in the languages that

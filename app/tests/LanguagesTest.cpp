@@ -25,6 +25,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <algorithm>
 
 namespace vemra::app::fakes {
 namespace {
@@ -162,11 +163,11 @@ TEST_F(LanguageTest, GermanPreferencesReadTheCommaAndRefuseAGroupedFactor) {
     UseLanguage(Language::German);
     const auto window = OpenWindow();
     Prefs prefs(settings_, profile_, messages_, Language::German, window.get());
-    const FactorTexts defaults = DefaultFactorTexts(NumbersOf(Language::German));
+    const FactorTexts defaults = DefaultFactorTexts(WindowNumbers(Language::German));
     EXPECT_EQ(defaults[0], "6,945");
     // "6.945" is how a German writes six thousand nine hundred and forty-five.
-    const auto refusal =
-        AcceptFactors(Language::German, {"6.945", "6,85", "0,333"}, NumbersOf(Language::German), settings_, profile_);
+    const auto refusal = AcceptFactors(Language::German, {"6.945", "6,85", "0,333"}, WindowNumbers(Language::German),
+                                       settings_, profile_);
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->hormone, HormoneInsulin);
     EXPECT_NE(refusal->message.text.find("Umrechnungsfaktor"), std::string::npos) << refusal->message.text;
@@ -275,7 +276,7 @@ TEST_F(LanguageTest, FitCheckSeesACaptionCutShort) {
 // What the calculator says at its longest in the language, besides what the
 // window says when asked to calculate out of range.
 std::vector<Message> LongestMessages(Language language, Settings& settings, SettingsProfile& profile) {
-    const rules::LocaleNumbers numbers = NumbersOf(language);
+    const rules::LocaleNumbers numbers = WindowNumbers(language);
     std::vector<Message> said;
     const std::vector<ResetFactor> everyFactor = {{"InsConv", rules::Quantity::Insulin, 1000.0},
                                                   {"SpecInsConv", rules::Quantity::SpecificInsulin, 0.001},
@@ -322,10 +323,62 @@ TEST_P(FitTest, EveryTextFitsItsControlAndNoMessageIsWiderThanTheScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FitTest, ::testing::ValuesIn(rules::Languages()),
+// Every language users read, and the pseudo-language, whose texts are the
+// longest.
+std::vector<Language> DrawnLanguages() {
+    std::vector<Language> drawn(rules::Languages().begin(), rules::Languages().end());
+    drawn.push_back(Language::Pseudo);
+    return drawn;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FitTest, ::testing::ValuesIn(DrawnLanguages()),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return std::string(rules::LanguageTag(info.param));
                          });
+
+// The pseudo-language writes every catalogue text in accented letters: a text
+// still in plain ASCII was written by the window itself.
+TEST_F(LanguageTest, EveryTextOfThePseudoWindowsComesFromTheCatalogue) {
+    UseLanguage(Language::Pseudo);
+    const auto window = OpenWindow();
+    Prefs prefs(settings_, profile_, messages_, Language::Pseudo, window.get());
+    FrmAbout about(window.get(), Language::Pseudo);
+    const auto isAscii = [](const QString& text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    QStringList plain;
+    for (QWidget* shown :
+         {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(&prefs), static_cast<QWidget*>(&about)}) {
+        const QString title = shown->windowTitle();
+        if (!title.isEmpty() && isAscii(title) && title != QStringLiteral("VEMRA2 Calculator"))
+            plain << shown->objectName() + QStringLiteral(" title: ") + title;
+        for (QWidget* widget : shown->findChildren<QWidget*>()) {
+            if (widget->window() != shown) continue;
+            QStringList texts{widget->accessibleName()};
+            if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
+            if (auto* group = qobject_cast<QGroupBox*>(widget)) texts << group->title();
+            if (auto* combo = qobject_cast<QComboBox*>(widget))
+                for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+            for (const QString& text : texts)
+                if (!text.isEmpty() && isAscii(text)) plain << widget->objectName() + QStringLiteral(": ") + text;
+        }
+    }
+    // Units, the model's names and what the build says of the program.
+    const QStringList expected = {
+        QStringLiteral("GlucoseUnits0: mmol/l"),
+        QStringLiteral("GlucoseUnits1: mg/dl"),
+        QStringLiteral("HormoneUnits0: pmol/l"),
+        QStringLiteral("PercentB: %B"),
+        QStringLiteral("PercentS: %S"),
+        QStringLiteral("VEMRAIR: IR"),
+        QStringLiteral("Label6: nmol/l = 1 ng/ml"),
+        QStringLiteral("lblTitle: VEMRA Calculator"),
+        QStringLiteral("lblDescription: ") + QString::fromUtf8(LegalNotice),
+        QStringLiteral("Label1: ") + QString::fromUtf8(MakerName),
+    };
+    EXPECT_EQ(plain.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
 
 }  // namespace
 }  // namespace vemra::app::fakes

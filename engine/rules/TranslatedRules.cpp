@@ -35,8 +35,8 @@ std::optional<std::string> RangeMessage(Language language, Quantity quantity, Un
     if (!bounds) return std::nullopt;
     return FormatText(Translate(language, RangeMessagePattern),
                       {{"quantity", Translate(language, RuleFor(quantity).rangeName)},
-                       {"low", IsolatedIn(InLocaleNumerals(bounds->lower, numbers), numbers)},
-                       {"high", IsolatedIn(InLocaleNumerals(bounds->upper, numbers), numbers)},
+                       {"low", IsolatedFor(language, InLocaleNumerals(bounds->lower, numbers))},
+                       {"high", IsolatedFor(language, InLocaleNumerals(bounds->upper, numbers))},
                        {"unit", IsolatedFor(language, UnitText(RuleFor(quantity), unit))}});
 }
 
