@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 
 namespace vemra::app {
 
@@ -121,6 +122,12 @@ FrmAbout::FrmAbout(QWidget* owner, rules::Language language) : QDialog(owner), l
     twips.Place(BtnClose, {1192, 1320, 1260, 345});
     Retranslate();  // before the layout, which measures the texts
     twips.Apply(this, ClientTwips);
+
+    // The texts line up at the reading side, whatever script each is in:
+    // the program's name and the maker's in Latin letters too.
+    for (QLabel* text : {lblTitle, lblVersion, lblDescription, MakerLabel, WebAddressLabel})
+        text->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute |
+                           Qt::AlignVCenter);
 
     // Default button for Enter; the dialog's own Esc handling hides it too.
     BtnClose->setDefault(true);
