@@ -46,7 +46,6 @@ public:
 
     // Sets every text of the window from the core, in the window's language.
     void Retranslate();
-    rules::Language Language() const { return services_.language; }
     static void SelectAllText(QLineEdit* box);
 
     // The commands behind the buttons.

@@ -188,7 +188,6 @@ public:
     void ReleaseCalculation();
 
     char32_t Separator() const { return separator_; }
-    rules::Language Language() const { return language_; }
     // The language's numbers; nothing for a calculator of a separator.
     const rules::LocaleNumbers* Numbers() const { return numbers_ ? &*numbers_ : nullptr; }
     int HormoneSelected() const { return hormone_; }
