@@ -167,8 +167,7 @@ std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset,
     if (reset.empty()) return std::nullopt;
     const std::string mark = Utf8(separator);
     return ResetFactorsNoticeFrom(
-        language, reset,
-        [&](double factor) { return rules::IsolatedFor(language, rules::FactorText(factor, mark)); },
+        language, reset, [&](double factor) { return rules::IsolatedFor(language, rules::FactorText(factor, mark)); },
         [&](rules::Quantity quantity) { return rules::FactorSpanText(language, quantity, mark); });
 }
 

@@ -11,13 +11,6 @@
 
 namespace vemra::rules {
 
-// xgettext:python-brace-format
-const std::string_view FactorSpanPattern = N_("from {lowest} to {highest}");
-const std::string_view FactorRefusalPattern =
-    // xgettext:python-brace-format
-    N_("The conversion factor for {quantity} must be a number {span} "
-       "({first} per {second}); the usual value is {usual}");
-
 std::string FactorText(double factor, std::string_view decimalSeparator) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, factor).ptr;

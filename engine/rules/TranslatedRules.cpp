@@ -7,6 +7,28 @@
 #include "engine/rules/Translate.h"
 
 namespace vemra::rules {
+namespace {
+
+// A quantity's span and its refusal in the language, each factor written by
+// `write`.
+template <class WriteFactor>
+std::string FactorSpanWith(Language language, Quantity quantity, WriteFactor write) {
+    const FactorSpan& span = FactorSpanOf(quantity);
+    return FormatText(Translate(language, FactorSpanPattern),
+                      {{"lowest", write(span.lowest)}, {"highest", write(span.highest)}});
+}
+
+template <class WriteFactor>
+std::string FactorRefusalWith(Language language, Quantity quantity, WriteFactor write) {
+    const QuantityRule& rule = RuleFor(quantity);
+    return FormatText(Translate(language, FactorRefusalPattern), {{"quantity", Translate(language, rule.batchName)},
+                                                                  {"span", FactorSpanWith(language, quantity, write)},
+                                                                  {"first", IsolatedFor(language, rule.firstUnit)},
+                                                                  {"second", IsolatedFor(language, rule.secondUnit)},
+                                                                  {"usual", write(rule.defaultFactor)}});
+}
+
+}  // namespace
 
 std::string ResultText(Language language, int code) {
     // A code with a text of its own before a composed one, as in English.
@@ -45,20 +67,11 @@ std::string FactorText(Language language, double factor, const LocaleNumbers& nu
 }
 
 std::string FactorSpanText(Language language, Quantity quantity, const LocaleNumbers& numbers) {
-    const FactorSpan& span = FactorSpanOf(quantity);
-    return FormatText(Translate(language, FactorSpanPattern),
-                      {{"lowest", FactorText(language, span.lowest, numbers)},
-                       {"highest", FactorText(language, span.highest, numbers)}});
+    return FactorSpanWith(language, quantity, [&](double f) { return FactorText(language, f, numbers); });
 }
 
 std::string FactorRefusal(Language language, Quantity quantity, const LocaleNumbers& numbers) {
-    const QuantityRule& rule = RuleFor(quantity);
-    return FormatText(Translate(language, FactorRefusalPattern),
-                      {{"quantity", Translate(language, rule.batchName)},
-                       {"span", FactorSpanText(language, quantity, numbers)},
-                       {"first", IsolatedFor(language, rule.firstUnit)},
-                       {"second", IsolatedFor(language, rule.secondUnit)},
-                       {"usual", FactorText(language, rule.defaultFactor, numbers)}});
+    return FactorRefusalWith(language, quantity, [&](double f) { return FactorText(language, f, numbers); });
 }
 
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value) {
@@ -68,20 +81,13 @@ std::string CensoredStatus(Language language, std::string_view quantityName, con
 }
 
 std::string FactorSpanText(Language language, Quantity quantity, std::string_view decimalSeparator) {
-    const FactorSpan& span = FactorSpanOf(quantity);
-    return FormatText(Translate(language, FactorSpanPattern),
-                      {{"lowest", IsolatedFor(language, FactorText(span.lowest, decimalSeparator))},
-                       {"highest", IsolatedFor(language, FactorText(span.highest, decimalSeparator))}});
+    return FactorSpanWith(language, quantity,
+                          [&](double f) { return IsolatedFor(language, FactorText(f, decimalSeparator)); });
 }
 
 std::string FactorRefusal(Language language, Quantity quantity, std::string_view decimalSeparator) {
-    const QuantityRule& rule = RuleFor(quantity);
-    return FormatText(Translate(language, FactorRefusalPattern),
-                      {{"quantity", Translate(language, rule.batchName)},
-                       {"span", FactorSpanText(language, quantity, decimalSeparator)},
-                       {"first", IsolatedFor(language, rule.firstUnit)},
-                       {"second", IsolatedFor(language, rule.secondUnit)},
-                       {"usual", IsolatedFor(language, FactorText(rule.defaultFactor, decimalSeparator))}});
+    return FactorRefusalWith(language, quantity,
+                             [&](double f) { return IsolatedFor(language, FactorText(f, decimalSeparator)); });
 }
 
 }  // namespace vemra::rules
