@@ -8,6 +8,8 @@
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ShownDigits.h"
+#include "engine/rules/TranslatedRules.h"
+#include "engine/rules/Translate.h"
 
 #include <bit>
 #include <cmath>
@@ -72,6 +74,30 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
     return result;
 }
 
+std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers) {
+    const std::u32string all = CodePoints(text);
+    std::u32string_view characters = all;
+    while (!characters.empty() && IsSpace(characters.front())) characters.remove_prefix(1);
+    while (!characters.empty() && IsSpace(characters.back())) characters.remove_suffix(1);
+    if (characters.size() > InputMaxLength) return std::nullopt;
+    std::string result;
+    bool seenMark = false;
+    std::optional<rules::DigitSystem> system;
+    for (const char32_t c : characters) {
+        if (const auto digit = rules::DigitOf(c)) {
+            if (system && *system != digit->system) return std::nullopt;
+            system = digit->system;
+            result += Utf8(c);
+        } else if (rules::IsLocaleDecimalMark(c, numbers) && !seenMark) {
+            result += Utf8(numbers.decimalMark);
+            seenMark = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
 Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view,
                        CalculationFactory createCalculation, char32_t separator, std::string supportEmail)
     : settings_(settings),
@@ -83,12 +109,13 @@ Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorV
 
 Calculator::~Calculator() = default;
 
-std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator) {
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
+                                          rules::Language language) {
     if (reset.empty()) return std::nullopt;
     const std::string mark = Utf8(separator);
-    std::string text =
-        N_("Factors written by an older version may now be reset. The settings held conversion factors "
-           "outside their plausible spans; the calculator now uses the usual values:");
+    std::string text(
+        Translated(language, N_("Factors written by an older version may now be reset. The settings held conversion "
+                                "factors outside their plausible spans; the calculator now uses the usual values:")));
     text += "\r\n";
     for (const ResetFactor& factor : reset) {
         const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
@@ -96,14 +123,24 @@ std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset,
                 rules::FactorText(rule.defaultFactor, mark) + " (the factor must be " +
                 rules::FactorSpanText(factor.quantity, mark) + ")\r\n";
     }
-    text += N_("Please check the factors in Preferences.");
+    text += Translated(language, N_("Please check the factors in Preferences."));
     return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
+}
+
+void Calculator::SetLanguage(rules::Language language, const rules::LocaleNumbers* numbers) {
+    language_ = language;
+    numbers_ = numbers;
+    if (numbers_) separator_ = numbers_->decimalMark;
+}
+
+std::string_view Calculator::Text(std::string_view english) const {
+    return Translated(language_, english);
 }
 
 void Calculator::Load() {
     resetFactors_ = LoadSettings(settings_, profile_, separator_);
     std::string_view entries[HormoneCount];
-    for (int i = 0; i < HormoneCount; ++i) entries[i] = EnteredHormones[i].Rule().listEntry;
+    for (int i = 0; i < HormoneCount; ++i) entries[i] = Text(EnteredHormones[i].Rule().listEntry);
     view_.SetHormoneEntries(entries, HormoneCount);
     // A stored index the list cannot show falls back to insulin, so the
     // window always starts with a hormone selected and a consistent file.
@@ -118,7 +155,7 @@ void Calculator::Load() {
 
 void Calculator::Opened() {
     const std::vector<ResetFactor> reset = std::exchange(resetFactors_, {});
-    const auto notice = ResetFactorsNotice(reset, separator_);
+    const auto notice = ResetFactorsNotice(reset, separator_, language_);
     if (!notice) return;
     view_.Show(*notice);
     SaveResetFactors(settings_, reset, profile_);
@@ -132,7 +169,8 @@ void Calculator::Save() {
 
 void Calculator::ReportFailedSave() {
     if (!std::exchange(profile_.writeFailed, false) || std::exchange(toldFailedSave_, true)) return;
-    Say(ErrorReport(N_("An error has occured while attempting write defaults"), PermissionDenied(), supportEmail_),
+    Say(ErrorReport(language_, N_("An error has occured while attempting write defaults"), PermissionDenied(),
+                    supportEmail_),
         MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
 }
 
@@ -162,8 +200,9 @@ bool Calculator::IsOutputBox(Box box) const {
 std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std::size_t selectedLength) {
     if (IsControlCharacter(typed)) return typed;
     if (IsOutputBox(box)) return std::nullopt;  // only the program writes the results
-    const bool isMark = rules::IsDecimalMark(typed, separator_);
-    if (!IsDigit(typed) && !isMark && typed != Backspace) return std::nullopt;
+    const bool isMark = IsMark(typed);
+    const bool isDigit = numbers_ ? rules::DigitOf(typed).has_value() : IsDigit(typed);
+    if (!isDigit && !isMark && typed != Backspace) return std::nullopt;
     const std::string text = view_.Text(box);
     // One separator in the whole text, whatever the selection would replace.
     if (isMark && text.find(Utf8(separator_)) != std::string::npos) return std::nullopt;
@@ -176,15 +215,14 @@ std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std:
 
 void Calculator::GlucoseUnitsClick(rules::Unit unit) {
     ClearOutputs();
-    const std::string text = view_.Text(Box::Glucose);
+    const bool empty = view_.Text(Box::Glucose).empty();
+    const std::optional<double> value = LeadingNumber(Box::Glucose);
     const double factor = settings_.GlucoseConv;
     if (unit == rules::Unit::Second) {
-        if (settings_.SIGlucose && !text.empty())
-            ShowConverted(Box::Glucose, rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_)) / factor, 0);
+        if (settings_.SIGlucose && !empty && value) ShowConverted(Box::Glucose, *value / factor, 0);
         settings_.SIGlucose = false;
     } else {
-        if (!settings_.SIGlucose && !text.empty())
-            ShowConverted(Box::Glucose, rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_)) * factor, 1);
+        if (!settings_.SIGlucose && !empty && value) ShowConverted(Box::Glucose, *value * factor, 1);
         settings_.SIGlucose = true;
     }
     Save();
@@ -196,13 +234,13 @@ void Calculator::HormoneUnitsClick(rules::Unit unit) {
         const EnteredQuantity& quantity = EnteredHormones[hormone_];
         bool& firstUnit = settings_.*quantity.firstUnitFlag;
         const double factor = settings_.*quantity.factor;
-        const std::string text = view_.Text(Box::HormoneValue);
-        const double value = rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_));
+        const bool empty = view_.Text(Box::HormoneValue).empty();
+        const std::optional<double> value = LeadingNumber(Box::HormoneValue);
         if (unit == rules::Unit::Second) {
-            if (firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value / factor, 1);
+            if (firstUnit && !empty && value) ShowConverted(Box::HormoneValue, *value / factor, 1);
             firstUnit = false;
         } else {
-            if (!firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value * factor, 1);
+            if (!firstUnit && !empty && value) ShowConverted(Box::HormoneValue, *value * factor, 1);
             firstUnit = true;
         }
     }
@@ -213,8 +251,25 @@ void Calculator::ShowConverted(Box box, double value, int decimals) {
     // A value whose text does not fit the box is far outside every accepted
     // range; the box is emptied rather than left holding more than it takes,
     // or a number cut short, in the new unit.
-    const std::string text = FormatFixed(value, decimals, separator_);
+    const std::string text = Written(value, decimals);
     view_.SetText(box, CharacterCount(text) <= InputMaxLength ? text : std::string());
+}
+
+std::string Calculator::Written(double x, int decimals) const {
+    if (!numbers_) return FormatFixed(x, decimals, separator_);
+    return std::isfinite(x) ? rules::FormatFixedIn(x, decimals, *numbers_) : std::string();
+}
+
+bool Calculator::IsMark(char32_t c) const {
+    return numbers_ ? rules::IsLocaleDecimalMark(c, *numbers_) : rules::IsDecimalMark(c, separator_);
+}
+
+// The number a box's text starts with, for a unit toggle; nothing where the
+// language's numbers refuse it as grouped or of mixed digits.
+std::optional<double> Calculator::LeadingNumber(Box box) const {
+    const std::string text = view_.Text(box);
+    if (numbers_) return rules::ReadLeadingLocaleNumber(text, *numbers_);
+    return rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_));
 }
 
 void Calculator::HormoneClick(int index) {
@@ -227,8 +282,8 @@ void Calculator::HormoneClick(int index) {
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
         // xgettext:python-brace-format
         constexpr const char* unitName = N_("{hormone} unit");
-        view_.SetHormoneNames(quantity.Rule().listEntry,
-                              rules::FormatText(unitName, {{"hormone", quantity.Rule().listEntry}}));
+        const std::string_view entry = Text(quantity.Rule().listEntry);
+        view_.SetHormoneNames(entry, rules::FormatText(Text(unitName), {{"hormone", entry}}));
         SelectHormoneUnits();
         HormoneUnitsClick(UnitOf(settings_.*quantity.firstUnitFlag));
     }
@@ -245,7 +300,9 @@ void Calculator::Say(std::string text, MessageButtons buttons, MessageIcon icon,
 }
 
 double Calculator::ReadNumber(Box box) const {
-    const auto number = rules::ParseDecimal(view_.Text(box), rules::BoxNumber(separator_));
+    const std::string text = view_.Text(box);
+    const auto number = numbers_ ? rules::ReadLocaleNumber(text, *numbers_).value
+                                 : rules::ParseDecimal(text, rules::BoxNumber(separator_));
     if (!number) throw TypeMismatch();
     return *number;
 }
@@ -254,7 +311,8 @@ void Calculator::Calculate() {
     try {
         RunCalculate();
     } catch (const RunError& error) {
-        Say(ErrorReport(N_("An error has occured while attempting to calculate the results"), error, supportEmail_),
+        Say(ErrorReport(language_, N_("An error has occured while attempting to calculate the results"), error,
+                        supportEmail_),
             MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
         view_.Enable(Command::Calculate, true);
         view_.CalculationEnded();
@@ -272,13 +330,13 @@ std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& en
         case rules::InputStatus::Usable:
             return checked.firstUnitValue;
         case rules::InputStatus::Missing:
-            Say(std::string(rules::MissingMessage(quantity)), MessageButtons::Ok, MessageIcon::None, AppTitle);
+            Say(std::string(Text(rules::MissingMessage(quantity))), MessageButtons::Ok, MessageIcon::None, AppTitle);
             view_.Focus(box);
             return std::nullopt;
         case rules::InputStatus::OutOfRange:
             break;
     }
-    const auto message = rules::RangeMessage(quantity, unit, factor, Utf8(separator_));
+    const auto message = rules::RangeMessage(language_, quantity, unit, factor, Utf8(separator_));
     // The bounds in the second unit are the first unit's divided by the
     // factor: with a zero factor they do not exist, and the command fails as
     // a division by zero does.
@@ -314,16 +372,16 @@ void Calculator::RunCalculate() {
 
     // A result that is not a finite number is no result either.
     if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
-        view_.SetText(Box::PercentB, FormatFixed(percentB, rules::ResultDecimals, separator_));
-        view_.SetText(Box::PercentS, FormatFixed(percentS, rules::ResultDecimals, separator_));
+        view_.SetText(Box::PercentB, Written(percentB, rules::ResultDecimals));
+        view_.SetText(Box::PercentS, Written(percentS, rules::ResultDecimals));
         if (percentS == 0.0) throw DivisionByZero();
-        view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), rules::ResultDecimals, separator_));
+        view_.SetText(Box::VEMRAIR, Written(rules::InsulinResistance(percentS), rules::ResultDecimals));
         view_.ResultsShown(percentB, percentS);
     } else {
-        Say(std::string(N_("Unable to calculate using these input parameters")) + "\r\n" +
+        Say(std::string(Text(N_("Unable to calculate using these input parameters"))) + "\r\n" +
                 // xgettext:python-brace-format
-                rules::FormatText(N_("Please report the values to {recipient}"),
-                                  {{"recipient", ReportRecipient(supportEmail_)}}),
+                rules::FormatText(Text(N_("Please report the values to {recipient}")),
+                                  {{"recipient", ReportRecipient(language_, supportEmail_)}}),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
     view_.Enable(Command::Copy, true);
@@ -351,8 +409,8 @@ std::string Calculator::ResultsText() const {
         }
         text += eol;
     };
-    line(glucose.copyLabel, Box::Glucose, rules::UnitText(glucose, glucoseUnit));
-    line(hormone.Rule().copyLabel, Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
+    line(Text(glucose.copyLabel), Box::Glucose, rules::UnitText(glucose, glucoseUnit));
+    line(Text(hormone.Rule().copyLabel), Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
     line("VEMRA %B", Box::PercentB, {});
     line("VEMRA %S", Box::PercentS, {});
     line("VEMRA IR", Box::VEMRAIR, {});

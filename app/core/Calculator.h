@@ -8,6 +8,8 @@
 #include "app/core/CalculationObject.h"
 #include "app/core/Messages.h"
 #include "app/core/Settings.h"
+#include "engine/rules/Language.h"
+#include "engine/rules/LocaleNumbers.h"
 #include "engine/rules/Quantities.h"
 
 #include <cstddef>
@@ -72,10 +74,14 @@ inline constexpr std::size_t InputMaxLength = 5;  // characters an input box hol
 // "123456789.5" or "-1e5" is refused whole rather than taken as some other
 // number.
 std::optional<std::string> EnterableText(std::string_view text, char32_t separator);
+// The same in a language's numbers: its digits or the Arabic-Indic ones, of
+// one system, and its mark or the point, written as its mark.
+std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers);
 
 // What the calculator says at start-up when the settings file held factors
 // outside their spans, `separator` writing the numbers; nothing for none.
-std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator);
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
+                                          rules::Language language = rules::Language::English);
 
 // The main window as the calculator drives it. Texts are UTF-8. None of
 // these calls runs a handler of the calculator again.
@@ -119,6 +125,16 @@ public:
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
+
+    // The language of every text the calculator shows, English until set.
+    // With `numbers`, the boxes also take and show numbers as the language
+    // writes them (its mark and digits; input in its mark or the point,
+    // ASCII or Arabic-Indic digits, no group separator), and Separator() is
+    // its mark; without, the separator given at construction and ASCII
+    // digits. Texts already shown are not redrawn: a face sets the language
+    // before Load, or loads again.
+    void SetLanguage(rules::Language language, const rules::LocaleNumbers* numbers);
+    rules::Language Language() const { return language_; }
 
     // Start-up: loads the settings, fills the hormone list and restores the
     // hormone and the unit choices of the previous run.
@@ -177,7 +193,11 @@ private:
     void Save();
     void SelectHormoneUnits();
     void ShowConverted(Box box, double value, int decimals);
+    std::string Written(double x, int decimals) const;
+    bool IsMark(char32_t c) const;
+    std::optional<double> LeadingNumber(Box box) const;
     double ReadNumber(Box box) const;
+    std::string_view Text(std::string_view english) const;
     std::optional<double> UsableValue(Box box, const EnteredQuantity& entered);
     void RunCalculate();
     void Say(std::string text, MessageButtons buttons, MessageIcon icon, std::string_view title);
@@ -187,6 +207,8 @@ private:
     CalculatorView& view_;
     CalculationFactory createCalculation_;
     char32_t separator_;
+    rules::Language language_ = rules::Language::English;
+    const rules::LocaleNumbers* numbers_ = nullptr;  // the language's numbers, where the face follows them
     std::string supportEmail_;
     int hormone_ = HormoneInsulin;  // the list's selection
     std::unique_ptr<CalculationObject> calculation_;

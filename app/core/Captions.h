@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/rules/Translate.h"
@@ -54,5 +55,10 @@ std::string_view CaptionOf(rules::Language language, const ControlCaption (&capt
 // the character after the first "&" that is not doubled. Nothing when the
 // caption has none.
 std::optional<char> AccessKey(std::string_view caption);
+
+// A caption as a face without access keys shows it: without its access
+// key's "&", or its "(&K)" where the language writes the key after the text
+// in brackets ("计算(&C)"), and "&&" as one "&".
+std::string PlainCaption(std::string_view caption);
 
 }  // namespace vemra::app

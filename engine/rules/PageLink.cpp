@@ -265,7 +265,25 @@ bool IsHormone(Quantity quantity) {
     return IsQuantity(static_cast<int>(quantity)) && quantity != Quantity::Glucose;
 }
 
+constexpr std::string_view LanguageKey = "lang";
+
 }  // namespace
+
+std::optional<Language> QueryLanguage(std::string_view query) {
+    if (query.starts_with('?')) query.remove_prefix(1);
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        query.remove_prefix(std::min(end + 1, query.size()));
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::optional<std::string> key = PercentDecoded(pair.substr(0, equals));
+        if (!key || !EqualsIgnoreCase(*key, LanguageKey)) continue;
+        const std::optional<std::string> value = PercentDecoded(pair.substr(equals + 1));
+        return value && !value->empty() ? LanguageOfTag(*value) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 std::string CalculateLink(Quantity hormone, Unit glucoseUnit, std::string_view glucose, Unit hormoneUnit,
                           std::string_view hormoneValue) {

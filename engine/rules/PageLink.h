@@ -6,8 +6,10 @@
 // to letter case, units by the spellings every channel reads (UnitNamed).
 #pragma once
 
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,15 @@ struct PageLink {
     // show the messages (None when the link does not say).
     std::vector<std::string> problems;
 };
+
+// The language a page address's query chooses, with or without its leading
+// '?': the first "lang" parameter (its key in any letter case, its value
+// percent-escaped) naming one of the calculator's languages by a BCP 47 or
+// POSIX tag ("lang=de", "lang=zh-CN", "lang=ar"). Nothing where the query
+// gives none, or one the calculator does not speak ("lang=ja"), so that the
+// page's own choice applies. The query's other parameters are not the
+// link's and are left alone.
+std::optional<Language> QueryLanguage(std::string_view query);
 
 // Reads a link, with or without its leading '#'. `hormoneInUse` is the
 // hormone the page shows, whose units a link that names no hormone is read

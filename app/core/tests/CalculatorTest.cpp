@@ -7,6 +7,9 @@
 
 #include "CaseName.h"
 
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/Translate.h"
+
 #include <cmath>
 
 namespace vemra::app::testing {
@@ -422,6 +425,86 @@ TEST(OpenedTest, SaysNothingWhenEveryFactorLiesInItsSpan) {
     core.calculator.Opened();
     EXPECT_TRUE(core.view.messages.empty());
     EXPECT_EQ(core.profile.writes, 0);
+}
+
+// The calculator in a language that writes its own numbers: what is typed
+// (its digits or ASCII ones, its mark or the point), the results shown in
+// its numerals, and its messages from the catalogue.
+struct LanguageCase {
+    const char* name;
+    rules::Language language;
+    std::u32string typedGlucose;  // typed key by key
+    std::string glucoseShown;
+    std::string percentB;  // 102.8 as the language writes it
+};
+
+class LanguageTest : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageTest, TakesAndShowsTheLanguagesNumbersAndSpeaksIt) {
+    const LanguageCase& c = GetParam();
+    CoreFixture core;
+    const rules::LocaleNumbers& numbers = rules::NumbersOf(rules::LanguageTag(c.language));
+    core.calculator.SetLanguage(c.language, &numbers);
+    EXPECT_EQ(core.calculator.Separator(), numbers.decimalMark);
+    core.view.texts[Box::Glucose].clear();
+    for (const char32_t key : c.typedGlucose)
+        if (const auto admitted = core.calculator.TypedCharacter(Box::Glucose, key, 0))
+            core.view.texts[Box::Glucose] += text::Utf8(*admitted);
+    EXPECT_EQ(core.view.texts[Box::Glucose], c.glucoseShown);
+    core.view.texts[Box::HormoneValue] = "60";
+    core.calculator.Calculate();
+    EXPECT_EQ(core.view.texts[Box::PercentB], c.percentB);
+    EXPECT_EQ(core.script.calls.at(0), std::make_pair(std::string("Glucose"), 5.0));
+
+    core.view.texts[Box::HormoneValue].clear();
+    core.calculator.Calculate();
+    ASSERT_EQ(core.view.messages.size(), 1u);
+    EXPECT_EQ(core.view.messages[0].text,
+              rules::Translate(c.language, rules::MissingMessage(rules::Quantity::Insulin)));
+    EXPECT_NE(core.view.messages[0].text, "A value for Insulin must be specified");
+}
+
+const LanguageCase LanguageCases[] = {
+    {"GermanWithItsComma", rules::Language::German, U"5,0", "5,0", "102,8"},
+    {"GermanWithThePoint", rules::Language::German, U"5.0", "5,0", "102,8"},
+    {"ArabicWithItsDigits", rules::Language::Arabic, U"\u0665\u066B\u0660", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "5\u066B0",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ChineseWithThePoint", rules::Language::ChineseSimplified, U"5.0", "5.0", "102.8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, LanguageTest, ::testing::ValuesIn(LanguageCases), vemra::test::CaseName());
+
+// A number refused in the language (grouped, or of two digit systems) is
+// no number: Calculate reports it as the type mismatch it is, and a unit
+// toggle leaves it as typed rather than converting part of it.
+TEST(LanguageTest, GroupedAndMixedNumbersAreRefused) {
+    for (const std::string text : {"1.234", "1\u0662"}) {
+        SCOPED_TRACE(text);
+        CoreFixture core;
+        core.calculator.SetLanguage(rules::Language::German, &rules::NumbersOf("de"));
+        core.view.texts[Box::Glucose] = text;
+        core.view.texts[Box::HormoneValue] = "60";
+        core.calculator.GlucoseUnitsClick(rules::Unit::Second);
+        EXPECT_EQ(core.view.texts[Box::Glucose], text);
+        core.calculator.GlucoseUnitsClick(rules::Unit::First);
+        core.calculator.Calculate();
+        ASSERT_EQ(core.view.messages.size(), 1u);
+        EXPECT_NE(core.view.messages[0].text.find("Typ"), std::string::npos) << core.view.messages[0].text;
+        EXPECT_TRUE(core.script.calls.empty());
+    }
+}
+
+TEST(LanguageTest, PastedTextTakesTheLanguagesDigitsAndMarks) {
+    const rules::LocaleNumbers& arabic = rules::NumbersOf("ar");
+    EXPECT_EQ(EnterableText(" \u0665.\u0660 ", arabic), "\u0665\u066B\u0660");
+    EXPECT_EQ(EnterableText("5\u066B0", arabic), "5\u066B0");
+    EXPECT_EQ(EnterableText("\u06F5\u06F0", arabic), "\u06F5\u06F0");
+    EXPECT_EQ(EnterableText("5\u0660", arabic), std::nullopt);  // two digit systems
+    EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("de")), "5,0");
+    EXPECT_EQ(EnterableText("1,2,3", rules::NumbersOf("de")), std::nullopt);
+    EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("en")), std::nullopt);  // English groups with the comma
 }
 
 }  // namespace
