@@ -443,7 +443,7 @@ class LanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 TEST_P(LanguageTest, TakesAndShowsTheLanguagesNumbersAndSpeaksIt) {
     const LanguageCase& c = GetParam();
     CoreFixture core;
-    const rules::LocaleNumbers& numbers = rules::NumbersOf(rules::LanguageTag(c.language));
+    const rules::LocaleNumbers& numbers = rules::NumbersOf(c.language);
     core.calculator.SetLanguage(c.language, &numbers);
     EXPECT_EQ(core.calculator.Separator(), numbers.decimalMark);
     core.view.texts[Box::Glucose].clear();
