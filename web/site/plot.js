@@ -132,7 +132,7 @@ window.VemraPlot = (() => {
         group.append(element('circle', {cx: x, cy: y, r: 6}));
         group.append(element('line', {x1: x - 9, x2: x + 9, y1: y, y2: y}));
         group.append(element('line', {x1: x, x2: x, y1: y - 9, y2: y + 9}));
-        group.append(element('text', {x: x + 12, y: y - 10}, 'reference 100/100'));
+        group.append(element('text', {x: x + 12, y: y - 10}, texts.plotReference));
         svg.append(group);
     }
 
@@ -164,13 +164,13 @@ window.VemraPlot = (() => {
                                     class: 'frame'}));
         const middle = area.left + area.width / 2;
         svg.append(twoLines({x: middle, y: area.bottom + 38, class: 'axis', 'text-anchor': 'middle'},
-                            '%S, insulin sensitivity', '(% of reference, log scale)', 16));
+                            texts.plotAxisS, texts.plotAxisScale, 16));
         const cy = area.top + area.height / 2;
         svg.append(twoLines({x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
                              transform: `translate(16 ${cy}) rotate(-90)`},
-                            '%B, beta-cell function', '(% of reference, log scale)', 16));
+                            texts.plotAxisB, texts.plotAxisScale, 16));
         svg.append(twoLines({x: middle, y: area.bottom + 78, class: 'note', 'text-anchor': 'middle'},
-                            'Lines: %B × %S constant at', '¼, ½, 1, 2 and 4 times 100 × 100', 16));
+                            texts.plotLines, texts.plotLinesAt, 16));
     }
 
     // The width the plot is shown at, in CSS pixels.
@@ -210,5 +210,12 @@ window.VemraPlot = (() => {
         drawn.set(svg, {point, width: shownWidth(svg)});
     }
 
-    return {draw};
+    // The labels' texts in the page's language (texts.json): plotAxisS,
+    // plotAxisB, plotAxisScale, plotLines, plotLinesAt, plotReference.
+    let texts = {};
+    function setTexts(given) {
+        texts = given;
+    }
+
+    return {draw, setTexts};
 })();

@@ -101,6 +101,13 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_calculate_link(int hormone, int gluc
     return link.c_str();
 }
 
+// The language the page's query (location.search) chooses with "lang=", as
+// a Language's number; -1 where it chooses none.
+EMSCRIPTEN_KEEPALIVE int vemra_page_query_language(const char* query) {
+    const auto language = vemra::rules::QueryLanguage(query ? query : "");
+    return language ? static_cast<int>(*language) : -1;
+}
+
 // The link of the Reverse tab's values, as the page writes it after the '#'.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_reverse_link(const char* percentB, const char* percentS) {
     static std::string link;
