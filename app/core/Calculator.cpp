@@ -51,6 +51,13 @@ bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
 
+// A decimal mark as a box takes it in the language: its own or the point,
+// and, typed out of habit, the other convention's mark of its own (the comma
+// where it writes the point), never dropped so that "7,5" is not 75.
+bool IsTypedMark(char32_t c, const rules::LocaleNumbers& numbers) {
+    return rules::IsLocaleDecimalMark(c, numbers) || rules::IsDecimalMark(c, numbers.decimalMark);
+}
+
 }  // namespace
 
 std::optional<std::string> EnterableText(std::string_view text, char32_t separator) {
@@ -80,6 +87,8 @@ std::optional<std::string> EnterableText(std::string_view text, const rules::Loc
     while (!characters.empty() && IsSpace(characters.front())) characters.remove_prefix(1);
     while (!characters.empty() && IsSpace(characters.back())) characters.remove_suffix(1);
     if (characters.size() > InputMaxLength) return std::nullopt;
+    std::string given;
+    for (const char32_t c : characters) text::AppendUtf8(given, c);
     std::string result;
     bool seenMark = false;
     std::optional<rules::DigitSystem> system;
@@ -88,9 +97,13 @@ std::optional<std::string> EnterableText(std::string_view text, const rules::Loc
             if (system && *system != digit->system) return std::nullopt;
             system = digit->system;
             result += Utf8(c);
-        } else if (rules::IsLocaleDecimalMark(c, numbers) && !seenMark) {
+        } else if (IsTypedMark(c, numbers) && !seenMark) {
             result += Utf8(numbers.decimalMark);
             seenMark = true;
+            // "1.234" where the point also groups thousands is refused, not taken as 1.234.
+            if (rules::IsLocaleDecimalMark(c, numbers) &&
+                rules::ReadLocaleNumber(given, numbers).refusal == rules::NumberRefusal::GroupSeparator)
+                return std::nullopt;
         } else {
             return std::nullopt;
         }
@@ -261,7 +274,7 @@ std::string Calculator::Written(double x, int decimals) const {
 }
 
 bool Calculator::IsMark(char32_t c) const {
-    return numbers_ ? rules::IsLocaleDecimalMark(c, *numbers_) : rules::IsDecimalMark(c, separator_);
+    return numbers_ ? IsTypedMark(c, *numbers_) : rules::IsDecimalMark(c, separator_);
 }
 
 // The number a box's text starts with, for a unit toggle; nothing where the

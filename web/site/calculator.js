@@ -203,20 +203,31 @@
             }
             window.VemraPlot.setTexts(this.texts);
             this.fillUnitCaptions();
-            el('language').value = String(language);
+            this.showInMenu(this.language);
+        }
+
+        // The menu shows the language in use; one it does not list (the
+        // pseudo-language of the tests, chosen by a link) is added to it.
+        showInMenu(language) {
+            const menu = el('language');
+            const value = String(language.language);
+            if (![...menu.options].some((option) => option.value === value)) menu.append(this.menuOption(language));
+            menu.value = value;
+        }
+
+        menuOption(language) {
+            const option = document.createElement('option');
+            option.value = String(language.language);
+            option.lang = language.tag;
+            option.dir = language.dir;
+            option.textContent = language.name;
+            return option;
         }
 
         // The menu lists each language in its own name, and in its own language.
         fillLanguageMenu() {
             const menu = el('language');
-            for (const language of JSON.parse(this.core.answer('languages'))) {
-                const option = document.createElement('option');
-                option.value = String(language.language);
-                option.lang = language.tag;
-                option.dir = language.dir;
-                option.textContent = language.name;
-                menu.append(option);
-            }
+            for (const language of JSON.parse(this.core.answer('languages'))) menu.append(this.menuOption(language));
             menu.addEventListener('change', () => this.changeLanguage(Number(menu.value)));
         }
 

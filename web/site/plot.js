@@ -132,8 +132,14 @@ window.VemraPlot = (() => {
         group.append(element('circle', {cx: x, cy: y, r: 6}));
         group.append(element('line', {x1: x - 9, x2: x + 9, y1: y, y2: y}));
         group.append(element('line', {x1: x, x2: x, y1: y - 9, y2: y + 9}));
-        group.append(element('text', {x: x + 12, y: y - 10}, texts.plotReference));
+        const label = element('text', {x: x + 12, y: y - 10}, texts.plotReference);
+        group.append(label);
         svg.append(group);
+        // A label longer than the room to its right goes to the left of the mark.
+        if (x + 12 + label.getComputedTextLength() > f.width) {
+            label.setAttribute('x', x - 12);
+            label.setAttribute('text-anchor', 'end');
+        }
     }
 
     // Drawn after the reference mark, so on top of it, with its %B/%S
@@ -158,19 +164,34 @@ window.VemraPlot = (() => {
         return text;
     }
 
+    // The lines of a text centred in `room` pixels, each shown whole: drawn
+    // narrower, at the same size, where its language makes it longer.
+    function fitLines(text, room) {
+        for (const line of text.children) {
+            if (line.getComputedTextLength() <= room) continue;
+            line.setAttribute('textLength', room);
+            line.setAttribute('lengthAdjust', 'spacingAndGlyphs');
+        }
+    }
+
     function labels(svg, f) {
         const {area} = f;
         svg.append(element('rect', {x: area.left, y: area.top, width: area.width, height: area.height,
                                     class: 'frame'}));
         const middle = area.left + area.width / 2;
-        svg.append(twoLines({x: middle, y: area.bottom + 38, class: 'axis', 'text-anchor': 'middle'},
-                            texts.plotAxisS, texts.plotAxisScale, 16));
+        const across = 2 * Math.min(middle, f.width - middle) - 4;
+        const axisS = twoLines({x: middle, y: area.bottom + 38, class: 'axis', 'text-anchor': 'middle'},
+                               texts.plotAxisS, texts.plotAxisScale, 16);
         const cy = area.top + area.height / 2;
-        svg.append(twoLines({x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
-                             transform: `translate(16 ${cy}) rotate(-90)`},
-                            texts.plotAxisB, texts.plotAxisScale, 16));
-        svg.append(twoLines({x: middle, y: area.bottom + 78, class: 'note', 'text-anchor': 'middle'},
-                            texts.plotLines, texts.plotLinesAt, 16));
+        const axisB = twoLines({x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
+                                transform: `translate(16 ${cy}) rotate(-90)`},
+                               texts.plotAxisB, texts.plotAxisScale, 16);
+        const note = twoLines({x: middle, y: area.bottom + 78, class: 'note', 'text-anchor': 'middle'},
+                              texts.plotLines, texts.plotLinesAt, 16);
+        svg.append(axisS, axisB, note);
+        fitLines(axisS, across);
+        fitLines(axisB, 2 * Math.min(cy, f.height - cy) - 4);
+        fitLines(note, across);
     }
 
     // The width the plot is shown at, in CSS pixels.

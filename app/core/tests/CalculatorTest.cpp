@@ -472,6 +472,7 @@ const LanguageCase LanguageCases[] = {
     {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "5\u066B0",
      "\u0661\u0660\u0662\u066B\u0668"},
     {"ChineseWithThePoint", rules::Language::ChineseSimplified, U"5.0", "5.0", "102.8"},
+    {"ChineseWithTheCommaOutOfHabit", rules::Language::ChineseSimplified, U"5,0", "5.0", "102.8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, LanguageTest, ::testing::ValuesIn(LanguageCases), vemra::test::CaseName());
@@ -504,7 +505,9 @@ TEST(LanguageTest, PastedTextTakesTheLanguagesDigitsAndMarks) {
     EXPECT_EQ(EnterableText("5\u0660", arabic), std::nullopt);  // two digit systems
     EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("de")), "5,0");
     EXPECT_EQ(EnterableText("1,2,3", rules::NumbersOf("de")), std::nullopt);
-    EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("en")), std::nullopt);  // English groups with the comma
+    EXPECT_EQ(EnterableText("1.5", rules::NumbersOf("de")), "1,5");
+    EXPECT_EQ(EnterableText("1.234", rules::NumbersOf("de")), std::nullopt);  // grouped in German
+    EXPECT_EQ(EnterableText("7,5", rules::NumbersOf("en")), "7.5");           // the comma out of habit
 }
 
 }  // namespace
