@@ -15,7 +15,8 @@ std::optional<char> AccessKey(std::string_view caption) {
 std::string PlainCaption(std::string_view caption) {
     std::string plain;
     for (std::size_t at = 0; at < caption.size(); ++at) {
-        const bool bracketedKey = caption.compare(at, 2, "(&") == 0 && at + 3 < caption.size() && caption[at + 3] == ')';
+        const bool bracketedKey =
+            caption.compare(at, 2, "(&") == 0 && at + 3 < caption.size() && caption[at + 3] == ')';
         if (bracketedKey) {
             at += 3;
         } else if (caption[at] == '&') {

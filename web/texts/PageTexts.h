@@ -29,8 +29,9 @@ inline constexpr PageText PageTexts[] = {
     {"hormone", N_("Hormone")},
     {"hormoneUnit", N_("Hormone unit")},
     {"results", N_("Results")},
-    // xgettext:no-c-format
-    {"plotCaption", N_("%B against %S on log scales, with the healthy reference 100/100 and curves of constant %B × %S")},
+    {"plotCaption",
+     // xgettext:no-c-format
+     N_("%B against %S on log scales, with the healthy reference 100/100 and curves of constant %B × %S")},
     {"modelParameters", N_("Model parameters")},
     {"steadyState", N_("Steady state")},
     {"reverseInsulin", N_("Insulin :")},

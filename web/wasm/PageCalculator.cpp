@@ -275,7 +275,8 @@ EMSCRIPTEN_KEEPALIVE void vemra_page_start(int language, const char* supportEmai
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_caption(const char* window, const char* control) {
     const std::string_view which = window ? window : "";
     const std::string_view name = control ? control : "";
-    if (which == "main") return Answer(app::PlainCaption(app::CaptionOf(page->language, app::MainWindowCaptions, name)));
+    if (which == "main")
+        return Answer(app::PlainCaption(app::CaptionOf(page->language, app::MainWindowCaptions, name)));
     if (which == "preferences")
         return Answer(app::PlainCaption(app::CaptionOf(page->language, app::PreferencesCaptions, name)));
     return "";
@@ -372,8 +373,7 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_accept_factors(const char* insulin, const ch
                                                    const char* cPeptide) {
     const app::FactorTexts texts{insulin ? insulin : "", specificInsulin ? specificInsulin : "",
                                  cPeptide ? cPeptide : ""};
-    page->refusal =
-        app::AcceptFactors(texts, rules::LocaleNumberForm(page->numbers), page->settings, page->profile);
+    page->refusal = app::AcceptFactors(texts, rules::LocaleNumberForm(page->numbers), page->settings, page->profile);
     return page->refusal ? page->refusal->hormone : -1;
 }
 
@@ -385,8 +385,8 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_refusal() {
 // outputs (vemra_page_reverse_output), 0 with the message
 // (vemra_page_reverse_message).
 EMSCRIPTEN_KEEPALIVE int vemra_page_reverse(const char* percentB, const char* percentS) {
-    page->reverse = app::CalculateReverse(percentB ? percentB : "", percentS ? percentS : "", page->language,
-                                          ReverseOnTheEngine);
+    page->reverse =
+        app::CalculateReverse(percentB ? percentB : "", percentS ? percentS : "", page->language, ReverseOnTheEngine);
     return page->reverse.message.empty() ? 1 : 0;
 }
 

@@ -469,8 +469,7 @@ const LanguageCase LanguageCases[] = {
     {"GermanWithThePoint", rules::Language::German, U"5.0", "5,0", "102,8"},
     {"ArabicWithItsDigits", rules::Language::Arabic, U"\u0665\u066B\u0660", "\u0665\u066B\u0660",
      "\u0661\u0660\u0662\u066B\u0668"},
-    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "5\u066B0",
-     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "5\u066B0", "\u0661\u0660\u0662\u066B\u0668"},
     {"ChineseWithThePoint", rules::Language::ChineseSimplified, U"5.0", "5.0", "102.8"},
     {"ChineseWithTheCommaOutOfHabit", rules::Language::ChineseSimplified, U"5,0", "5.0", "102.8"},
 };

@@ -162,8 +162,8 @@ TEST(PageLanguageTest, LinksAndTheReverseTabFollowTheLanguagesNumbers) {
     EXPECT_EQ(LinkTextFromBox("5,5", german), "5.5");
 
     ScriptedReverse engine;
-    const ReverseShown shown = CalculateReverse("\u0661\u0660\u0660", "100.5", rules::Language::Arabic,
-                                                engine.Calculation());
+    const ReverseShown shown =
+        CalculateReverse("\u0661\u0660\u0660", "100.5", rules::Language::Arabic, engine.Calculation());
     const std::vector<std::pair<double, double>> calls = {{100.0, 100.5}};
     EXPECT_EQ(engine.calls, calls);
     EXPECT_EQ(shown.outputs[0], "\u0664\u066b\u0669");
