@@ -9,6 +9,7 @@
 #include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,17 @@ std::optional<Language> QueryLanguage(std::string_view query);
 // hormone the page shows, whose units a link that names no hormone is read
 // in; any other quantity reads as insulin.
 PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse);
+
+// The words of a link's messages: each English pattern and quantity name
+// of the rules as `translate` gives it, and the link's keys, values and
+// units as `isolate` gives them (for a right-to-left text). Either empty
+// keeps the English and the text as it is. ReadPageLink(language, ...)
+// (TranslatedRules.h) reads a link in a language by it.
+struct LinkWording {
+    std::function<std::string_view(std::string_view english)> translate;
+    std::function<std::string(std::string_view text)> isolate;
+};
+PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse, const LinkWording& wording);
 
 // The links the page writes, without the '#': the values' texts as given,
 // each unit as the table writes it, keys and values escaped as the page's

@@ -10,6 +10,7 @@
 
 #include "engine/rules/Censored.h"
 #include "engine/rules/Language.h"
+#include "engine/rules/PageLink.h"
 #include "engine/rules/Quantities.h"
 
 namespace vemra::rules {
@@ -21,5 +22,7 @@ std::optional<std::string> RangeMessage(Language language, Quantity quantity, Un
 // `quantityName` is the English name the rules hold (a QuantityRule's
 // batchName); it is translated here.
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value);
+// The page's link read with its messages in the language.
+PageLink ReadPageLink(Language language, std::string_view link, Quantity hormoneInUse);
 
 }  // namespace vemra::rules

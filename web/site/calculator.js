@@ -474,7 +474,8 @@
         // -- the link in the address bar ------------------------------------------------
         readLink(hash) {
             const hormone = this.core.call('hormone_quantity');
-            return JSON.parse(this.core.withTexts([hash], (link) => this.core.answer('read_link', link, hormone)));
+            return JSON.parse(this.core.withTexts([hash], (link) =>
+                this.core.answer('read_link', link, hormone, this.language.language)));
         }
 
         linkText(id) {

@@ -601,6 +601,10 @@ const scenarios = {
             if (c.results) assert.deepEqual(await readResults(browser), c.results, c.name);
             assert.equal(await browser.evaluate(kept), 'de', `${c.name}: the menu's choice stays kept`);
         }
+        // A link that cannot be used says why in the language.
+        await browser.open(`${origin}/index.html?lang=de#glucose=5&insulin=60&hormone-unit=pg/ml`);
+        assert.equal(await browser.evaluate(text('message')),
+                     'hormone-unit "pg/ml" des Links ist keine Einheit für Insulin (pmol/l oder µU/ml)');
         // The menu chosen on a page opened by a link: the address follows.
         await browser.open(`${origin}/index.html?lang=ar#glucose=5.0&insulin=60`);
         await choose('en');

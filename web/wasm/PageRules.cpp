@@ -3,6 +3,7 @@
 // written.
 #include "engine/rules/PageLink.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/TranslatedRules.h"
 
 #include <emscripten/emscripten.h>
 
@@ -45,6 +46,12 @@ std::string_view TabName(vemra::rules::LinkTab tab) {
     }
 }
 
+vemra::rules::Language LanguageNumbered(int number) {
+    const auto pseudo = static_cast<int>(vemra::rules::Language::Pseudo);
+    return number >= 0 && number <= pseudo ? static_cast<vemra::rules::Language>(number)
+                                           : vemra::rules::Language::English;
+}
+
 std::string LinkAsJson(const vemra::rules::PageLink& link) {
     std::string json = "{\"tab\":";
     AppendJsonString(json, TabName(link.tab));
@@ -80,10 +87,12 @@ extern "C" {
 // object: {"tab": "calculate", "reverse" or "", "hormone": a quantity's
 // number, "glucoseUnit" and "hormoneUnit": 0 or 1, "glucose",
 // "hormoneValue", "percentB", "percentS": the values' texts, "problems": the
-// messages of a link that cannot be used}.
-EMSCRIPTEN_KEEPALIVE const char* vemra_page_read_link(const char* link, int hormone) {
+// messages of a link that cannot be used, in `language` (a Language's
+// number; English for another)}.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_read_link(const char* link, int hormone, int language) {
     static std::string json;
-    json = LinkAsJson(vemra::rules::ReadPageLink(link ? link : "", static_cast<Quantity>(hormone)));
+    json = LinkAsJson(
+        vemra::rules::ReadPageLink(LanguageNumbered(language), link ? link : "", static_cast<Quantity>(hormone)));
     return json.c_str();
 }
 
