@@ -51,11 +51,18 @@ bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
 
-// A decimal mark as a box takes it in the language: its own or the point,
-// and, typed out of habit, the other convention's mark of its own (the comma
-// where it writes the point), never dropped so that "7,5" is not 75.
-bool IsTypedMark(char32_t c, const rules::LocaleNumbers& numbers) {
+// A language's box takes its own mark, the point, and, typed out of habit,
+// the other mark of its own convention (the comma where it writes the
+// point), never dropped so that "7,5" is not 75.
+bool IsLocaleBoxMark(char32_t c, const rules::LocaleNumbers& numbers) {
     return rules::IsLocaleDecimalMark(c, numbers) || rules::IsDecimalMark(c, numbers.decimalMark);
+}
+
+// The language's digit for a digit of any system its input takes.
+std::optional<char32_t> LocaleDigit(char32_t c, const rules::LocaleNumbers& numbers) {
+    const auto digit = rules::DigitOf(c);
+    if (!digit) return std::nullopt;
+    return numbers.digits[static_cast<std::size_t>(digit->value)];
 }
 
 }  // namespace
@@ -96,8 +103,8 @@ std::optional<std::string> EnterableText(std::string_view text, const rules::Loc
         if (const auto digit = rules::DigitOf(c)) {
             if (system && *system != digit->system) return std::nullopt;
             system = digit->system;
-            result += Utf8(c);
-        } else if (IsTypedMark(c, numbers) && !seenMark) {
+            result += Utf8(*LocaleDigit(c, numbers));
+        } else if (IsLocaleBoxMark(c, numbers) && !seenMark) {
             result += Utf8(numbers.decimalMark);
             seenMark = true;
             // "1.234" where the point also groups thousands is refused, not taken as 1.234.
@@ -120,40 +127,71 @@ Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorV
       separator_(separator),
       supportEmail_(std::move(supportEmail)) {}
 
+Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view,
+                       CalculationFactory createCalculation, rules::Language language,
+                       const rules::LocaleNumbers& numbers, std::string supportEmail)
+    : Calculator(settings, profile, view, std::move(createCalculation), numbers.decimalMark, std::move(supportEmail)) {
+    language_ = language;
+    numbers_ = numbers;
+}
+
 Calculator::~Calculator() = default;
 
-std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
-                                          rules::Language language) {
-    if (reset.empty()) return std::nullopt;
-    const std::string mark = Utf8(separator);
-    std::string text(
-        Translated(language, N_("Factors written by an older version may now be reset. The settings held conversion "
-                                "factors outside their plausible spans; the calculator now uses the usual values:")));
+namespace {
+
+// The notice's texts.
+constexpr const char* ResetFactorsIntro =
+    N_("Factors written by an older version may now be reset. The settings held conversion factors "
+       "outside their plausible spans; the calculator now uses the usual values:");
+// xgettext:python-brace-format
+constexpr const char* ResetFactorLine = N_("{quantity}: {found} is now {usual} (the factor must be {span})");
+constexpr const char* CheckFactorsAdvice = N_("Please check the factors in Preferences.");
+
+// The notice with its factors written by `factorText` and their spans by `spanText`.
+template <class FactorText, class SpanText>
+Message ResetFactorsNoticeFrom(rules::Language language, const std::vector<ResetFactor>& reset, FactorText factorText,
+                               SpanText spanText) {
+    std::string text(Translated(language, ResetFactorsIntro));
     text += "\r\n";
     for (const ResetFactor& factor : reset) {
         const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
-        text += std::string(rule.rangeName) + ": " + rules::FactorText(factor.found, mark) + " is now " +
-                rules::FactorText(rule.defaultFactor, mark) + " (the factor must be " +
-                rules::FactorSpanText(factor.quantity, mark) + ")\r\n";
+        text += rules::FormatText(Translated(language, ResetFactorLine),
+                                  {{"quantity", Translated(language, rule.rangeName)},
+                                   {"found", factorText(factor.found)},
+                                   {"usual", factorText(rule.defaultFactor)},
+                                   {"span", spanText(factor.quantity)}});
+        text += "\r\n";
     }
-    text += Translated(language, N_("Please check the factors in Preferences."));
+    text += Translated(language, CheckFactorsAdvice);
     return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
 }
 
-void Calculator::SetLanguage(rules::Language language, const rules::LocaleNumbers* numbers) {
-    language_ = language;
-    numbers_ = numbers;
-    if (numbers_) separator_ = numbers_->decimalMark;
+}  // namespace
+
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator) {
+    if (reset.empty()) return std::nullopt;
+    const std::string mark = Utf8(separator);
+    return ResetFactorsNoticeFrom(
+        rules::Language::English, reset, [&mark](double factor) { return rules::FactorText(factor, mark); },
+        [&mark](rules::Quantity quantity) { return rules::FactorSpanText(quantity, mark); });
 }
 
-std::string_view Calculator::Text(std::string_view english) const {
-    return Translated(language_, english);
+std::optional<Message> ResetFactorsNotice(rules::Language language, const std::vector<ResetFactor>& reset,
+                                          const rules::LocaleNumbers& numbers) {
+    if (reset.empty()) return std::nullopt;
+    return ResetFactorsNoticeFrom(
+        language, reset, [&](double factor) { return rules::FactorText(language, factor, numbers); },
+        [&](rules::Quantity quantity) { return rules::FactorSpanText(language, quantity, numbers); });
+}
+
+std::string_view Calculator::Tr(std::string_view text) const {
+    return Translated(language_, text);
 }
 
 void Calculator::Load() {
     resetFactors_ = LoadSettings(settings_, profile_, separator_);
     std::string_view entries[HormoneCount];
-    for (int i = 0; i < HormoneCount; ++i) entries[i] = Text(EnteredHormones[i].Rule().listEntry);
+    for (int i = 0; i < HormoneCount; ++i) entries[i] = Tr(EnteredHormones[i].Rule().listEntry);
     view_.SetHormoneEntries(entries, HormoneCount);
     // A stored index the list cannot show falls back to insulin, so the
     // window always starts with a hormone selected and a consistent file.
@@ -168,7 +206,8 @@ void Calculator::Load() {
 
 void Calculator::Opened() {
     const std::vector<ResetFactor> reset = std::exchange(resetFactors_, {});
-    const auto notice = ResetFactorsNotice(reset, separator_, language_);
+    const auto notice =
+        numbers_ ? ResetFactorsNotice(language_, reset, *numbers_) : ResetFactorsNotice(reset, separator_);
     if (!notice) return;
     view_.Show(*notice);
     SaveResetFactors(settings_, reset, profile_);
@@ -213,9 +252,9 @@ bool Calculator::IsOutputBox(Box box) const {
 std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std::size_t selectedLength) {
     if (IsControlCharacter(typed)) return typed;
     if (IsOutputBox(box)) return std::nullopt;  // only the program writes the results
-    const bool isMark = IsMark(typed);
-    const bool isDigit = numbers_ ? rules::DigitOf(typed).has_value() : IsDigit(typed);
-    if (!isDigit && !isMark && typed != Backspace) return std::nullopt;
+    const bool isMark = IsBoxDecimalMark(typed);
+    const std::optional<char32_t> digit = AdmittedDigit(typed);
+    if (!digit && !isMark && typed != Backspace) return std::nullopt;
     const std::string text = view_.Text(box);
     // One separator in the whole text, whatever the selection would replace.
     if (isMark && text.find(Utf8(separator_)) != std::string::npos) return std::nullopt;
@@ -223,13 +262,14 @@ std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std:
     if (typed == Backspace) return typed;
     const std::size_t kept = CharacterCount(text) - std::min(selectedLength, CharacterCount(text));
     if (kept >= InputMaxLength) return std::nullopt;
-    return isMark ? separator_ : typed;
+    return isMark ? separator_ : *digit;
 }
 
 void Calculator::GlucoseUnitsClick(rules::Unit unit) {
     ClearOutputs();
-    const bool empty = view_.Text(Box::Glucose).empty();
-    const std::optional<double> value = LeadingNumber(Box::Glucose);
+    const std::string text = view_.Text(Box::Glucose);
+    const bool empty = text.empty();
+    const std::optional<double> value = ReadLeadingBoxNumber(text);
     const double factor = settings_.GlucoseConv;
     if (unit == rules::Unit::Second) {
         if (settings_.SIGlucose && !empty && value) ShowConverted(Box::Glucose, *value / factor, 0);
@@ -247,8 +287,9 @@ void Calculator::HormoneUnitsClick(rules::Unit unit) {
         const EnteredQuantity& quantity = EnteredHormones[hormone_];
         bool& firstUnit = settings_.*quantity.firstUnitFlag;
         const double factor = settings_.*quantity.factor;
-        const bool empty = view_.Text(Box::HormoneValue).empty();
-        const std::optional<double> value = LeadingNumber(Box::HormoneValue);
+        const std::string text = view_.Text(Box::HormoneValue);
+        const bool empty = text.empty();
+        const std::optional<double> value = ReadLeadingBoxNumber(text);
         if (unit == rules::Unit::Second) {
             if (firstUnit && !empty && value) ShowConverted(Box::HormoneValue, *value / factor, 1);
             firstUnit = false;
@@ -264,23 +305,27 @@ void Calculator::ShowConverted(Box box, double value, int decimals) {
     // A value whose text does not fit the box is far outside every accepted
     // range; the box is emptied rather than left holding more than it takes,
     // or a number cut short, in the new unit.
-    const std::string text = Written(value, decimals);
+    const std::string text = FormatBoxNumber(value, decimals);
     view_.SetText(box, CharacterCount(text) <= InputMaxLength ? text : std::string());
 }
 
-std::string Calculator::Written(double x, int decimals) const {
+bool Calculator::IsBoxDecimalMark(char32_t typed) const {
+    return numbers_ ? IsLocaleBoxMark(typed, *numbers_) : rules::IsDecimalMark(typed, separator_);
+}
+
+std::optional<char32_t> Calculator::AdmittedDigit(char32_t typed) const {
+    if (numbers_) return LocaleDigit(typed, *numbers_);
+    return IsDigit(typed) ? std::optional<char32_t>(typed) : std::nullopt;
+}
+
+std::string Calculator::FormatBoxNumber(double x, int decimals) const {
     if (!numbers_) return FormatFixed(x, decimals, separator_);
     return std::isfinite(x) ? rules::FormatFixedIn(x, decimals, *numbers_) : std::string();
 }
 
-bool Calculator::IsMark(char32_t c) const {
-    return numbers_ ? IsTypedMark(c, *numbers_) : rules::IsDecimalMark(c, separator_);
-}
-
-// The number a box's text starts with, for a unit toggle; nothing where the
-// language's numbers refuse it as grouped or of mixed digits.
-std::optional<double> Calculator::LeadingNumber(Box box) const {
-    const std::string text = view_.Text(box);
+// A toggle converts the number the box starts with; nothing for a text that
+// Calculate would refuse as grouped or of mixed digits.
+std::optional<double> Calculator::ReadLeadingBoxNumber(const std::string& text) const {
     if (numbers_) return rules::ReadLeadingLocaleNumber(text, *numbers_);
     return rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_));
 }
@@ -295,8 +340,8 @@ void Calculator::HormoneClick(int index) {
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
         // xgettext:python-brace-format
         constexpr const char* unitName = N_("{hormone} unit");
-        const std::string_view entry = Text(quantity.Rule().listEntry);
-        view_.SetHormoneNames(entry, rules::FormatText(Text(unitName), {{"hormone", entry}}));
+        const std::string_view entry = Tr(quantity.Rule().listEntry);
+        view_.SetHormoneNames(entry, rules::FormatText(Tr(unitName), {{"hormone", entry}}));
         SelectHormoneUnits();
         HormoneUnitsClick(UnitOf(settings_.*quantity.firstUnitFlag));
     }
@@ -343,13 +388,14 @@ std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& en
         case rules::InputStatus::Usable:
             return checked.firstUnitValue;
         case rules::InputStatus::Missing:
-            Say(std::string(Text(rules::MissingMessage(quantity))), MessageButtons::Ok, MessageIcon::None, AppTitle);
+            Say(std::string(Tr(rules::MissingMessage(quantity))), MessageButtons::Ok, MessageIcon::None, AppTitle);
             view_.Focus(box);
             return std::nullopt;
         case rules::InputStatus::OutOfRange:
             break;
     }
-    const auto message = rules::RangeMessage(language_, quantity, unit, factor, Utf8(separator_));
+    const auto message = numbers_ ? rules::RangeMessage(language_, quantity, unit, factor, *numbers_)
+                                  : rules::RangeMessage(quantity, unit, factor, Utf8(separator_));
     // The bounds in the second unit are the first unit's divided by the
     // factor: with a zero factor they do not exist, and the command fails as
     // a division by zero does.
@@ -385,15 +431,15 @@ void Calculator::RunCalculate() {
 
     // A result that is not a finite number is no result either.
     if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
-        view_.SetText(Box::PercentB, Written(percentB, rules::ResultDecimals));
-        view_.SetText(Box::PercentS, Written(percentS, rules::ResultDecimals));
+        view_.SetText(Box::PercentB, FormatBoxNumber(percentB, rules::ResultDecimals));
+        view_.SetText(Box::PercentS, FormatBoxNumber(percentS, rules::ResultDecimals));
         if (percentS == 0.0) throw DivisionByZero();
-        view_.SetText(Box::VEMRAIR, Written(rules::InsulinResistance(percentS), rules::ResultDecimals));
+        view_.SetText(Box::VEMRAIR, FormatBoxNumber(rules::InsulinResistance(percentS), rules::ResultDecimals));
         view_.ResultsShown(percentB, percentS);
     } else {
-        Say(std::string(Text(N_("Unable to calculate using these input parameters"))) + "\r\n" +
+        Say(std::string(Tr(N_("Unable to calculate using these input parameters"))) + "\r\n" +
                 // xgettext:python-brace-format
-                rules::FormatText(Text(N_("Please report the values to {recipient}")),
+                rules::FormatText(Tr(N_("Please report the values to {recipient}")),
                                   {{"recipient", ReportRecipient(language_, supportEmail_)}}),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
@@ -422,8 +468,8 @@ std::string Calculator::ResultsText() const {
         }
         text += eol;
     };
-    line(Text(glucose.copyLabel), Box::Glucose, rules::UnitText(glucose, glucoseUnit));
-    line(Text(hormone.Rule().copyLabel), Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
+    line(Tr(glucose.copyLabel), Box::Glucose, rules::UnitText(glucose, glucoseUnit));
+    line(Tr(hormone.Rule().copyLabel), Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
     line("VEMRA %B", Box::PercentB, {});
     line("VEMRA %S", Box::PercentS, {});
     line("VEMRA IR", Box::VEMRAIR, {});

@@ -74,14 +74,20 @@ inline constexpr std::size_t InputMaxLength = 5;  // characters an input box hol
 // "123456789.5" or "-1e5" is refused whole rather than taken as some other
 // number.
 std::optional<std::string> EnterableText(std::string_view text, char32_t separator);
-// The same in a language's numbers: its digits or the Arabic-Indic ones, of
-// one system, and its mark or the point, written as its mark.
+// The same for a box in a language's numbers: digits of any of its input's
+// systems, written as the language's digits, and its decimal mark, the point
+// or the other mark EnterableText takes, written as its mark. A text the
+// language reads as grouped ("1.234" in German) or of mixed digits is
+// refused whole.
 std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers);
 
 // What the calculator says at start-up when the settings file held factors
 // outside their spans, `separator` writing the numbers; nothing for none.
-std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
-                                          rules::Language language = rules::Language::English);
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator);
+
+// The same in a language, its numbers writing the factors.
+std::optional<Message> ResetFactorsNotice(rules::Language language, const std::vector<ResetFactor>& reset,
+                                          const rules::LocaleNumbers& numbers);
 
 // The main window as the calculator drives it. Texts are UTF-8. None of
 // these calls runs a handler of the calculator again.
@@ -122,19 +128,15 @@ public:
     // messages that ask the user to report something.
     Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view, CalculationFactory createCalculation,
                char32_t separator, std::string supportEmail);
+    // A calculator that speaks `language` and shows and reads the boxes'
+    // numbers in `numbers`: the language's mark and digits in the results,
+    // its mark or the point and ASCII or Arabic-Indic digits in the input,
+    // grouped numbers refused (rules::ReadLocaleNumber).
+    Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view, CalculationFactory createCalculation,
+               rules::Language language, const rules::LocaleNumbers& numbers, std::string supportEmail);
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
-
-    // The language of every text the calculator shows, English until set.
-    // With `numbers`, the boxes also take and show numbers as the language
-    // writes them (its mark and digits; input in its mark or the point,
-    // ASCII or Arabic-Indic digits, no group separator), and Separator() is
-    // its mark; without, the separator given at construction and ASCII
-    // digits. Texts already shown are not redrawn: a face sets the language
-    // before Load, or loads again.
-    void SetLanguage(rules::Language language, const rules::LocaleNumbers* numbers);
-    rules::Language Language() const { return language_; }
 
     // Start-up: loads the settings, fills the hormone list and restores the
     // hormone and the unit choices of the previous run.
@@ -186,6 +188,9 @@ public:
     void ReleaseCalculation();
 
     char32_t Separator() const { return separator_; }
+    rules::Language Language() const { return language_; }
+    // The language's numbers; nothing for a calculator of a separator.
+    const rules::LocaleNumbers* Numbers() const { return numbers_ ? &*numbers_ : nullptr; }
     int HormoneSelected() const { return hormone_; }
 
 private:
@@ -193,11 +198,12 @@ private:
     void Save();
     void SelectHormoneUnits();
     void ShowConverted(Box box, double value, int decimals);
-    std::string Written(double x, int decimals) const;
-    bool IsMark(char32_t c) const;
-    std::optional<double> LeadingNumber(Box box) const;
     double ReadNumber(Box box) const;
-    std::string_view Text(std::string_view english) const;
+    std::string FormatBoxNumber(double x, int decimals) const;
+    std::optional<double> ReadLeadingBoxNumber(const std::string& text) const;
+    std::optional<char32_t> AdmittedDigit(char32_t typed) const;
+    bool IsBoxDecimalMark(char32_t typed) const;
+    std::string_view Tr(std::string_view text) const;
     std::optional<double> UsableValue(Box box, const EnteredQuantity& entered);
     void RunCalculate();
     void Say(std::string text, MessageButtons buttons, MessageIcon icon, std::string_view title);
@@ -208,7 +214,7 @@ private:
     CalculationFactory createCalculation_;
     char32_t separator_;
     rules::Language language_ = rules::Language::English;
-    const rules::LocaleNumbers* numbers_ = nullptr;  // the language's numbers, where the face follows them
+    std::optional<rules::LocaleNumbers> numbers_;
     std::string supportEmail_;
     int hormone_ = HormoneInsulin;  // the list's selection
     std::unique_ptr<CalculationObject> calculation_;

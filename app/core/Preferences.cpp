@@ -5,6 +5,7 @@
 #include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatText.h"
+#include "engine/rules/TranslatedRules.h"
 
 namespace vemra::app {
 
@@ -29,6 +30,18 @@ FactorTexts DefaultFactorTexts(char32_t separator) {
     FactorTexts texts;
     for (int i = 0; i < HormoneCount; ++i)
         texts[i] = FormatFixed(EnteredHormones[i].Rule().defaultFactor, FactorDecimals, separator);
+    return texts;
+}
+
+FactorTexts FactorTextsOf(const Settings& settings, const rules::LocaleNumbers& numbers) {
+    FactorTexts texts = FactorTextsOf(settings, U'.');
+    for (std::string& text : texts) text = rules::InLocaleNumerals(text, numbers);
+    return texts;
+}
+
+FactorTexts DefaultFactorTexts(const rules::LocaleNumbers& numbers) {
+    FactorTexts texts = DefaultFactorTexts(U'.');
+    for (std::string& text : texts) text = rules::InLocaleNumerals(text, numbers);
     return texts;
 }
 
@@ -63,6 +76,24 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules
         const rules::Quantity quantity = EnteredHormones[i].quantity;
         if (!value || !rules::IsPlausibleFactor(quantity, *value)) {
             const std::string text = rules::FactorRefusal(quantity, Utf8(form.separator));
+            return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
+        }
+        values[i] = *value;
+    }
+    for (int i = 0; i < HormoneCount; ++i) settings.*EnteredHormones[i].factor = values[i];
+    SaveSettings(settings, profile);
+    return std::nullopt;
+}
+
+std::optional<FactorRefusal> AcceptFactors(rules::Language language, const FactorTexts& texts,
+                                           const rules::LocaleNumbers& numbers, Settings& settings,
+                                           SettingsProfile& profile) {
+    double values[HormoneCount] = {};
+    for (int i = 0; i < HormoneCount; ++i) {
+        const auto value = rules::ReadLocaleNumber(texts[i], numbers).value;
+        const rules::Quantity quantity = EnteredHormones[i].quantity;
+        if (!value || !rules::IsPlausibleFactor(quantity, *value)) {
+            const std::string text = rules::FactorRefusal(language, quantity, numbers);
             return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
         }
         values[i] = *value;

@@ -6,6 +6,8 @@
 #include "app/core/Messages.h"
 #include "app/core/Settings.h"
 #include "engine/rules/DecimalText.h"
+#include "engine/rules/Language.h"
+#include "engine/rules/LocaleNumbers.h"
 
 #include <array>
 #include <optional>
@@ -21,6 +23,10 @@ FactorTexts FactorTextsOf(const Settings& settings, char32_t separator);
 
 // The default factors, written the same way.
 FactorTexts DefaultFactorTexts(char32_t separator);
+
+// Both in a language's numbers.
+FactorTexts FactorTextsOf(const Settings& settings, const rules::LocaleNumbers& numbers);
+FactorTexts DefaultFactorTexts(const rules::LocaleNumbers& numbers);
 
 // The caption after a hormone's factor box, so that box and caption read as
 // what the factor means: "[6.945] pmol/l = 1 µU/ml".
@@ -44,6 +50,13 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t se
 // The same, with the boxes' numbers read in `form` (the page's boxes take
 // only its separator).
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
+                                           SettingsProfile& profile);
+
+// The same in a language: the boxes read in its numbers (its mark or the
+// point, ASCII or Arabic-Indic digits, grouped numbers refused), the refusal
+// in the language.
+std::optional<FactorRefusal> AcceptFactors(rules::Language language, const FactorTexts& texts,
+                                           const rules::LocaleNumbers& numbers, Settings& settings,
                                            SettingsProfile& profile);
 
 }  // namespace vemra::app

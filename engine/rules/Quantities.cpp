@@ -11,6 +11,13 @@
 
 namespace vemra::rules {
 
+// xgettext:python-brace-format
+const std::string_view FactorSpanPattern = N_("from {lowest} to {highest}");
+const std::string_view FactorRefusalPattern =
+    // xgettext:python-brace-format
+    N_("The conversion factor for {quantity} must be a number {span} "
+       "({first} per {second}); the usual value is {usual}");
+
 std::string FactorText(double factor, std::string_view decimalSeparator) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, factor).ptr;
@@ -19,21 +26,17 @@ std::string FactorText(double factor, std::string_view decimalSeparator) {
 
 std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator) {
     const FactorSpan& span = FactorSpanOf(quantity);
-    // xgettext:python-brace-format
-    return FormatText(N_("from {lowest} to {highest}"), {{"lowest", FactorText(span.lowest, decimalSeparator)},
-                                                         {"highest", FactorText(span.highest, decimalSeparator)}});
+    return FormatText(FactorSpanPattern, {{"lowest", FactorText(span.lowest, decimalSeparator)},
+                                          {"highest", FactorText(span.highest, decimalSeparator)}});
 }
 
 std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
-    // xgettext:python-brace-format
-    return FormatText(N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the "
-                         "usual value is {usual}"),
-                      {{"quantity", rule.batchName},
-                       {"span", FactorSpanText(quantity, decimalSeparator)},
-                       {"first", rule.firstUnit},
-                       {"second", rule.secondUnit},
-                       {"usual", FactorText(rule.defaultFactor, decimalSeparator)}});
+    return FormatText(FactorRefusalPattern, {{"quantity", rule.batchName},
+                                             {"span", FactorSpanText(quantity, decimalSeparator)},
+                                             {"first", rule.firstUnit},
+                                             {"second", rule.secondUnit},
+                                             {"usual", FactorText(rule.defaultFactor, decimalSeparator)}});
 }
 
 std::vector<NamedValueUnit> ValueUnitsOf(Quantity quantity) {

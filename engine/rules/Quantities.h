@@ -231,6 +231,10 @@ std::string FactorText(double factor, std::string_view decimalSeparator = ".");
 // `decimalSeparator`.
 std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator = ".");
 
+// The patterns of FactorSpanText and FactorRefusal, for their translations.
+extern const std::string_view FactorSpanPattern;
+extern const std::string_view FactorRefusalPattern;
+
 // The engine's selector for a hormone; glucose is none and reads as insulin.
 constexpr HormoneKind KindOf(Quantity hormone) {
     switch (hormone) {

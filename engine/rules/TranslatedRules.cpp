@@ -29,6 +29,38 @@ std::optional<std::string> RangeMessage(Language language, Quantity quantity, Un
                           Translate(language, RuleFor(quantity).rangeName), quantity, unit, factor, decimalSeparator);
 }
 
+std::optional<std::string> RangeMessage(Language language, Quantity quantity, Unit unit, double factor,
+                                        const LocaleNumbers& numbers) {
+    const auto bounds = RangeBoundTexts(quantity, unit, factor, ".");
+    if (!bounds) return std::nullopt;
+    return FormatText(Translate(language, RangeMessagePattern),
+                      {{"quantity", Translate(language, RuleFor(quantity).rangeName)},
+                       {"low", IsolatedFor(language, InLocaleNumerals(bounds->lower, numbers))},
+                       {"high", IsolatedFor(language, InLocaleNumerals(bounds->upper, numbers))},
+                       {"unit", IsolatedFor(language, UnitText(RuleFor(quantity), unit))}});
+}
+
+std::string FactorText(Language language, double factor, const LocaleNumbers& numbers) {
+    return IsolatedFor(language, InLocaleNumerals(FactorText(factor), numbers));
+}
+
+std::string FactorSpanText(Language language, Quantity quantity, const LocaleNumbers& numbers) {
+    const FactorSpan& span = FactorSpanOf(quantity);
+    return FormatText(Translate(language, FactorSpanPattern),
+                      {{"lowest", FactorText(language, span.lowest, numbers)},
+                       {"highest", FactorText(language, span.highest, numbers)}});
+}
+
+std::string FactorRefusal(Language language, Quantity quantity, const LocaleNumbers& numbers) {
+    const QuantityRule& rule = RuleFor(quantity);
+    return FormatText(Translate(language, FactorRefusalPattern),
+                      {{"quantity", Translate(language, rule.batchName)},
+                       {"span", FactorSpanText(language, quantity, numbers)},
+                       {"first", IsolatedFor(language, rule.firstUnit)},
+                       {"second", IsolatedFor(language, rule.secondUnit)},
+                       {"usual", FactorText(language, rule.defaultFactor, numbers)}});
+}
+
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value) {
     const CensoredValue shown{value.side, IsolatedFor(language, value.shown)};
     return CensoredStatusFrom(Translate(language, CensoredStatusPattern(value.side)), Translate(language, quantityName),

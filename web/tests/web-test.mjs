@@ -629,9 +629,9 @@ const scenarios = {
              results: ['102,8', '89,2', '1,1'], converted: '90', reverse: ['4,9', '53,8', '46,9', '0,46']},
             {name: 'Arabic in its digits', lang: 'ar', typed: ['٥٫٠', '٦٠'], shown: '٥٫٠',
              results: ['١٠٢٫٨', '٨٩٫٢', '١٫١'], converted: '٩٠', reverse: ['٤٫٩', '٥٣٫٨', '٤٦٫٩', '٠٫٤٦']},
-            {name: 'Arabic in ASCII digits and the point', lang: 'ar', typed: ['5.0', '60'], shown: '5٫0',
+            {name: 'Arabic in ASCII digits and the point', lang: 'ar', typed: ['5.0', '60'], shown: '٥٫٠',
              results: ['١٠٢٫٨', '٨٩٫٢', '١٫١'], converted: '٩٠', reverse: ['٤٫٩', '٥٣٫٨', '٤٦٫٩', '٠٫٤٦']},
-            {name: 'Arabic in Extended Arabic-Indic digits', lang: 'ar', typed: ['۵٫۰', '۶۰'], shown: '۵٫۰',
+            {name: 'Arabic in Extended Arabic-Indic digits', lang: 'ar', typed: ['۵٫۰', '۶۰'], shown: '٥٫٠',
              results: ['١٠٢٫٨', '٨٩٫٢', '١٫١'], converted: '٩٠', reverse: ['٤٫٩', '٥٣٫٨', '٤٦٫٩', '٠٫٤٦']},
         ];
         for (const [i, c] of cases.entries()) {
@@ -657,7 +657,7 @@ const scenarios = {
             {name: 'grouped in German', lang: 'de', text: '1.234', box: ''},
             {name: 'a decimal point in German', lang: 'de', text: '1.5', box: '1,5'},
             {name: 'mixed digits in Arabic', lang: 'ar', text: '5٠', box: ''},
-            {name: 'Arabic-Indic digits and the point in German', lang: 'de', text: '٥.٥', box: '٥,٥'},
+            {name: 'Arabic-Indic digits and the point in German', lang: 'de', text: '٥.٥', box: '5,5'},
             {name: 'the Arabic mark in German', lang: 'de', text: '5٫5', box: ''},
         ];
         for (const c of pasted) {

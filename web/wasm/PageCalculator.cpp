@@ -170,9 +170,7 @@ struct Page {
     Page(rules::Language language, std::string supportEmail)
         : language(language),
           numbers(rules::NumbersOf(language)),
-          calculator(settings, profile, view, CreateCalculation, numbers.decimalMark, std::move(supportEmail)) {
-        calculator.SetLanguage(language, &numbers);
-    }
+          calculator(settings, profile, view, CreateCalculation, language, numbers, std::move(supportEmail)) {}
     rules::Language language;
     const rules::LocaleNumbers& numbers;
     app::Settings settings;
@@ -355,12 +353,12 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_tab_stop(int index) {
 // and the caption after its box.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_text(int hormone) {
     if (!IsHormone(hormone)) return "";
-    return Answer(rules::InLocaleNumerals(app::FactorTextsOf(page->settings, U'.')[hormone], page->numbers));
+    return Answer(app::FactorTextsOf(page->settings, page->numbers)[hormone]);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_default_factor_text(int hormone) {
     if (!IsHormone(hormone)) return "";
-    return Answer(rules::InLocaleNumerals(app::DefaultFactorTexts(U'.')[hormone], page->numbers));
+    return Answer(app::DefaultFactorTexts(page->numbers)[hormone]);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_caption(int hormone) {
@@ -373,7 +371,7 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_accept_factors(const char* insulin, const ch
                                                    const char* cPeptide) {
     const app::FactorTexts texts{insulin ? insulin : "", specificInsulin ? specificInsulin : "",
                                  cPeptide ? cPeptide : ""};
-    page->refusal = app::AcceptFactors(texts, rules::LocaleNumberForm(page->numbers), page->settings, page->profile);
+    page->refusal = app::AcceptFactors(page->language, texts, page->numbers, page->settings, page->profile);
     return page->refusal ? page->refusal->hormone : -1;
 }
 

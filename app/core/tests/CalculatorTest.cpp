@@ -440,12 +440,28 @@ struct LanguageCase {
 
 class LanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 
+// A calculator that speaks a language, in its numbers, started as a window starts it.
+struct LanguageFixture {
+    explicit LanguageFixture(rules::Language language)
+        : calculator(
+              settings, profile, view,
+              [this]() -> std::unique_ptr<CalculationObject> { return std::make_unique<ScriptedCalculation>(script); },
+              language, rules::NumbersOf(language), "support@example.org") {
+        calculator.Load();
+        view.messages.clear();
+    }
+
+    Settings settings;
+    MemoryProfile profile;
+    RecordingView view;
+    CalculationScript script;
+    Calculator calculator;
+};
+
 TEST_P(LanguageTest, TakesAndShowsTheLanguagesNumbersAndSpeaksIt) {
     const LanguageCase& c = GetParam();
-    CoreFixture core;
-    const rules::LocaleNumbers& numbers = rules::NumbersOf(c.language);
-    core.calculator.SetLanguage(c.language, &numbers);
-    EXPECT_EQ(core.calculator.Separator(), numbers.decimalMark);
+    LanguageFixture core(c.language);
+    EXPECT_EQ(core.calculator.Separator(), rules::NumbersOf(c.language).decimalMark);
     core.view.texts[Box::Glucose].clear();
     for (const char32_t key : c.typedGlucose)
         if (const auto admitted = core.calculator.TypedCharacter(Box::Glucose, key, 0))
@@ -469,7 +485,10 @@ const LanguageCase LanguageCases[] = {
     {"GermanWithThePoint", rules::Language::German, U"5.0", "5,0", "102,8"},
     {"ArabicWithItsDigits", rules::Language::Arabic, U"\u0665\u066B\u0660", "\u0665\u066B\u0660",
      "\u0661\u0660\u0662\u066B\u0668"},
-    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "5\u066B0", "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithExtendedDigits", rules::Language::Arabic, U"\u06F5\u066B\u06F0", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
     {"ChineseWithThePoint", rules::Language::ChineseSimplified, U"5.0", "5.0", "102.8"},
     {"ChineseWithTheCommaOutOfHabit", rules::Language::ChineseSimplified, U"5,0", "5.0", "102.8"},
 };
@@ -482,8 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Core, LanguageTest, ::testing::ValuesIn(LanguageCases),
 TEST(LanguageTest, GroupedAndMixedNumbersAreRefused) {
     for (const std::string text : {"1.234", "1\u0662"}) {
         SCOPED_TRACE(text);
-        CoreFixture core;
-        core.calculator.SetLanguage(rules::Language::German, &rules::NumbersOf("de"));
+        LanguageFixture core(rules::Language::German);
         core.view.texts[Box::Glucose] = text;
         core.view.texts[Box::HormoneValue] = "60";
         core.calculator.GlucoseUnitsClick(rules::Unit::Second);
@@ -499,8 +517,8 @@ TEST(LanguageTest, GroupedAndMixedNumbersAreRefused) {
 TEST(LanguageTest, PastedTextTakesTheLanguagesDigitsAndMarks) {
     const rules::LocaleNumbers& arabic = rules::NumbersOf("ar");
     EXPECT_EQ(EnterableText(" \u0665.\u0660 ", arabic), "\u0665\u066B\u0660");
-    EXPECT_EQ(EnterableText("5\u066B0", arabic), "5\u066B0");
-    EXPECT_EQ(EnterableText("\u06F5\u06F0", arabic), "\u06F5\u06F0");
+    EXPECT_EQ(EnterableText("5\u066B0", arabic), "\u0665\u066B\u0660");
+    EXPECT_EQ(EnterableText("\u06F5\u06F0", arabic), "\u0665\u0660");
     EXPECT_EQ(EnterableText("5\u0660", arabic), std::nullopt);  // two digit systems
     EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("de")), "5,0");
     EXPECT_EQ(EnterableText("1,2,3", rules::NumbersOf("de")), std::nullopt);

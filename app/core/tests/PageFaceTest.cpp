@@ -147,6 +147,28 @@ TEST(PageFactorsTest, ThePagesFormRefusesTheOtherMark) {
     EXPECT_EQ(settings.InsConv, 6.945);
 }
 
+// Preferences in a language: the factors written in its numbers, read in
+// them (Arabic-Indic digits, its mark or the point), a grouped number
+// refused, and the refusal in its words.
+TEST(PageFactorsTest, ALanguageWritesReadsAndRefusesInItsNumbers) {
+    const rules::LocaleNumbers& arabic = rules::NumbersOf(rules::Language::Arabic);
+    const rules::LocaleNumbers& german = rules::NumbersOf(rules::Language::German);
+    Settings settings;
+    MemoryProfile profile;
+    EXPECT_EQ(DefaultFactorTexts(arabic)[HormoneInsulin], "\u0666\u066b\u0669\u0664\u0665");
+    EXPECT_EQ(DefaultFactorTexts(german)[HormoneCPeptide], "0,333");
+    EXPECT_FALSE(
+        AcceptFactors(rules::Language::Arabic, {"\u0667", "6.85", "\u0660\u066b\u0663"}, arabic, settings, profile));
+    EXPECT_EQ(settings.InsConv, 7.0);
+    EXPECT_EQ(settings.CPepConv, 0.3);
+    const auto refused = AcceptFactors(rules::Language::German, {"6,945", "6,85", "1.234"}, german, settings, profile);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->hormone, HormoneCPeptide);
+    EXPECT_EQ(refused->message.text, rules::FactorRefusal(rules::Language::German, rules::Quantity::CPeptide, german));
+    EXPECT_NE(refused->message.text.find("0,333"), std::string::npos) << refused->message.text;
+    EXPECT_EQ(settings.InsConv, 7.0) << "nothing changes until all three are taken";
+}
+
 // The page in a language: links written with the point and ASCII digits
 // whatever the boxes show, the Reverse tab read and written in the
 // language's numbers, its message in the language's words.
