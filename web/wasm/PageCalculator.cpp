@@ -20,7 +20,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,11 +204,9 @@ std::optional<rules::Language> LanguageNumbered(int number) {
 
 // {"language": its number, "tag": BCP 47, "name": its own name, "dir": "ltr" or "rtl"}.
 std::string LanguageJson(rules::Language language) {
-    std::ostringstream json;
-    json << "{\"language\":" << static_cast<int>(language) << ",\"tag\":\"" << rules::LanguageBcp47(language)
-         << "\",\"name\":\"" << rules::LanguageName(language) << "\",\"dir\":\""
-         << (rules::IsRightToLeft(language) ? "rtl" : "ltr") << "\"}";
-    return json.str();
+    return "{\"language\":" + std::to_string(static_cast<int>(language)) + ",\"tag\":\"" +
+           std::string(rules::LanguageBcp47(language)) + "\",\"name\":\"" + std::string(rules::LanguageName(language)) +
+           "\",\"dir\":\"" + (rules::IsRightToLeft(language) ? "rtl" : "ltr") + "\"}";
 }
 
 // The preferred tags, one a line, most preferred first.
