@@ -148,7 +148,7 @@ window.VemraPlot = (() => {
         const x = f.x(point.percentS);
         const y = f.y(point.percentB);
         const group = element('g', {class: 'patient-point', id: 'plotPoint'});
-        group.append(element('title', {}, 'This calculation'));
+        group.append(element('title', {}, texts.plotPoint));
         group.append(element('circle', {cx: x, cy: y, r: 6}));
         const right = x < f.area.right - 110;
         group.append(element('text', {x: right ? x + 10 : x - 10, y: y + 20, 'text-anchor': right ? 'start' : 'end',
@@ -232,7 +232,7 @@ window.VemraPlot = (() => {
     }
 
     // The labels' texts in the page's language (texts.json): plotAxisS,
-    // plotAxisB, plotAxisScale, plotLines, plotLinesAt, plotReference.
+    // plotAxisB, plotAxisScale, plotLines, plotLinesAt, plotReference, plotPoint.
     let texts = {};
     function setTexts(given) {
         texts = given;

@@ -694,6 +694,9 @@ const scenarios = {
                     if (state.setUp) await browser.evaluate(state.setUp);
                     for (const problem of await browser.evaluate(unfitTexts))
                         problems.push(`${tag}, ${state.name}, ${width} px: ${problem}`);
+                    if (tag === 'qps-ploc' && width === 1280)
+                        for (const english of await browser.evaluate(untranslatedTexts))
+                            problems.push(`${state.name}: "${english}" is not from the catalogue`);
                 }
             }
         }
@@ -810,6 +813,29 @@ async function footerOf(tag) {
     siteTexts ??= JSON.parse(readFileSync(path.join(site, 'texts.json'), 'utf8'));
     return siteTexts[tag].footer;
 }
+
+// In the pseudo-language, the texts shown that are plain English words, and
+// so come from no catalogue: every catalogue text there has accented
+// letters. The program's and the model's names, units, numbers and what the
+// build says of its maker are the same in every language.
+const untranslatedTexts = `(() => {
+    const same = new Set(['VEMRA', 'VEMRA2', 'Calculator', 'IR', 'BSD-3-Clause', 'mmol', 'mg', 'dl', 'pmol', 'ml', 'nmol',
+                          'ng', 'Pseudo', 'English', 'Deutsch']);
+    const found = new Set();
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const element = node.parentElement;
+        if (element.closest('[hidden], dialog:not([open]), .about p:not([data-text]), [data-text=aboutLicence]'))
+            continue;
+        if (!element.closest('.visually-hidden') && element.getClientRects().length === 0) continue;
+        for (const word of node.textContent.split(/[\\s·:=()/,.;]+/))
+            if (/[A-Za-z]{2}/.test(word) && !/[^\\x00-\\x7f]/.test(word) && !same.has(word))
+                found.add(node.textContent.trim());
+    }
+    for (const element of document.querySelectorAll('[aria-label]'))
+        if (!/[^\\x00-\\x7f]/.test(element.getAttribute('aria-label'))) found.add(element.getAttribute('aria-label'));
+    return [...found];
+})()`;
 
 // The texts of the page as it stands that do not fit their element: an
 // element with text of its own wider or higher than it shows, a list whose

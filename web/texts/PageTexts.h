@@ -62,6 +62,8 @@ inline constexpr PageText PageTexts[] = {
     {"plotLines", N_("Lines: %B × %S constant at")},
     {"plotLinesAt", N_("¼, ½, 1, 2 and 4 times 100 × 100")},
     {"plotReference", N_("reference 100/100")},
+    // TRANSLATORS: what a screen reader says of the patient's point on the plot.
+    {"plotPoint", N_("This calculation")},
 };
 
 }  // namespace vemra::web
