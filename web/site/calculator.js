@@ -201,7 +201,7 @@
                 const [owner, control] = element.dataset.caption.split(':');
                 element.textContent = core.text('caption', owner, control);
             }
-            window.VemraPlot.setTexts(this.texts);
+            window.VemraPlot.setTexts(this.texts, (text) => core.text('numerals', text));
             this.fillUnitCaptions();
             this.showInMenu(this.language);
         }

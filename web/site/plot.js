@@ -58,7 +58,8 @@ window.VemraPlot = (() => {
         };
     }
 
-    const tickLabel = (value) => String(Number(value.toPrecision(6)));
+    // A tick's number, written with the point, as the page's language writes it.
+    const tickLabel = (value) => numerals(String(Number(value.toPrecision(6))));
 
     function grid(svg, f) {
         const group = element('g', {class: 'grid'});
@@ -232,10 +233,13 @@ window.VemraPlot = (() => {
     }
 
     // The labels' texts in the page's language (texts.json): plotAxisS,
-    // plotAxisB, plotAxisScale, plotLines, plotLinesAt, plotReference, plotPoint.
+    // plotAxisB, plotAxisScale, plotLines, plotLinesAt, plotReference,
+    // plotPoint; and what writes a number of the point in its numerals.
     let texts = {};
-    function setTexts(given) {
+    let numerals = (text) => text;
+    function setTexts(given, inNumerals) {
         texts = given;
+        numerals = inNumerals;
     }
 
     return {draw, setTexts};

@@ -331,6 +331,12 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_hormone_index_of(int quantity) {
     return -1;
 }
 
+// A number text written with the point and ASCII digits ("0.2"), as the
+// page's language writes it ("٠٫٢"), for the plot's scales.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_numerals(const char* pointText) {
+    return Answer(rules::InLocaleNumerals(pointText ? pointText : "", page->numbers));
+}
+
 // The lines that Copy puts on the clipboard.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_results_text() {
     return Answer(page->calculator.ResultsText());
