@@ -90,4 +90,10 @@ std::string FactorRefusal(Language language, Quantity quantity, std::string_view
                              [&](double f) { return IsolatedFor(language, FactorText(f, decimalSeparator)); });
 }
 
+PageLink ReadPageLink(Language language, std::string_view link, Quantity hormoneInUse) {
+    const LinkWording wording{[language](std::string_view english) { return Translate(language, english); },
+                              [language](std::string_view text) { return IsolatedFor(language, text); }};
+    return ReadPageLink(link, hormoneInUse, wording);
+}
+
 }  // namespace vemra::rules
