@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,25 @@ TEST(CheckValueInArabicTest, IsolatesTheBounds) {
         vemra::rules::CheckValueIn(Language::Arabic, 9.0, CPeptideColumn(Unit::First), true);
     EXPECT_NE(check.problem.find("\u20660.2\u2069-\u20663.5\u2069 \u2066nmol/l\u2069"), std::string::npos)
         << check.problem;
+}
+
+// The page's link refused with its messages in the language: English as the
+// rules write it, German in the catalogue's words, Arabic with the link's
+// keys, values and units isolated.
+TEST(TranslatedRulesTest, LinkMessagesInTheLanguage) {
+    constexpr std::string_view unknownUnit = "glucose=5&insulin=60&hormone-unit=pg/ml";
+    EXPECT_EQ(vemra::rules::ReadPageLink(Language::English, unknownUnit, Quantity::Insulin).problems,
+              vemra::rules::ReadPageLink(unknownUnit, Quantity::Insulin).problems);
+    const std::vector<std::string> german = {
+        "hormone-unit \"pg/ml\" des Links ist keine Einheit f\u00fcr Insulin (pmol/l oder \u00b5U/ml)"};
+    EXPECT_EQ(vemra::rules::ReadPageLink(Language::German, unknownUnit, Quantity::Insulin).problems, german);
+    EXPECT_EQ(vemra::rules::ReadPageLink(Language::French, "glucose=5&glucose=6", Quantity::Insulin).problems,
+              std::vector<std::string>{"Le lien donne glucose deux fois"});
+    const auto arabic = vemra::rules::ReadPageLink(Language::Arabic, unknownUnit, Quantity::Insulin).problems;
+    ASSERT_EQ(arabic.size(), 1u);
+    EXPECT_NE(arabic[0].find("\u2066\"pg/ml\"\u2069"), std::string::npos) << arabic[0];
+    EXPECT_NE(arabic[0].find("\u2066hormone-unit\u2069"), std::string::npos) << arabic[0];
+    EXPECT_EQ(arabic[0].find("{"), std::string::npos) << arabic[0];
 }
 
 }  // namespace
