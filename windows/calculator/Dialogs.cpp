@@ -2,6 +2,8 @@
 
 #include "app/core/Messages.h"
 #include "app/core/ProgramInfo.h"
+#include "app/core/Captions.h"
+#include "app/core/Preferences.h"
 #include "app/core/WindowTexts.h"
 #include "engine/rules/FormatText.h"
 #include "windows/calculator/FitTexts.h"
@@ -231,8 +233,7 @@ INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
 AboutDialog::AboutDialog(HINSTANCE instance, HWND owner, rules::Language language)
     : instance_(instance), owner_(owner) {
     dialog_ = CreateDialogIn(language, instance, IDD_ABOUT, owner, &Procedure, reinterpret_cast<LPARAM>(this));
-    const std::string version = rules::FormatText(app::Translated(language, app::VersionPattern),
-                                                  {{"version", rules::IsolatedFor(language, app::ProgramVersion)}});
+    const std::string version = app::VersionText(language, app::ProgramVersion);
     SetDlgItemTextW(dialog_, IDC_ABOUT_LBLVERSION, Widen(version).c_str());
     SetDlgItemTextW(dialog_, IDOK, Widen(app::Translated(language, app::CloseCaption)).c_str());
     LOGFONTW font{};

@@ -1,6 +1,9 @@
 #include "windows/calculator/MainWindow.h"
 
 #include "app/com/ComCalculation.h"
+#include "app/core/Captions.h"
+#include "app/core/Messages.h"
+#include "app/core/Preferences.h"
 #include "app/core/WindowTexts.h"
 #include "windows/calculator/FitTexts.h"
 #include "windows/calculator/PrintPicture.h"
@@ -403,7 +406,7 @@ void MainWindow::SayFailure(std::string_view text) const {
 }
 
 void MainWindow::Print() {
-    if (PrintWindowPicture(dialog_, PanelIds, PanelColour) == PrintOutcome::Failed) SayFailure(app::PrintFailedText);
+    if (PrintWindowPicture(dialog_, PanelIds, PanelColour) == PrintOutcome::Failed) SayFailure(app::PageNotPrintedText);
 }
 
 // ---- The view ----------------------------------------------------------------------
