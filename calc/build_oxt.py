@@ -1,13 +1,18 @@
 """Packs vemra.oxt: the add-in's component, its compiled interface, the
-functions' names and help for Calc, and libvemra for each system given.
+functions' names and help for Calc in each language, and libvemra for each
+system given.
 
-    build_oxt.py OXT FOLDER VERSION COMPONENT RDB [SYSTEM=LIBRARY ...]
+    build_oxt.py OXT FOLDER VERSION COMPONENT RDB HELP [SYSTEM=LIBRARY ...]
+
+HELP is the functions' help in every language, as vemra_sheet_help writes it
+from the rules' table and the catalogues.
 
 SYSTEM is the folder under lib/ (linux-x86_64, windows-x64) that the
 component looks in. FOLDER receives the same extension unpacked, without the
 libraries, as a system's LibreOffice takes its bundled extensions: there the
 component finds the system's libvemra.
 """
+import json
 import os
 import shutil
 import sys
@@ -15,37 +20,7 @@ import zipfile
 from xml.sax.saxutils import escape
 
 IDENTIFIER = "org.vemra.calc"
-SERVICE = "org.vemra.sheet.Functions"
-
-FORWARD_ARGUMENTS = [
-    ("glucose", "glucose", "Fasting plasma glucose, in mmol/l or the glucose unit given; a cell or a range"),
-    ("hormone", "hormone", "Fasting insulin, specific insulin or C-peptide, in the hormone unit given (default "
-     "pmol/l; nmol/l for C-peptide); a cell or a range"),
-    ("kind", "kind", "Optional: \"insulin\" (the default), \"specific insulin\" or \"c-peptide\""),
-    ("glucoseUnit", "glucose unit", "Optional: \"mmol/l\" (the default) or \"mg/dl\""),
-    ("hormoneUnit", "hormone unit", "Optional: pmol/l (the default) or \u00b5U/ml for insulin and specific insulin, "
-     "nmol/l (the default) or ng/ml for C-peptide"),
-    ("factor", "factor", "Optional: converts the hormone's second unit into its first (default 6.945 for insulin, "
-     "6.85 for specific insulin, 0.333 for C-peptide)"),
-]
-REVERSE_ARGUMENTS = [
-    ("percentB", "%B", "Beta-cell function in percent of the healthy reference (100); a cell or a range"),
-    ("percentS", "%S", "Insulin sensitivity in percent of the healthy reference (100); a cell or a range"),
-]
-
-# Programmatic name, name in the sheet, description, arguments.
-FUNCTIONS = [
-    ("percentB", "VEMRA.PERCENTB", "Beta-cell function %B from fasting glucose and a hormone", FORWARD_ARGUMENTS),
-    ("percentS", "VEMRA.PERCENTS", "Insulin sensitivity %S from fasting glucose and a hormone", FORWARD_ARGUMENTS),
-    ("insulinResistance", "VEMRA.IR", "Insulin resistance IR = 100 / %S from fasting glucose and a hormone",
-     FORWARD_ARGUMENTS),
-    ("status", "VEMRA.STATUS", "\"ok\", or why the same arguments give no %B and %S", FORWARD_ARGUMENTS),
-    ("glucose", "VEMRA.GLUCOSE", "Steady-state fasting glucose in mmol/l for %B and %S", REVERSE_ARGUMENTS),
-    ("insulin", "VEMRA.INSULIN", "Steady-state fasting insulin in pmol/l for %B and %S", REVERSE_ARGUMENTS),
-    ("specificInsulin", "VEMRA.SPECIFICINSULIN", "Steady-state fasting specific insulin in pmol/l for %B and %S",
-     REVERSE_ARGUMENTS),
-    ("cPeptide", "VEMRA.CPEPTIDE", "Steady-state fasting C-peptide in nmol/l for %B and %S", REVERSE_ARGUMENTS),
-]
+SERVICE = "VEMRA"  # the component's name, which makes the functions' names in files
 
 FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 
@@ -53,20 +28,35 @@ FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 CATEGORY = "Add-In"
 
 
-def text_prop(name, value):
-    return f'<prop oor:name="{name}"><value xml:lang="en-US">{escape(value)}</value></prop>'
+def text_prop(name, values):
+    """A property with its text in each language: VALUES is [(tag, text), ...]."""
+    texts = "".join(f'<value xml:lang="{tag}">{escape(text)}</value>' for tag, text in values)
+    return f'<prop oor:name="{name}">{texts}</prop>'
 
 
-def calc_add_ins():
+def calc_add_ins(help_texts):
+    """CalcAddIns.xcu from the help in every language (HELP, as
+    vemra_sheet_help writes it): the functions in the order of the first
+    language, English."""
+    languages = help_texts["languages"]
+    by_tag = [(language["tag"], {f["key"]: f for f in language["functions"]}) for language in languages]
+
+    def texts(key, field, argument=None):
+        def text(function):
+            return function[field] if argument is None else function["arguments"][argument][field]
+        return [(tag, text(functions[key])) for tag, functions in by_tag]
+
     functions = []
-    for name, shown, description, arguments in FUNCTIONS:
+    for function in languages[0]["functions"]:
+        key, shown = function["key"], function["name"]
         parameters = "".join(
-            f'<node oor:name="{argument}" oor:op="replace">{text_prop("DisplayName", label)}'
-            f'{text_prop("Description", help)}</node>' for argument, label, help in arguments)
+            f'<node oor:name="{argument["key"]}" oor:op="replace">{text_prop("DisplayName", texts(key, "label", k))}'
+            f'{text_prop("Description", texts(key, "help", k))}</node>'
+            for k, argument in enumerate(function["arguments"]))
         functions.append(
-            f'<node oor:name="{name}" oor:op="replace">{text_prop("DisplayName", shown)}'
-            f'{text_prop("Description", description)}<prop oor:name="Category"><value>{CATEGORY}</value></prop>'
-            f'{text_prop("CompatibilityName", shown)}<node oor:name="Parameters">{parameters}</node></node>\n')
+            f'<node oor:name="{key}" oor:op="replace">{text_prop("DisplayName", [("en-US", shown)])}'
+            f'{text_prop("Description", texts(key, "description"))}<prop oor:name="Category"><value>{CATEGORY}</value></prop>'
+            f'{text_prop("CompatibilityName", [("en-US", shown)])}<node oor:name="Parameters">{parameters}</node></node>\n')
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<oor:component-data xmlns:oor="http://openoffice.org/2001/registry" '
             'xmlns:xs="http://www.w3.org/2001/XMLSchema" oor:name="CalcAddIns" oor:package="org.openoffice.Office">\n'
@@ -95,7 +85,9 @@ def description(version):
 """
 
 
-def main(oxt_path, folder, version, component, rdb, *libraries):
+def main(oxt_path, folder, version, component, rdb, help_path, *libraries):
+    with open(help_path, encoding="utf-8") as source:
+        help_texts = json.load(source)
     with open(component, "rb") as source:
         component_bytes = source.read()
     with open(rdb, "rb") as source:
@@ -103,7 +95,7 @@ def main(oxt_path, folder, version, component, rdb, *libraries):
     entries = [
         ("META-INF/manifest.xml", MANIFEST.encode()),
         ("description.xml", description(version).encode()),
-        ("CalcAddIns.xcu", calc_add_ins().encode()),
+        ("CalcAddIns.xcu", calc_add_ins(help_texts).encode()),
         ("vemra_calc.py", component_bytes),
         ("vemra.rdb", rdb_bytes),
     ]

@@ -108,8 +108,8 @@ private:
 // How one row is read, or why it cannot be.
 struct RowSetup {
     Quantity hormone = Quantity::Insulin;
-    Unit glucoseUnit = Unit::First;
-    Unit hormoneUnit = Unit::First;
+    rules::ValueUnit glucoseUnit = Unit::First;
+    rules::ValueUnit hormoneUnit = Unit::First;
     double factor = 0;
     int code = VEMRA_OK;
     std::string problem;
@@ -117,7 +117,7 @@ struct RowSetup {
     auto Key() const { return std::make_tuple(static_cast<int>(hormone), glucoseUnit, hormoneUnit, factor); }
 };
 
-std::optional<std::string> UnitRefusal(Quantity quantity, const char* text, Unit& unit) {
+std::optional<std::string> UnitRefusal(Quantity quantity, const char* text, rules::ValueUnit& unit) {
     if (!text) return std::nullopt;
     try {
         unit = columns::UnitNamed(quantity, text);
@@ -161,7 +161,7 @@ struct TextCell {
     std::string problem;
 };
 
-TextCell ReadTextCell(const char* text, Quantity quantity, Unit unit, double factor, bool checkRanges) {
+TextCell ReadTextCell(const char* text, Quantity quantity, rules::ValueUnit unit, double factor, bool checkRanges) {
     const rules::ColumnUnit column{&rules::RuleFor(quantity), unit, factor};
     const rules::CellCheck check = rules::CheckCell(text, column, DecimalPoint, checkRanges);
     if (!check.firstUnitValue) return {NaN, columns::ProblemCode(check.status), check.problem};

@@ -139,9 +139,11 @@ int vemra_format_fixed(double value, int decimals, char* buffer, int size);
  * elements: 0 (every row takes the default), 1 (one for every row) or n (one
  * per row). A kind names the hormone in any letter case ("insulin",
  * "specific insulin", "c-peptide"; the batch's "specific-insulin" too), a
- * unit is any spelling of the batch's unit table ("mg/dl", "uU/ml"); NULL is
- * the default: insulin, the first unit. A factor converts the hormone's
- * second unit into its first; NaN is the default factor. check_ranges 0
+ * unit is any spelling of the batch's unit table ("mg/dl", "uU/ml", and
+ * "pmol/l" for C-peptide, 1000 pmol/l = 1 nmol/l); NULL is the default:
+ * insulin, the first unit. A factor converts the hormone's second unit into
+ * its first and is not used for another unit; NaN is the default factor.
+ * check_ranges 0
  * skips the accepted ranges.
  *
  * Per row: percent_b and percent_s as the engine gives them, ir = 100 / %S

@@ -6,16 +6,21 @@
 // allocated per call and freed when the host hands it back to xlAutoFree12.
 #include "HostText.h"
 #include "XlOper12.h"
+#include "engine/rules/Language.h"
+#include "engine/rules/SheetHelp.h"
+#include "engine/rules/Translate.h"
 #include "vemra.h"
 
 #include <windows.h>
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -294,54 +299,47 @@ void FreeValue(XlOper12& value) {
 
 // ---- Registration ------------------------------------------------------------------
 
+// The functions' entry points and type texts; their names in the sheet,
+// descriptions and arguments come from the rules' table (SheetHelp.h).
 struct Function {
     const char* procedure;
     const wchar_t* typeText;
-    const wchar_t* name;
-    const wchar_t* arguments;
-    const wchar_t* help;
-    std::vector<const wchar_t*> argumentHelp;
+    std::string_view name;
 };
 
-const wchar_t* const ForwardArguments = L"glucose,hormone,kind,glucose unit,hormone unit,factor";
-const wchar_t* const ReverseArguments = L"%B,%S";
-const std::vector<const wchar_t*> ForwardHelp = {
-    L"Fasting plasma glucose, in mmol/l or the glucose unit given; a cell or a range",
-    L"Fasting insulin, specific insulin or C-peptide, in the hormone unit given (default pmol/l; nmol/l for "
-    L"C-peptide); a cell or a range",
-    L"Optional: \"insulin\" (the default), \"specific insulin\" or \"c-peptide\"",
-    L"Optional: \"mmol/l\" (the default) or \"mg/dl\"",
-    L"Optional: pmol/l (the default) or \u00b5U/ml for insulin and specific insulin, nmol/l (the default) or "
-    L"ng/ml for C-peptide",
-    L"Optional: converts the hormone's second unit into its first (default 6.945 for insulin, 6.85 for specific "
-    L"insulin, 0.333 for C-peptide)",
-};
-const std::vector<const wchar_t*> ReverseHelp = {
-    L"Beta-cell function in percent of the healthy reference (100); a cell or a range",
-    L"Insulin sensitivity in percent of the healthy reference (100); a cell or a range",
-};
 constexpr const wchar_t* ForwardType = L"QQQQQQQ$";
 constexpr const wchar_t* ReverseType = L"QQQ$";
 constexpr const wchar_t* Category = L"VEMRA";
+// The host lists a function's argument names in one text, separated by this.
+constexpr std::string_view ArgumentSeparator = ",";
 
 const Function Functions[] = {
-    {"VemraPercentB", ForwardType, L"VEMRA.PERCENTB", ForwardArguments,
-     L"Beta-cell function %B from fasting glucose and a hormone", ForwardHelp},
-    {"VemraPercentS", ForwardType, L"VEMRA.PERCENTS", ForwardArguments,
-     L"Insulin sensitivity %S from fasting glucose and a hormone", ForwardHelp},
-    {"VemraIR", ForwardType, L"VEMRA.IR", ForwardArguments,
-     L"Insulin resistance IR = 100 / %S from fasting glucose and a hormone", ForwardHelp},
-    {"VemraStatus", ForwardType, L"VEMRA.STATUS", ForwardArguments,
-     L"\"ok\", or why the same arguments give no %B and %S", ForwardHelp},
-    {"VemraGlucose", ReverseType, L"VEMRA.GLUCOSE", ReverseArguments,
-     L"Steady-state fasting glucose in mmol/l for %B and %S", ReverseHelp},
-    {"VemraInsulin", ReverseType, L"VEMRA.INSULIN", ReverseArguments,
-     L"Steady-state fasting insulin in pmol/l for %B and %S", ReverseHelp},
-    {"VemraSpecificInsulin", ReverseType, L"VEMRA.SPECIFICINSULIN", ReverseArguments,
-     L"Steady-state fasting specific insulin in pmol/l for %B and %S", ReverseHelp},
-    {"VemraCPeptide", ReverseType, L"VEMRA.CPEPTIDE", ReverseArguments,
-     L"Steady-state fasting C-peptide in nmol/l for %B and %S", ReverseHelp},
+    {"VemraPercentB", ForwardType, "VEMRA.PERCENTB"},
+    {"VemraPercentS", ForwardType, "VEMRA.PERCENTS"},
+    {"VemraIR", ForwardType, "VEMRA.IR"},
+    {"VemraStatus", ForwardType, "VEMRA.STATUS"},
+    {"VemraGlucose", ReverseType, "VEMRA.GLUCOSE"},
+    {"VemraInsulin", ReverseType, "VEMRA.INSULIN"},
+    {"VemraSpecificInsulin", ReverseType, "VEMRA.SPECIFICINSULIN"},
+    {"VemraCPeptide", ReverseType, "VEMRA.CPEPTIDE"},
 };
+
+// The user's interface languages, most preferred first ("de-DE", "en-US"),
+// as the system keeps them for the user; none when it cannot say.
+std::vector<std::string> PreferredUiLanguages() {
+    ULONG count = 0, size = 0;
+    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return {};
+    std::vector<wchar_t> names(size);
+    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) return {};
+    std::vector<std::string> tags;
+    for (const wchar_t* name = names.data(); *name; name += std::wcslen(name) + 1) tags.push_back(Utf8(name));
+    return tags;
+}
+
+// The language of the help texts: the host's interface follows the user's.
+vemra::rules::Language HelpLanguage() {
+    return vemra::rules::ChooseLanguage(PreferredUiLanguages());
+}
 
 CallBack12 HostCallBack() {
     return reinterpret_cast<CallBack12>(
@@ -365,7 +363,15 @@ XlOper12 NumberValue(double number) {
     return value;
 }
 
-bool Register(CallBack12 host, XlOper12& module, const Function& function) {
+bool Register(CallBack12 host, XlOper12& module, const Function& function, vemra::rules::Language language) {
+    const vemra::rules::SheetFunction* help = vemra::rules::SheetFunctionNamed(function.name);
+    if (!help) return false;
+    auto translated = [&](auto text) { return Wide(vemra::rules::Translate(language, text)); };
+    std::string argumentNames;
+    for (const vemra::rules::SheetArgument& argument : help->arguments) {
+        if (!argumentNames.empty()) argumentNames.append(ArgumentSeparator);
+        argumentNames.append(vemra::rules::Translate(language, argument.label));
+    }
     std::vector<std::unique_ptr<HostText>> texts;
     auto text = [&](const std::wstring& t) {
         texts.push_back(std::make_unique<HostText>(t));
@@ -375,14 +381,15 @@ bool Register(CallBack12 host, XlOper12& module, const Function& function) {
     std::vector<XlOper12*> arguments = {&module,
                                         text(Wide(function.procedure)),
                                         text(function.typeText),
-                                        text(function.name),
-                                        text(function.arguments),
+                                        text(Wide(function.name)),
+                                        text(Wide(argumentNames)),
                                         &macroType,
                                         text(Category),
                                         text(L""),
                                         text(L""),
-                                        text(function.help)};
-    for (const wchar_t* help : function.argumentHelp) arguments.push_back(text(help));
+                                        text(translated(help->description))};
+    for (const vemra::rules::SheetArgument& argument : help->arguments)
+        arguments.push_back(text(translated(argument.help)));
     XlOper12 registered{};
     const int code = host(FunctionRegister, static_cast<int>(arguments.size()), arguments.data(), &registered);
     return code == ReturnSuccess && (registered.xltype & TypeMask) == TypeNum;
@@ -398,7 +405,8 @@ __declspec(dllexport) int __stdcall xlAutoOpen() {
     XlOper12 module{};
     if (host(FunctionGetName, 0, nullptr, &module) != ReturnSuccess) return 0;
     bool all = true;
-    for (const Function& function : Functions) all = Register(host, module, function) && all;
+    const vemra::rules::Language language = HelpLanguage();
+    for (const Function& function : Functions) all = Register(host, module, function, language) && all;
     XlOper12* freed[] = {&module};
     XlOper12 ignored{};
     host(FunctionFree, 1, freed, &ignored);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/rules/CellRules.h"
+#include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/UcumUnits.h"
 
@@ -138,7 +139,7 @@ bool IsFhirDateTime(std::string_view text) {
 
 // What a measured parameter's entry holds.
 struct Measurement {
-    double value = 0;  // in the quantity's unit of `unit`
+    double value = 0;  // in `unit`
     rules::UcumUnit unit{};
     const Json* observation = nullptr;
 };
@@ -239,15 +240,22 @@ std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredPar
     return given;
 }
 
+// What a value in `unit` was multiplied by into the first unit: 1 for the
+// first unit, `factor` for the second, 0.001 for C-peptide's pmol/L.
+double AppliedFactor(rules::ValueUnit unit, double factor) {
+    if (unit.IsScaled()) return rules::MoveDecimalPoint(1.0, unit.tenPower);
+    return unit.unit == rules::Unit::First ? 1.0 : factor;
+}
+
 // The measurement in the first unit, checked against the accepted range,
 // with the conversion applied, if any.
 std::variant<double, Refusal> FirstUnitValue(const Measurement& measurement, double factor,
                                              const MeasuredParameter& parameter, ForwardInput& input) {
     const rules::QuantityRule& rule = rules::RuleFor(parameter.quantity);
     const rules::ColumnUnit column{&rule, measurement.unit.unit, factor};
-    const rules::CellCheck check = rules::CheckCellValue(measurement.value * measurement.unit.scale, column, '.', true);
+    const rules::CellCheck check = rules::CheckCellValue(measurement.value, column, '.', true);
     if (!check.firstUnitValue) return Unusable("value", check.problem, parameter.name);
-    const double applied = measurement.unit.unit == rules::Unit::First ? measurement.unit.scale : factor;
+    const double applied = AppliedFactor(measurement.unit.unit, factor);
     if (applied != 1.0)
         input.conversions.push_back(std::string(parameter.name) + ": " + std::string(measurement.unit.code) + " to " +
                                     std::string(rules::UcumFirstUnit(parameter.quantity)) + " with factor " +

@@ -7,7 +7,8 @@ names.
     build_sdist.py SOURCE_DIR PROJECT_DIR STAGE_DIR VERSION DIST_DIR MINPACK_DIR ROUTINES NUMERIC_FLAGS SOURCE...
 
 SOURCE are the project's C++ files the extension compiles (absolute); the
-project's headers they include come with them. MINPACK_DIR holds the unpacked
+project's headers they include come with them. A source that the build writes
+(the embedded catalogues) is given as PATH=PLACE, PLACE its path under src/. MINPACK_DIR holds the unpacked
 routines, their headers and their copyright notice; ROUTINES names the routines,
 separated by commas. NUMERIC_FLAGS is the build's manifest of numeric flags by
 compiler family, which setup.py reads as src/NumericFlags.txt.
@@ -27,8 +28,8 @@ MINPACK_NOTICE = "CopyrightMINPACK.txt"
 SOURCE_FOLDERS = [os.path.join("capi", "columns")]
 
 
-def copy_into(stage, project, path):
-    target = os.path.join(stage, "src", os.path.relpath(path, project))
+def copy_into(stage, project, path, place=None):
+    target = os.path.join(stage, "src", place or os.path.relpath(path, project))
     os.makedirs(os.path.dirname(target), exist_ok=True)
     shutil.copy2(path, target)
 
@@ -59,8 +60,10 @@ def stage_sources(stage, project, sources, module):
     """The project's SOURCES and the headers they and the extension's MODULE
     include, under src/ at their places in the project."""
     folders = [project] + [os.path.join(project, f) for f in SOURCE_FOLDERS]
-    for path in sources + included_headers(project, sources + [module], folders):
-        copy_into(stage, project, path)
+    places = dict(source.split("=", 1) if "=" in source else (source, None) for source in sources)
+    paths = list(places)
+    for path in paths + included_headers(project, paths + [module], folders):
+        copy_into(stage, project, path, places.get(path))
 
 
 def stage_minpack(stage, minpack, routines):

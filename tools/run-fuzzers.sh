@@ -17,6 +17,8 @@ targets=(
     "TypeLibFuzz platform/com/fuzz/corpus/typelib"
     "PrivateProfileFuzz platform/profile/fuzz/corpus"
     "RequestFuzz fhir/fuzz/corpus"
+    "MoCatalogueFuzz engine/rules/fuzz/corpus/catalogues"
+    "LocaleNumberFuzz engine/rules/fuzz/corpus/numbers"
 )
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

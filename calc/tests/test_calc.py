@@ -2,8 +2,9 @@
 throwaway profile, a sheet of values and formulas computed headless with
 soffice --convert-to, its results compared with `vemra forward` and
 `vemra reverse`; then, through UNO, a formula and an array formula computed
-again after their input cells change; and the example workbook, loaded and
-computed, against `vemra batch` on the cohort it was made from.
+again after their input cells change; and the example workbooks (.ods with
+array formulas, .xlsx with a formula per cell), loaded and computed, against
+`vemra batch` on the cohort they were made from.
 
     test_calc.py VEMRA_OXT VEMRA_PROGRAM OUTPUT_FOLDER
 
@@ -25,6 +26,8 @@ import zipfile
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 COHORT = os.path.join(REPOSITORY, "examples", "cohort.csv")
 WORKBOOK = "cohort-formulas.ods"
+EXCEL_WORKBOOK = "cohort-formulas.xlsx"
+MAKE_EXCEL_WORKBOOK = os.path.join(REPOSITORY, "examples", "make-cohort-formulas.py")
 PICTURE = "calc-functions.png"
 SOFFICE = "soffice"
 UNOPKG = "unopkg"
@@ -62,6 +65,8 @@ FORWARD = [
      ["forward", "5", "60", "--hormone", "specific-insulin"]),
     ("second units", 90, 10, '"insulin";"mg/dl";"uU/ml"', ["forward", "4.995", "69.45"]),
     ("own factor", 5, 10, '"insulin";"mmol/l";"µU/ml";6', ["forward", "5", "60"]),
+    ("c-peptide in pmol/l", 8, 1200, '"c-peptide";"mmol/l";"pmol/l"',
+     ["forward", "8", "1.2", "--hormone", "c-peptide"]),
     ("lowest values", 3, 20, "", ["forward", "3", "20"]),
 ]
 
@@ -74,8 +79,8 @@ FORWARD_ERRORS = [
     ("out of range", 5, 500, "", NUM, INSULIN_RANGE),
     ("unknown kind", 5, 60, '"glucagon"', VALUE,
      "unknown hormone kind 'glucagon'; use \"insulin\", \"specific-insulin\" or \"c-peptide\""),
-    ("unknown unit", 5, 1, '"c-peptide";"mmol/l";"pmol/l"', VALUE,
-     "unknown C-peptide unit 'pmol/l'; use \"nmol/l\" or \"ng/ml\""),
+    ("unknown unit", 5, 1, '"c-peptide";"mmol/l";"pg/ml"', VALUE,
+     "unknown C-peptide unit 'pg/ml'; use \"nmol/l\", \"ng/ml\" or \"pmol/l\""),
     ("factor out of span", 5, 1, '"c-peptide";"mmol/l";"ng/ml";3.003', NUM, CPEPTIDE_FACTOR),
     ("factor not a number", 5, 1, '"c-peptide";"mmol/l";"ng/ml";"x"', VALUE, CPEPTIDE_FACTOR),
 ]
@@ -328,6 +333,43 @@ def check_help(office, failures):
                        [k >= 2 for k in range(len(arguments))])
 
 
+# The languages of the functions' help in CalcAddIns.xcu, as the host's
+# xml:lang names them, with a word each translation of VEMRA.PERCENTB's
+# description holds (the rules' term for beta-cell function).
+HELP_LANGUAGES = {"en-US": "Beta-cell function", "de": "Betazellfunktion", "fr": "cellules bêta",
+                  "es": "célula beta", "zh-CN": "胰岛β细胞功能", "ar": "وظيفة خلايا بيتا"}
+REGISTRY = "{http://openoffice.org/2001/registry}"
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+
+def check_help_languages(oxt, failures):
+    """Every description and every argument's name and help in CalcAddIns.xcu
+    has a text in each language, and a translation differs from the English."""
+    import xml.etree.ElementTree as ElementTree
+
+    with zipfile.ZipFile(oxt) as package:
+        root = ElementTree.fromstring(package.read("CalcAddIns.xcu"))
+    functions = root.find(f".//node[@{REGISTRY}name='AddInFunctions']")
+
+    def texts(node, name):
+        prop = node.find(f"prop[@{REGISTRY}name='{name}']")
+        return {value.get(XML_LANG): value.text for value in prop.findall("value")}
+
+    for function in functions:
+        key = function.get(f"{REGISTRY}name")
+        description = texts(function, "Description")
+        failures.check(f"{key}: description's languages", sorted(description), sorted(HELP_LANGUAGES))
+        translated = [tag for tag in HELP_LANGUAGES if description.get(tag) != description.get("en-US")]
+        failures.check(f"{key}: description translated", translated, list(HELP_LANGUAGES)[1:])
+        for argument in function.find(f"node[@{REGISTRY}name='Parameters']"):
+            for name in ("DisplayName", "Description"):
+                failures.check(f"{key}.{argument.get(f'{REGISTRY}name')}: {name}'s languages",
+                               sorted(texts(argument, name)), sorted(HELP_LANGUAGES))
+    percent_b = texts(functions.find(f"node[@{REGISTRY}name='percentB']"), "Description")
+    for tag, word in HELP_LANGUAGES.items():
+        failures.check(f"percentB's description in {tag}", word in percent_b.get(tag, ""), True)
+
+
 def picture(profile, folder, output):
     """A sheet with the functions, as a picture: printed to PDF by the office
     without a display, the page's printed part made a picture."""
@@ -424,7 +466,8 @@ def check_workbook(profile, folder, workbook, vemra, failures):
     subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false", "--outdir", folder,
                     workbook], check=True, timeout=TIMEOUT, capture_output=True, env=OFFICE_ENV)
-    with open(os.path.join(folder, WORKBOOK.replace(".ods", ".csv")), encoding="utf-8") as done:
+    name = os.path.splitext(os.path.basename(workbook))[0]
+    with open(os.path.join(folder, name + ".csv"), encoding="utf-8") as done:
         sheet = list(csv.reader(done))
     batch = subprocess.run([vemra, "batch", COHORT, "-o", "-", "--no-progress"], capture_output=True, text=True,
                            check=True).stdout
@@ -432,12 +475,15 @@ def check_workbook(profile, folder, workbook, vemra, failures):
     failures.check("workbook rows", len(sheet), len(expected))
     for got, want in zip(sheet[1:], expected[1:]):
         b, s, ir, status = got[6:10]
-        failures.check(f"workbook {want[0]} status", status, want[9])
+        what = f"{name} {want[0]}"
+        failures.check(f"{what} status", status, want[9])
+        if status != want[9]:
+            continue
         if want[9] == "ok":
-            failures.check(f"workbook {want[0]} %B and %S", (float(b), float(s)), (float(want[6]), float(want[7])))
-            failures.check(f"workbook {want[0]} IR", abs(float(ir) - float(want[8])) <= 0.05 + 1e-9, True)
+            failures.check(f"{what} %B and %S", (float(b), float(s)), (float(want[6]), float(want[7])))
+            failures.check(f"{what} IR", abs(float(ir) - float(want[8])) <= 0.05 + 1e-9, True)
         else:
-            failures.check(f"workbook {want[0]} numbers", got[6:9], [NUM if "range" in status else VALUE] * 3)
+            failures.check(f"{what} numbers", got[6:9], [NUM if "range" in status else VALUE] * 3)
 
 
 # The first patient's glucose as the workbook stores it, and the value that a
@@ -468,6 +514,19 @@ def check_computed_on_load(profile, folder, workbook, vemra, failures):
                    (expected["percentB"], expected["percentS"]))
 
 
+def check_excel_workbook(profile, folder, vemra, failures):
+    """The Excel workbook in the repository: what its script makes from the
+    cohort today, byte for byte, and, loaded with the extension, the batch's
+    results from its per-row formulas."""
+    made = os.path.join(folder, EXCEL_WORKBOOK)
+    subprocess.run(["/usr/bin/python3", MAKE_EXCEL_WORKBOOK, made], check=True, timeout=TIMEOUT)
+    committed = os.path.join(REPOSITORY, "examples", EXCEL_WORKBOOK)
+    with open(made, "rb") as new, open(committed, "rb") as old:
+        failures.check(f"examples/{EXCEL_WORKBOOK} is what its script makes", new.read() == old.read(), True)
+    results = os.path.join(folder, "excel-results")
+    check_workbook(profile, results, committed, vemra, failures)
+
+
 def publish(made, folder, name):
     """A made picture or workbook, into the repository when asked."""
     if os.environ.get("VEMRA_UPDATE_SCREENSHOTS") == "1":
@@ -480,6 +539,7 @@ def publish(made, folder, name):
 def main(oxt, vemra, output):
     failures = Failures()
     os.makedirs(output, exist_ok=True)
+    check_help_languages(oxt, failures)
     with tempfile.TemporaryDirectory(prefix="vemra-calc-") as folder:
         profile = make_profile(folder, oxt)
         check_sheet(convert(profile, folder, build_sheet()), vemra, failures)
@@ -491,6 +551,7 @@ def main(oxt, vemra, output):
         if os.path.exists(committed) or os.environ.get("VEMRA_UPDATE_SCREENSHOTS") != "1":
             check_workbook(profile, os.path.join(folder, "results"), committed, vemra, failures)
         check_computed_on_load(profile, folder, workbook, vemra, failures)
+        check_excel_workbook(profile, folder, vemra, failures)
         publish(os.path.join(output, PICTURE), "docs", PICTURE)
         publish(workbook, "examples", WORKBOOK)
     if failures.count:

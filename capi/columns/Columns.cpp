@@ -16,14 +16,22 @@
 #include "engine/rules/CellRules.h"
 #include "engine/rules/Censored.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ResultText.h"
 #include "engine/rules/ShownDigits.h"
+#include "engine/rules/TextMarks.h"
+#include "engine/rules/TranslatedCells.h"
+#include "engine/rules/TranslatedRules.h"
+#include "engine/rules/Translate.h"
 
 namespace vemra::columns {
 namespace {
 
+using rules::Language;
+using rules::N_;
 using rules::Quantity;
+using rules::Translate;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -38,6 +46,25 @@ constexpr std::size_t ChunkRows = 512;
 constexpr std::size_t RowsPerExtraThread = 2048;
 
 constexpr Quantity Hormones[] = {Quantity::Insulin, Quantity::SpecificInsulin, Quantity::CPeptide};
+
+// The refusals of a caller's arguments.
+// xgettext:python-brace-format
+constexpr std::string_view HormoneRefusalPattern = N_("unknown hormone kind '{name}'; use {choices}");
+// xgettext:python-brace-format
+constexpr std::string_view UnitRefusalPattern = N_("unknown {quantity} unit '{unit}'; use {choices}");
+// xgettext:python-brace-format
+// TRANSLATORS: {numbers} lists each number with its unit: "0 nmol/l, 1 ng/ml, 2 pmol/l".
+constexpr std::string_view UnitNumberPattern = N_("a unit of {quantity} is numbered 0 to {last} ({numbers})");
+// xgettext:python-brace-format
+// TRANSLATORS: {argument} is the name of a program's argument, such as "decimal".
+constexpr std::string_view SeparatorPattern = N_("{argument} must be \".\" or \",\", not '{text}'");
+// xgettext:python-brace-format
+// TRANSLATORS: {choices} lists the language tags, such as "de" and "fr".
+constexpr std::string_view LanguageRefusalPattern = N_("unknown language '{tag}'; use {choices}");
+// xgettext:python-brace-format
+// TRANSLATORS: the end of a list of quoted choices, such as the hormones or the units.
+constexpr std::string_view ListEndPattern = N_("{list} or {last}");
+constexpr const char* ListSeparator = ", ";
 
 // A row's problem as one status text, filed after the threads have finished.
 struct RowProblem {
@@ -182,7 +209,28 @@ private:
     Slot slots_[std::size_t{1} << SlotBits]{};
 };
 
-rules::ColumnUnit ColumnFor(Quantity quantity, rules::Unit unit, double factor) {
+// "\"a\", \"b\" or \"c\"": each choice quoted, the last after "or".
+std::string Choices(Language language, const std::vector<std::string>& choices) {
+    std::string list;
+    for (std::size_t k = 0; k + 1 < choices.size(); ++k)
+        list += std::string(k == 0 ? "" : ListSeparator) + ('"' + choices[k] + '"');
+    const std::string last = '"' + choices.back() + '"';
+    if (choices.size() == 1) return last;
+    return rules::FormatText(Translate(language, ListEndPattern), {{"list", list}, {"last", last}});
+}
+
+// "\"nmol/l\", \"ng/ml\" or \"pmol/l\"": the quantity's units, as a refusal lists them.
+std::string UnitChoices(Quantity quantity, Language language) {
+    std::vector<std::string> units;
+    for (const rules::NamedValueUnit& unit : rules::ValueUnitsOf(quantity)) units.emplace_back(unit.text);
+    return Choices(language, units);
+}
+
+std::string_view QuantityName(Quantity quantity, Language language) {
+    return Translate(language, rules::RuleFor(quantity).batchName);
+}
+
+rules::ColumnUnit ColumnFor(Quantity quantity, rules::ValueUnit unit, double factor) {
     const rules::QuantityRule& rule = rules::RuleFor(quantity);
     if (factor == 0) factor = rule.defaultFactor;
     if (!rules::IsPlausibleFactor(quantity, factor)) throw ArgumentError(rules::FactorRefusal(quantity));
@@ -227,12 +275,14 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
         for (std::size_t r = first; r < last && open(); ++r) {
             out.percentB[r] = out.percentS[r] = out.ir[r] = NaN;
             out.code[r] = 0;
-            const rules::CellCheck g = rules::CheckCellValue(glucose[r], glucoseColumn, '.', setup.checkRanges);
+            const rules::CellCheck g =
+                rules::CheckValueIn(setup.language, glucose[r], glucoseColumn, setup.checkRanges);
             if (!g.firstUnitValue) {
                 problems.push_back({r, ProblemCode(g.status), g.problem});
                 continue;
             }
-            const rules::CellCheck h = rules::CheckCellValue(hormone[r], hormoneColumn, '.', setup.checkRanges);
+            const rules::CellCheck h =
+                rules::CheckValueIn(setup.language, hormone[r], hormoneColumn, setup.checkRanges);
             if (!h.firstUnitValue) {
                 problems.push_back({r, ProblemCode(h.status), h.problem});
                 continue;
@@ -245,7 +295,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
                     CalcForward(state, *g.firstUnitValue, *h.firstUnitValue, kind, outcome.percentB, outcome.percentS);
             }
             if (outcome.code != ResultOk) {
-                problems.push_back({r, outcome.code, rules::NoSolutionStatus(outcome.code)});
+                problems.push_back({r, outcome.code, rules::NoSolutionStatus(setup.language, outcome.code)});
                 continue;
             }
             out.percentB[r] = outcome.percentB;
@@ -258,7 +308,7 @@ void Forward(const ForwardSetup& setup, const double* glucose, const double* hor
 }
 
 void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,
-             StatusTable& statuses, const StopCheck& stopRequested) {
+             StatusTable& statuses, const StopCheck& stopRequested, Language language) {
     auto work = [&](std::size_t first, std::size_t last, std::vector<RowProblem>& problems, auto open) {
         EngineState state{};
         for (std::size_t r = first; r < last && open(); ++r) {
@@ -269,10 +319,10 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
             bool usable = true;
             for (int k = 0; k < 2 && usable; ++k) {
                 if (std::isnan(percent[k])) {
-                    problems.push_back({r, ResultInputMissing, std::string(ReverseNames[k]) + " missing"});
+                    problems.push_back({r, ResultInputMissing, rules::MissingStatus(language, ReverseNames[k])});
                     usable = false;
                 } else if (std::isinf(percent[k])) {
-                    problems.push_back({r, ResultInvalidInput, std::string(ReverseNames[k]) + " not a number"});
+                    problems.push_back({r, ResultInvalidInput, rules::NotANumberStatus(language, ReverseNames[k])});
                     usable = false;
                 }
             }
@@ -280,7 +330,7 @@ void Reverse(const double* percentB, const double* percentS, std::size_t n, int 
             double values[4];
             const int code = CalcReverse(state, percent[0], percent[1], values[0], values[1], values[2], values[3]);
             if (code != ResultOk) {
-                problems.push_back({r, code, rules::NoSolutionStatus(code)});
+                problems.push_back({r, code, rules::NoSolutionStatus(language, code)});
                 continue;
             }
             for (int k = 0; k < 4; ++k) *outputs[k] = Shown(values[k], rules::SteadyStateDecimals[k]);
@@ -293,38 +343,56 @@ std::optional<Quantity> HormoneNamed(std::string_view name) {
     return rules::HormoneNamed(name);
 }
 
-std::string HormoneNames() {
-    std::string names;
-    for (Quantity q : Hormones) {
-        if (!names.empty()) names += q == Hormones[std::size(Hormones) - 1] ? " or " : ", ";
-        names += '"' + std::string(rules::RuleFor(q).optionName) + '"';
+std::string HormoneNames(Language language) {
+    std::vector<std::string> names;
+    for (Quantity q : Hormones) names.emplace_back(rules::RuleFor(q).optionName);
+    return Choices(language, names);
+}
+
+std::string HormoneRefusal(std::string_view name, Language language) {
+    return rules::FormatText(Translate(language, HormoneRefusalPattern),
+                             {{"name", name}, {"choices", HormoneNames(language)}});
+}
+
+Language LanguageNamed(std::string_view tag) {
+    if (const std::optional<Language> language = rules::LanguageOfTag(tag)) return *language;
+    std::vector<std::string> tags;
+    for (const Language language : rules::Languages()) tags.emplace_back(rules::LanguageTag(language));
+    throw ArgumentError(rules::FormatText(Translate(Language::English, LanguageRefusalPattern),
+                                          {{"tag", tag}, {"choices", Choices(Language::English, tags)}}));
+}
+
+rules::ValueUnit UnitNumbered(Quantity quantity, int number, Language language) {
+    const std::optional<rules::ValueUnit> unit = rules::ValueUnitNumbered(quantity, number);
+    if (!unit) {
+        // "a unit of C-peptide is numbered 0 to 2 (0 nmol/l, 1 ng/ml, 2 pmol/l)"
+        const std::vector<rules::NamedValueUnit> units = rules::ValueUnitsOf(quantity);
+        std::string numbers;
+        for (std::size_t k = 0; k < units.size(); ++k)
+            numbers += std::string(k == 0 ? "" : ListSeparator) + std::to_string(k) + ' ' + std::string(units[k].text);
+        const std::string last = std::to_string(units.size() - 1);
+        throw ArgumentError(rules::FormatText(Translate(language, UnitNumberPattern),
+                                              {{"quantity", QuantityName(quantity, language)},
+                                               {"last", rules::IsolatedFor(language, last)},
+                                               {"numbers", rules::IsolatedFor(language, numbers)}}));
     }
-    return names;
-}
-
-std::string HormoneRefusal(std::string_view name) {
-    return "unknown hormone kind '" + std::string(name) + "'; use " + HormoneNames();
-}
-
-rules::Unit UnitNumbered(int number) {
-    const std::optional<rules::Unit> unit = rules::UnitNumbered(number);
-    if (!unit) throw ArgumentError("a unit is 0 (first) or 1 (second)");
     return *unit;
 }
 
-rules::Unit UnitNamed(Quantity quantity, std::string_view unit) {
-    const rules::QuantityRule& rule = rules::RuleFor(quantity);
-    const std::optional<rules::Unit> index = rules::UnitNamed(rule, unit);
-    if (!index)
-        throw ArgumentError("unknown " + std::string(rule.batchName) + " unit '" + std::string(unit) + "'; use \"" +
-                            std::string(rule.firstUnit) + "\" or \"" + std::string(rule.secondUnit) + "\"");
-    return *index;
+rules::ValueUnit UnitNamed(Quantity quantity, std::string_view unit, Language language) {
+    const std::optional<rules::ValueUnit> named = rules::ValueUnitNamed(rules::RuleFor(quantity), unit);
+    if (!named)
+        throw ArgumentError(
+            rules::FormatText(Translate(language, UnitRefusalPattern), {{"quantity", QuantityName(quantity, language)},
+                                                                        {"unit", unit},
+                                                                        {"choices", UnitChoices(quantity, language)}}));
+    return *named;
 }
 
-rules::Unit ColumnUnit(Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
-                       std::string_view argument) {
-    const std::optional<rules::Unit> given =
-        unit ? std::optional<rules::Unit>(columns::UnitNamed(quantity, *unit)) : std::nullopt;
+rules::ValueUnit ColumnUnit(Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
+                            std::string_view argument, Language language) {
+    const std::optional<rules::ValueUnit> given =
+        unit ? std::optional<rules::ValueUnit>(columns::UnitNamed(quantity, *unit, language)) : std::nullopt;
     const rules::ColumnUnitChoice chosen = rules::ChooseColumnUnit(rules::RuleFor(quantity), given, header, argument);
     if (!chosen.refusal.empty()) throw ArgumentError(chosen.refusal);
     return chosen.unit;
@@ -338,10 +406,11 @@ double ReadCell(std::string_view cell, char decimalSeparator) {
     return censored ? rules::CensoredMark(*censored) : Infinity;
 }
 
-char DecimalSeparatorNamed(std::string_view text, std::string_view argument) {
+char DecimalSeparatorNamed(std::string_view text, std::string_view argument, Language language) {
     for (const char separator : DecimalSeparators)
         if (text == std::string_view(&separator, 1)) return separator;
-    throw ArgumentError(std::string(argument) + " must be \".\" or \",\", not '" + std::string(text) + "'");
+    throw ArgumentError(
+        rules::FormatText(Translate(language, SeparatorPattern), {{"argument", argument}, {"text", text}}));
 }
 
 }  // namespace vemra::columns

@@ -18,6 +18,7 @@
 
 #include "engine/Engine.h"
 #include "engine/rules/CellRules.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 
 namespace vemra::columns {
@@ -29,6 +30,9 @@ namespace vemra::columns {
 
 // The row code of a value that the cell check refused.
 std::int32_t ProblemCode(rules::CellStatus status);
+
+// Statuses and the texts of ArgumentError are in the language a call names
+// (English unless it names one); numbers in them keep the point.
 
 // A caller's mistake that concerns the whole call (unknown unit, bad factor).
 class ArgumentError : public std::invalid_argument {
@@ -62,13 +66,14 @@ private:
 // How the two values of every row are read.
 struct ForwardSetup {
     rules::Quantity hormone = rules::Quantity::Insulin;
-    rules::Unit glucoseUnit = rules::Unit::First;
-    rules::Unit hormoneUnit = rules::Unit::First;
-    double hormoneFactor = 0;  // 0: the hormone's default factor
+    rules::ValueUnit glucoseUnit = rules::Unit::First;
+    rules::ValueUnit hormoneUnit = rules::Unit::First;
+    double hormoneFactor = 0;  // 0: the hormone's default factor; used for its second unit only
     bool checkRanges = true;
-    bool rounded = true;      // IR to one decimal, as shown; else 100 / %S
-    int threads = 0;          // 0: every core this process may use
-    StopCheck stopRequested;  // none: the rows always run to the end
+    bool rounded = true;                                  // IR to one decimal, as shown; else 100 / %S
+    int threads = 0;                                      // 0: every core this process may use
+    StopCheck stopRequested;                              // none: the rows always run to the end
+    rules::Language language = rules::Language::English;  // of the status texts
 };
 
 // Outputs, one element per row. NaN where the row has no result.
@@ -101,28 +106,37 @@ struct ReverseRows {
 void Forward(const ForwardSetup& setup, const double* glucose, const double* hormone, std::size_t n,
              const ForwardRows& out, StatusTable& statuses);
 void Reverse(const double* percentB, const double* percentS, std::size_t n, int threads, const ReverseRows& out,
-             StatusTable& statuses, const StopCheck& stopRequested = {});
+             StatusTable& statuses, const StopCheck& stopRequested = {},
+             rules::Language language = rules::Language::English);
+
+// The language a caller's tag names ("de", "de-AT", "zh_CN", "en");
+// ArgumentError, which lists the tags, for one that names none of ours.
+rules::Language LanguageNamed(std::string_view tag);
 
 // The hormone that a name as `vemra batch --hormone` takes names ("insulin",
 // "specific-insulin", "c-peptide"); nothing for another name.
 std::optional<rules::Quantity> HormoneNamed(std::string_view name);
 // The valid hormone names, for messages.
-std::string HormoneNames();
+std::string HormoneNames(rules::Language language = rules::Language::English);
 // Why a hormone's name is refused: "unknown hormone kind 'x'; use ...".
-std::string HormoneRefusal(std::string_view name);
-// The unit that a caller's number names: 0 the first, 1 the second;
-// ArgumentError for any other number.
-rules::Unit UnitNumbered(int number);
-// A unit of the quantity by name (any usual spelling); ArgumentError otherwise.
-rules::Unit UnitNamed(rules::Quantity quantity, std::string_view unit);
+std::string HormoneRefusal(std::string_view name, rules::Language language = rules::Language::English);
+// The unit of the quantity that a caller's number names: 0 the first, 1 the
+// second, 2 on its scaled units (rules::ValueUnitsOf; 2 is C-peptide's
+// pmol/l); ArgumentError for any other number.
+rules::ValueUnit UnitNumbered(rules::Quantity quantity, int number,
+                              rules::Language language = rules::Language::English);
+// A unit of the quantity by name (any usual spelling, a scaled unit
+// included); ArgumentError otherwise.
+rules::ValueUnit UnitNamed(rules::Quantity quantity, std::string_view unit,
+                           rules::Language language = rules::Language::English);
 // The unit a column is read in: `unit` when the caller names one (any usual
 // spelling), else the one its header names ("Glucose (mg/dl)"), else the
 // first. ArgumentError for a unit the quantity does not have, a header unit
 // that is none of the quantity's (unless `unit` says what it means), or a
 // `unit` that the header contradicts; `argument` is how the caller names
 // its unit.
-rules::Unit ColumnUnit(rules::Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
-                       std::string_view argument);
+rules::ValueUnit ColumnUnit(rules::Quantity quantity, std::string_view header, std::optional<std::string_view> unit,
+                            std::string_view argument, rules::Language language = rules::Language::English);
 // A text cell as vemra batch reads it, with `decimalSeparator` ('.' or ',')
 // as its decimal separator: the number, NaN for a blank cell, the censored
 // value's mark (rules::CensoredMark, a NaN that the rows tell from a missing
@@ -131,6 +145,7 @@ rules::Unit ColumnUnit(rules::Quantity quantity, std::string_view header, std::o
 double ReadCell(std::string_view cell, char decimalSeparator = '.');
 // The decimal separator that a caller's text names: "." or ",".
 // ArgumentError, which names `argument` and both separators, otherwise.
-char DecimalSeparatorNamed(std::string_view text, std::string_view argument);
+char DecimalSeparatorNamed(std::string_view text, std::string_view argument,
+                           rules::Language language = rules::Language::English);
 
 }  // namespace vemra::columns

@@ -2,4 +2,5 @@
 # the Python source distribution and the R package compile.
 set(VEMRA_COLUMNS_SOURCES
     Columns.cpp
+    PackageTexts.cpp
 )

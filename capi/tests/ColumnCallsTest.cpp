@@ -102,9 +102,9 @@ const ForwardCase ForwardCases[] = {
      VEMRA_BAD_ARGUMENT,
      "unknown hormone kind 'glucagon'; use \"insulin\", \"specific-insulin\" or \"c-peptide\""},
     {"UnknownUnit",
-     {5.0, 60, "c-peptide", nullptr, "pmol/l"},
+     {5.0, 60, "c-peptide", nullptr, "pg/ml"},
      VEMRA_BAD_ARGUMENT,
-     "unknown C-peptide unit 'pmol/l'; use \"nmol/l\" or \"ng/ml\""},
+     "unknown C-peptide unit 'pg/ml'; use \"nmol/l\", \"ng/ml\" or \"pmol/l\""},
     {"FactorOutOfSpan",
      {5.0, 1, "c-peptide", nullptr, "ng/ml", 3.003},
      VEMRA_FACTOR_OUT_OF_SPAN,
@@ -120,25 +120,37 @@ const ForwardCase ForwardCases[] = {
 INSTANTIATE_TEST_SUITE_P(CApi, ForwardColumns, testing::ValuesIn(ForwardCases),
                          [](const testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
 
+// One unit, "pmol/l", read as each row's hormone has it: insulin's and
+// specific insulin's first unit, C-peptide's thousandths of nmol/l (a number
+// or a text cell; read as nmol/l, 460 would be out of range).
 TEST(ForwardColumns, TakesAKindPerRowAndOneUnitForEveryRow) {
-    const double glucose[] = {5.0, 5.0, 5.0, 5.0};
-    const double hormone[] = {60, 60, 0.46, 60};
-    const char* kinds[] = {"insulin", "specific insulin", "C-Peptide", "glucose"};
+    constexpr int Rows = 5;
+    const double glucose[Rows] = {5.0, 5.0, 5.0, 5.0, 5.0};
+    const double hormone[Rows] = {60, 60, 460, NAN, 60};
+    const char* hormoneTexts[Rows] = {nullptr, nullptr, nullptr, "1234.5", nullptr};
+    const char* kinds[Rows] = {"insulin", "specific insulin", "C-Peptide", "c-peptide", "glucose"};
     const char* units[] = {"pmol/l"};
-    double b[4], s[4], ir[4];
-    int codes[4];
-    ASSERT_EQ(vemra_forward_columns(4, glucose, nullptr, hormone, nullptr, kinds, 4, nullptr, 0, units, 1, nullptr, 0,
-                                    1, b, s, ir, codes, nullptr),
+    double b[Rows], s[Rows], ir[Rows];
+    int codes[Rows];
+    ASSERT_EQ(vemra_forward_columns(Rows, glucose, nullptr, hormone, hormoneTexts, kinds, Rows, nullptr, 0, units, 1,
+                                    nullptr, 0, 1, b, s, ir, codes, nullptr),
               VEMRA_OK);
-    for (int k = 0; k < 2; ++k) {
+    struct Expected {
+        double firstUnitHormone;
+        int kind;
+    };
+    const Expected expected[] = {
+        {60, VEMRA_INSULIN}, {60, VEMRA_SPECIFIC_INSULIN}, {0.46, VEMRA_C_PEPTIDE}, {1.2345, VEMRA_C_PEPTIDE}};
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
         double oneB = 0, oneS = 0;
-        EXPECT_EQ(codes[k], vemra_forward(5.0, 60, k == 0 ? VEMRA_INSULIN : VEMRA_SPECIFIC_INSULIN, &oneB, &oneS));
-        EXPECT_EQ(b[k], oneB);
-        EXPECT_EQ(s[k], oneS);
+        EXPECT_EQ(codes[k], vemra_forward(5.0, expected[k].firstUnitHormone, expected[k].kind, &oneB, &oneS)) << k;
+        EXPECT_EQ(b[k], oneB) << k;
+        EXPECT_EQ(s[k], oneS) << k;
     }
-    // pmol/l is no unit of C-peptide; glucose is no hormone.
-    EXPECT_EQ(codes[2], VEMRA_BAD_ARGUMENT);
-    EXPECT_EQ(codes[3], VEMRA_BAD_ARGUMENT);
+    EXPECT_EQ(codes[0], VEMRA_OK);
+    EXPECT_EQ(codes[2], VEMRA_OK);
+    // Glucose is no hormone.
+    EXPECT_EQ(codes[4], VEMRA_BAD_ARGUMENT);
 }
 
 TEST(ForwardColumns, RefusesCountsThatAreNeitherOneNorTheRows) {

@@ -3,12 +3,13 @@
 #include "engine/rules/Censored.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -65,37 +66,54 @@ std::vector<std::string_view> BracketedUnits(std::string_view header) {
 // Whether a unit text is one of another quantity's, with other units than this one's.
 bool NamedByAnother(const QuantityRule& rule, std::string_view unit) {
     return std::any_of(std::begin(QuantityRules), std::end(QuantityRules), [&](const QuantityRule& other) {
-        return other.firstUnit != rule.firstUnit && UnitNamed(other, unit);
+        return other.firstUnit != rule.firstUnit && ValueUnitNamed(other, unit);
     });
 }
 
+// Whether the lower-case text holds a spelling of one of the quantity's units.
+bool HoldsUnitOf(const QuantityRule& rule, std::string_view lowerText) {
+    const std::vector<NamedValueUnit> units = ValueUnitsOf(rule.quantity);
+    return std::any_of(units.begin(), units.end(),
+                       [&](const NamedValueUnit& u) { return NamesUnit(u.text, lowerText, false); });
+}
+
 // The unit a header's words name without brackets: the one of the quantity's
-// two units whose spelling it holds.
+// units whose spelling it holds, none when it holds several.
 HeaderUnit UnitInWords(const QuantityRule& rule, std::string_view header) {
     const std::string lower = LowerAscii(header);
-    const bool first = NamesUnit(rule.firstUnit, lower, false);
-    const bool second = NamesUnit(rule.secondUnit, lower, false);
-    if (first != second) return {first ? Unit::First : Unit::Second, false, {}};
-    if (first) return {};
-    for (const QuantityRule& other : QuantityRules) {
-        if (other.quantity == rule.quantity) continue;
-        if (NamesUnit(other.firstUnit, lower, false) || NamesUnit(other.secondUnit, lower, false)) {
-            if (other.firstUnit != rule.firstUnit) return {std::nullopt, true, {}};
-        }
+    std::optional<ValueUnit> named;
+    for (const NamedValueUnit& u : ValueUnitsOf(rule.quantity)) {
+        if (!NamesUnit(u.text, lower, false)) continue;
+        if (named) return {};
+        named = u.unit;
     }
+    if (named) return {named, false, {}};
+    for (const QuantityRule& other : QuantityRules)
+        if (other.quantity != rule.quantity && other.firstUnit != rule.firstUnit && HoldsUnitOf(other, lower))
+            return {std::nullopt, true, {}};
     return {};
+}
+
+// The accepted range in a scaled unit: the first unit's bounds with the
+// decimal point moved (0.2-3.5 nmol/l is 200-3500 pmol/l).
+RangeBounds ScaledBounds(const QuantityRule& rule, ValueUnit unit, char decimalSeparator) {
+    const std::string separator(1, decimalSeparator);
+    return {FactorText(MoveDecimalPoint(rule.lower, -unit.tenPower), separator),
+            FactorText(MoveDecimalPoint(rule.upper, -unit.tenPower), separator)};
 }
 
 std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
     const QuantityRule& rule = *column.rule;
-    const auto bounds = AcceptedBoundTexts(rule.quantity, column.unit, column.factor, std::string(1, decimalSeparator));
-    std::string text = std::string(rule.batchName) + " out of range ";
-    if (bounds) text += bounds->lower + '-' + bounds->upper + ' ' + std::string(UnitText(rule, column.unit));
-    return text;
+    const std::optional<RangeBounds> bounds = ColumnRangeBounds(column, decimalSeparator);
+    if (!bounds) return FormatText(OutOfRangePattern, {{"quantity", rule.batchName}});
+    return FormatText(OutOfRangeBoundsPattern, {{"quantity", rule.batchName},
+                                                {"low", bounds->lower},
+                                                {"high", bounds->upper},
+                                                {"unit", ValueUnitText(rule, column.unit)}});
 }
 
 std::string NotANumberText(const QuantityRule& rule) {
-    return std::string(rule.batchName) + " not a number";
+    return FormatText(NotANumberPattern, {{"quantity", rule.batchName}});
 }
 
 CellCheck Problem(CellStatus status, std::string text) {
@@ -104,21 +122,40 @@ CellCheck Problem(CellStatus status, std::string text) {
 
 }  // namespace
 
+std::optional<RangeBounds> ColumnRangeBounds(const ColumnUnit& column, char decimalSeparator) {
+    const QuantityRule& rule = *column.rule;
+    if (column.unit.IsScaled()) return ScaledBounds(rule, column.unit, decimalSeparator);
+    return AcceptedBoundTexts(rule.quantity, column.unit.unit, column.factor, std::string(1, decimalSeparator));
+}
+
 std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text) {
-    const std::string lower = LowerAscii(Trim(text));
-    if (NamesUnit(rule.firstUnit, lower, true)) return Unit::First;
-    if (NamesUnit(rule.secondUnit, lower, true)) return Unit::Second;
-    return std::nullopt;
+    const std::optional<ValueUnit> named = ValueUnitNamed(rule, text);
+    if (!named || named->IsScaled()) return std::nullopt;
+    return named->unit;
 }
 
 std::optional<Unit> UnitNamed(Quantity quantity, std::string_view text) {
     return UnitNamed(RuleFor(quantity), text);
 }
 
+std::optional<ValueUnit> ValueUnitNamed(const QuantityRule& rule, std::string_view text) {
+    const std::string lower = LowerAscii(Trim(text));
+    for (const NamedValueUnit& u : ValueUnitsOf(rule.quantity))
+        if (NamesUnit(u.text, lower, true)) return u.unit;
+    return std::nullopt;
+}
+
+std::optional<ValueUnit> ValueUnitNamed(Quantity quantity, std::string_view text) {
+    return ValueUnitNamed(RuleFor(quantity), text);
+}
+
 std::vector<std::string_view> UnitSpellings(const QuantityRule& rule) {
-    std::vector<std::string_view> spellings = {rule.firstUnit, rule.secondUnit};
+    const std::vector<NamedValueUnit> units = ValueUnitsOf(rule.quantity);
+    std::vector<std::string_view> spellings;
+    for (const NamedValueUnit& u : units) spellings.push_back(u.text);
     for (const UnitSpelling& s : Spellings)
-        if (s.unit == rule.firstUnit || s.unit == rule.secondUnit) spellings.push_back(s.spelling);
+        if (std::any_of(units.begin(), units.end(), [&](const NamedValueUnit& u) { return s.unit == u.text; }))
+            spellings.push_back(s.spelling);
     return spellings;
 }
 
@@ -134,9 +171,9 @@ std::string UnitSpellingList(const QuantityRule& rule) {
 HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
     const std::vector<std::string_view> units = BracketedUnits(header);
     if (units.empty()) return UnitInWords(rule, header);
-    std::optional<Unit> agreed;
+    std::optional<ValueUnit> agreed;
     for (const std::string_view text : units) {
-        const std::optional<Unit> unit = UnitNamed(rule, text);
+        const std::optional<ValueUnit> unit = ValueUnitNamed(rule, text);
         if (!unit || (agreed && *agreed != *unit))
             return {std::nullopt, !unit && NamedByAnother(rule, text), std::string(text)};
         agreed = unit;
@@ -144,7 +181,7 @@ HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
     return {agreed, false, std::string(units.front())};
 }
 
-ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> given, std::string_view header,
+ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<ValueUnit> given, std::string_view header,
                                   std::string_view unitArgument) {
     const HeaderUnit named = UnitInHeader(rule, header);
     const std::string column = "the column '" + std::string(header) + "'";
@@ -158,18 +195,24 @@ ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> 
                 notOne + ", rename its header or say what it means with " + std::string(unitArgument)};
     if (given && named.unit && *given != *named.unit)
         return {Unit::First, false,
-                column + " is in " + std::string(UnitText(rule, *named.unit)) + ", but " + std::string(unitArgument) +
-                    " says " + std::string(UnitText(rule, *given))};
+                column + " is in " + std::string(ValueUnitText(rule, *named.unit)) + ", but " +
+                    std::string(unitArgument) + " says " + std::string(ValueUnitText(rule, *given))};
     return {given.value_or(named.unit.value_or(Unit::First)), !given && !named.unit, {}};
 }
 
+std::string ConversionStep(const ColumnUnit& column) {
+    if (column.unit == ValueUnit(Unit::First)) return {};
+    if (!column.unit.IsScaled()) return "\u00d7 " + FactorText(column.factor);
+    // A scaled unit moves the decimal point: "÷ 1000", or "× 1000" the other way.
+    const int places = column.unit.tenPower;
+    return (places < 0 ? "\u00f7 " : "\u00d7 ") + FactorText(MoveDecimalPoint(1.0, std::abs(places)));
+}
+
 std::string ConversionText(const ColumnUnit& column) {
-    if (column.unit == Unit::First) return {};
-    char factor[32];
-    const auto end = std::to_chars(factor, factor + sizeof factor, column.factor).ptr;
+    if (column.unit == ValueUnit(Unit::First)) return {};
     const QuantityRule& rule = *column.rule;
-    return std::string(rule.batchName) + ": " + std::string(rule.secondUnit) + " \u00d7 " + std::string(factor, end) +
-           " \u2192 " + std::string(rule.firstUnit);
+    return std::string(rule.batchName) + ": " + std::string(ValueUnitText(rule, column.unit)) + " " +
+           ConversionStep(column) + " \u2192 " + std::string(rule.firstUnit);
 }
 
 std::optional<double> ParseCell(std::string_view cell, char decimalSeparator) {
@@ -185,10 +228,11 @@ CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSep
     if (const std::optional<CensoredValue> censored = CensoredFromMark(value))
         return Problem(CellStatus::Censored, CensoredStatus(rule.batchName, *censored));
     if (std::isinf(value)) return Problem(CellStatus::NotANumber, NotANumberText(rule));
-    const CheckedInput checked = CheckInput(rule.quantity, column.unit, value, column.factor);
+    const CheckedInput checked =
+        CheckInput(rule.quantity, column.unit.unit, InQuantityUnit(column.unit, value), column.factor);
     switch (checked.status) {
         case InputStatus::Missing:
-            return Problem(CellStatus::Missing, std::string(rule.batchName) + " missing");
+            return Problem(CellStatus::Missing, FormatText(MissingPattern, {{"quantity", rule.batchName}}));
         case InputStatus::OutOfRange:
             if (checkRange) return Problem(CellStatus::OutOfRange, RangeProblem(column, decimalSeparator));
             break;

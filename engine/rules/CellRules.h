@@ -8,15 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rules/InputCheck.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/TextMarks.h"
 
 namespace vemra::rules {
 
-// The unit a text names, nothing when it names neither of the quantity's.
-// Accepts the usual spellings (µU/ml, uU/ml, mU/l), in any letter case.
+// The unit a text names, nothing when it names neither of the quantity's
+// two. Accepts the usual spellings (µU/ml, uU/ml, mU/l), in any letter case.
+// What the calculator's windows and the page take.
 std::optional<Unit> UnitNamed(const QuantityRule& rule, std::string_view text);
 std::optional<Unit> UnitNamed(Quantity quantity, std::string_view text);
-// Every spelling UnitNamed accepts for the quantity, its two units first.
+// The same, where values may also be in one of the quantity's scaled units
+// (C-peptide in pmol/l): what columns and the callers' unit arguments take.
+std::optional<ValueUnit> ValueUnitNamed(const QuantityRule& rule, std::string_view text);
+std::optional<ValueUnit> ValueUnitNamed(Quantity quantity, std::string_view text);
+// Every spelling ValueUnitNamed accepts for the quantity: its units in the
+// order of ValueUnitsOf, then the other spellings.
 std::vector<std::string_view> UnitSpellings(const QuantityRule& rule);
 // Those spellings as a message lists them: "mmol/l, mg/dl".
 std::string UnitSpellingList(const QuantityRule& rule);
@@ -26,9 +34,9 @@ std::string UnitSpellingList(const QuantityRule& rule);
 // comment ("Glucose (fasting)"). A header without such text may still name a
 // unit in its words ("Insulin uU/ml").
 struct HeaderUnit {
-    std::optional<Unit> unit;  // the quantity's unit it names; nothing when it names none or both
-    bool foreignOnly = false;  // it names only a unit of another quantity (C-peptide in pmol/l)
-    std::string found;         // the bracketed unit as written; empty when there is none
+    std::optional<ValueUnit> unit;  // the quantity's unit it names; nothing when it names none or several
+    bool foreignOnly = false;       // it names only a unit of another quantity (C-peptide in mmol/l)
+    std::string found;              // the bracketed unit as written; empty when there is none
     // A bracketed unit that is no quantity's, or two that disagree.
     bool Unknown() const { return !unit && !foreignOnly && !found.empty(); }
 };
@@ -41,22 +49,26 @@ HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header);
 // unit contradicts. `unitArgument` is how the caller names its unit
 // ("--hormone-unit", "hormone_unit").
 struct ColumnUnitChoice {
-    Unit unit = Unit::First;
+    ValueUnit unit = Unit::First;
     bool unnamed = false;
     std::string refusal;
 };
-ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<Unit> given, std::string_view header,
+ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<ValueUnit> given, std::string_view header,
                                   std::string_view unitArgument);
-// How one quantity's column is read: unit and factor.
+// How one quantity's column is read: unit and factor. The factor converts
+// the second unit; a column in the first unit or a scaled one does not use it.
 struct ColumnUnit {
     const QuantityRule* rule;
-    Unit unit = Unit::First;
+    ValueUnit unit = Unit::First;
     double factor;
-    double ToFirstUnit(double value) const { return unit == Unit::First ? value : value * factor; }
 };
 
+// The step a column's values go through into the first unit: "× 6.945" (the
+// factor), "÷ 1000" (a scaled unit); empty for a column in the first unit.
+std::string ConversionStep(const ColumnUnit& column);
 // The conversion a column's values go through, as a run records it
-// ("insulin: µU/ml × 6.945 → pmol/l"); empty for a column in the first unit.
+// ("insulin: µU/ml × 6.945 → pmol/l", "C-peptide: pmol/l ÷ 1000 → nmol/l");
+// empty for a column in the first unit.
 std::string ConversionText(const ColumnUnit& column);
 
 // A cell as a decimal number of the form CellNumber: optional sign, digits
@@ -70,6 +82,21 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
 inline void AppendOneDecimal(std::string& out, double value, char decimalSeparator) {
     AppendFixed(out, value, 1, decimalSeparator);
 }
+
+// A row's statuses for a cell that gives no usable value.
+// xgettext:python-brace-format
+inline constexpr std::string_view OutOfRangeBoundsPattern = N_("{quantity} out of range {low}-{high} {unit}");
+// xgettext:python-brace-format
+// TRANSLATORS: the status when the range has no bounds in the column's unit.
+inline constexpr std::string_view OutOfRangePattern = N_("{quantity} out of range ");
+// xgettext:python-brace-format
+inline constexpr std::string_view NotANumberPattern = N_("{quantity} not a number");
+// xgettext:python-brace-format
+inline constexpr std::string_view MissingPattern = N_("{quantity} missing");
+
+// The accepted range in the column's unit, written with the decimal
+// separator; nothing when the range has no bounds in that unit.
+std::optional<RangeBounds> ColumnRangeBounds(const ColumnUnit& column, char decimalSeparator);
 
 // Why a cell gives no value: "glucose missing", "insulin not a number",
 // "insulin out of range 20-400 pmol/l" (bounds in the column's unit, written

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/rules/FormatText.h"
+#include "engine/rules/TextMarks.h"
 #include "platform/text/AsciiText.h"
 
 namespace vemra::rules {
@@ -65,17 +67,24 @@ bool IsLimit(std::string_view text) {
     return separators <= 1 && digits > 0;
 }
 
-std::string_view SideText(CensoredSide side) {
+}  // namespace
+
+std::string_view CensoredStatusPattern(CensoredSide side) {
     switch (side) {
         case CensoredSide::Below:
-            return " below the measuring range";
+            // xgettext:python-brace-format
+            return N_("{quantity} below the measuring range ({value})");
         case CensoredSide::Above:
-            return " above the measuring range";
+            // xgettext:python-brace-format
+            return N_("{quantity} above the measuring range ({value})");
         case CensoredSide::NotDetected:
             break;
     }
-    return " not detected";
+    // xgettext:python-brace-format
+    return N_("{quantity} not detected ({value})");
 }
+
+namespace {
 
 // The pattern a shown value was made from.
 std::size_t PatternOf(const CensoredValue& value) {
@@ -110,7 +119,11 @@ std::optional<CensoredValue> CensoredCell(std::string_view cell) {
 }
 
 std::string CensoredStatus(std::string_view quantityName, const CensoredValue& value) {
-    return std::string(quantityName) + std::string(SideText(value.side)) + " (" + value.shown + ")";
+    return CensoredStatusFrom(CensoredStatusPattern(value.side), quantityName, value);
+}
+
+std::string CensoredStatusFrom(std::string_view pattern, std::string_view quantityName, const CensoredValue& value) {
+    return FormatText(pattern, {{"quantity", quantityName}, {"value", value.shown}});
 }
 
 double CensoredMark(const CensoredValue& value) {

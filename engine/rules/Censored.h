@@ -30,6 +30,11 @@ inline constexpr std::size_t CensoredLimitLength = 10;
 // range (HI)", "insulin not detected (ND)".
 std::string CensoredStatus(std::string_view quantityName, const CensoredValue& value);
 
+// The status's pattern for a side, with the placeholders {quantity} and
+// {value}, and the status from a pattern (a translation of it).
+std::string_view CensoredStatusPattern(CensoredSide side);
+std::string CensoredStatusFrom(std::string_view pattern, std::string_view quantityName, const CensoredValue& value);
+
 // A censored value as a NaN whose payload names it, and back; nothing for any
 // other number (a plain NaN stays a missing value).
 double CensoredMark(const CensoredValue& value);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -70,6 +71,24 @@ double ValueOf(const std::string& plain) {
     return negative ? -0.0 : 0.0;
 }
 
+// A digit of the text as the form takes it: its ASCII digit, its length in
+// bytes and its system.
+struct TextDigit {
+    char ascii;
+    std::size_t length;
+    DigitSystem system;
+};
+
+// The digit that starts at text[at], where the form takes its system.
+std::optional<TextDigit> DigitAt(std::string_view text, std::size_t at, const DecimalForm& form) {
+    if (IsDigit(text[at])) return TextDigit{text[at], 1, DigitSystem::Ascii};
+    if (!form.arabicIndicToo) return std::nullopt;
+    std::size_t next = at;
+    const std::optional<Digit> digit = DigitOf(text::DecodeUtf8(text, next));
+    if (!digit) return std::nullopt;
+    return TextDigit{static_cast<char>('0' + digit->value), next - at, digit->system};
+}
+
 // The number of the form at the start of a text, as far as it goes.
 struct LeadingNumber {
     std::string plain;    // the number with a point, as from_chars reads it
@@ -92,7 +111,8 @@ void ScanExponent(std::string_view text, LeadingNumber& number) {
 
 // Reads an optional sign where the form allows one, then digits and at most
 // one decimal mark, up to the form's length, then an exponent where the form
-// allows one; stops at the first character that cannot continue the number.
+// allows one; stops at the first character that cannot continue the number,
+// a digit of another system than the number's first digit among them.
 // The marks are matched byte for byte, so a text that is not well-formed
 // UTF-8 never holds one.
 LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) {
@@ -101,6 +121,7 @@ LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) 
     std::size_t& at = number.end;
     std::size_t length = 0;
     bool markSeen = false;
+    std::optional<DigitSystem> system;
     if (form.signAllowed && !text.empty() && (text[0] == '-' || text[0] == '+')) {
         if (text[0] == '-') {
             number.plain += '-';
@@ -109,9 +130,14 @@ LeadingNumber ScanLeadingNumber(std::string_view text, const DecimalForm& form) 
         at = 1;
     }
     while (at < text.size() && (form.maxLength == 0 || length < form.maxLength)) {
-        if (IsDigit(text[at])) {
-            number.plain += text[at++];
+        const std::optional<TextDigit> digit = DigitAt(text, at, form);
+        if (digit && (!system || *system == digit->system)) {
+            number.plain += digit->ascii;
+            at += digit->length;
+            system = digit->system;
             number.digitSeen = true;
+        } else if (digit) {
+            break;
         } else if (const std::size_t mark = markSeen ? 0 : MarkAt(text.substr(at), marks)) {
             number.plain += '.';
             at += mark;
@@ -132,6 +158,24 @@ std::optional<double> ParseDecimal(std::string_view text, const DecimalForm& for
     const LeadingNumber number = ScanLeadingNumber(text, form);
     if (number.end != text.size() || !number.digitSeen) return std::nullopt;
     return ValueOf(number.plain);
+}
+
+double MoveDecimalPoint(double value, int places) {
+    if (places == 0 || !std::isfinite(value) || value == 0) return value;
+    // The shortest digits and their exponent ("3.3e+02"); the places move the exponent.
+    char text[64];
+    char* const last = text + sizeof text;
+    char* const digitsEnd = std::to_chars(text, last, value, std::chars_format::scientific).ptr;
+    char* const mark = std::find(text, digitsEnd, 'e');
+    const char* exponentText = mark + 1;
+    if (*exponentText == '+') ++exponentText;
+    int exponent = 0;
+    std::from_chars(exponentText, digitsEnd, exponent);
+    char* const end = std::to_chars(mark + 1, last, exponent + places).ptr;
+    double moved = 0;
+    if (std::from_chars(text, end, moved).ec == std::errc::result_out_of_range)
+        return std::copysign(places > 0 ? std::numeric_limits<double>::infinity() : 0.0, value);
+    return moved;
 }
 
 double ReadLeadingDecimal(std::string_view text, const DecimalForm& form) {

@@ -1,6 +1,7 @@
 #include "engine/rules/InputCheck.h"
 
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -91,11 +92,19 @@ std::optional<RangeBounds> AcceptedBoundTexts(Quantity quantity, Unit unit, doub
 
 std::optional<std::string> RangeMessage(Quantity quantity, Unit unit, double factor,
                                         std::string_view decimalSeparator) {
+    return RangeMessageIn(Language::English, RangeMessagePattern, RuleFor(quantity).rangeName, quantity, unit, factor,
+                          decimalSeparator);
+}
+
+std::optional<std::string> RangeMessageIn(Language language, std::string_view pattern, std::string_view quantityName,
+                                          Quantity quantity, Unit unit, double factor,
+                                          std::string_view decimalSeparator) {
     const auto bounds = RangeBoundTexts(quantity, unit, factor, unit == Unit::First ? Point : decimalSeparator);
     if (!bounds) return std::nullopt;
-    const QuantityRule& rule = RuleFor(quantity);
-    return std::string(rule.rangeName) + " must be between " + bounds->lower + " and " + bounds->upper + " " +
-           std::string(UnitText(rule, unit));
+    return FormatText(pattern, {{"quantity", quantityName},
+                                {"low", IsolatedFor(language, bounds->lower)},
+                                {"high", IsolatedFor(language, bounds->upper)},
+                                {"unit", IsolatedFor(language, UnitText(RuleFor(quantity), unit))}});
 }
 
 }  // namespace vemra::rules

@@ -3,6 +3,7 @@
 // accepted range? With the message the calculator shows for each failure.
 #pragma once
 
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 
 #include <optional>
@@ -50,5 +51,12 @@ std::optional<RangeBounds> AcceptedBoundTexts(Quantity quantity, Unit unit, doub
 // Nothing where RangeBoundTexts gives nothing.
 std::optional<std::string> RangeMessage(Quantity quantity, Unit unit, double factor,
                                         std::string_view decimalSeparator = ".");
+// The same from the pattern and the quantity's name in a language, the
+// bounds and the unit isolated when the language is written right to left.
+std::optional<std::string> RangeMessageIn(Language language, std::string_view pattern, std::string_view quantityName,
+                                          Quantity quantity, Unit unit, double factor,
+                                          std::string_view decimalSeparator);
+// xgettext:python-brace-format
+inline constexpr std::string_view RangeMessagePattern = N_("{quantity} must be between {low} and {high} {unit}");
 
 }  // namespace vemra::rules

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "engine/rules/TextMarks.h"
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemra::rules {
 
@@ -52,14 +54,15 @@ struct QuantityRule {
 };
 
 inline constexpr QuantityRule QuantityRules[QuantityCount] = {
-    {Quantity::Glucose, "mmol/l", "mg/dl", 0.0555, 3.0, 25.0, "", "Plasma glucose", "Glucose",
-     "A value for glucose must be specified", "glucose", ""},
-    {Quantity::Insulin, "pmol/l", "\u00b5U/ml", 6.945, 20.0, 400.0, "Insulin", "Insulin", "Insulin",
-     "A value for Insulin must be specified", "insulin", "insulin"},
-    {Quantity::SpecificInsulin, "pmol/l", "\u00b5U/ml", 6.85, 20.0, 300.0, "Specific Insulin", "Specific insulin",
-     "Specific insulin", "A value for specific insulin must be specified", "specific insulin", "specific-insulin"},
-    {Quantity::CPeptide, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, "C-Peptide", "C-peptide", "C-Peptide",
-     "A value for C-Peptide must be specified", "C-peptide", "c-peptide"},
+    {Quantity::Glucose, "mmol/l", "mg/dl", 0.0555, 3.0, 25.0, "", N_("Plasma glucose"), N_("Glucose"),
+     N_("A value for glucose must be specified"), N_("glucose"), ""},
+    {Quantity::Insulin, "pmol/l", "\u00b5U/ml", 6.945, 20.0, 400.0, N_("Insulin"), N_("Insulin"), N_("Insulin"),
+     N_("A value for Insulin must be specified"), N_("insulin"), "insulin"},
+    {Quantity::SpecificInsulin, "pmol/l", "\u00b5U/ml", 6.85, 20.0, 300.0, N_("Specific Insulin"),
+     N_("Specific insulin"), N_("Specific insulin"), N_("A value for specific insulin must be specified"),
+     N_("specific insulin"), "specific-insulin"},
+    {Quantity::CPeptide, "nmol/l", "ng/ml", 0.333, 0.2, 3.5, N_("C-Peptide"), N_("C-peptide"), N_("C-Peptide"),
+     N_("A value for C-Peptide must be specified"), N_("C-peptide"), "c-peptide"},
 };
 
 // The outer limits of any conversion factor. Every factor divides in the
@@ -93,6 +96,70 @@ constexpr const QuantityRule& RuleFor(Quantity quantity) {
 constexpr std::string_view UnitText(const QuantityRule& rule, Unit unit) {
     return unit == Unit::First ? rule.firstUnit : rule.secondUnit;
 }
+
+// Units that values may come in besides a quantity's two: its first unit
+// scaled by a power of ten, converted exactly by moving the decimal point.
+// Laboratories often give C-peptide in pmol/l, thousandths of nmol/l. Columns,
+// vemra batch's options, Python, R, the worksheet functions and the FHIR
+// service read them; the calculator's windows and the page offer the two units
+// only. No factor applies to them.
+struct ScaledUnit {
+    Quantity quantity;
+    std::string_view text;
+    int tenPower;  // a value times 10^tenPower is the value in the first unit
+};
+
+inline constexpr ScaledUnit ScaledUnits[] = {
+    {Quantity::CPeptide, "pmol/l", -3},
+};
+
+// The unit that values of a quantity are in, where they may also be in a
+// scaled unit: one of the quantity's two units (a Unit is one as it is), or
+// its first unit scaled by 10^tenPower.
+struct ValueUnit {
+    Unit unit = Unit::First;
+    int tenPower = 0;  // a value times 10^tenPower is the value in `unit`
+
+    constexpr ValueUnit() = default;
+    constexpr ValueUnit(Unit quantityUnit) : unit(quantityUnit) {}
+    constexpr ValueUnit(Unit quantityUnit, int power) : unit(quantityUnit), tenPower(power) {}
+    constexpr bool IsScaled() const { return tenPower != 0; }
+    friend constexpr auto operator<=>(const ValueUnit&, const ValueUnit&) = default;
+};
+
+// A quantity's scaled unit by its text in ScaledUnits. Throws
+// std::out_of_range for a text that is none, so a constant made from one
+// that is none does not compile.
+constexpr ValueUnit ScaledUnitNamed(Quantity quantity, std::string_view text) {
+    for (const ScaledUnit& scaled : ScaledUnits)
+        if (scaled.quantity == quantity && scaled.text == text) return {Unit::First, scaled.tenPower};
+    throw std::out_of_range("no scaled unit of the quantity is written so");
+}
+
+// Every unit of a quantity with its text: its two units, then its scaled
+// units in the table's order. A unit's place in this list is the number that
+// stands for it in the C library's columns, Python and R (0 and 1 as
+// UnitNumber gives them, 2 for C-peptide's pmol/l).
+struct NamedValueUnit {
+    ValueUnit unit;
+    std::string_view text;
+};
+std::vector<NamedValueUnit> ValueUnitsOf(Quantity quantity);
+
+// The unit such a number names for the quantity, nothing for any other number.
+std::optional<ValueUnit> ValueUnitNumbered(Quantity quantity, int number);
+// The number of one of the quantity's units (see ValueUnitsOf).
+int ValueUnitNumber(Quantity quantity, ValueUnit unit);
+// The unit's text: rule.firstUnit, rule.secondUnit or the scaled unit's.
+std::string_view ValueUnitText(const QuantityRule& rule, ValueUnit unit);
+
+// A value in `unit` as a value in `unit.unit`. The decimal point of the
+// value's shortest text is moved, so that a value gives the same double as its
+// digits written in that unit: 330 pmol/l is exactly 0.33 nmol/l, and 123.4
+// pmol/l exactly 0.1234 nmol/l (dividing the double by 1000 would miss the
+// latter by one unit in the last place). NaN, every NaN mark included, and
+// infinities are returned as they are.
+double InQuantityUnit(ValueUnit unit, double value);
 
 // The factors of a quantity that a person can mean: its default factor
 // divided by FactorSpanRatio to the default times it, both ends included,
@@ -149,6 +216,14 @@ constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
     const FactorSpan& span = FactorSpanOf(quantity);
     return factor >= span.lowest && factor <= span.highest;  // NaN fails both
 }
+
+// The patterns of the span and the refusal below.
+// xgettext:python-brace-format
+inline constexpr std::string_view FactorSpanPattern = N_("from {lowest} to {highest}");
+inline constexpr std::string_view FactorRefusalPattern =
+    // xgettext:python-brace-format
+    N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the usual value is "
+       "{usual}");
 
 // "from 2.315 to 20.835": a quantity's span as the texts that name it write
 // it, with `decimalSeparator`.

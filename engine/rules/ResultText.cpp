@@ -1,6 +1,8 @@
 #include "engine/rules/ResultText.h"
 
 #include "engine/Engine.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/TextMarks.h"
 
 #include <map>
 
@@ -8,21 +10,18 @@ namespace vemra::rules {
 namespace {
 
 constexpr NamedResult ResultMeanings[] = {
-    {ResultOk, "success"},
-    {ResultEvaluationLimit, "the solver reached its limit of evaluations"},
-    {ResultToleranceTooSmall, "the solver's tolerance is too small for further progress"},
-    {ResultNoProgress, "the solver is not making progress"},
-    {ResultResidualTooLarge, "the solution misses a measurement by more than 0.05"},
-    {ResultInvalidInput, "an input is zero, negative or not a number"},
-    {ResultGlucoseTooHigh, "glucose is 25.2 mmol/l or more"},
-    {ResultNonPositiveSolution, "the solution has a %B or %S that is not positive"},
-    {ResultNoSignChange, "no steady state: the glucose balance does not change sign"},
-    {ResultInsulinNotConverged, "no steady state: the insulin equation did not converge"},
-    {ResultIterationLimit, "the steady-state search stopped at its iteration limit"},
+    {ResultOk, N_("success")},
+    {ResultEvaluationLimit, N_("the solver reached its limit of evaluations")},
+    {ResultToleranceTooSmall, N_("the solver's tolerance is too small for further progress")},
+    {ResultNoProgress, N_("the solver is not making progress")},
+    {ResultResidualTooLarge, N_("the solution misses a measurement by more than 0.05")},
+    {ResultInvalidInput, N_("an input is zero, negative or not a number")},
+    {ResultGlucoseTooHigh, N_("glucose is 25.2 mmol/l or more")},
+    {ResultNonPositiveSolution, N_("the solution has a %B or %S that is not positive")},
+    {ResultNoSignChange, N_("no steady state: the glucose balance does not change sign")},
+    {ResultInsulinNotConverged, N_("no steady state: the insulin equation did not converge")},
+    {ResultIterationLimit, N_("the steady-state search stopped at its iteration limit")},
 };
-
-constexpr std::string_view AfterIterationLimit = ", after a steady state stopped at its iteration limit";
-constexpr std::string_view UnknownResult = "unknown result";
 
 // Every text, the composed ones included, made once.
 const std::map<int, std::string>& Texts() {
@@ -31,7 +30,7 @@ const std::map<int, std::string>& Texts() {
         for (const NamedResult& meaning : ResultMeanings) made.emplace(meaning.code, meaning.text);
         for (const NamedResult& meaning : ResultMeanings)
             made.emplace(meaning.code + ResultIterationLimit,
-                         std::string(meaning.text) + std::string(AfterIterationLimit));
+                         std::string(meaning.text) + std::string(AfterIterationLimitText));
         return made;
     }();
     return texts;
@@ -42,7 +41,7 @@ const std::map<int, std::string>& Texts() {
 std::string_view ResultText(int code) {
     const auto& texts = Texts();
     const auto found = texts.find(code);
-    return found == texts.end() ? UnknownResult : std::string_view(found->second);
+    return found == texts.end() ? UnknownResultText : std::string_view(found->second);
 }
 
 std::span<const NamedResult> NamedResults() {
@@ -50,7 +49,7 @@ std::span<const NamedResult> NamedResults() {
 }
 
 std::string NoSolutionStatus(int code) {
-    return "no solution (code " + std::to_string(code) + ")";
+    return FormatText(NoSolutionPattern, {{"code", std::to_string(code)}});
 }
 
 }  // namespace vemra::rules

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/rules/TextMarks.h"
+
 namespace vemra::rules {
 
 // The text for a code; static storage, NUL-terminated, never empty.
@@ -38,9 +40,16 @@ struct NamedResult {
 // them; the composed codes are left out.
 std::span<const NamedResult> NamedResults();
 
+// What a composed code's text ends in, and the text of any other code.
+// TRANSLATORS: follows a result's text, which it completes.
+inline constexpr std::string_view AfterIterationLimitText = N_(", after a steady state stopped at its iteration limit");
+inline constexpr std::string_view UnknownResultText = N_("unknown result");
+
 // vemra batch's status of a row with results, and of a row the engine
 // answered with a code other than 0: "no solution (code -7)".
 inline constexpr std::string_view StatusOk = "ok";
+// xgettext:python-brace-format
+inline constexpr std::string_view NoSolutionPattern = N_("no solution (code {code})");
 std::string NoSolutionStatus(int code);
 
 }  // namespace vemra::rules

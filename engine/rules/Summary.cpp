@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/ResultText.h"
 #include "platform/text/AsciiText.h"
 
@@ -36,10 +37,14 @@ SummaryRow MeasureRow(const std::string& group, std::string_view what, std::vect
     return row;
 }
 
+std::string StatisticDigits(double value) {
+    return format::FormatFixed(value, StatisticDecimals);
+}
+
 // A statistic with up to three decimals, trailing zeros dropped down to one.
 std::string Statistic(double value, char decimal) {
     if (std::isnan(value)) return "-";
-    std::string text = format::FormatFixed(value, StatisticDecimals);
+    std::string text = StatisticDigits(value);
     while (text.size() > 2 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
     return format::WithSeparator(text, std::string_view(&decimal, 1));
 }
@@ -90,17 +95,31 @@ std::vector<SummaryRow> CohortSummary::Table() const {
     return table;
 }
 
+std::string SummaryHeading() {
+    // xgettext:python-brace-format
+    constexpr std::string_view heading = N_("summary of the rows with status ok; {method}");
+    return FormatText(heading, {{"method", QuartileMethod}});
+}
+
+std::string GroupShown(const std::string& group) {
+    return group.empty() ? N_("(blank)") : group;
+}
+
+double StatisticShown(double value) {
+    return std::isnan(value) ? NaN : std::strtod(StatisticDigits(value).c_str(), nullptr);
+}
+
 std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal) {
     constexpr std::size_t NameWidth = 4, CountWidth = 10, StatWidth = 10, RangeWidth = 18;
-    std::string text = "summary of the rows with status ok; " + std::string(QuartileMethod) + "\n";
+    std::string text = SummaryHeading() + "\n";
     const std::string* group = nullptr;
     for (const SummaryRow& row : table) {
         if (!group || *group != row.group) {
             group = &row.group;
-            if (!groupColumn.empty())
-                text += std::string(groupColumn) + " = " + (row.group.empty() ? "(blank)" : row.group) + "\n";
-            text += std::string(NameWidth, ' ') + Padded("n", CountWidth) + Padded("median", StatWidth) +
-                    Padded("Q1-Q3", RangeWidth) + Padded("min", StatWidth) + Padded("max", StatWidth) + "\n";
+            if (!groupColumn.empty()) text += std::string(groupColumn) + " = " + GroupShown(row.group) + "\n";
+            text += std::string(NameWidth, ' ') + Padded(N_("n"), CountWidth) + Padded(N_("median"), StatWidth) +
+                    Padded(N_("Q1-Q3"), RangeWidth) + Padded(N_("min"), StatWidth) + Padded(N_("max"), StatWidth) +
+                    "\n";
         }
         std::string line = Padded(std::to_string(row.n), CountWidth);
         if (row.measure) {

@@ -22,7 +22,7 @@ std::optional<UcumUnit> UcumUnitNamed(Quantity quantity, std::string_view code) 
 
 std::string_view UcumFirstUnit(Quantity quantity) {
     for (const UcumUnit& entry : UcumUnits)
-        if (entry.quantity == quantity && entry.unit == Unit::First && entry.scale == 1.0) return entry.code;
+        if (entry.quantity == quantity && entry.unit == ValueUnit(Unit::First)) return entry.code;
     ThrowNotAQuantity(static_cast<int>(quantity));
 }
 

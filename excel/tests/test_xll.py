@@ -37,6 +37,7 @@ FORWARD_OK = [
     (["n:5", "n:60", "s:Specific Insulin"], ["5", "60", "--hormone", "specific-insulin"]),
     (["n:90", "n:10", "s:insulin", "s:mg/dl", "s:uU/ml"], ["4.995", "69.45"]),
     (["n:5", "n:10", "missing", "missing", "s:µU/ml", "n:6"], ["5", "60"]),
+    (["n:8", "n:1200", "s:c-peptide", "missing", "s:pmol/l"], ["8", "1.2", "--hormone", "c-peptide"]),
 ]
 # Arguments, the numbers' error and the status.
 FORWARD_ERRORS = [
@@ -74,7 +75,7 @@ def command_line(vemra, arguments):
 def cross_build(source, work, arch, cminpack, werror):
     build = os.path.join(work, arch)
     subprocess.run(["cmake", "-S", os.path.join(source, "excel", "cross"), "-B", build,
-                    f"-DCMAKE_TOOLCHAIN_FILE={source}/excel/toolchain/{arch}-w64-mingw32-posix.cmake",
+                    f"-DCMAKE_TOOLCHAIN_FILE={source}/windows/toolchain/{arch}-w64-mingw32-posix.cmake",
                     "-DCMAKE_BUILD_TYPE=Release", f"-DVEMRA_WERROR={werror}",
                     f"-DVEMRA_CMINPACK_SOURCE_DIR={cminpack}"], check=True, capture_output=True)
     done = subprocess.run(["cmake", "--build", build, "-j", "4"], capture_output=True, text=True)
@@ -158,24 +159,57 @@ def matches(got, expected):
     return got == expected
 
 
-def run_host(build, work, vemra, failures):
-    lines = cases(vemra)
-    case_file = os.path.join(work, "cases.txt")
-    with open(case_file, "w", encoding="utf-8") as out:
-        for arguments, _ in lines:
-            out.write("\t".join(arguments) + "\n")
+def host_output(build, case_file, locale):
+    """The test host's lines for the case file, under Wine in a fresh prefix,
+    with the user's locale (and so the interface language) `locale`."""
     wine = shutil.which("wine64") or "/usr/lib/wine/wine64"
     with tempfile.TemporaryDirectory(prefix="vemra-xll-wine-") as prefix:
         env = {**os.environ, "WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
-               "DISPLAY": ""}
-        env.pop("WINEARCH", None)
+               "DISPLAY": "", "LANG": locale}
+        for variable in ("WINEARCH", "LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(variable, None)
         done = subprocess.run([wine, os.path.join(build, "vemra_xll_host.exe"),
                                "Z:" + os.path.join(build, ARCHES["x86_64"][0]).replace("/", "\\"),
                                "Z:" + case_file.replace("/", "\\")],
                               capture_output=True, text=True, encoding="utf-8", env=env, timeout=600)
         wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
         subprocess.run([wineserver, "-k"], env=env, capture_output=True)
-    output = done.stdout.replace("\r", "").splitlines()
+    return done, done.stdout.replace("\r", "").splitlines()
+
+
+# The help in the user's interface language. (name, locale, argument names of
+# VEMRA.PERCENTB, a word of its description, a word of its first argument's help)
+HELP_LANGUAGES = [
+    ("english", "C.UTF-8", "glucose,hormone,kind,glucose unit,hormone unit,factor", "Beta-cell function",
+     "Fasting plasma glucose"),
+    ("spanish", "es_ES.UTF-8", "glucosa,hormona,tipo,unidad de glucosa,unidad de hormona,factor", "célula beta",
+     "Glucosa plasmática en ayunas"),
+    ("arabic", "ar_EG.UTF-8", "الجلوكوز,الهرمون,النوع,وحدة الجلوكوز,وحدة الهرمون,العامل", "وظيفة خلايا بيتا",
+     "جلوكوز البلازما الصيامي"),
+]
+
+
+def check_help_languages(build, work, failures):
+    case_file = os.path.join(work, "no-cases.txt")
+    open(case_file, "w").close()
+    for name, locale, arguments, description, help_text in HELP_LANGUAGES:
+        done, output = host_output(build, case_file, locale)
+        failures.check(f"{name}: host exit status", done.returncode, 0)
+        registrations = {r[3]: r for r in (line.split("\t") for line in output if line.startswith("REGISTER"))}
+        percent_b = registrations.get("VEMRA.PERCENTB", [""] * 11)
+        failures.check(f"{name}: argument names", percent_b[4], arguments)
+        failures.check(f"{name}: description", description in percent_b[9], True)
+        failures.check(f"{name}: argument help", help_text in percent_b[10], True)
+        failures.check(f"{name}: every function", len(registrations), len(FORWARD) + len(REVERSE))
+
+
+def run_host(build, work, vemra, failures):
+    lines = cases(vemra)
+    case_file = os.path.join(work, "cases.txt")
+    with open(case_file, "w", encoding="utf-8") as out:
+        for arguments, _ in lines:
+            out.write("\t".join(arguments) + "\n")
+    done, output = host_output(build, case_file, "C.UTF-8")
     for line in output:
         if line.startswith("FAIL"):
             failures.check("host", line, "")
@@ -214,6 +248,7 @@ def main(source, work, vemra, cminpack, werror):
     for arch, build in builds.items():
         check_file(build, arch, failures)
     run_host(builds["x86_64"], work, vemra, failures)
+    check_help_languages(builds["x86_64"], work, failures)
     if failures.count:
         print(f"{failures.count} check(s) failed")
         return 1

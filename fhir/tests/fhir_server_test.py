@@ -239,9 +239,19 @@ class ServiceTest(unittest.TestCase):
                             self.assertNotIn("note", result)
 
     def test_c_peptide_in_picomoles_per_litre(self):
-        answer, raw = self.forward(as_quantity("glucose", 4.9, "mmol/l"), as_quantity("c-peptide", 460, "pmol/l"))
-        self.check_result(answer, raw, vemra_forward(4.9, 460 * 0.001, "c-peptide"))
-        self.assertIn("c-peptide: pmol/L to nmol/L with factor 0.001", answer["parameter"][0]["resource"]["note"][0]["text"])
+        # The rules' pmol/l: each value gives the digits of the same value in nmol/l, down to 100 / %S
+        # unrounded, at both ends of the range too; read as nmol/l, each would be a thousand times off.
+        cases = [(460, 0.46), (330, 0.33), (1234.5, 1.2345), (200, 0.2), (3500, 3.5)]
+        for pmol, nmol in cases:
+            expected = vemra_forward(4.9, nmol, "c-peptide")
+            forms = {"quantity": as_quantity("c-peptide", pmol, "pmol/l"),
+                     "observation": as_observation("c-peptide", pmol, "pmol/L", loinc=LOINC_OF["c-peptide"])}
+            for form, entry in forms.items():
+                with self.subTest(pmol=pmol, form=form):
+                    answer, raw = self.forward(as_quantity("glucose", 4.9, "mmol/l"), entry)
+                    self.check_result(answer, raw, expected)
+                    self.assertIn("c-peptide: pmol/L to nmol/L with factor 0.001",
+                                  answer["parameter"][0]["resource"]["note"][0]["text"])
 
     def test_operation_path_may_encode_its_dollar(self):
         body = parameters({"name": "percent-b", "valueDecimal": 100}, {"name": "percent-s", "valueDecimal": 100})
@@ -361,6 +371,9 @@ class ServiceTest(unittest.TestCase):
              422, "value", None, "insulin"),
             ("out_of_range", "POST", forward, parameters(g, as_quantity("insulin", 401, "pmol/L")), None, 422, "value",
              "insulin out of range 20-400 pmol/l", "insulin"),
+            ("out_of_range_c_peptide_picomoles", "POST", forward,
+             parameters(g, as_quantity("c-peptide", 3501, "pmol/L")), None, 422, "value",
+             "C-peptide out of range 200-3500 pmol/l", "c-peptide"),
             ("out_of_range_second_unit", "POST", forward, parameters(as_quantity("glucose", 40, "mg/dL"), i), None, 422,
              "value", "glucose out of range 54.1-450.4 mg/dl", "glucose"),
             ("implausible_factor", "POST", forward,

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Columns.h"
+#include "PackageTexts.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/CellRules.h"
 #include "engine/rules/ResultText.h"
@@ -19,6 +22,18 @@
 namespace {
 
 using vemra::columns::StatusTable;
+using vemra::rules::Language;
+
+// The language a call's number names (its value as rules::Language);
+// ValueError for another number.
+bool LanguageNumbered(int number, Language& language) {
+    if (number < 0 || number > static_cast<int>(Language::Pseudo)) {
+        PyErr_SetString(PyExc_ValueError, "unknown language");
+        return false;
+    }
+    language = static_cast<Language>(number);
+    return true;
+}
 
 // A cell that reads as no number.
 constexpr std::string_view NotANumberCell = "?";
@@ -108,11 +123,13 @@ bool RunUnlocked(Call call) {
 
 PyObject* Forward(PyObject*, PyObject* args) {
     PyObject *glucoseObject, *hormoneObject, *outObjects[5];
-    int quantity, glucoseUnit, hormoneUnit, checkRanges, rounded, threads;
+    int quantity, glucoseUnit, hormoneUnit, checkRanges, rounded, threads, languageNumber = 0;
     double factor;
-    if (!PyArg_ParseTuple(args, "OOiiidppiOOOOO", &glucoseObject, &hormoneObject, &quantity, &glucoseUnit, &hormoneUnit,
-                          &factor, &checkRanges, &rounded, &threads, &outObjects[0], &outObjects[1], &outObjects[2],
-                          &outObjects[3], &outObjects[4]))
+    Language language;
+    if (!PyArg_ParseTuple(args, "OOiiidppiOOOOO|i", &glucoseObject, &hormoneObject, &quantity, &glucoseUnit,
+                          &hormoneUnit, &factor, &checkRanges, &rounded, &threads, &outObjects[0], &outObjects[1],
+                          &outObjects[2], &outObjects[3], &outObjects[4], &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
         return nullptr;
     Buffer glucose, hormone, out[5];
     if (!glucose.Get(glucoseObject, 'd', false, "glucose") || !hormone.Get(hormoneObject, 'd', false, "hormone"))
@@ -129,8 +146,8 @@ PyObject* Forward(PyObject*, PyObject* args) {
     vemra::columns::ForwardSetup setup;
     setup.hormone = static_cast<vemra::rules::Quantity>(quantity);
     try {
-        setup.glucoseUnit = vemra::columns::UnitNumbered(glucoseUnit);
-        setup.hormoneUnit = vemra::columns::UnitNumbered(hormoneUnit);
+        setup.glucoseUnit = vemra::columns::UnitNumbered(vemra::rules::Quantity::Glucose, glucoseUnit, language);
+        setup.hormoneUnit = vemra::columns::UnitNumbered(setup.hormone, hormoneUnit, language);
     } catch (const vemra::columns::ArgumentError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -139,6 +156,7 @@ PyObject* Forward(PyObject*, PyObject* args) {
     setup.checkRanges = checkRanges != 0;
     setup.rounded = rounded != 0;
     setup.threads = threads;
+    setup.language = language;
     const vemra::columns::ForwardRows rows{out[0].Doubles(), out[1].Doubles(), out[2].Doubles(), out[3].Ints(),
                                            out[4].Ints()};
     StatusTable statuses;
@@ -152,9 +170,11 @@ PyObject* Forward(PyObject*, PyObject* args) {
 
 PyObject* Reverse(PyObject*, PyObject* args) {
     PyObject *bObject, *sObject, *outObjects[6];
-    int threads;
-    if (!PyArg_ParseTuple(args, "OOiOOOOOO", &bObject, &sObject, &threads, &outObjects[0], &outObjects[1],
-                          &outObjects[2], &outObjects[3], &outObjects[4], &outObjects[5]))
+    int threads, languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "OOiOOOOOO|i", &bObject, &sObject, &threads, &outObjects[0], &outObjects[1],
+                          &outObjects[2], &outObjects[3], &outObjects[4], &outObjects[5], &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
         return nullptr;
     Buffer percentB, percentS, out[6];
     if (!percentB.Get(bObject, 'd', false, "percent_b") || !percentS.Get(sObject, 'd', false, "percent_s"))
@@ -168,31 +188,78 @@ PyObject* Reverse(PyObject*, PyObject* args) {
     StatusTable statuses;
     if (!RunUnlocked([&](const vemra::columns::StopCheck& stop) {
             vemra::columns::Reverse(percentB.Doubles(), percentS.Doubles(), percentB.Count(), threads, rows, statuses,
-                                    stop);
+                                    stop, language);
         }))
         return nullptr;
     return TextList(statuses);
 }
 
+// The package's own text of a key in a language, with its values: a dict of
+// str to str.
+PyObject* Text(PyObject*, PyObject* args) {
+    const char* key;
+    int languageNumber;
+    PyObject* values;
+    Language language;
+    if (!PyArg_ParseTuple(args, "siO!", &key, &languageNumber, &PyDict_Type, &values) ||
+        !LanguageNumbered(languageNumber, language))
+        return nullptr;
+    std::vector<vemra::rules::TextArgument> arguments;
+    PyObject *name, *value;
+    Py_ssize_t position = 0;
+    while (PyDict_Next(values, &position, &name, &value)) {
+        Py_ssize_t nameSize, valueSize;
+        const char* nameText = PyUnicode_AsUTF8AndSize(name, &nameSize);
+        const char* valueText = nameText ? PyUnicode_AsUTF8AndSize(value, &valueSize) : nullptr;
+        if (!valueText) return nullptr;
+        arguments.push_back({std::string_view(nameText, static_cast<std::size_t>(nameSize)),
+                             std::string_view(valueText, static_cast<std::size_t>(valueSize))});
+    }
+    const std::optional<std::string> text = vemra::columns::PackageText(key, language, arguments);
+    if (!text) {
+        PyErr_Format(PyExc_KeyError, "no text '%s'", key);
+        return nullptr;
+    }
+    return PyUnicode_FromStringAndSize(text->data(), static_cast<Py_ssize_t>(text->size()));
+}
+
+// The number of the language a tag names ("de", "de-AT", "zh_CN").
+PyObject* LanguageNamed(PyObject*, PyObject* args) {
+    const char* tag;
+    if (!PyArg_ParseTuple(args, "s", &tag)) return nullptr;
+    try {
+        return PyLong_FromLong(static_cast<long>(vemra::columns::LanguageNamed(tag)));
+    } catch (const vemra::columns::ArgumentError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        return nullptr;
+    }
+}
+
 PyObject* HormoneNamed(PyObject*, PyObject* args) {
     const char* name;
-    if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+    int languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "s|i", &name, &languageNumber) || !LanguageNumbered(languageNumber, language))
+        return nullptr;
     const auto quantity = vemra::columns::HormoneNamed(name);
     if (!quantity) {
-        PyErr_Format(PyExc_ValueError, "unknown hormone kind '%s'; use %s", name,
-                     vemra::columns::HormoneNames().c_str());
+        PyErr_SetString(PyExc_ValueError, vemra::columns::HormoneRefusal(name, language).c_str());
         return nullptr;
     }
     return PyLong_FromLong(static_cast<long>(*quantity));
 }
 
 PyObject* UnitNamed(PyObject*, PyObject* args) {
-    int quantity;
+    int quantity, languageNumber = 0;
     const char* unit;
-    if (!PyArg_ParseTuple(args, "is", &quantity, &unit)) return nullptr;
+    Language language;
+    if (!PyArg_ParseTuple(args, "is|i", &quantity, &unit, &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
+        return nullptr;
     try {
-        const vemra::rules::Unit named = vemra::columns::UnitNamed(static_cast<vemra::rules::Quantity>(quantity), unit);
-        return PyLong_FromLong(vemra::rules::UnitNumber(named));
+        const auto measured = static_cast<vemra::rules::Quantity>(quantity);
+        return PyLong_FromLong(
+            vemra::rules::ValueUnitNumber(measured, vemra::columns::UnitNamed(measured, unit, language)));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -204,12 +271,16 @@ PyObject* ColumnUnit(PyObject*, PyObject* args) {
     const char* header;
     const char* unit;
     const char* argument;
-    if (!PyArg_ParseTuple(args, "iszs", &quantity, &header, &unit, &argument)) return nullptr;
+    int languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "iszs|i", &quantity, &header, &unit, &argument, &languageNumber) ||
+        !LanguageNumbered(languageNumber, language))
+        return nullptr;
     try {
-        const vemra::rules::Unit chosen =
-            vemra::columns::ColumnUnit(static_cast<vemra::rules::Quantity>(quantity), header,
-                                       unit ? std::optional<std::string_view>(unit) : std::nullopt, argument);
-        return PyLong_FromLong(vemra::rules::UnitNumber(chosen));
+        const auto measured = static_cast<vemra::rules::Quantity>(quantity);
+        const vemra::rules::ValueUnit chosen = vemra::columns::ColumnUnit(
+            measured, header, unit ? std::optional<std::string_view>(unit) : std::nullopt, argument, language);
+        return PyLong_FromLong(vemra::rules::ValueUnitNumber(measured, chosen));
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
@@ -240,9 +311,9 @@ bool ReadTextCell(PyObject* item, char decimalSeparator, double& value) {
 
 // The decimal separator that a caller names, for the argument `decimal`;
 // ValueError for any other text.
-bool DecimalSeparator(const char* text, char& separator) {
+bool DecimalSeparator(const char* text, char& separator, Language language = Language::English) {
     try {
-        separator = vemra::columns::DecimalSeparatorNamed(text, "decimal");
+        separator = vemra::columns::DecimalSeparatorNamed(text, "decimal", language);
         return true;
     } catch (const vemra::columns::ArgumentError& e) {
         PyErr_SetString(PyExc_ValueError, e.what());
@@ -253,7 +324,11 @@ bool DecimalSeparator(const char* text, char& separator) {
 PyObject* CheckDecimalSeparator(PyObject*, PyObject* args) {
     const char* text;
     char separator;
-    if (!PyArg_ParseTuple(args, "s", &text) || !DecimalSeparator(text, separator)) return nullptr;
+    int languageNumber = 0;
+    Language language;
+    if (!PyArg_ParseTuple(args, "s|i", &text, &languageNumber) || !LanguageNumbered(languageNumber, language) ||
+        !DecimalSeparator(text, separator, language))
+        return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -385,13 +460,28 @@ PyObject* Conversion(PyObject*, PyObject* args) {
     double factor;
     vemra::rules::Quantity quantity;
     if (!PyArg_ParseTuple(args, "iid", &number, &unit, &factor) || !QuantityNumbered(number, quantity)) return nullptr;
-    const auto chosen = vemra::rules::UnitNumbered(unit);
-    if (!chosen) {
-        PyErr_SetString(PyExc_ValueError, "a unit is 0 (first) or 1 (second)");
+    try {
+        const vemra::rules::ValueUnit chosen = vemra::columns::UnitNumbered(quantity, unit);
+        const std::string text = vemra::rules::ConversionText({&vemra::rules::RuleFor(quantity), chosen, factor});
+        return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    } catch (const vemra::columns::ArgumentError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
         return nullptr;
     }
-    const std::string text = vemra::rules::ConversionText({&vemra::rules::RuleFor(quantity), *chosen, factor});
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// The texts of a quantity's units, in the order of their numbers: its two
+// units, then its scaled units ("pmol/l" for C-peptide).
+PyObject* UnitTexts(PyObject*, PyObject* args) {
+    int number;
+    vemra::rules::Quantity quantity;
+    if (!PyArg_ParseTuple(args, "i", &number) || !QuantityNumbered(number, quantity)) return nullptr;
+    PyObject* list = PyList_New(0);
+    if (!list) return nullptr;
+    for (const vemra::rules::NamedValueUnit& unit : vemra::rules::ValueUnitsOf(quantity))
+        if (!AppendNew(list, PyUnicode_FromStringAndSize(unit.text.data(), static_cast<Py_ssize_t>(unit.text.size()))))
+            return nullptr;
+    return list;
 }
 
 // A text of a list, which must be a str.
@@ -446,8 +536,11 @@ PyObject* Summary(PyObject*, PyObject* args) {
 PyMethodDef Methods[] = {
     {"forward", Forward, METH_VARARGS, "Rows of glucose and hormone into %B, %S, IR, code and status."},
     {"reverse", Reverse, METH_VARARGS, "Rows of %B and %S into the four steady-state concentrations."},
+    {"language_named", LanguageNamed, METH_VARARGS, "The number of the language a tag names."},
+    {"text", Text, METH_VARARGS, "The package's own text of a key in a language, with its values."},
     {"hormone_named", HormoneNamed, METH_VARARGS, "The quantity number of a hormone kind."},
-    {"unit_named", UnitNamed, METH_VARARGS, "0 or 1 for a unit of a quantity."},
+    {"unit_named", UnitNamed, METH_VARARGS, "The number of a unit of a quantity (0, 1; 2 for a scaled unit)."},
+    {"unit_texts", UnitTexts, METH_VARARGS, "The texts of a quantity's units, in the order of their numbers."},
     {"column_unit", ColumnUnit, METH_VARARGS, "The unit a column is read in, by its header and the caller's unit."},
     {"read_cells", ReadCells, METH_VARARGS, "Cells of a text column as numbers, with a decimal separator."},
     {"check_decimal_separator", CheckDecimalSeparator, METH_VARARGS, "Refuses a decimal separator other than . or ,"},

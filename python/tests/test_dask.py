@@ -89,3 +89,5 @@ def test_decimal_commas_and_overwrite_reach_the_partitions(client):
     result = vemra.dask.calculate(lazy, decimal=",", overwrite=True).compute()
     pd.testing.assert_frame_equal(result, vemra.calculate(frame, decimal=",", overwrite=True))
     assert list(result["status"]) == ["ok", "ok", "ok", "glucose missing"]
+    german = vemra.dask.calculate(lazy, decimal=",", overwrite=True, lang="de").compute()
+    assert list(german["status"]) == ["ok", "ok", "ok", "Glukose fehlt"]

@@ -156,6 +156,14 @@ UNIT_CASES = [
      dict(glucose=5, hormone=10 * 6.945)),
     ("C-peptide in ng/ml", dict(glucose=5, hormone=2, kind="c-peptide", hormone_unit="ng/ml"),
      dict(glucose=5, hormone=2 * 0.333, kind="c-peptide")),
+    # In pmol/l, the digits of the value in nmol/l; read as nmol/l, 330 would be out of range. No factor applies.
+    ("C-peptide in pmol/l", dict(glucose=5, hormone=330, kind="c-peptide", hormone_unit="pmol/l"),
+     dict(glucose=5, hormone=0.33, kind="c-peptide")),
+    ("C-peptide in pmol/l as text", dict(glucose=5, hormone="1234.5", kind="c-peptide", hormone_unit="PMOL/L"),
+     dict(glucose=5, hormone=1.2345, kind="c-peptide")),
+    ("C-peptide in pmol/l takes no factor",
+     dict(glucose=5, hormone=330, kind="c-peptide", hormone_unit="pmol/l", factors={"c-peptide": 0.5}),
+     dict(glucose=5, hormone=0.33, kind="c-peptide")),
 ]
 
 
@@ -176,8 +184,8 @@ BAD_ARGUMENTS = [
     ("kind not a text", dict(kind=1), TypeError, "kind"),
     ("unknown glucose unit", dict(glucose_unit="mg"), ValueError, 'glucose_unit: .*"mmol/l" or "mg/dl"'),
     ("glucose unit not a text", dict(glucose_unit=1), TypeError, "glucose_unit"),
-    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="pmol/l"), ValueError,
-     'hormone_unit: .*"nmol/l" or "ng/ml"'),
+    ("hormone unit of another hormone", dict(kind="c-peptide", hormone_unit="uU/ml"), ValueError,
+     'hormone_unit: .*"nmol/l", "ng/ml" or "pmol/l"'),
     ("hormone unit not a text", dict(hormone_unit=b"pmol/l"), TypeError, "hormone_unit"),
     ("zero factor", dict(factors=0), ValueError, "factors"),
     ("negative factor", dict(factors={"insulin": -1}), ValueError, "factors"),
@@ -581,6 +589,17 @@ def test_the_frame_records_its_units_and_factors():
     assert plain.attrs["vemra"]["conversions"] == [] and plain.attrs["vemra"]["factors"]["insulin"] == 6.945
 
 
+def test_calculate_reads_c_peptide_in_picomoles_from_the_header():
+    frame = pd.DataFrame({"Glucose": [5.0, 5.0], "C-peptide (pmol/l)": [330.0, 3501.0]})
+    out = vemra.calculate(frame, "Glucose", "C-peptide (pmol/l)", "c-peptide")
+    assert out["%B"][0] == vemra.forward(5.0, 0.33, "c-peptide").percent_b
+    assert out["status"][1] == "C-peptide out of range 200-3500 pmol/l"
+    assert out.attrs["vemra"]["units"]["hormone"] == "pmol/l"
+    assert out.attrs["vemra"]["conversions"] == ["C-peptide: pmol/l ÷ 1000 → nmol/l"]
+    with pytest.raises(ValueError, match="is in pmol/l, but hormone_unit says nmol/l"):
+        vemra.calculate(frame, "Glucose", "C-peptide (pmol/l)", "c-peptide", hormone_unit="nmol/l")
+
+
 def test_calculate_reads_the_unit_in_the_header():
     frame = pd.DataFrame({"Glucose (mg/dl)": [90.0], "Insulin": [60.0]})
     out = vemra.calculate(frame, "Glucose (mg/dl)", "Insulin")
@@ -681,6 +700,108 @@ def test_help_explains_every_argument_range_and_status(function):
     assert "as in forward" not in text and "{factor_span}" not in text
     for line in ["glucose           3 to 25 mmol/l; 1 mg/dl = 0.0555 mmol/l",
                  "c-peptide         0.2 to 3.5 nmol/l; 1 ng/ml = 0.333 nmol/l",
+                 "also in pmol/l, converted exactly, no factor (C-peptide: pmol/l ÷ 1000 → nmol/l)",
                  '"insulin out of range 20-400 pmol/l" (code -102)', '"glucose missing" (code -101)',
                  '"C-peptide not a number" (code -6)', "-7  glucose is 25.2 mmol/l or more"]:
         assert line in text
+
+
+# lang=: statuses and refusals in a language; English without it, whatever the
+# process locale; numbers keep the point. (name, lang, call, status)
+LRI, PDI = "\u2066", "\u2069"
+LANGUAGE_STATUSES = [
+    ("english_without_lang", None, lambda lang: vemra.forward(5.0, 1000.0, lang=lang), "insulin out of range 20-400 pmol/l"),
+    ("english_by_tag", "en", lambda lang: vemra.forward(5.0, 1000.0, lang=lang), "insulin out of range 20-400 pmol/l"),
+    ("de_range", "de", lambda lang: vemra.forward(5.0, 1000.0, lang=lang), "Insulin außerhalb des Bereichs 20-400 pmol/l"),
+    ("de_regional_tag", "de-AT", lambda lang: vemra.forward(None, 60.0, lang=lang), "Glukose fehlt"),
+    ("de_not_a_number", "de", lambda lang: vemra.forward("?", 60.0, lang=lang), "Glukose: keine Zahl"),
+    ("de_censored", "de", lambda lang: vemra.forward(5.0, "<20", lang=lang), "Insulin unterhalb des Messbereichs (<20)"),
+    ("de_mg_dl_bounds_keep_the_point", "de", lambda lang: vemra.forward(600.0, 60.0, glucose_unit="mg/dl", lang=lang),
+     "Glukose außerhalb des Bereichs 54.1-450.4 mg/dl"),
+    ("de_reverse_missing", "de", lambda lang: vemra.reverse(None, 100.0, lang=lang), "%B fehlt"),
+    ("de_ok_stays", "de", lambda lang: vemra.forward(5.0, 60.0, lang=lang), "ok"),
+    ("ar_range_isolated", "ar", lambda lang: vemra.forward(5.0, 1000.0, lang=lang),
+     f"الأنسولين خارج النطاق {LRI}20{PDI}-{LRI}400{PDI} {LRI}pmol/l{PDI}"),
+    ("ar_reverse_not_a_number", "ar", lambda lang: vemra.reverse("?", 100.0, lang=lang), "%B: ليست رقمًا"),
+]
+
+
+@pytest.mark.parametrize("name,lang,call,status", LANGUAGE_STATUSES, ids=[c[0] for c in LANGUAGE_STATUSES])
+def test_statuses_in_a_language(name, lang, call, status):
+    assert call(lang).status == status
+
+
+def test_no_solution_in_a_language_keeps_the_code():
+    def status(lang):
+        return vemra.forward(-1.0, 60.0, check_ranges=False, lang=lang).status
+    assert status("de") == "keine Lösung (Code -6)"
+    assert status("ar") == f"لا يوجد حل (الرمز {LRI}-6{PDI})"
+
+
+def test_calculate_in_a_language_translates_the_statuses_only():
+    frame = pd.DataFrame({"Glucose": [5.0, None, 5.0], "Insulin": [60.0, 60.0, 1000.0]})
+    english, german = vemra.calculate(frame), vemra.calculate(frame, lang="de")
+    assert list(german["status"]) == ["ok", "Glukose fehlt", "Insulin außerhalb des Bereichs 20-400 pmol/l"]
+    for column in ("%B", "%S", "IR"):
+        assert german[column].equals(english[column])
+    assert list(vemra.summary(german)["what"]) == ["%B", "%S", "IR", "Glukose fehlt",
+                                                    "Insulin außerhalb des Bereichs 20-400 pmol/l"]
+
+
+# A wrong argument's message in the language of lang=. (name, call, message);
+# ValueError unless the message is one of TYPE_REFUSALS'.
+LANGUAGE_REFUSALS = [
+    ("de_kind", lambda: vemra.forward(5.0, 60.0, "x", lang="de"),
+     "kind: unbekannte Hormonart 'x'; zulässig sind \"insulin\", \"specific-insulin\" oder \"c-peptide\""),
+    ("ar_kind", lambda: vemra.forward(5.0, 60.0, "x", lang="ar"),
+     "kind: نوع هرمون غير معروف 'x'؛ استخدم \"insulin\", \"specific-insulin\" أو \"c-peptide\""),
+    ("de_unit", lambda: vemra.forward(5.0, 60.0, glucose_unit="mg", lang="de"),
+     "glucose_unit: unbekannte Einheit für Glukose 'mg'; zulässig sind \"mmol/l\" oder \"mg/dl\""),
+    ("ar_column_unit", lambda: vemra.calculate(pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0]}),
+                                               hormone_unit="mg", lang="ar"),
+     "hormone_unit: وحدة الأنسولين غير معروفة 'mg'؛ استخدم \"pmol/l\" أو \"µU/ml\""),
+    ("de_decimal", lambda: vemra.forward(5.0, 60.0, decimal=";", lang="de"),
+     "decimal muss \".\" oder \",\" sein, nicht ';'"),
+    ("unknown_language", lambda: vemra.forward(5.0, 60.0, lang="xx"),
+     "lang: unknown language 'xx'; use \"en\", \"de\", \"fr\", \"es\", \"zh_CN\" or \"ar\""),
+    ("de_same_column", lambda: vemra.calculate(pd.DataFrame({"G": [5.0]}), "G", "G", lang="de"),
+     "glucose und hormone nennen dieselbe Spalte 'G'; geben Sie jedem eine eigene Spalte"),
+    ("ar_no_column", lambda: vemra.calculate(pd.DataFrame({"G": [5.0]}), "G", "I", lang="ar"),
+     "لا يوجد عمود 'I' في إطار البيانات"),
+    ("ar_summary_columns", lambda: vemra.summary(pd.DataFrame({"%B": [1.0]}), lang="ar"),
+     "لا يحتوي إطار البيانات على العمود '%S', 'IR', 'status'؛ تأخذ summary ما تُرجعه calculate"),
+    ("de_result_column", lambda: vemra.calculate(pd.DataFrame({"Glucose": [5.0], "Insulin": [60.0], "IR": [1.0]}),
+                                                 lang="de"),
+     "der DataFrame hat bereits die Spalte 'IR'; geben Sie overwrite=True an, um sie zu ersetzen"),
+]
+# (name, call, message) of a wrong type: TypeError.
+TYPE_REFUSALS = [
+    ("de_threads", lambda: vemra.forward(5.0, 60.0, threads=1.5, lang="de"),
+     "threads muss eine ganze Zahl oder None (alle Kerne) sein, nicht 1.5"),
+    ("ar_threads_type", lambda: vemra.reverse(100.0, 100.0, threads="2", lang="ar"),
+     "يجب أن يكون threads عددًا صحيحًا أو None (كل الأنوية)، لا '2'"),
+    ("de_summary_type", lambda: vemra.summary([1, 2], lang="de"),
+     "summary erwartet einen pandas-DataFrame, nicht list"),
+    ("de_dates", lambda: vemra.forward(np.array(["2020-01-01"], dtype="datetime64[D]"), 60.0, lang="de"),
+     "glucose enthält Datums- oder Zeitangaben (datetime64[D]), die keine Messwerte sind; geben Sie Zahlen oder "
+     "Texte an"),
+]
+
+
+@pytest.mark.parametrize("name,call,message", LANGUAGE_REFUSALS, ids=[c[0] for c in LANGUAGE_REFUSALS])
+def test_refusals_in_a_language(name, call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("name,call,message", TYPE_REFUSALS, ids=[c[0] for c in TYPE_REFUSALS])
+def test_wrong_types_in_a_language(name, call, message):
+    with pytest.raises(TypeError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_lang_is_a_tag():
+    with pytest.raises(TypeError, match="lang"):
+        vemra.forward(5.0, 60.0, lang=1)

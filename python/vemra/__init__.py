@@ -32,6 +32,7 @@ CODE_INPUT_OUT_OF_RANGE = _vemra.CODE_INPUT_OUT_OF_RANGE
 CODE_NOT_A_NUMBER = _vemra.CODE_NOT_A_NUMBER
 
 _GLUCOSE = 0
+_ENGLISH = 0
 _BATCH_COLUMNS = ["%B", "%S", "IR", "status"]
 
 
@@ -77,9 +78,14 @@ def _is_series(value):
 _TIME_KINDS = "Mm"
 
 
-def _refuse_times(dtype, what):
+def _say(language, key, **values):
+    """The package's text of that key in the language, with its values."""
+    return _vemra.text(key, language, {name: str(value) for name, value in values.items()})
+
+
+def _refuse_times(dtype, what, language):
     if dtype.kind in _TIME_KINDS:
-        raise TypeError(f"{what} holds dates or times ({dtype}), which are no measurements; give numbers or texts")
+        raise TypeError(_say(language, "times", what=what, type=dtype))
 
 
 def _missing_cell(pd):
@@ -99,16 +105,16 @@ def _plain_nans(array):
     return np.where(nans, np.nan, array) if nans.any() else array
 
 
-def _column(values, what, decimal):
+def _column(values, what, decimal, language=_ENGLISH):
     """Values as a float64 array: numbers as they are, None, NaN, NA and the
     masked entries of a masked array missing, a text read as vemra batch reads
     a CSV field with `decimal` as its decimal separator. A column of dates or
     times raises TypeError naming `what`."""
     if np.ma.isMaskedArray(values):
         masked = np.ma.getmaskarray(values)
-        return np.where(masked, np.nan, _column(np.ma.getdata(values), what, decimal))
+        return np.where(masked, np.nan, _column(np.ma.getdata(values), what, decimal, language))
     if _is_series(values):
-        _refuse_times(values.dtype, what)
+        _refuse_times(values.dtype, what, language)
         if values.dtype.kind in "fiub":
             if isinstance(values.dtype, np.dtype):  # numpy's own: the Series' array itself, not a copy
                 return _plain_nans(np.asarray(values.to_numpy(), dtype=np.float64))
@@ -117,7 +123,7 @@ def _column(values, what, decimal):
     if isinstance(values, (list, tuple)) and any(v is np.ma.masked for v in values):
         values = np.asarray(values, dtype=object)  # numbers would take a masked entry for NaN with a warning
     array = np.asarray(values)
-    _refuse_times(array.dtype, what)
+    _refuse_times(array.dtype, what, language)
     if array.dtype.kind in "fiub":
         return np.asarray(array, dtype=np.float64)
     missing = _missing_cell(_pandas())
@@ -127,54 +133,62 @@ def _column(values, what, decimal):
     return out.reshape(array.shape)
 
 
-def _aligned(first, second, names):
+def _aligned(first, second, names, language):
     """Two Series paired by label, as pandas arithmetic pairs them: the union
     of their indexes, with a missing value where one of them lacks a label.
     Anything else is paired by position."""
     if not (_is_series(first) and _is_series(second)) or first.index.equals(second.index):
         return first, second
     if not (first.index.is_unique and second.index.is_unique):
-        raise ValueError(f"{names[0]} and {names[1]} are Series whose indexes differ and repeat labels, so their "
-                         "rows cannot be paired by label; give them the same index")
+        raise ValueError(_say(language, "series_labels", first=names[0], second=names[1]))
     return first.align(second, join="outer")
 
 
-def _rows(columns, names, decimal):
+def _rows(columns, names, decimal, language):
     """The columns broadcast to one shape, then flattened; `names` say what
     each column is, for a refusal."""
-    arrays = [_column(c, name, decimal) for c, name in zip(columns, names)]
+    arrays = [_column(c, name, decimal, language) for c, name in zip(columns, names)]
     try:
         arrays = np.broadcast_arrays(*arrays)
     except ValueError:
         shapes = " and ".join(str(a.shape) for a in arrays)
-        raise ValueError(f"{' and '.join(names)} must have the same shape, or one of them a single value; their "
-                         f"shapes are {shapes}") from None
+        raise ValueError(_say(language, "shapes", names=" and ".join(names), shapes=shapes)) from None
     shape = arrays[0].shape
     return shape, [np.ascontiguousarray(a.ravel()) for a in arrays]
 
 
-def _flag(value, name):
+def _flag(value, name, language=_ENGLISH):
     if not isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be True or False, not {value!r}")
+        raise TypeError(_say(language, "flag", name=name, value=repr(value)))
     return bool(value)
 
 
-def _threads(threads):
+def _threads(threads, language=_ENGLISH):
     if threads is None:
         return 0
     if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, (int, np.integer)):
-        raise TypeError(f"threads must be a whole number or None (every core), not {threads!r}")
+        raise TypeError(_say(language, "threads_type", value=repr(threads)))
     if threads < 1:
-        raise ValueError(f"threads must be a positive whole number or None (every core), not {threads}")
+        raise ValueError(_say(language, "threads_value", value=threads))
     return int(threads)
 
 
-def _decimal(decimal):
+def _decimal(decimal, language=_ENGLISH):
     """The decimal separator of text cells: "." or ","."""
     if not isinstance(decimal, str):
-        raise TypeError(f"decimal must be \".\" or \",\", not {decimal!r}")
-    _vemra.check_decimal_separator(decimal)
+        raise TypeError(_say(language, "decimal_type", value=repr(decimal)))
+    _vemra.check_decimal_separator(decimal, language)
     return decimal
+
+
+def _language(lang):
+    """The number of the language a tag names ("de", "fr", "es", "zh_CN" or
+    "zh-CN", "ar", "en"; regional tags such as "de-AT" too); None is English."""
+    if lang is None:
+        return _ENGLISH
+    if not isinstance(lang, str):
+        raise TypeError(_say(_ENGLISH, "lang_type", value=repr(lang)))
+    return _argument("lang", _vemra.language_named, lang)
 
 
 def _argument(name, check, *arguments):
@@ -190,10 +204,10 @@ def _statuses(index, texts, shape):
     return np.asarray(texts, dtype=object)[index].reshape(shape)
 
 
-def _hormone_factor(kind, factors):
+def _hormone_factor(kind, factors, language=_ENGLISH):
     if factors is None:
         return 0.0
-    _check_factor_types(factors)
+    _check_factor_types(factors, language)
     if isinstance(factors, dict):
         if kind not in factors:
             return 0.0
@@ -204,7 +218,7 @@ def _hormone_factor(kind, factors):
         value = float(value)
     except OverflowError:  # an int beyond every double
         value = math.inf
-    quantity = _vemra.hormone_named(kind)
+    quantity = _vemra.hormone_named(kind, language)
     refusal = f"factors: {_vemra.factor_refusal(quantity)}, not {value!r}"
     if not _vemra.is_plausible_factor(quantity, value):
         raise ValueError(refusal)
@@ -216,56 +230,57 @@ def _is_number(value):
     return isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_))
 
 
-def _check_factor_types(factors):
+def _check_factor_types(factors, language):
     """TypeError unless factors is a number or a dict of hormone kinds to
     numbers; ValueError for a key that is no hormone kind. A text is never
     read as a number here."""
     if _is_number(factors):
         return
     if not isinstance(factors, dict):
-        raise TypeError(f"factors must be a number or a dict of hormone kind to number, not {factors!r}")
+        raise TypeError(_say(language, "factors_type", value=repr(factors)))
     for name, value in factors.items():
         if not isinstance(name, str):
-            raise TypeError(f"factors are keyed by hormone kind, a text, not {name!r}")
-        _argument("factors", _vemra.hormone_named, name)
+            raise TypeError(_say(language, "factors_key", value=repr(name)))
+        _argument("factors", _vemra.hormone_named, name, language)
         if not _is_number(value):
-            raise TypeError(f"factors[{name!r}] must be a number, not {value!r}")
+            raise TypeError(_say(language, "factor_type", name=repr(name), value=repr(value)))
 
 
-def _units(quantity, glucose_unit, hormone_unit):
+def _units(quantity, glucose_unit, hormone_unit, language):
     if not isinstance(glucose_unit, str):
-        raise TypeError(f"glucose_unit is a unit name such as \"mmol/l\" or \"mg/dl\", not {glucose_unit!r}")
-    g = _argument("glucose_unit", _vemra.unit_named, _GLUCOSE, glucose_unit)
+        raise TypeError(_say(language, "glucose_unit_type", value=repr(glucose_unit)))
+    g = _argument("glucose_unit", _vemra.unit_named, _GLUCOSE, glucose_unit, language)
     if hormone_unit is None:
         h = 0
     elif not isinstance(hormone_unit, str):
-        raise TypeError(f"hormone_unit is a unit name, or None for the hormone's first unit, not {hormone_unit!r}")
+        raise TypeError(_say(language, "hormone_unit_type", value=repr(hormone_unit)))
     else:
-        h = _argument("hormone_unit", _vemra.unit_named, quantity, hormone_unit)
+        h = _argument("hormone_unit", _vemra.unit_named, quantity, hormone_unit, language)
     return g, h
 
 
-def _quantity(kind):
+def _quantity(kind, language=_ENGLISH):
     if not isinstance(kind, str):
-        raise TypeError(f"kind is \"insulin\", \"specific-insulin\" or \"c-peptide\", not {kind!r}")
-    return _argument("kind", _vemra.hormone_named, kind)
+        raise TypeError(_say(language, "kind_type", value=repr(kind)))
+    return _argument("kind", _vemra.hormone_named, kind, language)
 
 
 def _forward_arrays(glucose, hormone, names, kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
-                    decimal):
-    quantity = _quantity(kind)
-    factor = _hormone_factor(kind, factors)
-    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal))
+                    decimal, language):
+    quantity = _quantity(kind, language)
+    factor = _hormone_factor(kind, factors, language)
+    shape, (g, h) = _rows((glucose, hormone), names, _decimal(decimal, language), language)
     n = g.shape[0]
     percent_b, percent_s, ir = (np.empty(n) for _ in range(3))
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
-    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, _flag(check_ranges, "check_ranges"),
-                           _flag(rounded, "rounded"), _threads(threads), percent_b, percent_s, ir, code, status)
+    texts = _vemra.forward(g, h, quantity, g_unit, h_unit, factor, _flag(check_ranges, "check_ranges", language),
+                           _flag(rounded, "rounded", language), _threads(threads, language), percent_b, percent_s, ir,
+                           code, status, language)
     return shape, percent_b, percent_s, ir, code, _statuses(status, texts, (n,))
 
 
 def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_unit=None, factors=None,
-            check_ranges=True, rounded=True, threads=None, decimal="."):
+            check_ranges=True, rounded=True, threads=None, decimal=".", lang=None):
     """%B, %S and IR from fasting glucose and one fasting hormone.
 
     glucose, hormone: scalars, lists, numpy arrays (masked arrays too) or
@@ -277,14 +292,16 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     kind: the hormone measured: "insulin", "specific-insulin" or "c-peptide".
     glucose_unit: "mmol/l" (the default) or "mg/dl".
     hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
-        insulin, "nmol/l" or "ng/ml" for C-peptide; None is the first of the
-        two.
+        insulin, "nmol/l", "ng/ml" or "pmol/l" (1000 pmol/l = 1 nmol/l) for
+        C-peptide; None is the first unit.
     factors: the conversion factor of the hormone's second unit, in first units
         per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
         as a number or a dict such as {"insulin": 6.945}; None or a missing
         key is the calculator's default (below). A factor must lie in its
         hormone's span (below): a factor outside, such as the reciprocal, is a
-        slip. Glucose always uses the calculator's fixed factor.
+        slip. Glucose always uses the calculator's fixed factor. Values in the
+        first unit or in C-peptide's pmol/l use no factor: pmol/l is converted
+        exactly, by moving the decimal point.
     check_ranges: True (the default) gives a value outside the accepted
         ranges (below, both ends accepted) no result and an "out of range"
         status, as the calculator and vemra batch do; False hands every value
@@ -299,6 +316,11 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
         default) or "," ("5,0"). A text with the other separator is no
         number. Numbers, the results and the status texts are the same
         either way.
+    lang: the language of the status texts and of the messages of a wrong
+        value: a tag such as "de", "fr", "es", "zh_CN", "ar" or "en"
+        (regional tags such as "de-AT" too); None (the default) is English,
+        whatever the process locale. Numbers keep the point in every
+        language, and so does "ok".
 
     Returns a ForwardResult (scalars for scalar input, arrays otherwise), or a
     pandas DataFrame with columns percent_b, percent_s, ir, code and status
@@ -307,12 +329,13 @@ def forward(glucose, hormone, kind="insulin", *, glucose_unit="mmol/l", hormone_
     (no text is read as a number there); a wrong value raises ValueError,
     naming the argument and the values it takes.
     """
-    glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"))
+    language = _language(lang)
+    glucose, hormone = _aligned(glucose, hormone, ("glucose", "hormone"), language)
     series = next((v for v in (glucose, hormone) if _is_series(v)), None)
-    g_unit, h_unit = _units(_quantity(kind), glucose_unit, hormone_unit)
+    g_unit, h_unit = _units(_quantity(kind, language), glucose_unit, hormone_unit, language)
     shape, percent_b, percent_s, ir, code, status = _forward_arrays(
         glucose, hormone, ("glucose", "hormone"), kind, g_unit, h_unit, factors, check_ranges, rounded, threads,
-        decimal)
+        decimal, language)
     if series is not None and len(shape) == 1:
         pd = _pandas()
         return pd.DataFrame({"percent_b": percent_b, "percent_s": percent_s, "ir": ir, "code": code,
@@ -326,7 +349,7 @@ def _shaped(shape, *arrays):
     return [a.reshape(shape) for a in arrays]
 
 
-def reverse(percent_b, percent_s, *, threads=None, decimal="."):
+def reverse(percent_b, percent_s, *, threads=None, decimal=".", lang=None):
     """Steady-state glucose (mmol/l), insulin and specific insulin (pmol/l)
     and C-peptide (nmol/l) for %B and %S, rounded as vemra batch --reverse
     shows them (0.1; C-peptide 0.01).
@@ -341,6 +364,11 @@ def reverse(percent_b, percent_s, *, threads=None, decimal="."):
         depend on it.
     decimal: the decimal separator of the texts among the values: "." (the
         default) or ",".
+    lang: the language of the status texts and of the messages of a wrong
+        value: a tag such as "de", "fr", "es", "zh_CN", "ar" or "en"
+        (regional tags such as "de-AT" too); None (the default) is English,
+        whatever the process locale. Numbers keep the point in every
+        language, and so does "ok".
 
     Returns a ReverseResult, or a DataFrame (glucose, insulin,
     specific_insulin, c_peptide, code, status) when a Series came in. A row
@@ -348,13 +376,14 @@ def reverse(percent_b, percent_s, *, threads=None, decimal="."):
     "%B" and "%S" in the place of the quantities' names). A wrong type raises
     TypeError, a wrong value ValueError.
     """
-    percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"))
+    language = _language(lang)
+    percent_b, percent_s = _aligned(percent_b, percent_s, ("percent_b", "percent_s"), language)
     series = next((v for v in (percent_b, percent_s) if _is_series(v)), None)
-    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal))
+    shape, (b, s) = _rows((percent_b, percent_s), ("percent_b", "percent_s"), _decimal(decimal, language), language)
     n = b.shape[0]
     outputs = [np.empty(n) for _ in range(4)]
     code, status = np.empty(n, dtype=np.int32), np.empty(n, dtype=np.int32)
-    texts = _vemra.reverse(b, s, _threads(threads), *outputs, code, status)
+    texts = _vemra.reverse(b, s, _threads(threads, language), *outputs, code, status, language)
     statuses = _statuses(status, texts, (n,))
     if series is not None and len(shape) == 1:
         pd = _pandas()
@@ -366,7 +395,7 @@ def reverse(percent_b, percent_s, *, threads=None, decimal="."):
 
 
 def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, glucose_unit=None, hormone_unit=None,
-              factors=None, check_ranges=True, threads=None, decimal=".", overwrite=False):
+              factors=None, check_ranges=True, threads=None, decimal=".", overwrite=False, lang=None):
     """The frame with the columns "%B", "%S", "IR" and "status" appended, as
     vemra batch appends them to a CSV file: one decimal, NaN where a row has
     no result, and the same status texts. The input frame is not changed.
@@ -382,15 +411,17 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     glucose_unit: "mmol/l" or "mg/dl"; None takes the unit written in the
         column's name ("Glucose (mg/dl)"), else mmol/l.
     hormone_unit: "pmol/l" or "µU/ml" ("uU/ml" also) for insulin and specific
-        insulin, "nmol/l" or "ng/ml" for C-peptide; None takes the unit written
-        in the column's name, else the first of the two. A unit given here
-        must agree with the one the column's name gives.
+        insulin, "nmol/l", "ng/ml" or "pmol/l" (1000 pmol/l = 1 nmol/l) for
+        C-peptide; None takes the unit written in the column's name
+        ("C-peptide (pmol/l)"), else the first unit. A unit given here must
+        agree with the one the column's name gives.
     factors: the conversion factor of the hormone's second unit, in first units
         per second unit (6.945 says that 1 µU/ml of insulin is 6.945 pmol/l),
         as a number or a dict such as {"insulin": 6.945}; None or a missing
         key is the calculator's default (below). A factor must lie in its
         hormone's span (below): a factor outside, such as the reciprocal, is a
-        slip. Glucose always uses the calculator's fixed factor.
+        slip. Glucose always uses the calculator's fixed factor. A column in
+        the first unit or in C-peptide's pmol/l uses no factor.
     check_ranges: True (the default) gives a value outside the accepted
         ranges (below, both ends accepted) no result and an "out of range"
         status, as the calculator and vemra batch do; False hands every value
@@ -404,26 +435,33 @@ def calculate(df, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluco
     overwrite: a frame that has a column "%B", "%S", "IR" or "status"
         already raises ValueError (False, the default), or has them replaced
         (True). True or False only.
+    lang: the language of the status texts and of the messages of a wrong
+        value: a tag such as "de", "fr", "es", "zh_CN", "ar" or "en"
+        (regional tags such as "de-AT" too); None (the default) is English,
+        whatever the process locale. Numbers keep the point in every
+        language, and so does "ok".
 
     %B and %S are percent of the healthy reference (100); IR = 100 / %S with
     one decimal. A row that cannot be used gets NaN results and its status
     text (below). An argument of a wrong type raises TypeError; a wrong value
     raises ValueError, naming the argument and the values it takes.
     """
+    language = _language(lang)
     pd = _pandas()
     if pd is None or not isinstance(df, pd.DataFrame):
-        raise TypeError(f"calculate takes a pandas DataFrame, not {type(df).__name__}")
+        raise TypeError(_say(language, "frame_type", type=type(df).__name__))
     for argument, name in (("glucose", glucose), ("hormone", hormone)):
-        _check_column_name(df, argument, name)
+        _check_column_name(df, argument, name, language)
     if glucose == hormone:
-        raise ValueError(f"glucose and hormone name the same column {glucose!r}; give each its own column")
-    _check_result_columns(df, _flag(overwrite, "overwrite"))
-    quantity = _quantity(kind)
-    glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit)
-    hormone_unit = _unit_of_column(quantity, hormone, hormone_unit)
+        raise ValueError(_say(language, "same_column", name=repr(glucose)))
+    _check_result_columns(df, _flag(overwrite, "overwrite", language), language)
+    quantity = _quantity(kind, language)
+    glucose_unit = _unit_of_column(_GLUCOSE, glucose, glucose_unit, language)
+    hormone_unit = _unit_of_column(quantity, hormone, hormone_unit, language)
+    names = (_say(language, "glucose_column", name=repr(glucose)), _say(language, "hormone_column", name=repr(hormone)))
     _, percent_b, percent_s, ir, _, status = _forward_arrays(
-        df[glucose], df[hormone], (f"the glucose column {glucose!r}", f"the hormone column {hormone!r}"), kind,
-        glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal)
+        df[glucose], df[hormone], names, kind, glucose_unit, hormone_unit, factors, check_ranges, True, threads, decimal,
+        language)
     out = df.copy()
     # The frame copies each column it is given: each is let go as soon as it
     # is in, so that the next one's copy can take its memory rather than new
@@ -450,13 +488,14 @@ def _on_record(kind, quantity, glucose_unit, hormone_unit, factors):
     return {
         "version": __version__,
         "kind": kind,
-        "units": {"glucose": ranges[_GLUCOSE][2 + glucose_unit], "hormone": ranges[quantity][2 + hormone_unit]},
+        "units": {"glucose": _vemra.unit_texts(_GLUCOSE)[glucose_unit],
+                  "hormone": _vemra.unit_texts(quantity)[hormone_unit]},
         "factors": in_force,
         "conversions": [text for text in (_vemra.conversion(q, unit, factor) for q, unit, factor in columns) if text],
     }
 
 
-def summary(frame, group=None):
+def summary(frame, group=None, *, lang=None):
     """The results of calculate summed up as vemra batch --summary sums them
     up, by the same native code, so that both agree to the digit: for "%B",
     "%S" and "IR" over the rows whose status is "ok" (each value as shown,
@@ -469,25 +508,27 @@ def summary(frame, group=None):
         calculate returns it.
     group: None, or the name of a column: one block per value of that column,
         in the order first seen (a missing value is the group "").
+    lang: the language of the messages of a wrong argument (a tag, as for
+        calculate); None is English. The statuses are the frame's own.
 
     Returns a DataFrame with the columns "what" (a measure or a status),
     "measure" (True for %B, %S and IR), "n", "median", "Q1", "Q3", "min" and
     "max", preceded by the group column when there is one.
     """
+    language = _language(lang)
     pd = _pandas()
     if pd is None or not isinstance(frame, pd.DataFrame):
-        raise TypeError(f"summary takes a pandas DataFrame, not {type(frame).__name__}")
+        raise TypeError(_say(language, "summary_type", type=type(frame).__name__))
     missing = [name for name in _BATCH_COLUMNS if name not in frame.columns]
     if missing:
-        raise ValueError(f"the frame has no column {', '.join(map(repr, missing))}; summary takes what calculate "
-                         "returns")
+        raise ValueError(_say(language, "summary_columns", columns=", ".join(map(repr, missing))))
     groups = None
     if group is not None:
-        _check_column_name(frame, "group", group)
+        _check_column_name(frame, "group", group, language)
         absent = _missing_cell(pd)
         groups = ["" if absent(v) else str(v) for v in frame[group].tolist()]
     statuses = ["" if not isinstance(v, str) else v for v in frame["status"].tolist()]
-    values = [np.ascontiguousarray(_column(frame[name], repr(name), ".")) for name in _BATCH_COLUMNS[:3]]
+    values = [np.ascontiguousarray(_column(frame[name], repr(name), ".", language)) for name in _BATCH_COLUMNS[:3]]
     rows = _vemra.summary(groups, statuses, *values)
     columns = ["group", "what", "measure", "n", "median", "Q1", "Q3", "min", "max"]
     table = pd.DataFrame(rows, columns=columns)
@@ -496,34 +537,33 @@ def summary(frame, group=None):
     return table.rename(columns={"group": group})
 
 
-def _unit_of_column(quantity, column, unit):
+def _unit_of_column(quantity, column, unit, language):
     """The unit named by the argument or, failing that, by the column's header
     (one the rules know), else the first; the two must not disagree."""
     argument = "glucose_unit" if quantity == _GLUCOSE else "hormone_unit"
     if unit is not None and not isinstance(unit, str):
-        raise TypeError(f"{argument} is a unit's name, such as \"mmol/l\", or None, not {unit!r}")
-    return _argument(argument, _vemra.column_unit, quantity, str(column), unit, argument)
+        raise TypeError(_say(language, "column_unit_type", argument=argument, value=repr(unit)))
+    return _argument(argument, _vemra.column_unit, quantity, str(column), unit, argument, language)
 
 
-def _check_column_name(df, argument, name):
+def _check_column_name(df, argument, name, language=_ENGLISH):
     """A column's name that the frame has; a list, an array or a Series is
     no name."""
     try:
         present = name in df.columns
     except TypeError:  # unhashable: no column can have it as its name
-        raise TypeError(f"{argument} is the name of a column, not a {type(name).__name__}") from None
+        raise TypeError(_say(language, "column_name_type", argument=argument, type=type(name).__name__)) from None
     if not present:
-        raise ValueError(f"no column {name!r} in the frame")
+        raise ValueError(_say(language, "no_column", name=repr(name)))
 
 
-def _check_result_columns(df, overwrite):
+def _check_result_columns(df, overwrite, language):
     """Refuses a frame that holds a result column already, unless those are
     to be replaced."""
     present = [name for name in _BATCH_COLUMNS if name in df.columns]
     if present and not overwrite:
-        raise ValueError(f"the frame already has the column{'s' if len(present) > 1 else ''} "
-                         f"{', '.join(map(repr, present))}; give overwrite=True to replace "
-                         f"{'them' if len(present) > 1 else 'it'}")
+        key = "has_result_columns" if len(present) > 1 else "has_result_column"
+        raise ValueError(_say(language, key, columns=", ".join(map(repr, present))))
 
 
 def _rules_help():
@@ -534,6 +574,9 @@ def _rules_help():
     for quantity, (kind, _, first, second, factor, lower, upper) in enumerate(_vemra.accepted_ranges()):
         lines.append(f"        {kind:<17} {lower:g} to {upper:g} {first}; 1 {second} = {factor:g} {first}"
                      f" (factors {_vemra.factor_span(quantity)})")
+        for scaled in range(2, len(_vemra.unit_texts(quantity))):
+            lines.append(f"        {'':<17} also in {_vemra.unit_texts(quantity)[scaled]}, converted exactly, no "
+                         f"factor ({_vemra.conversion(quantity, scaled, factor)})")
     lines += ["", "    Status texts, with their codes:",
               f"        \"ok\": a result (code {CODE_OK})"]
     examples = [(_GLUCOSE_KIND, [None, "?", 1e9], 60.0)]

@@ -19,7 +19,7 @@ import vemra
 
 
 def calculate(ddf, glucose="Glucose", hormone="Insulin", kind="insulin", *, glucose_unit=None, hormone_unit=None,
-              factors=None, check_ranges=True, threads=1, decimal=".", overwrite=False):
+              factors=None, check_ranges=True, threads=1, decimal=".", overwrite=False, lang=None):
     """The dask DataFrame with the columns "%B", "%S", "IR" and "status"
     appended, as vemra.calculate appends them to a pandas frame, partition by
     partition. Lazy: nothing is calculated until the result is computed or
@@ -37,6 +37,6 @@ def calculate(ddf, glucose="Glucose", hormone="Insulin", kind="insulin", *, gluc
         raise TypeError(f"vemra.dask.calculate takes a dask DataFrame, not {type(ddf).__name__}")
     arguments = dict(glucose=glucose, hormone=hormone, kind=kind, glucose_unit=glucose_unit,
                      hormone_unit=hormone_unit, factors=factors, check_ranges=check_ranges, threads=threads,
-                     decimal=decimal, overwrite=overwrite)
+                     decimal=decimal, overwrite=overwrite, lang=lang)
     meta = vemra.calculate(make_meta(ddf), **arguments)
     return ddf.map_partitions(vemra.calculate, meta=meta, **arguments)

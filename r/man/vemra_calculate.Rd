@@ -11,7 +11,7 @@ vemra_calculate(data, glucose = "Glucose", hormone = "Insulin",
                 kind = c("insulin", "specific-insulin", "c-peptide"),
                 glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
                 check_ranges = TRUE, threads = NULL, dec = ".",
-                overwrite = FALSE, factor)
+                overwrite = FALSE, factor, lang = NULL)
 }
 \arguments{
   \item{data}{a data.frame with one row per person.}
@@ -23,6 +23,11 @@ vemra_calculate(data, glucose = "Glucose", hormone = "Insulin",
     column \code{"\%B"}, \code{"\%S"}, \code{"IR"} or \code{"status"}
     already; \code{TRUE} replaces those columns. \code{TRUE} or \code{FALSE}
     only.}
+  \item{lang}{the language of the status texts and of the messages of a
+    wrong argument: a tag such as \code{"de"}, \code{"fr"}, \code{"es"},
+    \code{"zh_CN"}, \code{"ar"} or \code{"en"} (regional tags such as
+    \code{"de-AT"} too); \code{NULL} (the default) is English, whatever the
+    session's locale. Numbers keep the point, and \code{"ok"} stays.}
   \item{glucose_unit, hormone_unit}{as for \code{\link{vemra_forward}}; \code{NULL}
     takes the unit written in the column's name (\code{"Glucose (mg/dl)"}),
     else the first unit. A unit given here must agree with the column's name.}

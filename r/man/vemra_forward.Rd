@@ -12,7 +12,7 @@ status texts.
 \usage{
 vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-peptide"),
               glucose_unit = NULL, hormone_unit = NULL, factors = NULL,
-              check_ranges = TRUE, rounded = TRUE, threads = NULL, dec = ".", factor)
+              check_ranges = TRUE, rounded = TRUE, threads = NULL, dec = ".", factor, lang = NULL)
 }
 \arguments{
   \item{glucose}{fasting plasma glucose: a numeric vector, or a character
@@ -27,14 +27,15 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
     or \code{"c-peptide"}.}
   \item{glucose_unit}{\code{"mmol/l"} or \code{"mg/dl"}; \code{NULL} is mmol/l.}
   \item{hormone_unit}{\code{"pmol/l"} or \code{"µU/ml"} for insulin and specific
-    insulin, \code{"nmol/l"} or \code{"ng/ml"} for C-peptide; \code{NULL} is the
-    first of the two.}
+    insulin, \code{"nmol/l"}, \code{"ng/ml"} or \code{"pmol/l"} (1000 pmol/l = 1
+    nmol/l, converted exactly) for C-peptide; \code{NULL} is the first unit.}
   \item{factors}{the conversion factor of the hormone's second unit (first unit
     per second unit), within its hormone's span: the default divided by 3
     to the default times 3 (insulin 2.315 to 20.835, specific insulin 2.28
     to 20.55, C-peptide 0.111 to 0.999); a factor outside, such as the
     reciprocal, is a slip and stops the call. \code{NULL} is the
-    calculator's default. The same name as in the Python package.}
+    calculator's default. Values in the first unit or in C-peptide's pmol/l
+    use no factor. The same name as in the Python package.}
   \item{factor}{the earlier name of \code{factors}: still taken in this
     release, with a deprecation warning, and removed in the next.}
   \item{check_ranges}{\code{FALSE} hands every value to the model without the
@@ -48,6 +49,11 @@ vemra_forward(glucose, hormone, kind = c("insulin", "specific-insulin", "c-pepti
     default) or \code{","} (\code{"5,0"}), as \code{read.csv2} names it. A
     text with the other separator is not a number. Numbers, the results and
     the status texts are the same either way.}
+  \item{lang}{the language of the status texts and of the messages of a
+    wrong argument: a tag such as \code{"de"}, \code{"fr"}, \code{"es"},
+    \code{"zh_CN"}, \code{"ar"} or \code{"en"} (regional tags such as
+    \code{"de-AT"} too); \code{NULL} (the default) is English, whatever the
+    session's locale. Numbers keep the point, and \code{"ok"} stays.}
 }
 \value{
 A data.frame with one row per input row and the columns \code{percentB},

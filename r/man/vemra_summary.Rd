@@ -11,7 +11,7 @@ interpolation between order statistics, the default of R's
 \code{quantile} (type 7) and of numpy.
 }
 \usage{
-vemra_summary(data, group = NULL)
+vemra_summary(data, group = NULL, lang = NULL)
 }
 \arguments{
   \item{data}{a data.frame with the columns \code{"\%B"}, \code{"\%S"},
@@ -19,6 +19,9 @@ vemra_summary(data, group = NULL)
     it.}
   \item{group}{\code{NULL}, or the name of a column: one block per value of
     that column, in the order first seen (\code{NA} is the group \code{""}).}
+  \item{lang}{the language of the messages of a wrong argument, a tag as for
+    \code{vemra_calculate}; \code{NULL} is English. The statuses are the
+    data's own.}
 }
 \value{
 A data.frame with the columns \code{what} (\code{"\%B"}, \code{"\%S"},

@@ -11,12 +11,15 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Columns.h"
+#include "PackageTexts.h"
 #include "engine/rules/CellRules.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
 #include "engine/rules/Summary.h"
@@ -30,6 +33,7 @@
 namespace {
 
 namespace columns = vemra::columns;
+using vemra::rules::Language;
 
 // R's jump was caught inside InR; C++ unwinds before it goes on.
 struct RJump {};
@@ -96,10 +100,15 @@ bool InterruptPending() {
     return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE;
 }
 
+// The package's own text of a key in a language, with its values.
+std::string Say(Language language, std::string_view key, std::initializer_list<vemra::rules::TextArgument> values) {
+    return columns::PackageText(key, language, values).value_or(std::string(key));
+}
+
 // A numeric, logical or character column as doubles, a character column
 // read as vemra batch reads CSV fields with the decimal separator; NA is
 // missing either way. Any other kind of vector is refused by its name (`what`).
-std::vector<double> Column(SEXP x, const char* what, char decimalSeparator) {
+std::vector<double> Column(SEXP x, const char* what, char decimalSeparator, Language language) {
     const R_xlen_t n = Rf_xlength(x);
     std::vector<double> values(static_cast<std::size_t>(n));
     switch (TYPEOF(x)) {
@@ -124,8 +133,8 @@ std::vector<double> Column(SEXP x, const char* what, char decimalSeparator) {
             break;
         }
         default:
-            throw columns::ArgumentError(std::string(what) + " is a column of type " + Rf_type2char(TYPEOF(x)) +
-                                         ": give numbers or texts");
+            throw columns::ArgumentError(
+                Say(language, "r_column_type", {{"what", what}, {"type", Rf_type2char(TYPEOF(x))}}));
     }
     return values;
 }
@@ -169,9 +178,9 @@ SEXP NamedList(const char* const* names, const SEXP* items, int count) {
     return list;
 }
 
-std::string Text(SEXP x, const char* what) {
+std::string Text(SEXP x, const char* what, Language language = Language::English) {
     if (TYPEOF(x) != STRSXP || Rf_xlength(x) != 1 || STRING_ELT(x, 0) == NA_STRING)
-        throw columns::ArgumentError(std::string(what) + " must be one text");
+        throw columns::ArgumentError(Say(language, "r_one_text", {{"what", what}}));
     return Utf8(STRING_ELT(x, 0));
 }
 
@@ -187,32 +196,49 @@ double Number(SEXP x) {
 
 // TRUE or FALSE, and nothing else: a text, NA or several values would
 // otherwise switch a check off by accident.
-bool Flag(SEXP x, const char* what) {
+bool Flag(SEXP x, const char* what, Language language) {
     if (TYPEOF(x) != LGLSXP || Rf_xlength(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
-        throw columns::ArgumentError(std::string(what) + " must be TRUE or FALSE");
+        throw columns::ArgumentError(Say(language, "r_true_or_false", {{"what", what}}));
     return LOGICAL(x)[0] != 0;
 }
 
-// A unit by its name ("mg/dl") or by its number (0 first, 1 second); NULL is the first.
-vemra::rules::Unit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what) {
+// A unit by its name ("mg/dl", "pmol/l") or by its number (0 first, 1
+// second, 2 C-peptide's pmol/l); NULL is the first.
+vemra::rules::ValueUnit Unit(SEXP x, vemra::rules::Quantity quantity, const char* what,
+                             Language language = Language::English) {
     if (Rf_isNull(x)) return vemra::rules::Unit::First;
     if (IsOneNumber(x)) {
         const double number = Number(x);
-        if (number == 0 || number == 1) return columns::UnitNumbered(static_cast<int>(number));
+        if (number >= 0 && number <= std::numeric_limits<int>::max() && number == std::floor(number))
+            return columns::UnitNumbered(quantity, static_cast<int>(number), language);
     }
-    return columns::UnitNamed(quantity, Text(x, what));
+    return columns::UnitNamed(quantity, Text(x, what, language), language);
 }
 
 // The decimal separator of text columns, "." or ",", as read.csv2 names it.
-char DecimalSeparator(SEXP x) {
-    return columns::DecimalSeparatorNamed(Text(x, "dec"), "dec");
+char DecimalSeparator(SEXP x, Language language) {
+    return columns::DecimalSeparatorNamed(Text(x, "dec", language), "dec", language);
 }
 
-int Threads(SEXP x) {
+// The language of statuses and messages: a tag ("de", "zh_CN"); NULL is English.
+Language LanguageOf(SEXP x) {
+    if (Rf_isNull(x)) return Language::English;
+    return columns::LanguageNamed(Text(x, "lang"));
+}
+
+// The hormone a kind names, or the refusal in the language.
+vemra::rules::Quantity HormoneOf(SEXP kind, Language language) {
+    const std::string kindName = Text(kind, "kind", language);
+    const auto hormone = columns::HormoneNamed(kindName);
+    if (!hormone) throw columns::ArgumentError(columns::HormoneRefusal(kindName, language));
+    return *hormone;
+}
+
+int Threads(SEXP x, Language language) {
     if (Rf_isNull(x)) return 0;
     const double threads = IsOneNumber(x) ? Number(x) : NAN;
     if (!(threads >= 1) || threads != std::floor(threads) || threads > 1024)
-        throw columns::ArgumentError("threads must be a positive whole number or NULL (every core)");
+        throw columns::ArgumentError(Say(language, "r_threads", {}));
     return static_cast<int>(threads);
 }
 
@@ -227,14 +253,14 @@ double Factor(SEXP x, vemra::rules::Quantity hormone) {
 
 // The two columns with one row each; a column of one value goes with every
 // row of the other.
-void PairRows(std::vector<double>& a, std::vector<double>& b, const char* names) {
+void PairRows(std::vector<double>& a, std::vector<double>& b, const char* names, Language language) {
     if (a.size() == b.size()) return;
     if (a.size() == 1)
         a.assign(b.size(), a[0]);
     else if (b.size() == 1)
         b.assign(a.size(), b[0]);
     else
-        throw columns::ArgumentError(std::string(names) + " must have the same length (or one of them length 1)");
+        throw columns::ArgumentError(Say(language, "r_lengths", {{"names", names}}));
 }
 
 struct ForwardOutput {
@@ -244,23 +270,23 @@ struct ForwardOutput {
 };
 
 void RunForward(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, ForwardOutput& out) {
-    const std::string kindName = Text(kind, "kind");
-    const auto quantity = columns::HormoneNamed(kindName);
-    if (!quantity)
-        throw columns::ArgumentError("unknown hormone kind '" + kindName + "'; use " + columns::HormoneNames());
+                SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, SEXP lang, ForwardOutput& out) {
+    const Language language = LanguageOf(lang);
+    const vemra::rules::Quantity quantity = HormoneOf(kind, language);
     columns::ForwardSetup setup;
-    setup.hormone = *quantity;
-    setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit");
-    setup.hormoneUnit = Unit(hormoneUnit, *quantity, "hormone_unit");
-    setup.hormoneFactor = Factor(factor, *quantity);
-    setup.checkRanges = Flag(checkRanges, "check_ranges");
-    setup.rounded = Flag(rounded, "rounded");
-    setup.threads = Threads(threads);
+    setup.language = language;
+    setup.hormone = quantity;
+    setup.glucoseUnit = Unit(glucoseUnit, vemra::rules::Quantity::Glucose, "glucose_unit", language);
+    setup.hormoneUnit = Unit(hormoneUnit, quantity, "hormone_unit", language);
+    setup.hormoneFactor = Factor(factor, quantity);
+    setup.checkRanges = Flag(checkRanges, "check_ranges", language);
+    setup.rounded = Flag(rounded, "rounded", language);
+    setup.threads = Threads(threads, language);
     setup.stopRequested = InterruptPending;
-    const char separator = DecimalSeparator(dec);
-    std::vector<double> g = Column(glucose, "glucose", separator), h = Column(hormone, "hormone", separator);
-    PairRows(g, h, "glucose and hormone");
+    const char separator = DecimalSeparator(dec, language);
+    std::vector<double> g = Column(glucose, "glucose", separator, language),
+                        h = Column(hormone, "hormone", separator, language);
+    PairRows(g, h, "glucose and hormone", language);
     const std::size_t n = g.size();
     out.percentB.resize(n), out.percentS.resize(n), out.ir.resize(n), out.code.resize(n), out.status.resize(n);
     columns::Forward(setup, g.data(), h.data(), n,
@@ -287,18 +313,20 @@ struct ReverseOutput {
     columns::StatusTable statuses;
 };
 
-void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, ReverseOutput& out) {
-    const int threadCount = Threads(threads);
-    const char separator = DecimalSeparator(dec);
-    std::vector<double> b = Column(percentB, "percentB", separator), s = Column(percentS, "percentS", separator);
-    PairRows(b, s, "percentB and percentS");
+void RunReverse(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, SEXP lang, ReverseOutput& out) {
+    const Language language = LanguageOf(lang);
+    const int threadCount = Threads(threads, language);
+    const char separator = DecimalSeparator(dec, language);
+    std::vector<double> b = Column(percentB, "percentB", separator, language),
+                        s = Column(percentS, "percentS", separator, language);
+    PairRows(b, s, "percentB and percentS", language);
     const std::size_t n = b.size();
     for (auto& v : out.values) v.resize(n);
     out.code.resize(n), out.status.resize(n);
     columns::Reverse(b.data(), s.data(), n, threadCount,
                      {out.values[0].data(), out.values[1].data(), out.values[2].data(), out.values[3].data(),
                       out.code.data(), out.status.data()},
-                     out.statuses, InterruptPending);
+                     out.statuses, InterruptPending, language);
 }
 
 SEXP ReverseList(const ReverseOutput& out) {
@@ -313,13 +341,9 @@ SEXP ReverseList(const ReverseOutput& out) {
 }
 
 // NULL for glucose, else a hormone kind.
-vemra::rules::Quantity QuantityOf(SEXP kind) {
+vemra::rules::Quantity QuantityOf(SEXP kind, Language language = Language::English) {
     if (Rf_isNull(kind)) return vemra::rules::Quantity::Glucose;
-    const std::string kindName = Text(kind, "kind");
-    const auto hormone = columns::HormoneNamed(kindName);
-    if (!hormone)
-        throw columns::ArgumentError("unknown hormone kind '" + kindName + "'; use " + columns::HormoneNames());
-    return *hormone;
+    return HormoneOf(kind, language);
 }
 
 // The texts of a character vector, NA as "".
@@ -401,31 +425,55 @@ SEXP OneInteger(int value) {
 extern "C" {
 
 SEXP vemra_forward_call(SEXP glucose, SEXP hormone, SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP factor,
-                        SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec) {
+                        SEXP checkRanges, SEXP rounded, SEXP threads, SEXP dec, SEXP lang) {
     return Entry([&] {
         ForwardOutput out;
-        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, dec, out);
+        RunForward(glucose, hormone, kind, glucoseUnit, hormoneUnit, factor, checkRanges, rounded, threads, dec, lang,
+                   out);
         return InR([&] { return ForwardList(out); });
     });
 }
 
-SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec) {
+SEXP vemra_reverse_call(SEXP percentB, SEXP percentS, SEXP threads, SEXP dec, SEXP lang) {
     return Entry([&] {
         ReverseOutput out;
-        RunReverse(percentB, percentS, threads, dec, out);
+        RunReverse(percentB, percentS, threads, dec, lang, out);
         return InR([&] { return ReverseList(out); });
     });
 }
 
-// The unit a column is read in (0 or 1), by its name and the caller's unit
-// (NULL for none). `kind` NULL asks for glucose.
-SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument) {
+// The number of the unit a column is read in (0, 1, or 2 for C-peptide's
+// pmol/l), by its name and the caller's unit (NULL for none). `kind` NULL
+// asks for glucose.
+SEXP vemra_column_unit_call(SEXP kind, SEXP header, SEXP unit, SEXP argument, SEXP lang) {
     return Entry([&] {
-        const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit");
+        const Language language = LanguageOf(lang);
+        const std::string given = Rf_isNull(unit) ? std::string() : Text(unit, "unit", language);
         const std::optional<std::string_view> named =
             Rf_isNull(unit) ? std::nullopt : std::optional<std::string_view>(given);
-        return OneInteger(vemra::rules::UnitNumber(
-            columns::ColumnUnit(QuantityOf(kind), Text(header, "column name"), named, Text(argument, "argument"))));
+        const vemra::rules::Quantity quantity = QuantityOf(kind, language);
+        return OneInteger(
+            vemra::rules::ValueUnitNumber(quantity, columns::ColumnUnit(quantity, Text(header, "column name", language),
+                                                                        named, Text(argument, "argument"), language)));
+    });
+}
+
+// The package's own text of a key in the language of `lang` (NULL for
+// English), with its values: a named character vector.
+SEXP vemra_text_call(SEXP key, SEXP lang, SEXP values) {
+    return Entry([&] {
+        const Language language = LanguageOf(lang);
+        std::vector<std::string> names, texts;
+        const R_xlen_t n = Rf_isNull(values) ? 0 : Rf_xlength(values);
+        const SEXP valueNames = Rf_getAttrib(values, R_NamesSymbol);
+        for (R_xlen_t k = 0; k < n; ++k) {
+            names.push_back(Utf8(STRING_ELT(valueNames, k)));
+            texts.push_back(Utf8(STRING_ELT(values, k)));
+        }
+        std::vector<vemra::rules::TextArgument> arguments;
+        for (std::size_t k = 0; k < names.size(); ++k) arguments.push_back({names[k], texts[k]});
+        const std::string text = columns::PackageText(Text(key, "key"), language, arguments).value_or(std::string());
+        return InR([&] { return Rf_ScalarString(Rf_mkCharCE(text.c_str(), CE_UTF8)); });
     });
 }
 
@@ -484,13 +532,13 @@ SEXP vemra_record_call(SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP facto
         using vemra::rules::Quantity;
         using vemra::rules::RuleFor;
         const Quantity hormone = QuantityOf(kind);
-        const vemra::rules::Unit g = Unit(glucoseUnit, Quantity::Glucose, "glucose_unit");
-        const vemra::rules::Unit h = Unit(hormoneUnit, hormone, "hormone_unit");
+        const vemra::rules::ValueUnit g = Unit(glucoseUnit, Quantity::Glucose, "glucose_unit");
+        const vemra::rules::ValueUnit h = Unit(hormoneUnit, hormone, "hormone_unit");
         const double given = Factor(factor, hormone);
         const double hormoneFactor = given != 0 ? given : RuleFor(hormone).defaultFactor;
         Record record{Text(kind, "kind"),
-                      std::string(vemra::rules::UnitText(RuleFor(Quantity::Glucose), g)),
-                      std::string(vemra::rules::UnitText(RuleFor(hormone), h)),
+                      std::string(vemra::rules::ValueUnitText(RuleFor(Quantity::Glucose), g)),
+                      std::string(vemra::rules::ValueUnitText(RuleFor(hormone), h)),
                       {},
                       {},
                       {}};
@@ -510,9 +558,10 @@ SEXP vemra_record_call(SEXP kind, SEXP glucoseUnit, SEXP hormoneUnit, SEXP facto
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 10},
-    {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 4},
-    {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 4},
+    {"vemra_forward_call", reinterpret_cast<DL_FUNC>(&vemra_forward_call), 11},
+    {"vemra_reverse_call", reinterpret_cast<DL_FUNC>(&vemra_reverse_call), 5},
+    {"vemra_column_unit_call", reinterpret_cast<DL_FUNC>(&vemra_column_unit_call), 5},
+    {"vemra_text_call", reinterpret_cast<DL_FUNC>(&vemra_text_call), 3},
     {"vemra_result_codes_call", reinterpret_cast<DL_FUNC>(&vemra_result_codes_call), 0},
     {"vemra_summary_call", reinterpret_cast<DL_FUNC>(&vemra_summary_call), 5},
     {"vemra_record_call", reinterpret_cast<DL_FUNC>(&vemra_record_call), 4},

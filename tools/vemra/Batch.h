@@ -44,8 +44,8 @@ struct BatchOptions {
     std::string hormoneColumn;
     std::string percentBColumn;
     std::string percentSColumn;
-    std::optional<Unit> glucoseUnit;  // empty: from the header, else the first unit
-    std::optional<Unit> hormoneUnit;
+    std::optional<rules::ValueUnit> glucoseUnit;  // empty: from the header, else the first unit
+    std::optional<rules::ValueUnit> hormoneUnit;
     double insConv = RuleFor(Quantity::Insulin).defaultFactor;
     double specInsConv = RuleFor(Quantity::SpecificInsulin).defaultFactor;
     double cPepConv = RuleFor(Quantity::CPeptide).defaultFactor;

@@ -96,8 +96,8 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
 
 // The unit of a column, as the rules choose it; a header that names no unit
 // is read in the first unit, which `notes` then tells.
-ColumnUnit UnitOfColumn(Quantity quantity, std::optional<Unit> option, std::string_view header, double factor,
-                        std::vector<std::string>& notes) {
+ColumnUnit UnitOfColumn(Quantity quantity, std::optional<rules::ValueUnit> option, std::string_view header,
+                        double factor, std::vector<std::string>& notes) {
     const QuantityRule& rule = RuleFor(quantity);
     const std::string_view unitOption = quantity == Quantity::Glucose ? "--glucose-unit" : "--hormone-unit";
     const rules::ColumnUnitChoice chosen = rules::ChooseColumnUnit(rule, option, header, unitOption);

@@ -29,9 +29,10 @@ double FactorOption(std::string_view text, Quantity quantity) {
     return PlausibleFactor(text, FactorNameOf(quantity).batchOption, quantity);
 }
 
-Unit UnitOption(std::string_view text, std::string_view option, std::initializer_list<Quantity> quantities) {
+rules::ValueUnit UnitOption(std::string_view text, std::string_view option,
+                            std::initializer_list<Quantity> quantities) {
     for (const Quantity quantity : quantities)
-        if (const auto unit = UnitNamed(RuleFor(quantity), text)) return *unit;
+        if (const auto unit = rules::ValueUnitNamed(RuleFor(quantity), text)) return *unit;
     Fail("unknown unit '" + std::string(text) + "' for " + std::string(option));
 }
 
@@ -117,11 +118,14 @@ const std::map<std::string_view, FlagSetter>& FlagOptions() {
 }
 
 // The hormone unit was checked against insulin's and C-peptide's spellings;
-// it must also belong to the chosen hormone.
-void CheckHormoneUnit(const BatchOptions& options, std::string_view text) {
+// it must also belong to the chosen hormone, as whose unit it is read
+// (pmol/l is insulin's first unit, and a scaled unit of C-peptide).
+void TakeHormoneUnit(BatchOptions& options, std::string_view text) {
     if (!options.hormoneUnit || options.reverse) return;
-    if (!UnitNamed(RuleFor(options.hormone), text))
+    const std::optional<rules::ValueUnit> unit = rules::ValueUnitNamed(RuleFor(options.hormone), text);
+    if (!unit)
         Fail("unit '" + std::string(text) + "' is not a unit of " + std::string(RuleFor(options.hormone).batchName));
+    options.hormoneUnit = unit;
 }
 
 }  // namespace
@@ -158,7 +162,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args) {
     if (!positional.empty()) options.input = positional[0];
     if (options.reverse && (options.glucoseUnit || options.hormoneUnit))
         Fail("--reverse gives glucose in mmol/l, insulin in pmol/l and C-peptide in nmol/l; unit options do not apply");
-    CheckHormoneUnit(options, hormoneUnitText);
+    TakeHormoneUnit(options, hormoneUnitText);
     WritesWorkbook(options.output);  // refuses workbook formats it does not write
     if (options.reverse && options.summary)
         Fail("--summary and --group sum up %B, %S and IR; they do not apply with --reverse");

@@ -98,9 +98,10 @@ struct RunTotals {
 // was read: the encoding of a text file, a workbook's sheet and header row.
 void PrintSummary(const RunTotals& totals, double seconds, const std::string& read = {});
 
-// With --summary: the results summed up on standard error, after the run's
-// own summary; `groupColumn` names the column that groups them, if any.
-void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn);
+// With --summary: the run's summary table on standard error, after the
+// run's own summary; `groupColumn` names the column that groups it, if any.
+void PrintResultSummary(const std::vector<rules::SummaryRow>& table, const Layout& layout,
+                        std::string_view groupColumn);
 
 // How many workers a run starts: --jobs, else one per core but the reader's.
 int WorkerCount(const BatchOptions& options);

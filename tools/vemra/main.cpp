@@ -67,6 +67,9 @@ void PrintHelp() {
         "other status; the quartiles are linear interpolation between order\n"
         "statistics, the default of R and numpy. --group COLUMN gives one block per\n"
         "value of that column, in the order first seen (and implies --summary).\n"
+        "batch also reads C-peptide in pmol/l (1000 pmol/l = 1 nmol/l, converted\n"
+        "exactly): --hormone c-peptide --hormone-unit pmol/l, or a header such as\n"
+        "\"C-peptide (pmol/l)\"; --c-peptide-conv applies to ng/ml only.\n"
         "A lab's value outside its measuring range (<20, > 400, <=20, HI, LO, High,\n"
         "Low, <LOD, ND) gives no number but a status of its own, such as \"insulin\n"
         "below the measuring range (<20)\".\n");

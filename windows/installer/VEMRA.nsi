@@ -1,18 +1,29 @@
 ; Setup program of the VEMRA2 Calculator for Windows: the calculator, its
 ; VEMRACore component library registered for COM clients, a Start-menu entry,
-; an installed-programs entry and an uninstaller that removes all of it.
+; an installed-programs entry and an uninstaller that removes all of it. The
+; worksheet functions come along in the program folder: the LibreOffice
+; extension vemra.oxt, with a Start-menu entry that opens it (LibreOffice's
+; extension manager asks the user), and the Excel add-ins, which the user adds
+; in Excel. The setup changes no setting of either program.
 ; ARCH x86_64 makes the setup for 64-bit Windows, which also installs the
 ; 32-bit library for 32-bit clients such as 32-bit spreadsheets; ARCH i686
 ; makes the one for 32-bit Windows.
 ; makensis defines: ARCH, VERSION, PUBLISHER, CALCULATOR, DLL, DLL32 (x86_64
-; only), REGISTRY (the generated include of registry entries), LICENCE (the
+; only), OXT (the LibreOffice extension), XLL32 and XLL64 (x86_64 only; the
+; 32-bit and 64-bit Excel add-ins), REGISTRY (the generated include of registry entries), TEXTS (the
+; generated include of the setup's own texts in each language), LICENCE (the
 ; licence text that goes with the programs), ICON (the calculator's icon, for
 ; the setup and the uninstaller too), OUTFILE, SETUP64 (the name of the 64-bit
 ; setup, which the 32-bit one points to); SIGN, where given, is a command that
 ; signs the file named after it in place: the uninstaller before it is packed,
 ; then the setup itself.
 ; Runs silently with /S, and so does its uninstaller.
+; Its pages speak the user's language where it is one of the six below, else
+; English, with no question asked: the setup system chooses the loaded
+; language of the user's interface language.
 Unicode true
+; A text of its own missing in a language is an error.
+!pragma warning error 6040
 !if "${ARCH}" == "x86_64"
     Target amd64-unicode
 !else if "${ARCH}" == "i686"
@@ -43,6 +54,10 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRA"
 !define UNINSTALLER "Uninstall VEMRA2 Calculator.exe"
 !define LICENCE_FILE "LICENSE.txt"
+!define EXTENSION "vemra.oxt"
+!define EXTENSION_SHORTCUT "Add VEMRA functions to LibreOffice.lnk"
+!define ADDIN32 "VEMRA-x86.xll"
+!define ADDIN64 "VEMRA-x64.xll"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -73,12 +88,19 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_TEXT "$(StartProgramText)"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartCalculator
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; English first: the language of a user whose language is none of these.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "French"
+!insertmacro MUI_LANGUAGE "Spanish"
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "Arabic"
+!include "${TEXTS}"
 
 ; The setup runs with administrator rights, which a program it starts would
 ; inherit. Explorer hands the start to the shell that is already running,
@@ -96,7 +118,7 @@ Var Folder32
 Function ${un}FindFolder32
     ReadRegStr $Folder32 HKLM "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir (x86)"
     ${If} $Folder32 == ""
-        MessageBox MB_ICONSTOP "The program files folder of 32-bit programs is not known." /SD IDOK
+        MessageBox MB_ICONSTOP "$(NoFolder32Text)" /SD IDOK
         SetErrorLevel 2
         Quit
     ${EndIf}
@@ -121,7 +143,7 @@ Function RemoveComponentSetup
     ${If} $0 == ""
         Return
     ${EndIf}
-    DetailPrint "Removing the component-only setup from $0"
+    DetailPrint "$(RemovingComponentSetupText)"
     Delete "$0\VEMRACore.dll"
     Delete "$0\Uninstall VEMRACore.exe"
     RMDir "$0"
@@ -140,7 +162,7 @@ FunctionEnd
 ; register the same classes would undo each other's registration.
 Function .onInit
     ${If} ${RunningX64}
-        MessageBox MB_ICONSTOP "This setup program is for 32-bit Windows. On 64-bit Windows, run ${SETUP64}." /SD IDOK
+        MessageBox MB_ICONSTOP "$(Only32BitText)" /SD IDOK
         SetErrorLevel 2
         Quit
     ${EndIf}
@@ -156,11 +178,16 @@ Section "${PRODUCT}"
     File "/oname=${PROGRAM}" "${CALCULATOR}"
     File "/oname=${LIBRARY}" "${DLL}"
     File "/oname=${LICENCE_FILE}" "${LICENCE}"
+    File "/oname=${EXTENSION}" "${OXT}"
+    File "/oname=${ADDIN32}" "${XLL32}"
+!if "${ARCH}" == "x86_64"
+    File "/oname=${ADDIN64}" "${XLL64}"
+!endif
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     ClearErrors
     RegDLL "$INSTDIR\${LIBRARY}"
     ${If} ${Errors}
-        DetailPrint "Registering $INSTDIR\${LIBRARY} failed"
+        DetailPrint "$(RegisteringFailedText)"
         SetErrorLevel 3
     ${EndIf}
 
@@ -178,6 +205,8 @@ Section "${PRODUCT}"
     ; For every user of the machine.
     SetShellVarContext all
     CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
+    ; Opening the extension hands it to LibreOffice, which offers to add it.
+    CreateShortcut "$SMPROGRAMS\${EXTENSION_SHORTCUT}" "$INSTDIR\${EXTENSION}"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -214,7 +243,7 @@ FunctionEnd
     ${OrIf} $0 == "${MODULE}"
         !insertmacro VEMRACoreDeleteEntries
     ${Else}
-        DetailPrint "VEMRACore stays registered for $0"
+        DetailPrint "$(StaysRegisteredText)"
     ${EndIf}
 !macroend
 
@@ -239,11 +268,15 @@ Section "Uninstall"
     Delete "$INSTDIR\${PROGRAM}"
     Delete "$INSTDIR\${LIBRARY}"
     Delete "$INSTDIR\${LICENCE_FILE}"
+    Delete "$INSTDIR\${EXTENSION}"
+    Delete "$INSTDIR\${ADDIN32}"
+    Delete "$INSTDIR\${ADDIN64}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     ${If} $Owner == 1
         SetShellVarContext all
         Delete "$SMPROGRAMS\${SHORTCUT}"
+        Delete "$SMPROGRAMS\${EXTENSION_SHORTCUT}"
         DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ${EndIf}
 SectionEnd

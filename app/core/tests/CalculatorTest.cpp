@@ -7,6 +7,9 @@
 
 #include "CaseName.h"
 
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/Translate.h"
+
 #include <cmath>
 
 namespace vemra::app::testing {
@@ -366,6 +369,49 @@ const CopyCase CopyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Core, CopyTextTest, ::testing::ValuesIn(CopyCases), vemra::test::CaseName());
 
+// The calculator in a language: its list, its messages and Copy's labels in
+// that language; the numbers and units of a right-to-left message isolated.
+struct LanguageCase {
+    const char* name;
+    rules::Language language;
+    const char* specificInsulinEntry;
+    const char* glucoseMissing;
+    const char* copyStart;
+    const char* rangeMessage;
+};
+
+class CalculatorLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(CalculatorLanguageTest, ListMessagesAndCopyInTheLanguage) {
+    const LanguageCase& c = GetParam();
+    CoreFixture core(U'.', UnitsFile(0, true, true), c.language);
+    ASSERT_EQ(core.view.entries.size(), 3u);
+    EXPECT_EQ(core.view.entries[1], c.specificInsulinEntry);
+    core.calculator.Calculate();
+    core.view.texts[Box::Glucose] = "2.9";
+    core.view.texts[Box::HormoneValue] = "60";
+    core.calculator.Calculate();
+    ASSERT_EQ(core.view.messages.size(), 2u);
+    EXPECT_EQ(core.view.messages[0].text, c.glucoseMissing);
+    EXPECT_EQ(core.view.messages[1].text, c.rangeMessage);
+    core.view.texts[Box::Glucose] = "5.0";
+    EXPECT_EQ(core.calculator.ResultsText().rfind(c.copyStart, 0), 0u) << core.calculator.ResultsText();
+}
+
+const LanguageCase LanguageCases[] = {
+    {"English", rules::Language::English, "Specific Insulin", "A value for glucose must be specified",
+     "Plasma glucose\t5.0\tmmol/l\r\n", "Glucose must be between 3 and 25 mmol/l"},
+    {"Spanish", rules::Language::Spanish, "Insulina espec\u00edfica", "Debe indicarse un valor de glucosa",
+     "Glucosa plasm\u00e1tica\t5.0\tmmol/l\r\n", "Glucosa debe estar entre 3 y 25 mmol/l"},
+    {"Arabic", rules::Language::Arabic, "الأنسولين النوعي",
+     "يجب إدخال قيمة "
+     "للجلوكوز",
+     "جلوكوز البلازما\t5.0\tmmol/l\r\n",
+     "يجب أن تكون قيمة الجلوكوز بين \u20663\u2069 و\u206625\u2069 \u2066mmol/l\u2069"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, CalculatorLanguageTest, ::testing::ValuesIn(LanguageCases), vemra::test::CaseName());
+
 struct PastedCase {
     const char* name;
     char32_t separator;
@@ -422,6 +468,106 @@ TEST(OpenedTest, SaysNothingWhenEveryFactorLiesInItsSpan) {
     core.calculator.Opened();
     EXPECT_TRUE(core.view.messages.empty());
     EXPECT_EQ(core.profile.writes, 0);
+}
+
+// The calculator in a language that writes its own numbers: what is typed
+// (its digits or ASCII ones, its mark or the point), the results shown in
+// its numerals, and its messages from the catalogue.
+struct NumbersCase {
+    const char* name;
+    rules::Language language;
+    std::u32string typedGlucose;  // typed key by key
+    std::string glucoseShown;
+    std::string percentB;  // 102.8 as the language writes it
+};
+
+class LanguageTest : public ::testing::TestWithParam<NumbersCase> {};
+
+// A calculator that speaks a language, in its numbers, started as a window starts it.
+struct LanguageFixture {
+    explicit LanguageFixture(rules::Language language)
+        : calculator(
+              settings, profile, view,
+              [this]() -> std::unique_ptr<CalculationObject> { return std::make_unique<ScriptedCalculation>(script); },
+              language, rules::NumbersOf(language), "support@example.org") {
+        calculator.Load();
+        view.messages.clear();
+    }
+
+    Settings settings;
+    MemoryProfile profile;
+    RecordingView view;
+    CalculationScript script;
+    Calculator calculator;
+};
+
+TEST_P(LanguageTest, TakesAndShowsTheLanguagesNumbersAndSpeaksIt) {
+    const NumbersCase& c = GetParam();
+    LanguageFixture core(c.language);
+    EXPECT_EQ(core.calculator.Separator(), rules::NumbersOf(c.language).decimalMark);
+    core.view.texts[Box::Glucose].clear();
+    for (const char32_t key : c.typedGlucose)
+        if (const auto admitted = core.calculator.TypedCharacter(Box::Glucose, key, 0))
+            core.view.texts[Box::Glucose] += text::Utf8(*admitted);
+    EXPECT_EQ(core.view.texts[Box::Glucose], c.glucoseShown);
+    core.view.texts[Box::HormoneValue] = "60";
+    core.calculator.Calculate();
+    EXPECT_EQ(core.view.texts[Box::PercentB], c.percentB);
+    EXPECT_EQ(core.script.calls.at(0), std::make_pair(std::string("Glucose"), 5.0));
+
+    core.view.texts[Box::HormoneValue].clear();
+    core.calculator.Calculate();
+    ASSERT_EQ(core.view.messages.size(), 1u);
+    EXPECT_EQ(core.view.messages[0].text,
+              rules::Translate(c.language, rules::MissingMessage(rules::Quantity::Insulin)));
+    EXPECT_NE(core.view.messages[0].text, "A value for Insulin must be specified");
+}
+
+const NumbersCase NumbersCases[] = {
+    {"GermanWithItsComma", rules::Language::German, U"5,0", "5,0", "102,8"},
+    {"GermanWithThePoint", rules::Language::German, U"5.0", "5,0", "102,8"},
+    {"ArabicWithItsDigits", rules::Language::Arabic, U"\u0665\u066B\u0660", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithExtendedDigits", rules::Language::Arabic, U"\u06F5\u066B\u06F0", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ChineseWithThePoint", rules::Language::ChineseSimplified, U"5.0", "5.0", "102.8"},
+    {"ChineseWithTheCommaOutOfHabit", rules::Language::ChineseSimplified, U"5,0", "5.0", "102.8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, LanguageTest, ::testing::ValuesIn(NumbersCases), vemra::test::CaseName());
+
+// A number refused in the language (grouped, or of two digit systems) is
+// no number: Calculate reports it as the type mismatch it is, and a unit
+// toggle leaves it as typed rather than converting part of it.
+TEST(LanguageTest, GroupedAndMixedNumbersAreRefused) {
+    for (const std::string text : {"1.234", "1\u0662"}) {
+        SCOPED_TRACE(text);
+        LanguageFixture core(rules::Language::German);
+        core.view.texts[Box::Glucose] = text;
+        core.view.texts[Box::HormoneValue] = "60";
+        core.calculator.GlucoseUnitsClick(rules::Unit::Second);
+        EXPECT_EQ(core.view.texts[Box::Glucose], text);
+        core.calculator.GlucoseUnitsClick(rules::Unit::First);
+        core.calculator.Calculate();
+        ASSERT_EQ(core.view.messages.size(), 1u);
+        EXPECT_NE(core.view.messages[0].text.find("Typ"), std::string::npos) << core.view.messages[0].text;
+        EXPECT_TRUE(core.script.calls.empty());
+    }
+}
+
+TEST(LanguageTest, PastedTextTakesTheLanguagesDigitsAndMarks) {
+    const rules::LocaleNumbers& arabic = rules::NumbersOf("ar");
+    EXPECT_EQ(EnterableText(" \u0665.\u0660 ", arabic), "\u0665\u066B\u0660");
+    EXPECT_EQ(EnterableText("5\u066B0", arabic), "\u0665\u066B\u0660");
+    EXPECT_EQ(EnterableText("\u06F5\u06F0", arabic), "\u0665\u0660");
+    EXPECT_EQ(EnterableText("5\u0660", arabic), std::nullopt);  // two digit systems
+    EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("de")), "5,0");
+    EXPECT_EQ(EnterableText("1,2,3", rules::NumbersOf("de")), std::nullopt);
+    EXPECT_EQ(EnterableText("1.5", rules::NumbersOf("de")), "1,5");
+    EXPECT_EQ(EnterableText("1.234", rules::NumbersOf("de")), std::nullopt);  // grouped in German
+    EXPECT_EQ(EnterableText("7,5", rules::NumbersOf("en")), "7.5");           // the comma out of habit
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ TEST(CellRules, CellsBecomeValuesOrTheCalculatorsStatus) {
     const ColumnUnit specificMicro{&RuleFor(Quantity::SpecificInsulin), Unit::Second, 6.85};
     const ColumnUnit cPeptide{&RuleFor(Quantity::CPeptide), Unit::First, 0.333};
     const ColumnUnit cPeptideNg{&RuleFor(Quantity::CPeptide), Unit::Second, 0.333};
+    // The factor is the second unit's; a scaled unit never uses it.
+    const ColumnUnit cPeptidePmol{&RuleFor(Quantity::CPeptide), *ValueUnitNamed(Quantity::CPeptide, "pmol/l"), 0.333};
     struct Case {
         const char* cell;
         const ColumnUnit* column;
@@ -53,13 +55,26 @@ TEST(CellRules, CellsBecomeValuesOrTheCalculatorsStatus) {
         {"0.6", &cPeptideNg, '.', 0, "C-peptide out of range 0.601-10.5 ng/ml"},
         {"0.2", &cPeptide, '.', 0.2, ""},
         {"3,6", &cPeptide, ',', 0, "C-peptide out of range 0,2-3,5 nmol/l"},
+        // C-peptide in pmol/l; read as nmol/l, each would be a thousand times off.
+        {"330", &cPeptidePmol, '.', 0.33, ""},
+        {"200", &cPeptidePmol, '.', 0.2, ""},
+        {"3500", &cPeptidePmol, '.', 3.5, ""},
+        {"1234,5", &cPeptidePmol, ',', 1.2345, ""},
+        {"199.9", &cPeptidePmol, '.', 0, "C-peptide out of range 200-3500 pmol/l"},
+        {"0.33", &cPeptidePmol, '.', 0, "C-peptide out of range 200-3500 pmol/l"},
+        {"3500,1", &cPeptidePmol, ',', 0, "C-peptide out of range 200-3500 pmol/l"},
+        {"<100", &cPeptidePmol, '.', 0, "C-peptide below the measuring range (<100)"},
     };
     for (const Case& c : cases) {
         const CellCheck check = CheckCell(c.cell, *c.column, c.decimal, true);
         EXPECT_EQ(check.problem, c.problem) << c.cell;
         if (!*c.problem) {
             ASSERT_TRUE(check.firstUnitValue) << c.cell;
-            EXPECT_DOUBLE_EQ(*check.firstUnitValue, c.value) << c.cell;
+            if (c.column->unit.IsScaled()) {
+                EXPECT_EQ(*check.firstUnitValue, c.value) << c.cell;  // the very double of the value in nmol/l
+            } else {
+                EXPECT_DOUBLE_EQ(*check.firstUnitValue, c.value) << c.cell;
+            }
         }
     }
     // Outside the accepted ranges when asked: the value goes to the engine.
@@ -70,7 +85,7 @@ TEST(CellRules, HeadersNameTheirUnit) {
     struct Case {
         const char* header;
         Quantity quantity;
-        std::optional<Unit> unit;
+        std::optional<ValueUnit> unit;
         bool foreignOnly;
         const char* found;  // the bracketed unit
         bool unknown;
@@ -94,9 +109,16 @@ TEST(CellRules, HeadersNameTheirUnit) {
         {"Glucose (mmol/mol)", Quantity::Glucose, std::nullopt, false, "mmol/mol", true},
         {"Insulin (pmol/l or uU/ml)", Quantity::Insulin, std::nullopt, false, "pmol/l or uU/ml", true},
         {"Glucose (mmol/l) [mg/dl]", Quantity::Glucose, std::nullopt, false, "mg/dl", true},
+        // C-peptide's scaled unit, in brackets or in the words; insulin's pmol/l is its first unit.
+        {"C-peptide (pmol/l)", Quantity::CPeptide, ScaledUnitNamed(Quantity::CPeptide, "pmol/l"), false, "pmol/l",
+         false},
+        {"C-peptide pmol/L", Quantity::CPeptide, ScaledUnitNamed(Quantity::CPeptide, "pmol/l"), false, "", false},
+        {"Insulin (pmol/l)", Quantity::Insulin, Unit::First, false, "pmol/l", false},
+        {"C-peptide (nmol/l) [pmol/l]", Quantity::CPeptide, std::nullopt, false, "pmol/l", true},
         // A unit of another quantity.
-        {"C-peptide (pmol/l)", Quantity::CPeptide, std::nullopt, true, "pmol/l", false},
-        {"C-peptide pmol/l", Quantity::CPeptide, std::nullopt, true, "", false},
+        {"C-peptide (mmol/l)", Quantity::CPeptide, std::nullopt, true, "mmol/l", false},
+        {"C-peptide mmol/l", Quantity::CPeptide, std::nullopt, true, "", false},
+        {"Insulin (nmol/l)", Quantity::Insulin, std::nullopt, true, "nmol/l", false},
     };
     for (const Case& c : cases) {
         const HeaderUnit named = UnitInHeader(RuleFor(c.quantity), c.header);
@@ -110,6 +132,7 @@ TEST(CellRules, HeadersNameTheirUnit) {
 // One table of spellings, read in any letter case, for headers, options and links.
 TEST(CellRules, UnitSpellingsComeFromOneTable) {
     EXPECT_EQ(UnitSpellingList(RuleFor(Quantity::Glucose)), "mmol/l, mg/dl");
+    EXPECT_EQ(UnitSpellingList(RuleFor(Quantity::CPeptide)), "nmol/l, ng/ml, pmol/l, \u00b5g/l, ug/l");
     for (const QuantityRule& rule : QuantityRules) {
         const std::vector<std::string_view> spellings = UnitSpellings(rule);
         ASSERT_GE(spellings.size(), 2u);
@@ -118,12 +141,46 @@ TEST(CellRules, UnitSpellingsComeFromOneTable) {
         for (const std::string_view spelling : spellings) {
             std::string upper(spelling);
             for (char& ch : upper) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-            EXPECT_TRUE(UnitNamed(rule.quantity, upper)) << upper;
-            EXPECT_EQ(UnitNamed(rule, spelling), UnitNamed(rule.quantity, upper)) << spelling;
+            EXPECT_TRUE(ValueUnitNamed(rule.quantity, upper)) << upper;
+            EXPECT_EQ(ValueUnitNamed(rule, spelling), ValueUnitNamed(rule.quantity, upper)) << spelling;
         }
     }
     EXPECT_EQ(UnitNamed(Quantity::Insulin, "mIU/L"), Unit::Second);
     EXPECT_EQ(UnitNamed(Quantity::Insulin, "pg/ml"), std::nullopt);
+    // The windows and the page take the two units only.
+    EXPECT_EQ(UnitNamed(Quantity::CPeptide, "pmol/l"), std::nullopt);
+    EXPECT_EQ(ValueUnitNamed(Quantity::CPeptide, "PMOL/L"), ScaledUnitNamed(Quantity::CPeptide, "pmol/l"));
+    EXPECT_EQ(ValueUnitNamed(Quantity::Insulin, "pmol/l"), ValueUnit(Unit::First));
+}
+
+// A column in C-peptide's pmol/l: chosen by its header or the caller, held
+// against a caller who says otherwise, and recorded as the decimal point's move.
+TEST(CellRules, PicomolesOfCPeptideAreAColumnUnit) {
+    const QuantityRule& rule = RuleFor(Quantity::CPeptide);
+    const ValueUnit pmol = ScaledUnitNamed(Quantity::CPeptide, "pmol/l");
+    struct Case {
+        const char* header;
+        std::optional<ValueUnit> given;
+        ValueUnit unit;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"C-peptide (pmol/l)", std::nullopt, pmol, ""},
+        {"C-peptide", pmol, pmol, ""},
+        {"C-peptide (pmol/l)", pmol, pmol, ""},
+        {"C-peptide (pmol/l)", Unit::First, Unit::First,
+         "the column 'C-peptide (pmol/l)' is in pmol/l, but --hormone-unit says nmol/l"},
+        {"C-peptide (nmol/l)", pmol, Unit::First,
+         "the column 'C-peptide (nmol/l)' is in nmol/l, but --hormone-unit says pmol/l"},
+    };
+    for (const Case& c : cases) {
+        const ColumnUnitChoice chosen = ChooseColumnUnit(rule, c.given, c.header, "--hormone-unit");
+        EXPECT_EQ(chosen.refusal, c.refusal) << c.header;
+        EXPECT_EQ(chosen.unit, c.unit) << c.header;
+    }
+    EXPECT_EQ(ConversionText({&rule, pmol, 0.333}), "C-peptide: pmol/l \u00f7 1000 \u2192 nmol/l");
+    EXPECT_EQ(ConversionText({&rule, Unit::Second, 0.331}), "C-peptide: ng/ml \u00d7 0.331 \u2192 nmol/l");
+    EXPECT_EQ(ConversionText({&rule, Unit::First, 0.331}), "");
 }
 
 TEST(CellRules, ResultsShowOneDecimal) {

@@ -3,6 +3,8 @@
 // whole text and as the number a text starts with.
 #include "engine/rules/DecimalText.h"
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,6 +55,7 @@ const DecimalCase DecimalCases[] = {
     {"BoxNoLengthLimit", BoxNumber(U'.'), "1" + std::string(70, '0'), 1e70},
     {"BoxTooLargeIsInfinite", BoxNumber(U'.'), "1" + std::string(400, '0'), Infinity},
     {"BoxTooSmallIsZero", BoxNumber(U'.'), "0." + std::string(400, '0') + "1", 0.0},
+    {"BoxNoArabicIndicDigits", BoxNumber(U'.'), "\u0665.\u0665", std::nullopt},
     {"PageSeparator", PageNumber(U','), "5,5", 5.5},
     {"PageNoOtherMark", PageNumber(U'.'), "5,5", std::nullopt},
     {"PageNoSign", PageNumber(U'.'), "+5", std::nullopt},
@@ -63,6 +66,7 @@ const DecimalCase DecimalCases[] = {
     {"CellNoOtherMark", CellNumber('.'), "5,5", std::nullopt},
     {"CellComma", CellNumber(','), "5,5", 5.5},
     {"CellNoExponent", CellNumber('.'), "1e2", std::nullopt},
+    {"CellNoArabicIndicDigits", CellNumber('.'), "\u0666\u0660", std::nullopt},
     {"CellLongest", CellNumber('.'), SixtyThreeDigits, SixtyThreeOnes},
     {"CellLongestAfterPlus", CellNumber('.'), "+" + SixtyThreeDigits, SixtyThreeOnes},
     {"CellTooLong", CellNumber('.'), SixtyThreeDigits + "1", std::nullopt},
@@ -119,6 +123,7 @@ const LeadingCase LeadingCases[] = {
      "5",
      5.0},
     {"BoxTooLargeIsInfinite", BoxNumber(U'.'), "1" + std::string(400, '0') + "x", Infinity},
+    {"BoxNoArabicIndicDigits", BoxNumber(U'.'), "\u0665.\u0665", 0.0},
     {"PageSeparator", PageNumber(U','), "5,5", 5.5},
     {"PageOtherMarkEnds", PageNumber(U'.'), "5,5", 5.0},
     {"PageNoSign", PageNumber(U'.'), "+5", 0.0},
@@ -132,6 +137,63 @@ const LeadingCase LeadingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, LeadingDecimalTest, testing::ValuesIn(LeadingCases), vemra::test::CaseName());
+
+// The decimal point moved in the value's shortest text: the double a person
+// gets by writing the same digits in the other unit.
+struct MovedCase {
+    const char* name;
+    double value;
+    int places;
+    double moved;
+};
+
+class MoveDecimalPointTest : public testing::TestWithParam<MovedCase> {};
+
+TEST_P(MoveDecimalPointTest, GivesTheDoubleOfTheMovedDigits) {
+    const MovedCase& c = GetParam();
+    const double moved = MoveDecimalPoint(c.value, c.places);
+    if (std::isnan(c.moved)) {
+        EXPECT_TRUE(std::isnan(moved));
+    } else {
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(std::signbit(moved), std::signbit(c.moved));
+    }
+}
+
+const MovedCase MovedCases[] = {
+    {"Whole", 330, -3, 0.33},
+    {"Tenths", 123.4, -3, 0.1234},  // 123.4 / 1000 is one unit in the last place above 0.1234
+    {"RangeEnds", 3500, -3, 3.5},
+    {"Up", 0.2, 3, 200},
+    {"Negative", -5, -3, -0.005},
+    {"NoPlaces", 0.1, 0, 0.1},
+    {"Zero", 0.0, -3, 0.0},
+    {"NegativeZero", -0.0, -3, -0.0},
+    {"Infinity", Infinity, -3, Infinity},
+    {"NaN", std::numeric_limits<double>::quiet_NaN(), -3, std::numeric_limits<double>::quiet_NaN()},
+    {"PastTheLargest", 1e308, 3, Infinity},
+    {"BelowTheSmallest", -5e-324, -3, -0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, MoveDecimalPointTest, testing::ValuesIn(MovedCases), vemra::test::CaseName());
+
+// Every C-peptide a laboratory writes in pmol/l with up to one decimal, over
+// the accepted range (200-3500 pmol/l): moved three places, the double is the
+// one its nmol/l text reads as. A quarter of them miss it by one unit in the
+// last place when the double is divided by 1000.
+TEST(MoveDecimalPoint, GivesThePicomolesTheirNanomolesDouble) {
+    constexpr long Tenths = 10;
+    long missed = 0;
+    for (long n = 200 * Tenths; n <= 3500 * Tenths; ++n) {
+        char pmol[32];
+        std::snprintf(pmol, sizeof pmol, "%ld.%ld", n / Tenths, n % Tenths);
+        const std::string nmol = std::to_string(n) + "e-4";
+        const double value = *ParseDecimal(pmol, CellNumber('.'));
+        const double expected = *ParseDecimal(nmol, PlainNumber());
+        if (MoveDecimalPoint(value, -3) != expected) ++missed;
+    }
+    EXPECT_EQ(missed, 0);
+}
 
 }  // namespace
 }  // namespace vemra::rules

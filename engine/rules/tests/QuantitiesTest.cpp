@@ -41,6 +41,8 @@ const LookupCase LookupCases[] = {
     {"CheckInput", [](Quantity q) { (void)vemra::rules::CheckInput(q, vemra::rules::Unit::First, 1.0, 1.0); }},
     {"FactorSpanOf", [](Quantity q) { (void)vemra::rules::FactorSpanOf(q); }},
     {"FactorRefusal", [](Quantity q) { (void)vemra::rules::FactorRefusal(q); }},
+    {"ValueUnitsOf", [](Quantity q) { (void)vemra::rules::ValueUnitsOf(q); }},
+    {"ValueUnitNumbered", [](Quantity q) { (void)vemra::rules::ValueUnitNumbered(q, 0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, QuantityLookup, testing::ValuesIn(LookupCases), vemra::test::CaseName());
@@ -135,6 +137,32 @@ TEST(FactorRefusal, NamesTheSpanTheUnitsAndTheUsualValue) {
     EXPECT_EQ(vemra::rules::FactorRefusal(Quantity::Glucose),
               "The conversion factor for glucose must be a number from 0.0185 to 0.1665 (mmol/l per mg/dl); the usual "
               "value is 0.0555");
+}
+
+// The units a value may be in: the two the windows offer, numbered as Unit
+// numbers them, then the scaled ones, which no window offers.
+TEST(ValueUnits, NumberTheTwoUnitsFirstThenTheScaledOnes) {
+    using vemra::rules::Unit;
+    using vemra::rules::ValueUnit;
+    for (const vemra::rules::QuantityRule& rule : vemra::rules::QuantityRules) {
+        const auto units = vemra::rules::ValueUnitsOf(rule.quantity);
+        ASSERT_GE(units.size(), 2u);
+        EXPECT_EQ(units.size(), rule.quantity == Quantity::CPeptide ? 3u : 2u) << rule.batchName;
+        for (const Unit unit : {Unit::First, Unit::Second})
+            EXPECT_EQ(vemra::rules::ValueUnitNumber(rule.quantity, unit), vemra::rules::UnitNumber(unit));
+        for (int number = 0; number < static_cast<int>(units.size()); ++number) {
+            const auto unit = vemra::rules::ValueUnitNumbered(rule.quantity, number);
+            ASSERT_TRUE(unit) << rule.batchName << number;
+            EXPECT_EQ(vemra::rules::ValueUnitNumber(rule.quantity, *unit), number);
+            EXPECT_EQ(vemra::rules::ValueUnitText(rule, *unit), units[static_cast<std::size_t>(number)].text);
+        }
+        EXPECT_FALSE(vemra::rules::ValueUnitNumbered(rule.quantity, -1));
+        EXPECT_FALSE(vemra::rules::ValueUnitNumbered(rule.quantity, static_cast<int>(units.size())));
+    }
+    const ValueUnit pmol = *vemra::rules::ValueUnitNumbered(Quantity::CPeptide, 2);
+    EXPECT_EQ(pmol, ValueUnit(Unit::First, -3));
+    EXPECT_EQ(vemra::rules::ValueUnitText(vemra::rules::RuleFor(Quantity::CPeptide), pmol), "pmol/l");
+    EXPECT_THROW((void)vemra::rules::ValueUnitNumber(Quantity::Insulin, pmol), std::out_of_range);
 }
 
 // The spellings a person types for a hormone, and texts that name none.

@@ -84,7 +84,14 @@ unit_cases <- list(
     list(name = "insulin in \u00b5U/ml", given = list(5, 10, hormone_unit = "\u00b5U/ml"), same = list(5, 10 * 6.945)),
     list(name = "insulin factor", given = list(5, 10, hormone_unit = "\u00b5U/ml", factors = 6), same = list(5, 60)),
     list(name = "C-peptide in ng/ml", given = list(5, 2, "c-peptide", hormone_unit = "ng/ml"),
-         same = list(5, 2 * 0.333, "c-peptide"))
+         same = list(5, 2 * 0.333, "c-peptide")),
+    # In pmol/l, the digits of the value in nmol/l; read as nmol/l, 330 would be out of range. No factor applies.
+    list(name = "C-peptide in pmol/l", given = list(5, 330, "c-peptide", hormone_unit = "pmol/l", factors = 0.5),
+         same = list(5, 0.33, "c-peptide")),
+    list(name = "C-peptide in pmol/l as text", given = list(5, "1234.5", "c-peptide", hormone_unit = "pmol/L"),
+         same = list(5, 1.2345, "c-peptide")),
+    list(name = "C-peptide in pmol/l by its number", given = list(5, 330, "c-peptide", hormone_unit = 2),
+         same = list(5, 0.33, "c-peptide"))
 )
 
 for (case in unit_cases) {
@@ -102,8 +109,10 @@ test_that("a range in the second unit is written in that unit", {
 bad_arguments <- list(
     list(name = "unknown kind", args = list(kind = "glucagon"), named = "kind"),
     list(name = "unknown glucose unit", args = list(glucose_unit = "mg"), named = "glucose unit"),
-    list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "pmol/l"),
-         named = "C-peptide unit"),
+    list(name = "unit of another hormone", args = list(kind = "c-peptide", hormone_unit = "uU/ml"),
+         named = "C-peptide unit 'uU/ml'; use \"nmol/l\", \"ng/ml\" or \"pmol/l\""),
+    list(name = "unit number past the hormone's", args = list(hormone_unit = 2),
+         named = "a unit of insulin is numbered 0 to 1"),
     list(name = "zero factor", args = list(factors = 0), named = "factors"),
     list(name = "smallest factor", args = list(factors = 5e-324), named = "factors"),
     list(name = "huge factor", args = list(factors = 1e308), named = "factors"),
@@ -367,6 +376,17 @@ test_that("vemra_summary is the table of vemra batch --summary", {
     expect_false(whole$measure[whole$what == "insulin not a number"])
 })
 
+test_that("vemra_calculate reads C-peptide in pmol/l from the column's name", {
+    data <- data.frame(Glucose = c(5, 5), "C-peptide (pmol/l)" = c(330, 3501), check.names = FALSE)
+    out <- vemra_calculate(data, "Glucose", "C-peptide (pmol/l)", "c-peptide")
+    expect_identical(out[["%B"]][1], vemra_forward(5, 0.33, "c-peptide")$percentB)
+    expect_identical(out$status[2], "C-peptide out of range 200-3500 pmol/l")
+    expect_identical(attr(out, "vemra")$units$hormone, "pmol/l")
+    expect_identical(attr(out, "vemra")$conversions, "C-peptide: pmol/l \u00f7 1000 \u2192 nmol/l")
+    expect_error(vemra_calculate(data, "Glucose", "C-peptide (pmol/l)", "c-peptide", hormone_unit = "nmol/l"),
+                 "is in pmol/l, but hormone_unit says nmol/l", fixed = TRUE)
+})
+
 test_that("vemra_calculate records its units and factors", {
     data <- data.frame("Glucose (mg/dl)" = 90, "Insulin (uU/ml)" = 8, check.names = FALSE)
     out <- vemra_calculate(data, "Glucose (mg/dl)", "Insulin (uU/ml)", factors = 6)
@@ -464,3 +484,77 @@ test_that("the result codes with their texts, as the rules list them", {
     expect_false(anyDuplicated(codes$code) > 0)
     expect_true(all(codes$code <= 0L))
 })
+
+# lang =: statuses and refusals in a language; English without it, whatever
+# the session's locale; numbers keep the point. Texts other than ASCII are
+# written as escapes.
+language_statuses <- list(
+    list(name = "English without lang", call = quote(vemra_forward(5, 1000)),
+         status = "insulin out of range 20-400 pmol/l"),
+    list(name = "de range", call = quote(vemra_forward(5, 1000, lang = "de")),
+         status = "Insulin au\u{00df}erhalb des Bereichs 20-400 pmol/l"),
+    list(name = "de regional tag", call = quote(vemra_forward(NA, 60, lang = "de_AT.UTF-8")),
+         status = "Glukose fehlt"),
+    list(name = "de censored", call = quote(vemra_forward(5, "<20", lang = "de")),
+         status = "Insulin unterhalb des Messbereichs (<20)"),
+    list(name = "de mg/dl bounds keep the point", call = quote(vemra_forward(600, 60, glucose_unit = "mg/dl", lang = "de")),
+         status = "Glukose au\u{00df}erhalb des Bereichs 54.1-450.4 mg/dl"),
+    list(name = "de no solution", call = quote(vemra_forward(-1, 60, check_ranges = FALSE, lang = "de")),
+         status = "keine L\u{00f6}sung (Code -6)"),
+    list(name = "de ok stays", call = quote(vemra_forward(5, 60, lang = "de")),
+         status = "ok"),
+    list(name = "de reverse missing", call = quote(vemra_reverse(NA, 100, lang = "de")),
+         status = "%B fehlt"),
+    list(name = "ar range isolated", call = quote(vemra_forward(5, 1000, lang = "ar")),
+         status = "\u{0627}\u{0644}\u{0623}\u{0646}\u{0633}\u{0648}\u{0644}\u{064a}\u{0646} \u{062e}\u{0627}\u{0631}\u{062c} \u{0627}\u{0644}\u{0646}\u{0637}\u{0627}\u{0642} \u{2066}20\u{2069}-\u{2066}400\u{2069} \u{2066}pmol/l\u{2069}"),
+    list(name = "ar reverse not a number", call = quote(vemra_reverse("?", 100, lang = "ar")),
+         status = "%B: \u{0644}\u{064a}\u{0633}\u{062a} \u{0631}\u{0642}\u{0645}\u{064b}\u{0627}")
+)
+for (case in language_statuses) {
+    test_that(paste("statuses in a language:", case$name), {
+        expect_identical(eval(case$call)$status, case$status)
+    })
+}
+
+test_that("vemra_calculate in a language translates the statuses only", {
+    data <- data.frame(Glucose = c(5, NA, 5), Insulin = c(60, 60, 1000))
+    english <- vemra_calculate(data)
+    german <- vemra_calculate(data, lang = "de")
+    expect_identical(german$status, c("ok", "Glukose fehlt", "Insulin au\u{00df}erhalb des Bereichs 20-400 pmol/l"))
+    expect_identical(german[c("%B", "%S", "IR")], english[c("%B", "%S", "IR")])
+    expect_identical(vemra_summary(german)$what, c("%B", "%S", "IR", german$status[2:3]))
+})
+
+# A wrong argument's message in the language of lang =.
+language_refusals <- list(
+    list(name = "de kind", call = quote(vemra_forward(5, 60, "x", lang = "de")),
+         message = "unbekannte Hormonart 'x'; zul\u{00e4}ssig sind \"insulin\", \"specific-insulin\" oder \"c-peptide\""),
+    list(name = "ar kind", call = quote(vemra_forward(5, 60, "x", lang = "ar")),
+         message = "\u{0646}\u{0648}\u{0639} \u{0647}\u{0631}\u{0645}\u{0648}\u{0646} \u{063a}\u{064a}\u{0631} \u{0645}\u{0639}\u{0631}\u{0648}\u{0641} 'x'\u{061b} \u{0627}\u{0633}\u{062a}\u{062e}\u{062f}\u{0645} \"insulin\", \"specific-insulin\" \u{0623}\u{0648} \"c-peptide\""),
+    list(name = "de unit", call = quote(vemra_forward(5, 60, glucose_unit = "mg", lang = "de")),
+         message = "unbekannte Einheit f\u{00fc}r Glukose 'mg'; zul\u{00e4}ssig sind \"mmol/l\" oder \"mg/dl\""),
+    list(name = "ar column unit", call = quote(vemra_calculate(data.frame(Glucose = 5, Insulin = 60), hormone_unit = "mg", lang = "ar")),
+         message = "\u{0648}\u{062d}\u{062f}\u{0629} \u{0627}\u{0644}\u{0623}\u{0646}\u{0633}\u{0648}\u{0644}\u{064a}\u{0646} \u{063a}\u{064a}\u{0631} \u{0645}\u{0639}\u{0631}\u{0648}\u{0641}\u{0629} 'mg'\u{061b} \u{0627}\u{0633}\u{062a}\u{062e}\u{062f}\u{0645} \"pmol/l\" \u{0623}\u{0648} \"\u{00b5}U/ml\""),
+    list(name = "de decimal", call = quote(vemra_reverse(100, 100, dec = ";", lang = "de")),
+         message = "dec muss \".\" oder \",\" sein, nicht ';'"),
+    list(name = "unknown language", call = quote(vemra_forward(5, 60, lang = "xx")),
+         message = "unknown language 'xx'; use \"en\", \"de\", \"fr\", \"es\", \"zh_CN\" or \"ar\"")
+)
+language_refusals <- c(language_refusals, list(
+    list(name = "de overwrite", call = quote(vemra_calculate(data.frame(Glucose = 5, Insulin = 60, IR = 1),
+                                                             lang = "de")),
+         message = "data hat bereits die Spalte 'IR'; geben Sie overwrite = TRUE an, um sie zu ersetzen"),
+    list(name = "ar threads", call = quote(vemra_forward(5, 60, threads = 0, lang = "ar")),
+         message = "\u{064a}\u{062c}\u{0628} \u{0623}\u{0646} \u{064a}\u{0643}\u{0648}\u{0646} threads"),
+    list(name = "de summary column", call = quote(vemra_summary(data.frame(`%B` = 1, `%S` = 1, IR = 1,
+                                                                          status = "ok", check.names = FALSE),
+                                                               group = "site", lang = "de")),
+         message = "keine Spalte 'site' in den Daten"),
+    list(name = "de dates", call = quote(vemra_forward(as.Date("2020-01-01"), 60, lang = "de")),
+         message = "glucose enth\u{00e4}lt Datums- oder Zeitangaben (Klasse Date)")
+))
+for (case in language_refusals) {
+    test_that(paste("refusals in a language:", case$name), {
+        expect_error(eval(case$call), case$message, fixed = TRUE)
+    })
+}

@@ -232,8 +232,8 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         {"batch in.csv -o out.csv", "", "the input is empty"},
         {"batch missing.csv -o out.csv", nullptr, "cannot open 'missing.csv'"},
         {"batch in.csv -o out.csv --glucose-unit mmol/l", "Glucose (mg/dl),insulin\n90,60\n", "is in mg/dl"},
-        {"batch in.csv -o out.csv --hormone c-peptide", "glucose,C-peptide (pmol/l)\n5,500\n",
-         "names the unit 'pmol/l', which is not a unit of C-peptide (accepted: nmol/l, ng/ml"},
+        {"batch in.csv -o out.csv --hormone c-peptide", "glucose,C-peptide (mmol/l)\n5,500\n",
+         "names the unit 'mmol/l', which is not a unit of C-peptide (accepted: nmol/l, ng/ml, pmol/l, \u00b5g/l"},
         {"batch in.csv -o out.csv --hormone-column glucose", "glucose,insulin\n5,60\n", "cannot be the same column"},
         {"batch in.csv -o out.csv --hormone glucagon", "glucose,insulin\n5,60\n", "unknown hormone"},
         {"batch in.csv -o out.csv --insulin-conv 0", "glucose,insulin\n5,60\n",
@@ -255,8 +255,10 @@ TEST_F(Batch, UnreadableInputStopsWithStatusTwoAndLeavesNoFile) {
         {"batch in.csv -o out.csv --c-peptide-conv 3.003", "glucose,insulin\n5,60\n",
          "--c-peptide-conv: The conversion factor for C-peptide must be a number from 0.111 to 0.999"},
         {"batch in.csv -o out.csv --plot cohort.pdf", "glucose,insulin\n5,60\n", ".svg or .png"},
-        {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit pmol/l", "glucose,C-peptide\n5,0.5\n",
+        {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit uU/ml", "glucose,C-peptide\n5,0.5\n",
          "not a unit of C-peptide"},
+        {"batch in.csv -o out.csv --hormone c-peptide --hormone-unit nmol/l", "glucose,C-peptide (pmol/l)\n5,330\n",
+         "is in pmol/l, but --hormone-unit says nmol/l"},
         // A bracketed unit that is none of the quantity's spellings: the column,
         // the unit and the spellings accepted.
         {"batch in.csv -o out.csv", "Patient,Glucose (mmol/l),Insulin (pg/ml)\nP1,5.0,60\n",
@@ -483,6 +485,15 @@ TEST_F(Batch, UnitsFromTheHeaderOrTheOptions) {
         {"batch", "Glucose (mmol/L),Insulin\n5.0,60\n", "5.0,60,102.8,89.2,1.1,ok", 1},
         {"batch --hormone-unit pmol/l", "Glucose (mmol/l),Insulin\n5.0,60\n", "5.0,60,102.8,89.2,1.1,ok", 0},
         {"batch", "Glucose [mg/dL],Insulin (\u00b5IU/mL)\n90.09,8.639\n", "90.09,8.639,102.8,89.3,1.1,ok", 0},
+        // C-peptide in pmol/l gives the digits of its nmol/l (0.33: 76.5, 137.6, 0.7); read as nmol/l,
+        // 330 would be out of range. A factor, which is ng/ml's, changes nothing.
+        {"batch --hormone c-peptide", "Glucose (mmol/l),C-peptide (pmol/l)\n5.0,330\n", "5.0,330,76.5,137.6,0.7,ok", 0},
+        {"batch --hormone c-peptide --hormone-unit pmol/l --c-peptide-conv 0.5",
+         "Glucose (mmol/l),C-peptide\n5.0,330\n", "5.0,330,76.5,137.6,0.7,ok", 0},
+        {"batch --hormone c-peptide", "Glucose (mmol/l);C-peptide [pmol/l]\n5,0;1234,5\n",
+         "5,0;1234,5;190,5;36,9;2,7;ok", 0},
+        {"batch --hormone c-peptide", "Glucose (mmol/l),C-peptide (pmol/L)\n5.0,3501\n",
+         "5.0,3501,,,,C-peptide out of range 200-3500 pmol/l", 0},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Vemra(c.args, c.input);
@@ -495,6 +506,9 @@ TEST_F(Batch, UnitsFromTheHeaderOrTheOptions) {
             ++notes;
         EXPECT_EQ(notes, c.notes) << c.input << run.errors;
     }
+    const ProgramRun picomoles = Vemra("batch --hormone c-peptide", "Glucose (mmol/l),C-peptide (pmol/l)\n5.0,330\n");
+    EXPECT_NE(picomoles.errors.find("C-peptide: pmol/l \u00f7 1000 \u2192 nmol/l"), std::string::npos)
+        << picomoles.errors;
 }
 
 // Messages quote columns, cells, options and file names with control
