@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/TextMarks.h"
 
 #include <optional>
@@ -219,7 +220,7 @@ constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
 
 // "from 2.315 to 20.835": a quantity's span as the texts that name it write
 // it, with `decimalSeparator`.
-std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator = ".");
+std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator = ".", const TextLanguage& texts = {});
 
 // A factor as those texts write it: the shortest text that reads back as it
 // (6.945, 0.0185, 18), with `decimalSeparator`.
@@ -228,8 +229,9 @@ std::string FactorText(double factor, std::string_view decimalSeparator = ".");
 // What every entrance that takes a factor says when it refuses one: "The
 // conversion factor for insulin must be a number from 2.315 to 20.835
 // (pmol/l per µU/ml); the usual value is 6.945", the numbers written with
-// `decimalSeparator`.
-std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator = ".");
+// `decimalSeparator`, in `texts`' language (numbers and units isolated in a
+// right-to-left one).
+std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator = ".", const TextLanguage& texts = {});
 
 // The engine's selector for a hormone; glucose is none and reads as insulin.
 constexpr HormoneKind KindOf(Quantity hormone) {

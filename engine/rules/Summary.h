@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/rules/Language.h"
 #include "engine/rules/TextMarks.h"
 
 namespace vemra::rules {
@@ -63,6 +64,7 @@ private:
 // a heading naming the quartile method, then per group (headed "column =
 // value" when `groupColumn` is not empty) the measures' columns n, median,
 // Q1-Q3, min, max and the statuses' counts.
-std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal);
+std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal,
+                        const TextLanguage& texts = {});
 
 }  // namespace vemra::rules

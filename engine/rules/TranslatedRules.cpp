@@ -7,6 +7,13 @@
 #include "engine/rules/Translate.h"
 
 namespace vemra::rules {
+namespace {
+
+std::string_view TranslateText(Language language, std::string_view text) {
+    return Translate(language, text);
+}
+
+}  // namespace
 
 std::string ResultText(Language language, int code) {
     // A code with a text of its own before a composed one, as in English.
@@ -33,6 +40,10 @@ std::string CensoredStatus(Language language, std::string_view quantityName, con
     const CensoredValue shown{value.side, IsolatedFor(language, value.shown)};
     return CensoredStatusFrom(Translate(language, CensoredStatusPattern(value.side)), Translate(language, quantityName),
                               shown);
+}
+
+TextLanguage TextsIn(Language language) {
+    return {language, &TranslateText};
 }
 
 }  // namespace vemra::rules

@@ -22,4 +22,8 @@ std::optional<std::string> RangeMessage(Language language, Quantity quantity, Un
 // batchName); it is translated here.
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value);
 
+// The language with the catalogues' lookup, for the rules that take a
+// TextLanguage (CellRules.h: a cell's status, a column's unit refusal).
+TextLanguage TextsIn(Language language);
+
 }  // namespace vemra::rules

@@ -31,6 +31,8 @@ struct Layout {
     std::optional<std::size_t> groupBy;    // the column whose values group the summary
     std::vector<std::string> conversions;  // the conversions applied: "insulin: µU/ml × 6.945 → pmol/l"
     std::vector<std::string> notes;        // what the run tells once on standard error
+    rules::Language language = rules::Language::English;  // of the notes and messages
+    rules::TextLanguage statuses;                         // of the rows' statuses
 };
 
 // Columns, units and separators from the options and the header record.

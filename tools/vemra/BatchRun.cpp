@@ -24,7 +24,10 @@
 #include "Progress.h"
 #include "WorkbookRun.h"
 #include "engine/UsableCores.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/Summary.h"
+#include "engine/rules/Translate.h"
+#include "engine/rules/TranslatedRules.h"
 
 namespace vemra::batch {
 namespace {
@@ -128,19 +131,26 @@ void CheckDistinctFiles(const BatchOptions& options) {
 // Every line is shown as a message is: a cell of the group column cannot act
 // on the terminal.
 void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn) {
-    const std::string text = rules::SummaryText(totals.summary.Table(), std::string(groupColumn), layout.decimal);
+    const std::string text = rules::SummaryText(totals.summary.Table(), std::string(groupColumn), layout.decimal,
+                                                rules::TextsIn(layout.language));
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
 }
 
-void PrintSummary(const RunTotals& totals, double seconds, const std::string& read) {
-    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)%s\n",
-                 static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0,
-                 read.empty() ? "" : (", " + read).c_str());
+void PrintSummary(const RunTotals& totals, double seconds, rules::Language language, const std::string& read) {
+    char time[32], rate[32];
+    std::snprintf(time, sizeof time, "%.1f", seconds);
+    std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? totals.rows / seconds : 0.0);
+    // xgettext:python-brace-format
+    const std::string_view pattern = rules::N_("{rows} rows in {seconds} s ({rate} rows/s)");
+    const std::string line =
+        rules::FormatText(rules::Translate(language, pattern),
+                          {{"rows", std::to_string(totals.rows)}, {"seconds", time}, {"rate", rate}});
+    std::fprintf(stderr, "vemra batch: %s%s\n", line.c_str(), read.empty() ? "" : (", " + read).c_str());
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;
-        if (tally.code != ResultOk) text += ": " + std::string(rules::ResultText(tally.code));
+        if (tally.code != ResultOk) text += ": " + rules::ResultText(language, tally.code);
         lines.emplace_back(tally.count, text);
     }
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -251,8 +261,12 @@ int RunBatchCommand(const BatchOptions& options) {
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
     for (const std::string& note : layout.notes)
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
-    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(),
-                 "read as " + std::string(csv::EncodingName(encoding)) + ConversionsApplied(layout));
+    // xgettext:python-brace-format
+    const std::string_view readAs = rules::N_("read as {encoding}");
+    PrintSummary(
+        totals, std::chrono::duration<double>(Clock::now() - start).count(), layout.language,
+        rules::FormatText(rules::Translate(layout.language, readAs), {{"encoding", csv::EncodingName(encoding)}}) +
+            ConversionsApplied(layout));
     std::string scratch;
     if (options.summary)
         PrintResultSummary(totals, layout,
@@ -265,19 +279,29 @@ int RunBatchCommand(const BatchOptions& options) {
 namespace vemra::cli {
 namespace {
 
+using rules::N_;
+
 std::string InputName(const batch::BatchOptions& options) {
-    return options.input.empty() || options.input == "-" ? "standard input" : options.input;
+    return options.input.empty() || options.input == "-"
+               ? std::string(rules::Translate(options.language, N_("standard input")))
+               : options.input;
 }
 
 }  // namespace
 
 int RunBatch(const CommandLine& line) {
-    if (line.json) throw UsageError("batch writes CSV; --json does not apply");
-    const batch::BatchOptions options = batch::ParseBatchOptions(line.args);
+    if (line.json)
+        throw UsageError(std::string(rules::Translate(line.language, N_("batch writes CSV; --json does not apply"))));
+    const batch::BatchOptions options = batch::ParseBatchOptions(line.args, line.language, line.given);
     try {
         return batch::RunBatchCommand(options);
     } catch (const csv::CsvError& error) {
-        throw UsageError(InputName(options) + ", " + error.what());
+        // xgettext:python-brace-format
+        const std::string_view pattern = N_("{input}, line {line}: {message}");
+        throw UsageError(rules::FormatText(rules::Translate(options.language, pattern),
+                                           {{"input", InputName(options)},
+                                            {"line", rules::IsolatedFor(options.language, std::to_string(error.line))},
+                                            {"message", error.message}}));
     } catch (const csv::ReadError& error) {
         throw UsageError(InputName(options) + ": " + error.what());
     }

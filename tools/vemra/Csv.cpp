@@ -77,7 +77,7 @@ std::string LineText(std::uint64_t line) {
 }  // namespace
 
 CsvError::CsvError(std::uint64_t line, const std::string& message)
-    : std::runtime_error(LineText(line) + message), line(line) {}
+    : std::runtime_error(LineText(line) + message), line(line), message(message) {}
 
 void RecordBlock::Clear() {
     raw.clear();

@@ -27,6 +27,7 @@ namespace vemra::csv {
 struct CsvError : std::runtime_error {
     CsvError(std::uint64_t line, const std::string& message);
     std::uint64_t line;
+    std::string message;  // without the line
 };
 
 // The input cannot be read (not a file, an I/O error).

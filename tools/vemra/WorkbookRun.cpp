@@ -274,31 +274,32 @@ private:
     CellCheck Check(const Cell& cell, const ColumnUnit& column) const {
         switch (cell.kind) {
             case CellKind::Empty:
-                return rules::CheckCell("", column, layout_.decimal, layout_.checkRange);
+                return rules::CheckCell("", column, layout_.decimal, layout_.checkRange, layout_.statuses);
             case CellKind::Number:
-                return rules::CheckCellValue(cell.number, column, layout_.decimal, layout_.checkRange);
+                return rules::CheckCellValue(cell.number, column, layout_.decimal, layout_.checkRange,
+                                             layout_.statuses);
             case CellKind::Text:
-                return rules::CheckCell(cell.text, column, DecimalOf(cell.text), layout_.checkRange);
+                return rules::CheckCell(cell.text, column, DecimalOf(cell.text), layout_.checkRange, layout_.statuses);
             case CellKind::FormulaWithoutValue:
-                return rules::CheckSheetCell(rules::SheetCell::FormulaWithoutValue, *column.rule, {});
+                return rules::CheckSheetCell(rules::SheetCell::FormulaWithoutValue, *column.rule, {}, layout_.statuses);
             case CellKind::Error:
-                return rules::CheckSheetCell(rules::SheetCell::ErrorValue, *column.rule, cell.text);
+                return rules::CheckSheetCell(rules::SheetCell::ErrorValue, *column.rule, cell.text, layout_.statuses);
             case CellKind::Date:
-                return rules::CheckSheetCell(rules::SheetCell::DateOrTime, *column.rule, {});
+                return rules::CheckSheetCell(rules::SheetCell::DateOrTime, *column.rule, {}, layout_.statuses);
         }
-        return rules::CheckCell("", column, layout_.decimal, layout_.checkRange);
+        return rules::CheckCell("", column, layout_.decimal, layout_.checkRange, layout_.statuses);
     }
 
     std::optional<double> Percent(const Cell& cell, const std::string& name, std::string& problem) const {
         if (cell.kind == CellKind::Number) return cell.number;
         const std::string_view shown = cell.kind == CellKind::Text ? std::string_view(cell.text) : "";
         if (cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && text::Trim(shown).empty())) {
-            problem = name + " missing";
+            problem = rules::MissingStatus(name, layout_.statuses);
             return std::nullopt;
         }
         const std::optional<double> value =
             cell.kind == CellKind::Text ? ParseCell(shown, DecimalOf(shown)) : std::nullopt;
-        if (!value) problem = name + " not a number";
+        if (!value) problem = rules::NotANumberStatus(name, layout_.statuses);
         return value;
     }
 
@@ -589,7 +590,7 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
     const std::string read = facts.sheet.empty()
                                  ? std::string()
                                  : "sheet '" + facts.sheet + "', header in row " + std::to_string(facts.headerRow + 1);
-    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), read);
+    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), options.language, read);
     if (options.summary)
         PrintResultSummary(
             totals, header.layout,
