@@ -7,12 +7,19 @@
 #include "engine/rules/CellRules.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/UcumUnits.h"
 
 namespace vemra::fhir {
 namespace {
 
 using rules::Quantity;
+using rules::TextLanguage;
+
+// The quantity's name as a status names it, in the language.
+std::string_view StatusName(Quantity quantity, const TextLanguage& texts) {
+    return texts(rules::RuleFor(quantity).batchName);
+}
 
 constexpr std::string_view LoincSystem = "http://loinc.org";
 constexpr std::size_t MaxDateTimeLength = 64;
@@ -144,7 +151,8 @@ struct Measurement {
     const Json* observation = nullptr;
 };
 
-std::variant<Measurement, Refusal> ReadQuantity(const Json& quantity, const MeasuredParameter& parameter) {
+std::variant<Measurement, Refusal> ReadQuantity(const Json& quantity, const MeasuredParameter& parameter,
+                                                const TextLanguage& texts) {
     const std::string name(parameter.name);
     if (!quantity.is_object()) return Unusable("structure", name + " valueQuantity is no object", name);
     if (const Json* comparator = Member(quantity, "comparator"))
@@ -153,11 +161,9 @@ std::variant<Measurement, Refusal> ReadQuantity(const Json& quantity, const Meas
             name + " censored (comparator " + (comparator->is_string() ? comparator->get<std::string>() : "") + ")",
             name);
     const Json* value = Member(quantity, "value");
-    if (!value)
-        return Unusable("required", rules::RuleFor(parameter.quantity).batchName.data() + std::string(" missing"),
-                        name);
+    if (!value) return Unusable("required", rules::MissingStatus(StatusName(parameter.quantity, texts), texts), name);
     if (!value->is_number())
-        return Unusable("value", std::string(rules::RuleFor(parameter.quantity).batchName) + " not a number", name);
+        return Unusable("value", rules::NotANumberStatus(StatusName(parameter.quantity, texts), texts), name);
     const std::string_view system = StringMember(quantity, "system");
     const std::string_view code = StringMember(quantity, "code");
     const std::optional<rules::UcumUnit> unit =
@@ -203,11 +209,12 @@ std::optional<Refusal> CheckLoincCodes(const Json& observation, const MeasuredPa
     return std::nullopt;
 }
 
-std::variant<Measurement, Refusal> ReadMeasurement(const Json& entry, const MeasuredParameter& parameter) {
+std::variant<Measurement, Refusal> ReadMeasurement(const Json& entry, const MeasuredParameter& parameter,
+                                                   const TextLanguage& texts) {
     const std::string name(parameter.name);
-    const std::string batchName(rules::RuleFor(parameter.quantity).batchName);
-    if (const Json* quantity = Member(entry, "valueQuantity")) return ReadQuantity(*quantity, parameter);
-    if (Member(entry, "valueString")) return Unusable("value", batchName + " not a number", name);
+    const std::string_view batchName = StatusName(parameter.quantity, texts);
+    if (const Json* quantity = Member(entry, "valueQuantity")) return ReadQuantity(*quantity, parameter, texts);
+    if (Member(entry, "valueString")) return Unusable("value", rules::NotANumberStatus(batchName, texts), name);
     const Json* resource = Member(entry, "resource");
     if (!resource) return Unusable("structure", name + " needs a valueQuantity or an Observation resource", name);
     if (StringMember(*resource, "resourceType") != "Observation")
@@ -215,16 +222,17 @@ std::variant<Measurement, Refusal> ReadMeasurement(const Json& entry, const Meas
     if (std::optional<Refusal> wrongCode = CheckLoincCodes(*resource, parameter)) return *wrongCode;
     const Json* quantity = Member(*resource, "valueQuantity");
     if (!quantity) {
-        if (Member(*resource, "valueString")) return Unusable("value", batchName + " not a number", name);
-        return Unusable("required", batchName + " missing", name);
+        if (Member(*resource, "valueString")) return Unusable("value", rules::NotANumberStatus(batchName, texts), name);
+        return Unusable("required", rules::MissingStatus(batchName, texts), name);
     }
-    std::variant<Measurement, Refusal> read = ReadQuantity(*quantity, parameter);
+    std::variant<Measurement, Refusal> read = ReadQuantity(*quantity, parameter, texts);
     if (auto* measurement = std::get_if<Measurement>(&read)) measurement->observation = resource;
     return read;
 }
 
 // The factor parameter of a hormone: its default when absent.
-std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredParameter& parameter) {
+std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredParameter& parameter,
+                                         const TextLanguage& texts) {
     const double factor = rules::RuleFor(parameter.quantity).defaultFactor;
     if (parameter.factorName.empty()) return factor;
     std::variant<const Json*, Refusal> entry = OneEntry(byName, parameter.factorName);
@@ -236,7 +244,7 @@ std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredPar
     if (!value || !value->is_number()) return Unusable("value", name + " needs a valueDecimal", name);
     const double given = value->get<double>();
     if (!rules::IsPlausibleFactor(parameter.quantity, given))
-        return Unusable("value", name + ": " + rules::FactorRefusal(parameter.quantity), name);
+        return Unusable("value", name + ": " + rules::FactorRefusal(parameter.quantity, ".", texts), name);
     return given;
 }
 
@@ -250,16 +258,23 @@ double AppliedFactor(rules::ValueUnit unit, double factor) {
 // The measurement in the first unit, checked against the accepted range,
 // with the conversion applied, if any.
 std::variant<double, Refusal> FirstUnitValue(const Measurement& measurement, double factor,
-                                             const MeasuredParameter& parameter, ForwardInput& input) {
+                                             const MeasuredParameter& parameter, ForwardInput& input,
+                                             const TextLanguage& texts) {
     const rules::QuantityRule& rule = rules::RuleFor(parameter.quantity);
     const rules::ColumnUnit column{&rule, measurement.unit.unit, factor};
-    const rules::CellCheck check = rules::CheckCellValue(measurement.value, column, '.', true);
+    const rules::CellCheck check = rules::CheckCellValue(measurement.value, column, '.', true, texts);
     if (!check.firstUnitValue) return Unusable("value", check.problem, parameter.name);
     const double applied = AppliedFactor(measurement.unit.unit, factor);
+    const auto isolated = [&](std::string_view text) { return rules::IsolatedFor(texts.language, text); };
     if (applied != 1.0)
-        input.conversions.push_back(std::string(parameter.name) + ": " + std::string(measurement.unit.code) + " to " +
-                                    std::string(rules::UcumFirstUnit(parameter.quantity)) + " with factor " +
-                                    format::FormatShortest(applied));
+        input.conversions.push_back(rules::FormatText(
+            // xgettext:python-brace-format
+            // TRANSLATORS: {parameter} is the parameter's name as the request gives it; the units are UCUM codes.
+            texts(rules::N_("{parameter}: {from} to {to} with factor {factor}")),
+            {{"parameter", parameter.name},
+             {"from", isolated(measurement.unit.code)},
+             {"to", isolated(rules::UcumFirstUnit(parameter.quantity))},
+             {"factor", isolated(format::FormatShortest(applied))}}));
     return *check.firstUnitValue;
 }
 
@@ -307,7 +322,7 @@ std::variant<Json, Refusal> ReadParameters(std::string_view body) {
     return document;
 }
 
-std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
+std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters, const TextLanguage& texts) {
     std::variant<ByName, Refusal> grouped = EntriesByName(parameters);
     if (auto* refusal = std::get_if<Refusal>(&grouped)) return *refusal;
     const ByName& byName = std::get<ByName>(grouped);
@@ -328,7 +343,7 @@ std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
     std::variant<const MeasuredParameter*, Refusal> hormone = TheHormone(byName);
     const auto glucoseEntry = byName.find("glucose");
     if (glucoseEntry == byName.end())
-        return Unusable("required", std::string(rules::RuleFor(Quantity::Glucose).batchName) + " missing", "glucose");
+        return Unusable("required", rules::MissingStatus(StatusName(Quantity::Glucose, texts), texts), "glucose");
     if (auto* refusal = std::get_if<Refusal>(&hormone)) return *refusal;
 
     const std::pair<const MeasuredParameter*, double*> measured[] = {
@@ -336,19 +351,20 @@ std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
         {std::get<const MeasuredParameter*>(hormone), &input.hormoneValue}};
     for (const auto& [parameter, target] : measured) {
         std::variant<Measurement, Refusal> read =
-            ReadMeasurement(*byName.find(parameter->name)->second.front(), *parameter);
+            ReadMeasurement(*byName.find(parameter->name)->second.front(), *parameter, texts);
         if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
         const Measurement& measurement = std::get<Measurement>(read);
-        std::variant<double, Refusal> factor = ReadFactor(byName, *parameter);
+        std::variant<double, Refusal> factor = ReadFactor(byName, *parameter, texts);
         if (auto* refusal = std::get_if<Refusal>(&factor)) return *refusal;
-        std::variant<double, Refusal> value = FirstUnitValue(measurement, std::get<double>(factor), *parameter, input);
+        std::variant<double, Refusal> value =
+            FirstUnitValue(measurement, std::get<double>(factor), *parameter, input, texts);
         if (auto* refusal = std::get_if<Refusal>(&value)) return *refusal;
         *target = std::get<double>(value);
         if (measurement.observation) observations.push_back(measurement.observation);
     }
     // A factor parameter of another hormone is still checked.
     for (const MeasuredParameter& parameter : MeasuredParameters) {
-        std::variant<double, Refusal> factor = ReadFactor(byName, parameter);
+        std::variant<double, Refusal> factor = ReadFactor(byName, parameter, texts);
         if (auto* refusal = std::get_if<Refusal>(&factor)) return *refusal;
     }
     input.hormone = std::get<const MeasuredParameter*>(hormone)->quantity;
@@ -356,7 +372,7 @@ std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
     return input;
 }
 
-std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters) {
+std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters, const TextLanguage& texts) {
     std::variant<ByName, Refusal> grouped = EntriesByName(parameters);
     if (auto* refusal = std::get_if<Refusal>(&grouped)) return *refusal;
     const ByName& byName = std::get<ByName>(grouped);
@@ -369,7 +385,7 @@ std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters) {
         std::variant<const Json*, Refusal> entry = OneEntry(byName, name);
         if (auto* refusal = std::get_if<Refusal>(&entry)) return *refusal;
         const Json* found = std::get<const Json*>(entry);
-        if (!found) return Unusable("required", label + " missing", name);
+        if (!found) return Unusable("required", rules::MissingStatus(label, texts), name);
         const Json* value = Member(*found, "valueDecimal");
         if (const Json* quantity = Member(*found, "valueQuantity")) {
             if (Member(*quantity, "comparator")) return Unusable("value", label + " censored", name);
@@ -379,7 +395,7 @@ std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters) {
         }
         if (!value)
             return Unusable("structure", std::string(name) + " needs a valueDecimal or a valueQuantity in %", name);
-        if (!value->is_number()) return Unusable("value", label + " not a number", name);
+        if (!value->is_number()) return Unusable("value", rules::NotANumberStatus(label, texts), name);
         *target = value->get<double>();
     }
     return input;

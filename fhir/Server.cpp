@@ -182,7 +182,7 @@ private:
             !FieldOf(http::field::access_control_request_method).empty())
             return Preflight(origin);
         const Exchange exchange{request.method_string(), request.target(), FieldOf(http::field::content_type),
-                                request.body()};
+                                request.body(), FieldOf(http::field::accept_language)};
         Answer answer;
         try {
             answer = server_.service.Handle(exchange);
@@ -213,11 +213,11 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status),
                                                                             version ? version : 11);
         response->set(http::field::content_type, FhirJson);
+        response->set(http::field::content_language, rules::LanguageBcp47(answer.language));
         response->set("X-Request-Id", id_);
-        if (!origin.empty()) {
-            response->set(http::field::access_control_allow_origin, origin);
-            response->set(http::field::vary, "Origin");
-        }
+        // The texts follow the request's Accept-Language: a cache keeps one answer per language.
+        response->set(http::field::vary, origin.empty() ? "Accept-Language" : "Origin, Accept-Language");
+        if (!origin.empty()) response->set(http::field::access_control_allow_origin, origin);
         if (answer.status == StatusMethodNotAllowed) response->set(http::field::allow, "GET, POST");
         response->body() = WriteJson(answer.resource);
         method_ = std::string(method);
