@@ -215,9 +215,9 @@ Answer Service::Forward(const Json& parameters, Language language) const {
     if (outcome.code != ResultOk || outcome.percentS == 0) return EngineRefusal(outcome.code, language);
     return {StatusOk,
             {{"resourceType", "Parameters"},
-             {"parameter",
-              Json::array({{{"name", "result"},
-                            {"resource", ResultObservation(settings_, input, outcome.percentB, outcome.percentS, language)}}})}}};
+             {"parameter", Json::array({{{"name", "result"},
+                                         {"resource", ResultObservation(settings_, input, outcome.percentB,
+                                                                        outcome.percentS, language)}}})}}};
 }
 
 Answer Service::Reverse(const Json& parameters, Language language) const {
@@ -301,15 +301,14 @@ Answer BatchEntry(const Service& service, const Json& entry, Language language) 
 
 Answer Service::Batch(std::string_view body, Language language) const {
     Json bundle = Json::parse(body, nullptr, false);
-    if (bundle.is_discarded()) return Outcome(Refused(StatusBadRequest, "structure", language, N_("the body is no JSON")));
+    if (bundle.is_discarded())
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("the body is no JSON")));
     if (!bundle.is_object() || !bundle.contains("resourceType") || bundle["resourceType"] != "Bundle" ||
         !bundle.contains("type") || bundle["type"] != "batch")
-        return Outcome(
-            Refused(StatusBadRequest, "structure", language, N_("the body is no Bundle of type batch")));
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("the body is no Bundle of type batch")));
     const auto entries = bundle.find("entry");
     if (entries != bundle.end() && !entries->is_array())
-        return Outcome(
-            Refused(StatusBadRequest, "structure", language, N_("Bundle.entry is no list"), "Bundle.entry"));
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("Bundle.entry is no list"), "Bundle.entry"));
     const std::size_t count = entries == bundle.end() ? 0 : entries->size();
     if (count > BundleEntryLimit)
         return Outcome({StatusTooLarge, "too-long",
