@@ -52,11 +52,12 @@ struct ReverseInput {
 };
 
 // A body as a Parameters resource: 400 when it is no JSON or no Parameters.
-std::variant<Json, Refusal> ReadParameters(std::string_view body);
+// Every refusal's text is in `texts`' language.
+std::variant<Json, Refusal> ReadParameters(std::string_view body, const rules::TextLanguage& texts = {});
 
-// 422 when the Parameters cannot be used. The words the batch has for a
-// value (missing, not a number, out of range, a factor refused) and the
-// conversions are in `texts`' language; the codes never change.
+// 422 when the Parameters cannot be used. The refusals' texts (the batch's
+// words for a value among them) and the conversions are in `texts`'
+// language; the codes never change.
 std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters, const rules::TextLanguage& texts = {});
 std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters, const rules::TextLanguage& texts = {});
 

@@ -239,7 +239,7 @@ Answer Service::Reverse(const Json& parameters, Language language) const {
 }
 
 Answer Service::Operation(std::string_view path, std::string_view body, Language language) const {
-    std::variant<Json, Refusal> parameters = ReadParameters(body);
+    std::variant<Json, Refusal> parameters = ReadParameters(body, rules::TextsIn(language));
     if (auto* refusal = std::get_if<Refusal>(&parameters)) return Outcome(*refusal);
     return path == "/$vemra-forward" ? Forward(std::get<Json>(parameters), language)
                                      : Reverse(std::get<Json>(parameters), language);
