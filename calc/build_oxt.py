@@ -15,7 +15,7 @@ import zipfile
 from xml.sax.saxutils import escape
 
 IDENTIFIER = "org.vemra.calc"
-SERVICE = "org.vemra.sheet.Functions"
+SERVICE = "VEMRA"  # the component's name, which makes the functions' names in files
 
 FORWARD_ARGUMENTS = [
     ("glucose", "glucose", "Fasting plasma glucose, in mmol/l or the glucose unit given; a cell or a range"),
@@ -37,7 +37,7 @@ REVERSE_ARGUMENTS = [
 FUNCTIONS = [
     ("percentB", "VEMRA.PERCENTB", "Beta-cell function %B from fasting glucose and a hormone", FORWARD_ARGUMENTS),
     ("percentS", "VEMRA.PERCENTS", "Insulin sensitivity %S from fasting glucose and a hormone", FORWARD_ARGUMENTS),
-    ("insulinResistance", "VEMRA.IR", "Insulin resistance IR = 100 / %S from fasting glucose and a hormone",
+    ("ir", "VEMRA.IR", "Insulin resistance IR = 100 / %S from fasting glucose and a hormone",
      FORWARD_ARGUMENTS),
     ("status", "VEMRA.STATUS", "\"ok\", or why the same arguments give no %B and %S", FORWARD_ARGUMENTS),
     ("glucose", "VEMRA.GLUCOSE", "Steady-state fasting glucose in mmol/l for %B and %S", REVERSE_ARGUMENTS),

@@ -1,7 +1,8 @@
 # What every MinGW-w64 cross build of the tree shares (the component and the
-# calculator in windows/cross, the worksheet add-in in excel/cross): C++20 with
-# the house warnings and the numeric flags, warnings as errors when asked for,
-# and MINPACK as a static library compiled from Debian's cminpack source.
+# calculator in windows/cross, vemra.dll in capi/cross, the worksheet add-in in
+# excel/cross): C++20 with the house warnings and the numeric flags, warnings as
+# errors when asked for, and MINPACK as a static library compiled from Debian's
+# cminpack source.
 # Needs VEMRA_SOURCE_DIR, the checkout whose sources are built.
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)

@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import test_calc  # noqa: E402  (the test's profile and office helpers)
 
 FUNCTIONS = ("PERCENTB", "PERCENTS", "IR")
+OTHER_SEED = 16  # the rows that replace the first ones
 
 
 def lab_values(rows, seed=15):
@@ -43,8 +44,9 @@ def batch_seconds(vemra, folder, glucose, insulin, jobs):
 
 def sheet_seconds(desktop, glucose, insulin, arrays):
     """Seconds to enter the formulas (through UNO, computed as they are
-    entered) and to compute the whole sheet again, and the cells without a
-    number."""
+    entered), to compute the whole sheet again (the same inputs), and to
+    compute it after every input changed (other rows, which no memo holds),
+    and the cells without a number."""
     import uno
 
     hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
@@ -68,9 +70,14 @@ def sheet_seconds(desktop, glucose, insulin, arrays):
     document.calculateAll()
     values = results.getDataArray()
     computed = time.perf_counter() - start
+    new_glucose, new_insulin = lab_values(rows, seed=OTHER_SEED)
+    start = time.perf_counter()
+    sheet.getCellRangeByName(f"A1:B{rows}").setDataArray(tuple(zip(new_glucose, new_insulin)))
+    values = results.getDataArray()
+    changed = time.perf_counter() - start
     failed = sum(1 for row in values for value in row if not isinstance(value, float))
     document.close(True)
-    return entered, computed, failed
+    return entered, computed, changed, failed
 
 
 def main(oxt, vemra, rows="10000"):
@@ -88,12 +95,15 @@ def main(oxt, vemra, rows="10000"):
     print(f"{rows} rows x {len(FUNCTIONS)} functions ({cell_count} cells)")
     print(f"  vemra batch, every core              {batch_all:8.3f} s")
     print(f"  vemra batch --jobs 1                 {batch_one:8.3f} s")
-    for label, (entered, computed, failed) in (("a formula per cell", cells), ("an array formula per column", arrays)):
-        print(f"  Calc, {label:<30} entered {entered:8.3f} s, computed again {computed:8.3f} s"
-              f"  ({failed} cells without a number)")
-    beyond = (cells[1] - batch_one) / cell_count * 1e6
-    print(f"  a formula per cell: cost per cell beyond the engine's own (batch --jobs 1): {beyond:.1f} us")
-    print(f"  array formulas computed again / batch on every core: {arrays[1] / batch_all:.2f}x")
+    for label, (entered, computed, changed, failed) in (("a formula per cell", cells),
+                                                        ("an array formula per column", arrays)):
+        print(f"  Calc, {label:<30} entered {entered:8.3f} s, computed again {computed:8.3f} s, "
+              f"with new inputs {changed:8.3f} s  ({failed} cells without a number)")
+    for what, seconds in (("computed again", cells[1]), ("with new inputs", cells[2])):
+        beyond = (seconds - batch_one) / cell_count * 1e6
+        print(f"  a formula per cell, {what}: cost per cell beyond the engine's own (batch --jobs 1): {beyond:.1f} us")
+    for what, seconds in (("computed again", arrays[1]), ("with new inputs", arrays[2])):
+        print(f"  array formulas {what} / batch on every core: {seconds / batch_all:.2f}x")
 
 
 if __name__ == "__main__":

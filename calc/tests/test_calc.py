@@ -2,8 +2,9 @@
 throwaway profile, a sheet of values and formulas computed headless with
 soffice --convert-to, its results compared with `vemra forward` and
 `vemra reverse`; then, through UNO, a formula and an array formula computed
-again after their input cells change; and the example workbook, loaded and
-computed, against `vemra batch` on the cohort it was made from.
+again after their input cells change; and the example workbooks (.ods with
+array formulas, .xlsx with a formula per cell), loaded and computed, against
+`vemra batch` on the cohort they were made from.
 
     test_calc.py VEMRA_OXT VEMRA_PROGRAM OUTPUT_FOLDER
 
@@ -25,6 +26,8 @@ import zipfile
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 COHORT = os.path.join(REPOSITORY, "examples", "cohort.csv")
 WORKBOOK = "cohort-formulas.ods"
+EXCEL_WORKBOOK = "cohort-formulas.xlsx"
+MAKE_EXCEL_WORKBOOK = os.path.join(REPOSITORY, "examples", "make-cohort-formulas.py")
 PICTURE = "calc-functions.png"
 SOFFICE = "soffice"
 UNOPKG = "unopkg"
@@ -426,7 +429,8 @@ def check_workbook(profile, folder, workbook, vemra, failures):
     subprocess.run([SOFFICE, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false", "--outdir", folder,
                     workbook], check=True, timeout=TIMEOUT, capture_output=True, env=OFFICE_ENV)
-    with open(os.path.join(folder, WORKBOOK.replace(".ods", ".csv")), encoding="utf-8") as done:
+    name = os.path.splitext(os.path.basename(workbook))[0]
+    with open(os.path.join(folder, name + ".csv"), encoding="utf-8") as done:
         sheet = list(csv.reader(done))
     batch = subprocess.run([vemra, "batch", COHORT, "-o", "-", "--no-progress"], capture_output=True, text=True,
                            check=True).stdout
@@ -434,12 +438,15 @@ def check_workbook(profile, folder, workbook, vemra, failures):
     failures.check("workbook rows", len(sheet), len(expected))
     for got, want in zip(sheet[1:], expected[1:]):
         b, s, ir, status = got[6:10]
-        failures.check(f"workbook {want[0]} status", status, want[9])
+        what = f"{name} {want[0]}"
+        failures.check(f"{what} status", status, want[9])
+        if status != want[9]:
+            continue
         if want[9] == "ok":
-            failures.check(f"workbook {want[0]} %B and %S", (float(b), float(s)), (float(want[6]), float(want[7])))
-            failures.check(f"workbook {want[0]} IR", abs(float(ir) - float(want[8])) <= 0.05 + 1e-9, True)
+            failures.check(f"{what} %B and %S", (float(b), float(s)), (float(want[6]), float(want[7])))
+            failures.check(f"{what} IR", abs(float(ir) - float(want[8])) <= 0.05 + 1e-9, True)
         else:
-            failures.check(f"workbook {want[0]} numbers", got[6:9], [NUM if "range" in status else VALUE] * 3)
+            failures.check(f"{what} numbers", got[6:9], [NUM if "range" in status else VALUE] * 3)
 
 
 # The first patient's glucose as the workbook stores it, and the value that a
@@ -470,6 +477,19 @@ def check_computed_on_load(profile, folder, workbook, vemra, failures):
                    (expected["percentB"], expected["percentS"]))
 
 
+def check_excel_workbook(profile, folder, vemra, failures):
+    """The Excel workbook in the repository: what its script makes from the
+    cohort today, byte for byte, and, loaded with the extension, the batch's
+    results from its per-row formulas."""
+    made = os.path.join(folder, EXCEL_WORKBOOK)
+    subprocess.run(["/usr/bin/python3", MAKE_EXCEL_WORKBOOK, made], check=True, timeout=TIMEOUT)
+    committed = os.path.join(REPOSITORY, "examples", EXCEL_WORKBOOK)
+    with open(made, "rb") as new, open(committed, "rb") as old:
+        failures.check(f"examples/{EXCEL_WORKBOOK} is what its script makes", new.read() == old.read(), True)
+    results = os.path.join(folder, "excel-results")
+    check_workbook(profile, results, committed, vemra, failures)
+
+
 def publish(made, folder, name):
     """A made picture or workbook, into the repository when asked."""
     if os.environ.get("VEMRA_UPDATE_SCREENSHOTS") == "1":
@@ -493,6 +513,7 @@ def main(oxt, vemra, output):
         if os.path.exists(committed) or os.environ.get("VEMRA_UPDATE_SCREENSHOTS") != "1":
             check_workbook(profile, os.path.join(folder, "results"), committed, vemra, failures)
         check_computed_on_load(profile, folder, workbook, vemra, failures)
+        check_excel_workbook(profile, folder, vemra, failures)
         publish(os.path.join(output, PICTURE), "docs", PICTURE)
         publish(workbook, "examples", WORKBOOK)
     if failures.count:

@@ -24,9 +24,10 @@ constexpr LanguageEntry LanguageTable[] = {
     {Language::Spanish, "es", "es", "Espa\u00f1ol", false},
     {Language::ChineseSimplified, "zh_CN", "zh-CN", "\u7b80\u4f53\u4e2d\u6587", false},
     {Language::Arabic, "ar", "ar", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629", true},
+    {Language::Pseudo, "qps", "qps-ploc", "Pseudo", false},
 };
 
-static_assert(std::size(LanguageTable) == LanguageCount);
+static_assert(std::size(LanguageTable) == LanguageCount + 1);
 
 constexpr std::array<Language, LanguageCount> AllLanguages = [] {
     std::array<Language, LanguageCount> all{};

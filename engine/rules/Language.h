@@ -14,10 +14,15 @@
 
 namespace vemra::rules {
 
-enum class Language { English, German, French, Spanish, ChineseSimplified, Arabic };
+// Pseudo is no language a user reads: the template's texts with accented
+// look-alike letters, 40 % longer (tag "qps", BCP 47 "qps-ploc"), so that a
+// face drawn in it shows any text that does not come from the catalogue and
+// any control too small for a long translation. No menu offers it.
+enum class Language { English, German, French, Spanish, ChineseSimplified, Arabic, Pseudo };
+// The languages users read, without the pseudo-language.
 inline constexpr std::size_t LanguageCount = 6;
 
-// Every language, English first.
+// Every language users read, English first.
 std::span<const Language> Languages();
 
 // The catalogue's tag: "en", "de", "fr", "es", "zh_CN", "ar".

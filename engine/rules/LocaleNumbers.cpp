@@ -10,9 +10,6 @@
 namespace vemra::rules {
 namespace {
 
-constexpr char32_t LeftToRightIsolateStart = U'\u2066';
-constexpr char32_t PopDirectionalIsolate = U'\u2069';
-
 // The invisible characters that set the direction of text, which a number
 // copied out of right-to-left text may carry at its ends.
 constexpr std::array<char32_t, 12> DirectionalMarks = {
@@ -121,6 +118,10 @@ const LocaleNumbers& NumbersOf(std::string_view tag) {
     return LocaleNumbersTable[0];
 }
 
+const LocaleNumbers& NumbersOf(Language language) {
+    return NumbersOf(LanguageTag(language));
+}
+
 std::string InLocaleNumerals(std::string_view pointText, const LocaleNumbers& locale) {
     std::string out;
     out.reserve(pointText.size());
@@ -137,14 +138,6 @@ std::string InLocaleNumerals(std::string_view pointText, const LocaleNumbers& lo
 
 std::string FormatFixedIn(double x, int decimals, const LocaleNumbers& locale) {
     return InLocaleNumerals(format::FormatFixed(x, decimals), locale);
-}
-
-std::string LeftToRightIsolate(std::string_view text) {
-    return text::Utf8(LeftToRightIsolateStart) + std::string(text) + text::Utf8(PopDirectionalIsolate);
-}
-
-std::string IsolatedIn(std::string_view text, const LocaleNumbers& locale) {
-    return locale.rightToLeft ? LeftToRightIsolate(text) : std::string(text);
 }
 
 bool IsLocaleDecimalMark(char32_t c, const LocaleNumbers& locale) {

@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/rules/Language.h"
+
 namespace vemra::rules {
 
 // How a language writes numbers, from CLDR (LocaleNumbersData.cpp, generated).
@@ -52,6 +54,8 @@ extern const LocaleNumbers LocaleNumbersTable[LocaleCount];
 
 // The numbers of the language with this tag; English's for a tag with none.
 const LocaleNumbers& NumbersOf(std::string_view tag);
+// The numbers of a language; English's for the pseudo-language.
+const LocaleNumbers& NumbersOf(Language language);
 
 // A number text of the rules' formatter (a '-', ASCII digits, at most one
 // '.') written in the language: its mark for the point, its digits for the
@@ -60,15 +64,6 @@ std::string InLocaleNumerals(std::string_view pointText, const LocaleNumbers& lo
 
 // FormatFixed's number written in the language.
 std::string FormatFixedIn(double x, int decimals, const LocaleNumbers& locale);
-
-// A text between a left-to-right isolate and its end (U+2066, U+2069), so
-// that a number and its unit ("3–25 mmol/l") keep their order inside
-// right-to-left text.
-std::string LeftToRightIsolate(std::string_view text);
-
-// The text isolated as LeftToRightIsolate does where the language is written
-// right to left; unchanged otherwise.
-std::string IsolatedIn(std::string_view text, const LocaleNumbers& locale);
 
 // True for the characters that the language's input takes as its decimal
 // mark: its own and the point. A key filter admits these and DigitOf's digits.

@@ -37,10 +37,14 @@ SummaryRow MeasureRow(const std::string& group, std::string_view what, std::vect
     return row;
 }
 
+std::string StatisticDigits(double value) {
+    return format::FormatFixed(value, StatisticDecimals);
+}
+
 // A statistic with up to three decimals, trailing zeros dropped down to one.
 std::string Statistic(double value, char decimal) {
     if (std::isnan(value)) return "-";
-    std::string text = format::FormatFixed(value, StatisticDecimals);
+    std::string text = StatisticDigits(value);
     while (text.size() > 2 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
     return format::WithSeparator(text, std::string_view(&decimal, 1));
 }
@@ -98,19 +102,29 @@ std::vector<SummaryRow> CohortSummary::Table() const {
     return table;
 }
 
+std::string SummaryHeading(const TextLanguage& texts) {
+    // xgettext:python-brace-format
+    constexpr std::string_view heading = N_("summary of the rows with status ok; {method}");
+    return FormatText(texts(heading), {{"method", texts(QuartileMethod)}});
+}
+
+std::string GroupShown(const std::string& group, const TextLanguage& texts) {
+    return group.empty() ? std::string(texts(N_("(blank)"))) : group;
+}
+
+double StatisticShown(double value) {
+    return std::isnan(value) ? NaN : std::strtod(StatisticDigits(value).c_str(), nullptr);
+}
+
 std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal,
                         const TextLanguage& texts) {
     constexpr std::size_t NameWidth = 4, CountWidth = 10, StatWidth = 10, RangeWidth = 18;
-    // xgettext:python-brace-format
-    constexpr std::string_view heading = N_("summary of the rows with status ok; {method}");
-    std::string text = FormatText(texts(heading), {{"method", texts(QuartileMethod)}}) + "\n";
+    std::string text = SummaryHeading(texts) + "\n";
     const std::string* group = nullptr;
     for (const SummaryRow& row : table) {
         if (!group || *group != row.group) {
             group = &row.group;
-            if (!groupColumn.empty())
-                text += std::string(groupColumn) + " = " +
-                        (row.group.empty() ? std::string(texts(N_("(blank)"))) : row.group) + "\n";
+            if (!groupColumn.empty()) text += std::string(groupColumn) + " = " + GroupShown(row.group, texts) + "\n";
             text += std::string(NameWidth, ' ') + Padded(texts(N_("n")), CountWidth) +
                     Padded(texts(N_("median")), StatWidth) + Padded(texts(N_("Q1-Q3")), RangeWidth) +
                     Padded(texts(N_("min")), StatWidth) + Padded(texts(N_("max")), StatWidth) + "\n";

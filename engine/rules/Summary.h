@@ -22,6 +22,9 @@ inline constexpr std::size_t SummaryMeasureCount = std::size(SummaryMeasures);
 // How the quartiles are found, for help texts and headings.
 inline constexpr std::string_view QuartileMethod =
     N_("quartiles by linear interpolation between order statistics (the default of R and numpy)");
+// A spreadsheet's number format showing a statistic as the table's text
+// does: up to three decimals, at least one.
+inline constexpr std::string_view StatisticNumberFormat = "0.0##";
 
 // The p-quantile (0 <= p <= 1) of sorted values: linear interpolation between
 // the order statistics at (n - 1) p. NaN for no values.
@@ -59,6 +62,13 @@ private:
     std::vector<Group> groups_;
     std::unordered_map<std::string, std::size_t> groupIndex_;
 };
+
+// The table's first line: what it sums up and how.
+std::string SummaryHeading(const TextLanguage& texts = {});
+// A group's value as the table names it; "(blank)" for an empty one.
+std::string GroupShown(const std::string& group, const TextLanguage& texts = {});
+// A statistic rounded as the table shows it (three decimals); NaN stays NaN.
+double StatisticShown(double value);
 
 // The table as a terminal shows it, with `decimal` as the decimal separator:
 // a heading naming the quartile method, then per group (headed "column =

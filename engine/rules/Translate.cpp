@@ -12,16 +12,15 @@ namespace {
 
 constexpr char ContextSeparator = '\x04';
 
-// The catalogue of each language, read once; none for English, and none for
-// a language whose embedded bytes do not read.
+// The catalogue of each language and of the pseudo-language, read once; none
+// for English, and none for a language whose embedded bytes do not read.
 const std::optional<MoCatalogue>& CatalogueOf(Language language) {
     static const auto catalogues = [] {
-        std::array<std::optional<MoCatalogue>, LanguageCount> read;
+        std::array<std::optional<MoCatalogue>, LanguageCount + 1> read;
         for (std::size_t k = 0; k < catalogues::EmbeddedCount; ++k) {
             const catalogues::EmbeddedCatalogue& embedded = catalogues::Embedded[k];
-            for (const Language each : Languages())
-                if (LanguageTag(each) == embedded.tag)
-                    read[static_cast<std::size_t>(each)] = MoCatalogue::Read({embedded.bytes, embedded.size});
+            if (const std::optional<Language> each = LanguageOfTag(embedded.tag))
+                read[static_cast<std::size_t>(*each)] = MoCatalogue::Read({embedded.bytes, embedded.size});
         }
         return read;
     }();
@@ -72,6 +71,7 @@ std::size_t PluralForm(Language language, unsigned long n) {
         case Language::English:
         case Language::German:
         case Language::Spanish:
+        case Language::Pseudo:
             break;
     }
     return n == 1 ? 0 : 1;

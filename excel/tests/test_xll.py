@@ -75,7 +75,7 @@ def command_line(vemra, arguments):
 def cross_build(source, work, arch, cminpack, werror):
     build = os.path.join(work, arch)
     subprocess.run(["cmake", "-S", os.path.join(source, "excel", "cross"), "-B", build,
-                    f"-DCMAKE_TOOLCHAIN_FILE={source}/excel/toolchain/{arch}-w64-mingw32-posix.cmake",
+                    f"-DCMAKE_TOOLCHAIN_FILE={source}/windows/toolchain/{arch}-w64-mingw32-posix.cmake",
                     "-DCMAKE_BUILD_TYPE=Release", f"-DVEMRA_WERROR={werror}",
                     f"-DVEMRA_CMINPACK_SOURCE_DIR={cminpack}"], check=True, capture_output=True)
     done = subprocess.run(["cmake", "--build", build, "-j", "4"], capture_output=True, text=True)

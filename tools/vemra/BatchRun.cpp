@@ -130,9 +130,9 @@ void CheckDistinctFiles(const BatchOptions& options) {
 
 // Every line is shown as a message is: a cell of the group column cannot act
 // on the terminal.
-void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn) {
-    const std::string text = rules::SummaryText(totals.summary.Table(), std::string(groupColumn), layout.decimal,
-                                                rules::TextsIn(layout.language));
+void PrintResultSummary(const std::vector<rules::SummaryRow>& table, const Layout& layout,
+                        std::string_view groupColumn) {
+    const std::string text = rules::SummaryText(table, groupColumn, layout.decimal, rules::TextsIn(layout.language));
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
 }
@@ -269,7 +269,7 @@ int RunBatchCommand(const BatchOptions& options) {
             ConversionsApplied(layout));
     std::string scratch;
     if (options.summary)
-        PrintResultSummary(totals, layout,
+        PrintResultSummary(totals.summary.Table(), layout,
                            layout.groupBy ? header.Field(0, *layout.groupBy, scratch) : std::string_view{});
     return cli::ExitOk;
 }

@@ -99,9 +99,10 @@ struct RunTotals {
 // The summary's words are in `language`; the statuses are as the rows have them.
 void PrintSummary(const RunTotals& totals, double seconds, rules::Language language, const std::string& read = {});
 
-// With --summary: the results summed up on standard error, after the run's
-// own summary; `groupColumn` names the column that groups them, if any.
-void PrintResultSummary(const RunTotals& totals, const Layout& layout, std::string_view groupColumn);
+// With --summary: the run's summary table on standard error, after the
+// run's own summary; `groupColumn` names the column that groups it, if any.
+void PrintResultSummary(const std::vector<rules::SummaryRow>& table, const Layout& layout,
+                        std::string_view groupColumn);
 
 // How many workers a run starts.
 int WorkerCount(const BatchOptions& options);

@@ -245,6 +245,107 @@ private:
     std::size_t xfFormat_ = 0;
 };
 
+// A cell's format or shared string, kept only for the cells that have one.
+struct CellIndex {
+    std::uint32_t column;
+    std::size_t index;
+};
+
+// A row as read, before its shared strings and date formats are put in.
+struct Pending {
+    Row row;
+    std::vector<CellIndex> formats;
+    std::vector<CellIndex> strings;
+};
+
+// Rows held back, in sheet order, packed one after another into blocks of
+// bytes: a sheet of a million rows held as a structure per row and cell
+// would take several times the memory, and one growing buffer would need
+// twice its size while it moves. A block is let go once read.
+class HeldRows {
+public:
+    bool Empty() const { return count_ == 0; }
+    std::uint32_t LastIndex() const { return last_; }
+    void Add(const Pending& pending) {
+        row_.clear();
+        Put(pending.row.index);
+        Put(static_cast<std::uint32_t>(pending.row.cells.size()));
+        for (const Cell& cell : pending.row.cells) {
+            Put(static_cast<std::uint8_t>(cell.kind));
+            Put(cell.number);
+            Put(static_cast<std::uint32_t>(cell.text.size()));
+            row_.append(cell.text);
+        }
+        for (const std::vector<CellIndex>* indexes : {&pending.formats, &pending.strings}) {
+            Put(static_cast<std::uint32_t>(indexes->size()));
+            for (const CellIndex& entry : *indexes) {
+                Put(entry.column);
+                Put(entry.index);
+            }
+        }
+        if (blocks_.empty() || blocks_.back().size() + row_.size() > BlockBytes) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(BlockBytes, row_.size()));
+        }
+        blocks_.back().append(row_);
+        last_ = pending.row.index;
+        ++count_;
+    }
+    // The next row in sheet order; false after the last.
+    bool Next(Pending& pending) {
+        if (taken_ == count_) return false;
+        ++taken_;
+        if (read_ == blocks_[block_].size()) {
+            blocks_[block_] = std::string();
+            ++block_;
+            read_ = 0;
+        }
+        Take(pending.row.index);
+        pending.row.cells.resize(Take<std::uint32_t>());
+        for (Cell& cell : pending.row.cells) {
+            cell.kind = static_cast<CellKind>(Take<std::uint8_t>());
+            Take(cell.number);
+            const auto length = Take<std::uint32_t>();
+            cell.text.assign(blocks_[block_], read_, length);
+            read_ += length;
+        }
+        for (std::vector<CellIndex>* indexes : {&pending.formats, &pending.strings}) {
+            indexes->resize(Take<std::uint32_t>());
+            for (CellIndex& entry : *indexes) {
+                Take(entry.column);
+                Take(entry.index);
+            }
+        }
+        return true;
+    }
+    void Clear() {
+        blocks_.clear();
+        read_ = block_ = count_ = taken_ = 0;
+    }
+
+private:
+    static constexpr std::size_t BlockBytes = 1 << 20;
+    template <typename T>
+    void Put(T value) {
+        row_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    template <typename T>
+    void Take(T& value) {
+        std::memcpy(&value, blocks_[block_].data() + read_, sizeof value);
+        read_ += sizeof value;
+    }
+    template <typename T>
+    T Take() {
+        T value;
+        Take(value);
+        return value;
+    }
+    std::vector<std::string> blocks_;
+    std::string row_;  // the row being packed
+    std::size_t read_ = 0, block_ = 0, count_ = 0, taken_ = 0;
+    std::uint32_t last_ = 0;
+};
+
 // Cells of the chosen sheet gathered row by row; a row is handed on when
 // the next one starts. A part of the workbook that the filter reads after
 // the sheet (shared strings or styles listed later) holds a row back, and
@@ -256,31 +357,19 @@ public:
         : onRow_(onRow), strings_(strings), styles_(styles) {}
     void HoldAll() { holdAll_ = true; }
 
+    // The cell, to be given a value: a shared string it had is forgotten.
     Cell& At(row_t row, col_t col) {
-        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
-            static_cast<std::uint64_t>(col) >= MostColumns)
-            PastSheetLimits(row, col);
-        const auto index = static_cast<std::uint32_t>(row);
-        if (!started_ || index != current_.row.index) {
-            if (holdAll_ &&
-                ((started_ && index < current_.row.index) || (!held_.empty() && index <= held_.back().row.index))) {
-                late_.push_back({index, static_cast<std::size_t>(col), Cell{}});
-                return late_.back().cell;
-            }
-            if (started_ && index < current_.row.index)
-                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
-                                    " after row " + std::to_string(current_.row.index + 1) + ")");
-            Flush();
-            started_ = true;
-            current_.row.index = index;
-        }
-        const auto column = static_cast<std::size_t>(col);
-        if (current_.row.cells.size() <= column) current_.row.cells.resize(column + 1);
-        Forget(current_.strings, column);
-        return current_.row.cells[column];
+        bool late = false;
+        Cell& cell = Locate(row, col, late);
+        if (!late) Forget(current_.strings, static_cast<std::size_t>(col));
+        return cell;
     }
+    // A format comes before or after the cell's value, and keeps it.
     void SetFormat(row_t row, col_t col, std::size_t xf) {
-        At(row, col);
+        CheckLimits(row, col);
+        if (IsLate(static_cast<std::uint32_t>(row))) return;
+        bool late = false;
+        Locate(row, col, late);
         Forget(current_.formats, static_cast<std::size_t>(col));
         current_.formats.push_back({static_cast<std::uint32_t>(col), xf});
     }
@@ -293,36 +382,85 @@ public:
     void Flush() {
         if (!started_) return;
         started_ = false;
-        if (!holdAll_ && held_.empty() && Resolvable(current_)) {
+        if (!holdAll_ && held_.Empty() && Resolvable(current_)) {
             Resolve(current_);
             onRow_(current_.row);
         } else {
-            held_.push_back(std::move(current_));
+            held_.Add(current_);
         }
-        current_ = Pending{};
+        // Emptied, keeping its memory for the next row.
+        current_.row.cells.clear();
+        current_.formats.clear();
+        current_.strings.clear();
     }
-    // At the end of the file: every row held back.
+    // The cell in the row in hand, starting the row when it is a new one; a
+    // cell of a row handed over before is kept apart (`late`) until the end.
+    Cell& Locate(row_t row, col_t col, bool& late) {
+        CheckLimits(row, col);
+        const auto index = static_cast<std::uint32_t>(row);
+        if (!started_ || index != current_.row.index) {
+            if (IsLate(index)) {
+                late_.push_back({index, static_cast<std::size_t>(col), Cell{}});
+                late = true;
+                return late_.back().cell;
+            }
+            if (started_ && index < current_.row.index)
+                throw WorkbookError("the sheet's cells are not in row order (row " + std::to_string(index + 1) +
+                                    " after row " + std::to_string(current_.row.index + 1) + ")");
+            Flush();
+            started_ = true;
+            current_.row.index = index;
+        }
+        const auto column = static_cast<std::size_t>(col);
+        if (current_.row.cells.size() <= column) current_.row.cells.resize(column + 1);
+        return current_.row.cells[column];
+    }
+    static void CheckLimits(row_t row, col_t col) {
+        if (row < 0 || col < 0 || static_cast<std::uint64_t>(row) >= MostRows ||
+            static_cast<std::uint64_t>(col) >= MostColumns)
+            PastSheetLimits(row, col);
+    }
+    // A cell of a row before the one in hand, or of one held back.
+    bool IsLate(std::uint32_t index) const {
+        return holdAll_ && ((started_ && index < current_.row.index) || (!held_.Empty() && index <= held_.LastIndex()));
+    }
+    // At the end of the file: every row held back, in sheet order, with the
+    // cells handed over after their rows put into them (a row that only
+    // such cells reach comes in its place too).
     void Finish() {
         Flush();
-        MergeLateCells();
-        for (Pending& pending : held_) {
-            Resolve(pending);
-            onRow_(pending.row);
+        std::stable_sort(late_.begin(), late_.end(), [](const LateCell& a, const LateCell& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        auto late = late_.begin();
+        auto placeLate = [&](Pending& pending) {
+            for (; late != late_.end() && late->row == pending.row.index; ++late)
+                Place(pending, late->column, std::move(late->cell));
+        };
+        auto handOnLateRowsBefore = [&](std::uint64_t row) {
+            while (late != late_.end() && late->row < row) {
+                Pending only;
+                only.row.index = late->row;
+                placeLate(only);
+                HandOn(only);
+            }
+        };
+        Pending pending;
+        while (held_.Next(pending)) {
+            handOnLateRowsBefore(pending.row.index);
+            placeLate(pending);
+            HandOn(pending);
         }
-        held_.clear();
+        handOnLateRowsBefore(MostRows);
+        late_.clear();
+        held_.Clear();
     }
 
 private:
-    // A cell's format or shared string, kept only for the cells that have one.
-    struct CellIndex {
-        std::uint32_t column;
-        std::size_t index;
-    };
-    struct Pending {
-        Row row;
-        std::vector<CellIndex> formats;
-        std::vector<CellIndex> strings;
-    };
+    void HandOn(Pending& pending) {
+        Resolve(pending);
+        onRow_(pending.row);
+    }
     static void Forget(std::vector<CellIndex>& indexes, std::size_t column) {
         std::erase_if(indexes, [&](const CellIndex& cell) { return cell.column == column; });
     }
@@ -337,32 +475,6 @@ private:
         pending.row.cells[column] = std::move(cell);
         Forget(pending.strings, column);
     }
-    // Cells handed over after their rows, put into them in sheet order.
-    void MergeLateCells() {
-        if (late_.empty()) return;
-        std::stable_sort(late_.begin(), late_.end(), [](const LateCell& a, const LateCell& b) {
-            return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
-        const std::size_t before = held_.size();
-        auto byRow = [](const Pending& pending, std::uint32_t row) { return pending.row.index < row; };
-        for (LateCell& late : late_) {
-            const auto found =
-                std::lower_bound(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(before), late.row, byRow);
-            if (found != held_.begin() + static_cast<std::ptrdiff_t>(before) && found->row.index == late.row) {
-                Place(*found, late.column, std::move(late.cell));
-                continue;
-            }
-            if (held_.size() == before || held_.back().row.index != late.row) {
-                held_.emplace_back();
-                held_.back().row.index = late.row;
-            }
-            Place(held_.back(), late.column, std::move(late.cell));
-        }
-        late_.clear();
-        std::inplace_merge(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(before), held_.end(),
-                           [](const Pending& a, const Pending& b) { return a.row.index < b.row.index; });
-    }
-
     bool Resolvable(const Pending& pending) const {
         for (const CellIndex& string : pending.strings)
             if (!strings_.Has(string.index)) return false;
@@ -388,7 +500,7 @@ private:
     const SharedStrings& strings_;
     const DateStyles& styles_;
     Pending current_;
-    std::vector<Pending> held_;
+    HeldRows held_;
     std::vector<LateCell> late_;
     bool started_ = false;
     bool holdAll_ = false;
@@ -724,24 +836,41 @@ std::string EncodeRow(const Row& row) {
     return out;
 }
 
+// Reads the child's messages through a buffer of its own: a row is a few
+// dozen bytes, and a read call for each of its parts would cost more than
+// the row.
 class PipeReader {
 public:
-    explicit PipeReader(int fd) : fd_(fd) {}
+    explicit PipeReader(int fd) : fd_(fd), buffer_(BufferBytes) {}
     // False at the pipe's end.
     bool Bytes(void* into, std::size_t count) {
         auto* out = static_cast<char*>(into);
         while (count > 0) {
-            const ssize_t n = ::read(fd_, out, count);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (begin_ == end_ && !Refill()) return false;
+            const std::size_t n = std::min(count, end_ - begin_);
+            std::memcpy(out, buffer_.data() + begin_, n);
+            begin_ += n;
             out += n;
-            count -= static_cast<std::size_t>(n);
+            count -= n;
         }
         return true;
     }
 
 private:
+    static constexpr std::size_t BufferBytes = 1 << 16;
+    bool Refill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+    }
     int fd_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
 };
 
 bool DecodeRow(std::string_view bytes, Row& row) {

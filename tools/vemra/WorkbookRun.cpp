@@ -73,11 +73,14 @@ public:
     virtual bool Next(Row& row) = 0;
 };
 
-// The sheet read on a thread of its own; at most QueuedRows rows wait.
+// The sheet read on a thread of its own; rows are handed over in chunks,
+// so that the two threads meet once for many rows, and at most QueuedRows
+// rows wait.
 class SheetSource final : public RowSource {
 public:
     SheetSource(const std::string& path, workbook::Format format, const workbook::SheetChoice& sheet) {
         thread_ = std::thread([this, path, format, sheet] {
+            std::vector<Row> chunk;
             try {
                 workbook::ReadSheet(
                     path, format, sheet,
@@ -86,9 +89,16 @@ public:
                         sheetName_ = name;
                         changed_.notify_all();
                     },
-                    [this](Row& row) { Push(row); });
+                    [&](Row& row) {
+                        chunk.push_back(std::move(row));
+                        row = Row{};
+                        if (chunk.size() == ChunkRows) Push(chunk);
+                    });
+                Push(chunk);
             } catch (...) {
+                // The rows read before the error come first, as they would one by one.
                 std::lock_guard lock(mutex_);
+                if (!chunk.empty()) chunks_.push_back(std::move(chunk));
                 error_ = std::current_exception();
             }
             std::lock_guard lock(mutex_);
@@ -106,15 +116,19 @@ public:
     }
 
     bool Next(Row& row) override {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !rows_.empty() || ended_; });
-        if (rows_.empty()) {
-            if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-            return false;
+        if (taken_ == chunk_.size()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !chunks_.empty() || ended_; });
+            if (chunks_.empty()) {
+                if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+                return false;
+            }
+            chunk_ = std::move(chunks_.front());
+            chunks_.pop_front();
+            taken_ = 0;
+            changed_.notify_all();
         }
-        row = std::move(rows_.front());
-        rows_.pop_front();
-        changed_.notify_all();
+        row = std::move(chunk_[taken_++]);
         return true;
     }
     // The sheet's name, once the reader has chosen it (or failed).
@@ -126,19 +140,24 @@ public:
     }
 
 private:
+    static constexpr std::size_t ChunkRows = 256;
     struct Abandoned {};
-    void Push(Row& row) {
+    void Push(std::vector<Row>& chunk) {
+        if (chunk.empty()) return;
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return rows_.size() < QueuedRows || abandoned_; });
+        changed_.wait(lock, [&] { return chunks_.size() * ChunkRows < QueuedRows || abandoned_; });
         if (abandoned_) throw Abandoned{};
-        rows_.push_back(std::move(row));
-        row = Row{};
+        chunks_.push_back(std::move(chunk));
+        chunk = {};
+        chunk.reserve(ChunkRows);
         changed_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Row> rows_;
+    std::deque<std::vector<Row>> chunks_;
+    std::vector<Row> chunk_;  // the reading side's chunk in hand
+    std::size_t taken_ = 0;
     std::string sheetName_;
     std::exception_ptr error_;
     bool ended_ = false;
@@ -308,13 +327,22 @@ private:
     bool textDecimalByCell_;
 };
 
+// What a workbook output records of a run beside its rows.
+struct RunRecord {
+    std::vector<std::pair<std::string, std::string>> about;
+    const std::vector<rules::SummaryRow>& summary;
+    std::string groupColumn;  // empty without --group
+};
+
 // Where the results go: CSV text, or an .xlsx workbook.
 class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void Header(const std::vector<std::string>& names) = 0;
     virtual void Write(const OutRow& row) = 0;
-    virtual void Commit(const std::vector<std::pair<std::string, std::string>>& about) = 0;
+    virtual void Commit(const RunRecord& record) = 0;
+    // Whether Commit writes the record of the run (which reads the input again for its checksum).
+    virtual bool KeepsRecord() const { return false; }
 };
 
 class CsvSink final : public RowSink {
@@ -332,9 +360,10 @@ public:
         }
         line_.push_back('\n');
         output_.Write(line_);
-    }
-    void Write(const OutRow& out) override {
         line_.clear();
+    }
+    // Lines go out many at a time: a write for each row would cost more than the row.
+    void Write(const OutRow& out) override {
         const std::vector<Cell>& cells = out.row.cells;
         for (std::size_t k = 0; k < layout_.headerWidth; ++k) {
             if (k) line_.push_back(',');
@@ -352,14 +381,21 @@ public:
             csv::AppendField(line_, workbook::CellText(cells[k]), ',');
         }
         line_.push_back('\n');
-        output_.Write(line_);
+        if (line_.size() >= FlushBytes) {
+            output_.Write(line_);
+            line_.clear();
+        }
     }
-    void Commit(const std::vector<std::pair<std::string, std::string>>&) override { output_.Commit(); }
+    void Commit(const RunRecord&) override {
+        output_.Write(line_);
+        output_.Commit();
+    }
 
 private:
     OutputTarget output_;
     const Layout& layout_;
-    std::string line_;
+    static constexpr std::size_t FlushBytes = 1 << 16;
+    std::string line_;  // lines not yet written
 };
 
 // Decimals of a result text such as "102.8".
@@ -370,8 +406,9 @@ int DecimalsOf(std::string_view result, char decimal) {
 
 class XlsxSink final : public RowSink {
 public:
+    // A forward run's workbook has a Summary sheet.
     XlsxSink(const std::string& path, const Layout& layout, bool fromCsv)
-        : output_(path), layout_(layout), fromCsv_(fromCsv) {}
+        : output_(path, layout.summary), layout_(layout), fromCsv_(fromCsv) {}
     void Header(const std::vector<std::string>& names) override {
         std::size_t k = 0;
         for (; k < names.size(); ++k) output_.WriteHeaderCell(k, names[k]);
@@ -392,8 +429,10 @@ public:
         for (std::size_t k = layout_.headerWidth; k < cells.size(); ++k) WriteInput(column++, k, cells[k]);
         output_.EndRow();
     }
-    void Commit(const std::vector<std::pair<std::string, std::string>>& about) override {
-        output_.WriteAbout(about);
+    bool KeepsRecord() const override { return true; }
+    void Commit(const RunRecord& record) override {
+        output_.WriteAbout(record.about);
+        output_.WriteSummary(record.summary, record.groupColumn);
         output_.Commit();
     }
 
@@ -585,28 +624,33 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
     RunInOrder<SheetBlock>(
         static_cast<std::size_t>(workers) * BlocksPerWorker, workers, reader,
         [&] { return SheetWorker(header.layout, cache, textDecimalByCell); }, writer);
-    sink.Commit(AboutLines(options, header.layout, header.names, facts, totals));
+    const std::vector<rules::SummaryRow> summary =
+        header.layout.summary ? totals.summary.Table() : std::vector<rules::SummaryRow>{};
+    const std::string groupColumn = header.layout.groupBy ? header.names[*header.layout.groupBy] : std::string();
+    RunRecord record{{}, summary, groupColumn};
+    if (sink.KeepsRecord()) record.about = AboutLines(options, header.layout, header.names, facts, totals);
+    sink.Commit(record);
     if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
     const std::string read = facts.sheet.empty()
                                  ? std::string()
                                  : "sheet '" + facts.sheet + "', header in row " + std::to_string(facts.headerRow + 1);
     PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), options.language, read);
-    if (options.summary)
-        PrintResultSummary(
-            totals, header.layout,
-            header.layout.groupBy ? std::string_view(header.names[*header.layout.groupBy]) : std::string_view{});
+    if (options.summary) PrintResultSummary(summary, header.layout, groupColumn);
     return cli::ExitOk;
 }
 
-std::unique_ptr<RowSink> MakeSink(const BatchOptions& options, const Layout& layout, bool fromCsv) {
-    if (WritesWorkbook(options.output)) return std::make_unique<XlsxSink>(options.output, layout, fromCsv);
-    return std::make_unique<CsvSink>(options.output, layout);
+// A workbook output of a forward run keeps the summary for its Summary sheet,
+// with or without --summary.
+std::unique_ptr<RowSink> MakeSink(const BatchOptions& options, Layout& layout, bool fromCsv) {
+    if (!WritesWorkbook(options.output)) return std::make_unique<CsvSink>(options.output, layout);
+    layout.summary = !layout.reverse;
+    return std::make_unique<XlsxSink>(options.output, layout, fromCsv);
 }
 
 int RunSheet(const BatchOptions& options, const std::string& path, workbook::Format format, RunFacts facts) {
     SheetSource source(path, format, workbook::SheetChoice{options.sheet});
     facts.sheet = source.SheetName();
-    const SheetHeader header = [&] {
+    SheetHeader header = [&] {
         try {
             return FindHeader(options, source);
         } catch (const WorkbookError& error) {

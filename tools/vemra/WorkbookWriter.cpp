@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "Cli.h"
@@ -13,10 +14,15 @@ namespace {
 
 constexpr const char* ResultsSheet = "Results";
 constexpr const char* AboutSheet = "About";
+constexpr const char* SummarySheet = "Summary";
 constexpr std::size_t MostCellCharacters = 32767;
 constexpr std::size_t WidestColumn = 60;
 constexpr double AboutCaptionWidth = 28;
 constexpr double AboutValueWidth = 70;
+constexpr double SummaryNameWidth = 44;
+constexpr double SummaryNumberWidth = 10;
+// The Summary sheet's columns after the group's, as the terminal's table has them.
+constexpr const char* SummaryColumns[] = {"measure or status", "n", "median", "Q1", "Q3", "min", "max"};
 
 bool EndsWith(const std::string& name, std::string_view ending) {
     return text::LowerAscii(name).ends_with(ending);
@@ -50,7 +56,7 @@ std::string WriterVersion() {
     return std::string("libxlsxwriter ") + LXW_VERSION;
 }
 
-XlsxOutput::XlsxOutput(const std::string& path) : target_(path), shownName_(path) {
+XlsxOutput::XlsxOutput(const std::string& path, bool withSummary) : target_(path), shownName_(path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     // The writer opens the file by name: this one is the output's partial file.
@@ -59,8 +65,11 @@ XlsxOutput::XlsxOutput(const std::string& path) : target_(path), shownName_(path
     if (!workbook_) throw std::runtime_error("cannot create the output '" + path + "'");
     results_ = workbook_add_worksheet(workbook_, ResultsSheet);
     about_ = workbook_add_worksheet(workbook_, AboutSheet);
+    if (withSummary) summary_ = workbook_add_worksheet(workbook_, SummarySheet);
     bold_ = workbook_add_format(workbook_);
     format_set_bold(bold_);
+    statistic_ = workbook_add_format(workbook_);
+    format_set_num_format(statistic_, std::string(rules::StatisticNumberFormat).c_str());
     worksheet_freeze_panes(results_, 1, 0);
 }
 
@@ -148,6 +157,38 @@ void XlsxOutput::WriteAbout(const std::vector<std::pair<std::string, std::string
         Check(worksheet_write_string(about_, row, 0, CellLimited(caption).c_str(), bold_), "the About sheet");
         if (!value.empty())
             Check(worksheet_write_string(about_, row, 1, CellLimited(value).c_str(), nullptr), "the About sheet");
+        ++row;
+    }
+}
+
+void XlsxOutput::WriteSummary(const std::vector<rules::SummaryRow>& table, const std::string& groupColumn) {
+    if (!summary_) return;
+    const bool grouped = !groupColumn.empty();
+    const lxw_col_t first = grouped ? 1 : 0;
+    if (grouped) worksheet_set_column(summary_, 0, 0, AboutCaptionWidth, nullptr);
+    worksheet_set_column(summary_, first, first, SummaryNameWidth, nullptr);
+    worksheet_set_column(summary_, first + 1, first + std::size(SummaryColumns) - 1, SummaryNumberWidth, nullptr);
+    auto text = [&](lxw_row_t row, lxw_col_t col, const std::string& value, lxw_format* format) {
+        Check(worksheet_write_string(summary_, row, col, CellLimited(value).c_str(), format), "the Summary sheet");
+    };
+    text(0, 0, rules::SummaryHeading(), nullptr);
+    constexpr lxw_row_t HeaderRow = 2;
+    if (grouped) text(HeaderRow, 0, groupColumn, bold_);
+    for (std::size_t k = 0; k < std::size(SummaryColumns); ++k)
+        text(HeaderRow, first + static_cast<lxw_col_t>(k), SummaryColumns[k], bold_);
+    lxw_row_t row = HeaderRow + 1;
+    for (const rules::SummaryRow& line : table) {
+        if (grouped) text(row, 0, rules::GroupShown(line.group), nullptr);
+        text(row, first, line.what, nullptr);
+        Check(worksheet_write_number(summary_, row, first + 1, static_cast<double>(line.n), nullptr),
+              "the Summary sheet");
+        lxw_col_t col = first + 2;
+        for (const double value : {line.median, line.q1, line.q3, line.min, line.max}) {
+            if (line.measure && !std::isnan(value))
+                Check(worksheet_write_number(summary_, row, col, rules::StatisticShown(value), statistic_),
+                      "the Summary sheet");
+            ++col;
+        }
         ++row;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "BatchOutput.h"
 #include "WorkbookReader.h"
+#include "engine/rules/Summary.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -25,7 +26,8 @@ std::string WriterVersion();
 
 class XlsxOutput {
 public:
-    explicit XlsxOutput(const std::string& path);
+    // `withSummary` adds the Summary sheet after the About sheet.
+    XlsxOutput(const std::string& path, bool withSummary);
     ~XlsxOutput();
     XlsxOutput(const XlsxOutput&) = delete;
     XlsxOutput& operator=(const XlsxOutput&) = delete;
@@ -37,6 +39,9 @@ public:
     void EndRow();
     // The About sheet: a caption and its value on each line.
     void WriteAbout(const std::vector<std::pair<std::string, std::string>>& lines);
+    // The Summary sheet: the table's heading, then a line per measure or
+    // status, the group's value first when `groupColumn` names one.
+    void WriteSummary(const std::vector<rules::SummaryRow>& table, const std::string& groupColumn);
     // Closes the workbook and puts it in place. Throws std::runtime_error.
     void Commit();
 
@@ -51,7 +56,9 @@ private:
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* results_ = nullptr;
     lxw_worksheet* about_ = nullptr;
+    lxw_worksheet* summary_ = nullptr;
     lxw_format* bold_ = nullptr;
+    lxw_format* statistic_ = nullptr;
     std::vector<std::pair<std::string, lxw_format*>> dateFormats_;
     std::vector<lxw_format*> decimalFormats_;
     std::vector<std::size_t> widths_;

@@ -1,11 +1,16 @@
 ; Setup program of the VEMRA2 Calculator for Windows: the calculator, its
 ; VEMRACore component library registered for COM clients, a Start-menu entry,
-; an installed-programs entry and an uninstaller that removes all of it.
+; an installed-programs entry and an uninstaller that removes all of it. The
+; worksheet functions come along in the program folder: the LibreOffice
+; extension vemra.oxt, with a Start-menu entry that opens it (LibreOffice's
+; extension manager asks the user), and the Excel add-ins, which the user adds
+; in Excel. The setup changes no setting of either program.
 ; ARCH x86_64 makes the setup for 64-bit Windows, which also installs the
 ; 32-bit library for 32-bit clients such as 32-bit spreadsheets; ARCH i686
 ; makes the one for 32-bit Windows.
 ; makensis defines: ARCH, VERSION, PUBLISHER, CALCULATOR, DLL, DLL32 (x86_64
-; only), REGISTRY (the generated include of registry entries), LICENCE (the
+; only), OXT (the LibreOffice extension), XLL32 and XLL64 (x86_64 only; the
+; 32-bit and 64-bit Excel add-ins), REGISTRY (the generated include of registry entries), LICENCE (the
 ; licence text that goes with the programs), ICON (the calculator's icon, for
 ; the setup and the uninstaller too), OUTFILE, SETUP64 (the name of the 64-bit
 ; setup, which the 32-bit one points to); SIGN, where given, is a command that
@@ -43,6 +48,10 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRA"
 !define UNINSTALLER "Uninstall VEMRA2 Calculator.exe"
 !define LICENCE_FILE "LICENSE.txt"
+!define EXTENSION "vemra.oxt"
+!define EXTENSION_SHORTCUT "Add VEMRA functions to LibreOffice.lnk"
+!define ADDIN32 "VEMRA-x86.xll"
+!define ADDIN64 "VEMRA-x64.xll"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -156,6 +165,11 @@ Section "${PRODUCT}"
     File "/oname=${PROGRAM}" "${CALCULATOR}"
     File "/oname=${LIBRARY}" "${DLL}"
     File "/oname=${LICENCE_FILE}" "${LICENCE}"
+    File "/oname=${EXTENSION}" "${OXT}"
+    File "/oname=${ADDIN32}" "${XLL32}"
+!if "${ARCH}" == "x86_64"
+    File "/oname=${ADDIN64}" "${XLL64}"
+!endif
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     ClearErrors
     RegDLL "$INSTDIR\${LIBRARY}"
@@ -178,6 +192,8 @@ Section "${PRODUCT}"
     ; For every user of the machine.
     SetShellVarContext all
     CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
+    ; Opening the extension hands it to LibreOffice, which offers to add it.
+    CreateShortcut "$SMPROGRAMS\${EXTENSION_SHORTCUT}" "$INSTDIR\${EXTENSION}"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -239,11 +255,15 @@ Section "Uninstall"
     Delete "$INSTDIR\${PROGRAM}"
     Delete "$INSTDIR\${LIBRARY}"
     Delete "$INSTDIR\${LICENCE_FILE}"
+    Delete "$INSTDIR\${EXTENSION}"
+    Delete "$INSTDIR\${ADDIN32}"
+    Delete "$INSTDIR\${ADDIN64}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     ${If} $Owner == 1
         SetShellVarContext all
         Delete "$SMPROGRAMS\${SHORTCUT}"
+        Delete "$SMPROGRAMS\${EXTENSION_SHORTCUT}"
         DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ${EndIf}
 SectionEnd

@@ -8,7 +8,9 @@
 # setup (the project's version) and of the library (its type library's), and
 # the manifests: the calculator's asks for common controls 6 and per-monitor
 # DPI awareness, the setup's for administrator rights; the setups and the
-# uninstallers carry the calculator's icon; nothing is signed.
+# uninstallers carry the calculator's icon; nothing is signed. Both setups
+# carry the build's vemra.oxt, the 64-bit one both worksheet add-ins, the
+# 32-bit one the x86 add-in only.
 # Exit status 77, with the reason, where MinGW, NSIS, 7-Zip or osslsigncode is missing.
 set -uo pipefail
 
@@ -42,6 +44,8 @@ echo "$made"
 [ "$status" = 0 ] || exit "$status"
 declare -A setup=([x86_64]=$(tail -n2 <<<"$made" | head -n1) [i686]=$(tail -n1 <<<"$made"))
 declare -A machine=([x86_64]=amd64 [i686]=i386)
+# The worksheet add-ins each setup carries, by their machines.
+declare -A addins=([x86_64]="VEMRA-x64.xll:amd64:x86_64 VEMRA-x86.xll:i386:i686" [i686]="VEMRA-x86.xll:i386:i686")
 
 # The library's own version: that of its type library.
 description=$here/../../server/interface/VEMRACoreDescription.h
@@ -74,6 +78,16 @@ for arch in i686 x86_64; do
     same "$files/VEMRA2Calculator.exe" "${calculator[$arch]}"
     same "$files/VEMRACore.dll" "$work/$arch/VEMRACore.dll"
     same "$files/LICENSE.txt" "$work/LICENSE.txt"
+    same "$files/vemra.oxt" "$VEMRA_OXT"
+    for addin in ${addins[$arch]}; do
+        IFS=: read -r name addin_machine addin_arch <<<"$addin"
+        same "$files/$name" "$work/xll-$addin_arch/$name"
+        check "$files/$name" --machine "$addin_machine"
+        unsigned "$files/$name"
+    done
+    held=$(cd "$files" && ls -- *.xll 2>/dev/null | paste -sd' ')
+    wanted=$(for addin in ${addins[$arch]}; do echo "${addin%%:*}"; done | sort | paste -sd' ')
+    [ "$held" = "$wanted" ] || { echo "FAILED: the $arch setup holds the add-ins '$held', not '$wanted'"; failed=1; }
     check "$files/VEMRA2Calculator.exe" --machine "${machine[$arch]}" --version "$version.0" \
         --manifest Microsoft.Windows.Common-Controls --manifest 'version="6.0.0.0"' --manifest PerMonitorV2
     check "$files/VEMRACore.dll" --machine "${machine[$arch]}" --version "$library_version"
@@ -91,4 +105,4 @@ for notice in "BSD 3-Clause License" "Minpack Copyright Notice"; do
     grep -qF "$notice" "$work/LICENSE.txt" || { echo "FAILED: LICENSE.txt lacks '$notice'"; failed=1; }
 done
 [ "$failed" = 0 ] || fail "see the lines above"
-echo "PASSED: both setup programs and the programs they install: machine types, system imports, versions, manifests and icons, unsigned"
+echo "PASSED: both setup programs and the programs they install: machine types, system imports, versions, manifests and icons, unsigned; vemra.oxt and the worksheet add-ins of each"

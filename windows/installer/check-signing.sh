@@ -71,12 +71,17 @@ for setup in "$setup64" "$setup32"; do
     verify "$setup"
     files=$tmp/unpacked/$(basename "$setup" .exe)
     7zz x -y -o"$files" "$setup" >/dev/null || fail "7zz cannot unpack $setup"
-    packed=$(find "$files" -type f \( -name '*.exe' -o -name '*.dll' \) ! -path '*/$PLUGINSDIR/*' | sort)
-    # The calculator, the library, the uninstaller; the 64-bit setup's 32-bit library.
-    expected=3
-    [ "$setup" = "$setup64" ] && expected=4
+    packed=$(find "$files" -type f \( -name '*.exe' -o -name '*.dll' -o -name '*.xll' \) ! -path '*/$PLUGINSDIR/*' |
+             sort)
+    # The calculator, the library, the uninstaller, the x86 worksheet add-in; the
+    # 64-bit setup's 32-bit library and x64 add-in.
+    expected=4
+    [ "$setup" = "$setup64" ] && expected=6
     [ "$(wc -l <<<"$packed")" = "$expected" ] || { echo "$packed"; fail "$(basename "$setup") does not pack $expected programs"; }
     while read -r file; do verify "$file"; done <<<"$packed"
+    # The extension's Windows libraries, signed in the copy the setup carries.
+    python3 "$here/oxt-libraries.py" take "$files/vemra.oxt" "$files/oxt" || fail "cannot unpack $files/vemra.oxt"
+    for dll in "$files"/oxt/windows-x64/vemra.dll "$files"/oxt/windows-x86/vemra.dll; do verify "$dll"; done
 done
 [ "$failed" = 0 ] || fail "see the lines above"
 

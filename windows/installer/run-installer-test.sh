@@ -7,7 +7,9 @@
 # the calculator, the libraries, the Start-menu entry and the
 # installed-programs entry; the VBScript client through the installed 64-bit
 # library; the 32-bit library and its entries in the 32-bit registry view
-# (present, not called). Then a second install into another folder, after
+# (present, not called); vemra.oxt and both worksheet add-ins in the program
+# folder, the Start-menu entry that opens the extension, and no setting of
+# LibreOffice or Excel touched. Then a second install into another folder, after
 # which the first copy's uninstaller leaves the live copy working, and a setup
 # run again installs where that copy is; its silent uninstall leaves no file
 # and no key of ours.
@@ -70,6 +72,8 @@ unix64="$prefix/drive_c/Program Files/VEMRA"
 unix32="$prefix/drive_c/Program Files (x86)/VEMRA"
 uninstaller="Uninstall VEMRA2 Calculator.exe"
 shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VEMRA2 Calculator.lnk"
+extension_shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Add VEMRA functions to LibreOffice.lnk"
+spreadsheet_files=(vemra.oxt VEMRA-x64.xll VEMRA-x86.xll)
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VEMRA'
 class_keys=('HKCR\VEMRACore.VEMRA.2' 'HKCR\VEMRACore.VEMRA' 'HKCR\CLSID\{F36DB2A5-2047-4B20-8BC9-B27E3CAA7071}')
 typelib_key='HKCR\TypeLib\{0D071355-A55A-422E-B1E8-3C5069F12E41}'
@@ -96,7 +100,19 @@ done
 cmp -s "$unix64/VEMRA2Calculator.exe" "$calculator64" || fail "the installed calculator is not $calculator64"
 cmp -s "$unix64/VEMRACore.dll" "$work/x86_64/VEMRACore.dll" || fail "the 64-bit folder does not hold the x86_64 library"
 cmp -s "$unix32/VEMRACore.dll" "$work/i686/VEMRACore.dll" || fail "the 32-bit folder does not hold the i686 library"
-echo "Silent install: the calculator, both libraries, the licence and the uninstaller in place"
+cmp -s "$unix64/vemra.oxt" "$VEMRA_OXT" || fail "the installed vemra.oxt is not $VEMRA_OXT"
+cmp -s "$unix64/VEMRA-x64.xll" "$work/xll-x86_64/VEMRA-x64.xll" || fail "the installed VEMRA-x64.xll is not the build's"
+cmp -s "$unix64/VEMRA-x86.xll" "$work/xll-i686/VEMRA-x86.xll" || fail "the installed VEMRA-x86.xll is not the build's"
+echo "Silent install: the calculator, both libraries, the licence, the uninstaller, vemra.oxt and both add-ins in place"
+# The setup leaves the spreadsheets' settings alone: no registry entry names
+# the extension or an add-in.
+for hive in system.reg user.reg userdef.reg; do
+    if grep -qiE 'vemra\.oxt|\.xll' "$prefix/$hive"; then
+        grep -iE 'vemra\.oxt|\.xll' "$prefix/$hive"
+        fail "$hive names the extension or an add-in"
+    fi
+done
+echo "No registry entry names vemra.oxt or an add-in: LibreOffice and Excel are left as they were"
 for path in "$old_unix64" "$old_unix32"; do
     [ ! -e "$path" ] || fail "the component-only setup's ${path#"$prefix/"} is still there"
 done
@@ -113,6 +129,10 @@ check_live_copy() { # FOLDER
     grep -qaF "$folder\VEMRA2Calculator.exe" "$shortcut" ||
         fail "the Start-menu entry does not start $folder\VEMRA2Calculator.exe"
     echo "Start-menu entry: VEMRA2 Calculator starts $folder\VEMRA2Calculator.exe"
+    [ -f "$extension_shortcut" ] || fail "no Start-menu entry ${extension_shortcut#"$prefix/"}"
+    grep -qaF "$folder\vemra.oxt" "$extension_shortcut" ||
+        fail "the Start-menu entry 'Add VEMRA functions to LibreOffice' does not open $folder\vemra.oxt"
+    echo "Start-menu entry: Add VEMRA functions to LibreOffice opens $folder\vemra.oxt"
 
     entry=$(run_wine reg query "$uninstall_key") || fail "no installed-programs entry $uninstall_key"
     for expected in "DisplayName    REG_SZ    VEMRA2 Calculator $version" "DisplayVersion    REG_SZ    $version" \
@@ -158,7 +178,7 @@ check_live_copy "$other"
 run_wine "$folder64\\$uninstaller" /S || fail "the first copy's silent uninstall failed (exit $?)"
 settle
 [ ! -e "$unix64" ] || fail "${unix64#"$prefix/"} is still there: $(ls -A "$unix64")"
-for file in VEMRA2Calculator.exe VEMRACore.dll LICENSE.txt "$uninstaller"; do
+for file in VEMRA2Calculator.exe VEMRACore.dll LICENSE.txt "$uninstaller" "${spreadsheet_files[@]}"; do
     [ -f "$unix_other/$file" ] || fail "the first copy's uninstaller removed $other\\$file"
 done
 check_live_copy "$other"
@@ -173,7 +193,7 @@ echo "A setup run again installs into $other, where the copy installed last is"
 # The live copy's uninstaller, silently; it runs from a copy of itself, so wait for it.
 run_wine "$other\\$uninstaller" /S || fail "the silent uninstall failed (exit $?)"
 settle
-for path in "$unix_other" "$unix64" "$unix32" "$shortcut"; do
+for path in "$unix_other" "$unix64" "$unix32" "$shortcut" "$extension_shortcut"; do
     [ ! -e "$path" ] || fail "${path#"$prefix/"} is still there: $(ls -A "$path")"
 done
 for view in 64 32; do

@@ -47,6 +47,8 @@ const TagCase TagCases[] = {
     {"Empty", {}, Language::English},
     {"EmptyTagSkipped", {"", "de"}, Language::German},
     {"PrefixIsNoLanguage", {"deu", "dex-AT"}, Language::English},
+    {"PseudoLanguage", {"qps-ploc"}, Language::Pseudo},
+    {"PseudoLanguagePosix", {"qps_PLOC.UTF-8"}, Language::Pseudo},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tags, ChooseLanguageTest, testing::ValuesIn(TagCases), vemra::test::CaseName());

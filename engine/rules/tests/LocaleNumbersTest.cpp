@@ -86,11 +86,10 @@ TEST(LocaleFormatTest, WhatEachLanguageWritesItReadsBack) {
             }
 }
 
-TEST(LocaleFormatTest, IsolatesTextOnlyInRightToLeftLanguages) {
-    EXPECT_EQ(LeftToRightIsolate("3\u201325 mmol/l"), "\u20663\u201325 mmol/l\u2069");
-    EXPECT_EQ(IsolatedIn("3\u201325 mmol/l", NumbersOf("ar")), "\u20663\u201325 mmol/l\u2069");
-    for (const char* tag : {"en", "de", "fr", "es", "zh_CN"})
-        EXPECT_EQ(IsolatedIn("3\u201325 mmol/l", NumbersOf(tag)), "3\u201325 mmol/l") << tag;
+TEST(LocaleFormatTest, EachLanguageHasItsNumbers) {
+    for (const vemra::rules::Language language : vemra::rules::Languages())
+        EXPECT_EQ(NumbersOf(language).tag, vemra::rules::LanguageTag(language));
+    EXPECT_EQ(NumbersOf(vemra::rules::Language::Pseudo).tag, "en");
 }
 
 struct ReadCase {

@@ -1,5 +1,6 @@
 #include "engine/rules/Translate.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,21 @@ TEST(TranslateTest, EveryCatalogueReads) {
         if (language == Language::English) continue;
         EXPECT_GT(vemra::rules::CatalogueSize(language), 1u) << vemra::rules::LanguageTag(language);
     }
+}
+
+// The pseudo-language: every text rewritten and 40 % longer, with its
+// placeholders and the model's names as they are.
+TEST(TranslateTest, PseudoLanguageRewritesEveryText) {
+    using vemra::rules::Translate;
+    EXPECT_EQ(Translate(Language::Pseudo, "%B :"), "%B :\u00b7\u00b7");
+    const std::string_view calculate = Translate(Language::Pseudo, "&Calculate");
+    EXPECT_TRUE(calculate.starts_with("&\u0187")) << calculate;  // a C with a hook
+    const std::string message = vemra::rules::FormatText(
+        Translate(Language::Pseudo, "Please report the values to {recipient}"), {{"recipient", "support"}});
+    EXPECT_NE(message.find("support"), std::string::npos) << message;
+    EXPECT_EQ(message.find_first_of("abcdefghijklmnopqrstuvwxyz", 0), message.find("support")) << message;
+    const auto offered = vemra::rules::Languages();
+    EXPECT_EQ(std::ranges::find(offered, Language::Pseudo), offered.end());
 }
 
 TEST(TranslateTest, ContextWithoutEntryFallsBack) {

@@ -16,33 +16,20 @@
 // same run (default: this build's); the runs alternate between the builds.
 // --jobs N (default 2) takes the first N of the processors this process may
 // run on; --runs R (default 1) prints the median of R runs of each.
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BenchCommon.h"
+
 namespace {
 
-// An accepted range, and where a clinic's fasting values gather: the median
-// and the spread of a log-normal distribution (as the Python benchmarks' lab values).
-struct Range {
-    double lower, upper;
-    double typical, spread;
-};
-constexpr Range Glucose{3, 25, 5.5, 0.18};
-constexpr Range Hormones[] = {{20, 400, 60, 0.5}, {20, 300, 45, 0.5}, {0.2, 3.5, 0.8, 0.5}};
+using namespace vemra::bench;
+
 constexpr const char* HormoneOptions[] = {"insulin", "specific-insulin", "c-peptide"};
 
 // How a cohort writes its values: printf formats of glucose and the three hormones.
@@ -62,22 +49,6 @@ constexpr Cohort Cohorts[] = {
     {"distinct", "full precision, all distinct", {"%.6f", "%.6f", "%.6f", "%.6f"}, false},
 };
 
-double DrawValue(std::mt19937_64& rng, const Range& range, bool clustered) {
-    if (!clustered) return std::uniform_real_distribution<double>(range.lower, range.upper)(rng);
-    return std::lognormal_distribution<double>(std::log(range.typical), range.spread)(rng);
-}
-
-// A value drawn for the cohort and printed as the cohort prints it; one that
-// rounds outside the range is drawn again.
-std::string Draw(std::mt19937_64& rng, const Range& range, const char* format, bool clustered) {
-    for (;;) {
-        char text[32];
-        std::snprintf(text, sizeof text, format, DrawValue(rng, range, clustered));
-        const double value = std::strtod(text, nullptr);
-        if (value >= range.lower && value <= range.upper) return text;
-    }
-}
-
 void Generate(const std::string& path, long rows, const Cohort& cohort) {
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
@@ -96,57 +67,10 @@ void Generate(const std::string& path, long rows, const Cohort& cohort) {
     std::fclose(file);
 }
 
-struct RunFigures {
-    double seconds;     // wall clock
-    double cpuSeconds;  // user and system time of the tool
-    long peakKilobytes;
-};
-
-// The first `count` of the processors this process may run on.
-cpu_set_t FirstUsableCpus(int count) {
-    cpu_set_t usable;
-    cpu_set_t chosen;
-    CPU_ZERO(&chosen);
-    if (sched_getaffinity(0, sizeof usable, &usable) != 0) {
-        for (int c = 0; c < count; ++c) CPU_SET(c, &chosen);
-        return chosen;
-    }
-    for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&chosen) < count; ++c)
-        if (CPU_ISSET(c, &usable)) CPU_SET(c, &chosen);
-    return chosen;
-}
-
 // Runs vemra batch pinned to the first `cores` usable CPUs (so with as many
 // jobs), output to /dev/null.
 RunFigures RunBatch(const std::string& vemra, const std::string& input, const char* hormone, int cores) {
-    const cpu_set_t set = FirstUsableCpus(cores);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        sched_setaffinity(0, sizeof set, &set);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
-        execl(vemra.c_str(), vemra.c_str(), "batch", input.c_str(), "-o", "/dev/null", "--hormone", hormone,
-              "--no-progress", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "vemra batch failed (status %d)\n", status);
-        std::exit(1);
-    }
-    const double cpu =
-        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-    return {seconds, cpu, usage.ru_maxrss};
-}
-
-// The run of median wall-clock time.
-RunFigures Median(std::vector<RunFigures> runs) {
-    std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) { return a.seconds < b.seconds; });
-    return runs[runs.size() / 2];
+    return RunMeasured({vemra, "batch", input, "-o", "/dev/null", "--hormone", hormone, "--no-progress"}, cores);
 }
 
 int Usage(const char* program) {

@@ -1,6 +1,6 @@
 // Writes the test's .xlsx workbook with the writer library as other
 // programs use it (strings shared, not streamed): a notes sheet first, then
-// the lab's sheet with a merged title, a blank row, the header in row 3, a
+// the lab's sheet with a merged title, a blank row, the header in bold in row 3, a
 // date column in a format of its own and a formula with its result.
 #include <xlsxwriter.h>
 
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     format_set_bold(title);
     worksheet_merge_range(lab, 0, 0, 0, 3, "Fasting samples, visit 1", title);
     const char* header[] = {"ID", "Visit", "FPG", "Fasting insulin"};
-    for (int k = 0; k < 4; ++k) worksheet_write_string(lab, 2, k, header[k], nullptr);
+    // A header in bold: its cells carry a format as well as their shared strings.
+    for (int k = 0; k < 4; ++k) worksheet_write_string(lab, 2, k, header[k], title);
     struct Sample {
         const char* id;
         int day;

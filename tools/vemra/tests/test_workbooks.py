@@ -108,6 +108,20 @@ def test_calc_workbook_gives_the_csv_runs_results(lab, fmt):
             assert got[patient] == lab["csv_results"][patient], patient
 
 
+@pytest.mark.parametrize("fmt", ["xlsx", "ods"])
+def test_rows_of_formulas_alone_come_in_their_place(lab, tmp_path, fmt):
+    """The import filters hand formula results over after the sheet: a row
+    that has nothing else is put back where it belongs."""
+    source = tmp_path / "formulas.csv"
+    source.write_text("ID,Glucose,Insulin\nA,5,60\n,=4+1,=50+10\nC,5.2,70\n,=5.2,=70\n", encoding="utf-8")
+    book = calc_convert(source, fmt, tmp_path, lab["profile"], "CSV:44,34,76,1,,0,false,true,true")
+    result = run([str(book)])
+    assert result.returncode == 0, result.stderr
+    rows = read_csv_output(result.stdout)
+    assert [row[1:] for row in rows[1:]] == [["5", "60", "102.8", "89.2", "1.1", "ok"]] * 2 + [
+        ["5.2", "70", "105.6", "75.9", "1.3", "ok"]] * 2
+
+
 def test_summary_of_a_workbook_is_the_csv_runs(lab, tmp_path):
     plain = tmp_path / "plain.csv"
     plain.write_text(PLAIN_CSV, encoding="utf-8")
@@ -178,6 +192,69 @@ def test_xlsx_output_holds_numbers_dates_and_the_record(lab, fmt, tmp_path):
     # Calc reads the same numbers.
     calc_rows = read_back_with_calc(out, lab, tmp_path)
     assert results_by_patient(calc_rows) == expected
+
+
+def summary_of_text(stderr):
+    """The --summary table printed on standard error as rows of the Summary
+    sheet: (group, measure or status, n, median, Q1, Q3, min, max), numbers
+    as floats, a statistic shown as "-" None; decimal commas read."""
+    lines = stderr.decode().splitlines()
+    lines = lines[lines.index(next(line for line in lines if line.startswith("summary of the rows"))) + 1:]
+    number = lambda text: None if text == "-" else float(text.replace(",", "."))
+    group, rows = None, []
+    for line in lines:
+        if " = " in line and not line.startswith(" "):
+            group = line.split(" = ", 1)[1]
+        elif line.split()[:1] == ["n"]:
+            continue
+        elif line.startswith(" "):
+            n, status = line.strip().split("  ", 1)
+            rows.append((group, status, int(n), None, None, None, None, None))
+        else:
+            what, n, median, quartiles, low, high = line.split()
+            q1, q3 = (None, None) if quartiles == "-" else quartiles.rsplit("-", 1)
+            rows.append((group, what, int(n), number(median), q1 and number(q1), q3 and number(q3),
+                         number(low), number(high)))
+    return rows
+
+
+SUMMARY_COHORT = (
+    "Patient;Sex;Glucose;Insulin\n"
+    "A;F;5,0;60\nB;M;7,5;95\nC;F;5,4;161\nD;;6,1;<20\nE;M;8,2;HI\nF;F;4,3;63\nG;M;30;60\nH;F;;60\n"
+)
+
+
+@pytest.mark.parametrize("group", [None, "Sex"], ids=["whole cohort", "grouped"])
+def test_summary_sheet_holds_the_summary_table(tmp_path, group):
+    source = tmp_path / "cohort.csv"
+    source.write_text(SUMMARY_COHORT, encoding="utf-8")
+    out = tmp_path / "results.xlsx"
+    grouping = ["--group", group] if group else []
+    # The sheet is written with or without --summary; the text comes with it.
+    written = run([str(source), "-o", str(out), *grouping])
+    assert written.returncode == 0, written.stderr
+    printed = run([str(source), "--summary", *grouping])
+    assert printed.returncode == 0, printed.stderr
+    expected = summary_of_text(printed.stderr)
+    book = openpyxl.load_workbook(out)
+    assert book.sheetnames == ["Results", "About", "Summary"]
+    sheet = list(book["Summary"].iter_rows(values_only=True))
+    assert sheet[0][0].startswith("summary of the rows with status ok; quartiles by linear interpolation")
+    header = ("measure or status", "n", "median", "Q1", "Q3", "min", "max")
+    assert sheet[2] == ((group,) + header if group else header)
+    got = [row if group else (None,) + row for row in sheet[3:]]
+    assert got == expected
+    assert {row[1] for row in got} >= {"%B", "insulin below the measuring range (<20)", "glucose missing"}
+    if group:
+        assert [row[0] for row in got if row[1] == "%B"] == ["F", "M", "(blank)"]
+    # The statistics show as many decimals as in the text.
+    assert book["Summary"].cell(row=4, column=len(sheet[2]) - 4).number_format == "0.0##"
+
+
+def test_reverse_workbook_has_no_summary_sheet(tmp_path):
+    (tmp_path / "r.csv").write_text("%B,%S\n100,100\n", encoding="utf-8")
+    assert run(["r.csv", "--reverse", "-o", "r.xlsx"], cwd=tmp_path).returncode == 0
+    assert openpyxl.load_workbook(tmp_path / "r.xlsx").sheetnames == ["Results", "About"]
 
 
 def test_csv_into_xlsx_keeps_identifiers_as_text(tmp_path):
