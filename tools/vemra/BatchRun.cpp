@@ -48,10 +48,15 @@ struct InputFile {
     }
 };
 
-void OpenInput(const std::string& path, InputFile& input) {
+void OpenInput(const std::string& path, InputFile& input, rules::Language language) {
     if (!path.empty() && path != "-") {
         input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (input.fd < 0) throw cli::UsageError("cannot open '" + path + "': " + std::strerror(errno));
+        if (input.fd < 0)
+            throw cli::UsageError(rules::FormatText(
+                // xgettext:python-brace-format
+                // TRANSLATORS: {reason} is the system's own words, which stay as they are.
+                rules::Translate(language, rules::N_("cannot open '{path}': {reason}")),
+                {{"path", path}, {"reason", std::strerror(errno)}}));
     }
     struct stat info {};
     if (::fstat(input.fd, &info) == 0 && S_ISREG(info.st_mode)) input.size = static_cast<std::uint64_t>(info.st_size);
@@ -234,7 +239,7 @@ void ProcessRows(const BatchOptions& options, const Layout& layout, csv::Reader&
 int RunBatchCommand(const BatchOptions& options) {
     const auto start = Clock::now();
     InputFile input;
-    OpenInput(options.input, input);
+    OpenInput(options.input, input, options.language);
     CheckDistinctFiles(options);
     if (const std::optional<int> status = RunWorkbookBatch(options, input.fd)) return *status;
     csv::Reader reader(input.fd, options.delimiter);
