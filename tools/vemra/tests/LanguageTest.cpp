@@ -1,6 +1,7 @@
 // The vemra tool in the user's language: --lang, else the environment's
 // (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), English where no catalogue fits.
 // Each run gets an environment of its own, never the test's.
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ using vemra::test::Streams;
 const std::string Vemra = VEMRA_BINARY;
 
 // The tool with only the given variables in its environment.
-ProgramRun RunIn(const std::string& environment, const std::string& args) {
-    return RunProgram("env -i " + environment + " " + Vemra + " " + args, Streams::ErrorsApart);
+ProgramRun RunIn(const std::string& environment, const std::string& args, const std::string& input = "") {
+    return RunProgram("env -i " + environment + " " + Vemra + " " + args, Streams::ErrorsApart, input);
 }
 
 std::string FirstLine(const std::string& text) {
@@ -141,5 +142,53 @@ TEST(LanguageJson, UnknownLanguageIsRefusedInTheEnvironmentsLanguage) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors, "vemra: unbekannte Sprache 'tlh'; verwenden Sie en, de, fr, es, zh_CN oder ar\n");
 }
+
+// Every message comes from the catalogue: in the pseudo-language, whose
+// texts are the template's in accented letters padded with "·", none is left
+// with plain English words (quoted inputs, option names and usage lines aside).
+struct PseudoCase {
+    const char* name;
+    const char* args;
+    const char* input;
+};
+
+class PseudoLanguage : public testing::TestWithParam<PseudoCase> {};
+
+TEST_P(PseudoLanguage, NoMessageIsLeftInEnglish) {
+    const PseudoCase& c = GetParam();
+    const ProgramRun run = RunIn("", std::string("--lang qps-ploc ") + c.args, c.input);
+    ASSERT_NE(run.errors.find("\u00b7"), std::string::npos) << run.errors;
+    const std::string unquoted = std::regex_replace(run.errors, std::regex("'[^']*'"), "''");
+    const std::regex english("\\b(the|is|not|of|and|or|no|must|unknown|missing|cannot|needs|takes|than|with|rows)\\b");
+    EXPECT_FALSE(std::regex_search(unquoted, english)) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, PseudoLanguage,
+    testing::Values(
+        PseudoCase{"missing_arguments", "forward 5", ""}, PseudoCase{"too_many_arguments", "forward 5 60 7", ""},
+        PseudoCase{"operand_not_a_number", "forward x 60", ""},
+        PseudoCase{"unknown_option", "forward 5 60 --bogus", ""},
+        PseudoCase{"option_without_value", "forward 5 60 --hormone", ""},
+        PseudoCase{"unknown_hormone", "forward 5 60 --hormone x", ""}, PseudoCase{"range_refusal", "forward 2 60", ""},
+        PseudoCase{"unknown_command", "bogus", ""}, PseudoCase{"no_command", "", ""},
+        PseudoCase{"batch_jobs", "batch --jobs 0", ""}, PseudoCase{"batch_decimal", "batch --decimal x", ""},
+        PseudoCase{"batch_delimiter", "batch --delimiter x", ""}, PseudoCase{"batch_plot", "batch --plot x.txt", ""},
+        PseudoCase{"batch_factor", "batch --insulin-conv 99", ""},
+        PseudoCase{"batch_unit", "batch --glucose-unit x", ""}, PseudoCase{"batch_two_inputs", "batch x y", ""},
+        PseudoCase{"batch_summary_of_reverse", "batch --reverse --summary", ""},
+        PseudoCase{"batch_units_of_reverse", "batch --reverse --glucose-unit mmol/l", ""},
+        PseudoCase{"batch_comma_twice", "batch --delimiter , --decimal ,", ""},
+        PseudoCase{"batch_unknown_option", "batch --bogus", ""},
+        PseudoCase{"batch_option_without_value", "batch --hormone-column", ""},
+        PseudoCase{"batch_unit_of_another_hormone", "batch --hormone c-peptide --hormone-unit uU/ml", ""},
+        PseudoCase{"header_without_column", "batch", "x;y\n"},
+        PseudoCase{"header_column_twice", "batch", "glucose,glucose,insulin\n"},
+        PseudoCase{"header_unit_contradicted", "batch --glucose-unit mmol/l", "Glucose (mg/dl),Insulin\n5,60\n"},
+        PseudoCase{"header_unit_of_no_quantity", "batch", "Glucose (mmol/mol),Insulin\n5,60\n"},
+        PseudoCase{"one_column_for_both", "batch --glucose-column g --hormone-column g", "g,i\n5,60\n"},
+        PseudoCase{"separator_twice", "batch --decimal comma", "glucose,insulin\n5,60\n"},
+        PseudoCase{"notes_and_summary", "batch --no-progress", "glucose,insulin\n5,60\nx,60\n"}),
+    vemra::test::CaseName());
 
 }  // namespace
