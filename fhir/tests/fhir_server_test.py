@@ -467,6 +467,22 @@ class ServiceTest(unittest.TestCase):
                     self.assertEqual(issue["diagnostics"], diagnostics)
                 if expression:
                     self.assertEqual(issue["expression"], [f"Parameters.parameter.where(name = '{expression}')"])
+        # In the pseudo-language every diagnostic of the service comes from the
+        # catalogue, and nothing else in the answer changes.
+        server_refusals = {"body_too_large", "headers_too_large"}
+        for name, method, path, body, headers, status, _, _, _ in cases:
+            if name in server_refusals:
+                continue
+            with self.subTest(name, language="qps-ploc"):
+                plain = outcome_issue(call(self.server, method, path, body, headers)[2])
+                got, response, answer, raw = call(self.server, method, path, body,
+                                                  dict(headers or {}, **{"Accept-Language": "qps-ploc"}))
+                self.assertEqual(got, status, raw)
+                self.assertEqual(response.getheader("Content-Language"), "qps-ploc")
+                issue = outcome_issue(answer)
+                self.assertIn("\u00b7", issue["diagnostics"])
+                self.assertEqual({k: v for k, v in issue.items() if k != "diagnostics"},
+                                 {k: v for k, v in plain.items() if k != "diagnostics"})
 
     def test_chunked_body_over_the_limit_gets_413(self):
         chunk = b" " * 4096
