@@ -76,7 +76,7 @@ constexpr Command Commands[] = {
     {"serve", vemra::fhir::ServeUsage, "the model as FHIR R4 operations over HTTP (default 127.0.0.1:8080)",
      [](const CommandLine& line) {
          try {
-             return vemra::fhir::RunServe(line.args);
+             return vemra::fhir::RunServe(line.args, line.language);
          } catch (const vemra::fhir::UsageError& error) {
              throw UsageError(error.what());
          }
