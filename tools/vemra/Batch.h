@@ -68,6 +68,9 @@ BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args,
                                rules::Language language = rules::Language::English,
                                std::optional<rules::Language> given = std::nullopt);
 
+// The input as messages name it: its path, or "standard input" in the language.
+std::string InputName(const BatchOptions& options);
+
 // The factor of a hormone's second unit as the options set it.
 double FactorFor(const BatchOptions& options, Quantity quantity);
 

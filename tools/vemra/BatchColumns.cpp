@@ -210,6 +210,10 @@ Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& n
     return layout;
 }
 
+std::string EmptyInput(Language language) {
+    return std::string(rules::Translate(language, N_("the input is empty; a header line is needed")));
+}
+
 const std::vector<std::string>& ResultColumnNames(bool reverse) {
     static const std::vector<std::string> ForwardColumns = {"%B", "%S", "IR", "status"};
     static const std::vector<std::string> ReverseColumns = {

@@ -45,6 +45,9 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const csv::R
 // those of CSV output.
 Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& names, std::uint64_t line);
 
+// What an input without a header line is told, in the language.
+std::string EmptyInput(rules::Language language);
+
 // The names of the columns that the run appends.
 const std::vector<std::string>& ResultColumnNames(bool reverse);
 

@@ -207,6 +207,11 @@ BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args, Langua
     return options;
 }
 
+std::string InputName(const BatchOptions& options) {
+    if (!options.input.empty() && options.input != "-") return options.input;
+    return std::string(rules::Translate(options.language, N_("standard input")));
+}
+
 double FactorFor(const BatchOptions& options, Quantity quantity) {
     switch (quantity) {
         case Quantity::Insulin:

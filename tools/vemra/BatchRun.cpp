@@ -105,30 +105,38 @@ FileIdentity IdentityOf(const std::string& path, int fd) {
     return error ? FileIdentity{} : FileIdentity{false, 0, 0, place.string()};
 }
 
-std::string Shown(const std::string& path, const char* stream) {
-    return path.empty() || path == "-" ? stream : "'" + path + "'";
+std::string Shown(const std::string& path, std::string_view stream) {
+    return path.empty() || path == "-" ? std::string(stream) : "'" + path + "'";
 }
 
 // Refuses a run whose output or plot would replace its input, or whose plot
 // would replace its output.
 void CheckDistinctFiles(const BatchOptions& options) {
     struct Named {
-        const char* what;
+        std::string_view what;
         std::string shown;
         FileIdentity identity;
     };
-    const Named input{"the input", Shown(options.input, "standard input"), IdentityOf(options.input, 0)};
-    const Named output{"the output", Shown(options.output, "standard output"), IdentityOf(options.output, 1)};
+    const auto said = [&](std::string_view text) { return rules::Translate(options.language, text); };
+    const Named input{said(rules::N_("the input")), Shown(options.input, said(rules::N_("standard input"))),
+                      IdentityOf(options.input, 0)};
+    const Named output{said(rules::N_("the output")), Shown(options.output, said(rules::N_("standard output"))),
+                       IdentityOf(options.output, 1)};
     std::vector<std::pair<const Named*, Named>> pairs = {{&input, output}};
     if (!options.plot.empty()) {
-        const Named plot{"the plot", Shown(options.plot, ""), IdentityOf(options.plot, -1)};
+        const Named plot{said(rules::N_("the plot")), Shown(options.plot, ""), IdentityOf(options.plot, -1)};
         pairs.push_back({&input, plot});
         pairs.push_back({&output, plot});
     }
     for (const auto& [first, second] : pairs)
         if (first->identity == second.identity)
-            throw cli::UsageError(std::string(first->what) + " and " + second.what + " are the same file (" +
-                                  first->shown + " and " + second.shown + "); the run would replace " + first->what);
+            throw cli::UsageError(rules::FormatText(
+                // xgettext:python-brace-format
+                // TRANSLATORS: {first} and {second} are "the input", "the output" or "the plot"; {one} and {other} name
+                // the files.
+                said(rules::N_(
+                    "{first} and {second} are the same file ({one} and {other}); the run would replace {first}")),
+                {{"first", first->what}, {"second", second.what}, {"one", first->shown}, {"other", second.shown}}));
 }
 
 }  // namespace
@@ -242,10 +250,10 @@ int RunBatchCommand(const BatchOptions& options) {
     OpenInput(options.input, input, options.language);
     CheckDistinctFiles(options);
     if (const std::optional<int> status = RunWorkbookBatch(options, input.fd)) return *status;
-    csv::Reader reader(input.fd, options.delimiter);
+    csv::Reader reader(input.fd, options.delimiter, options.language);
 
     RecordBlock header;
-    if (!reader.Next(header)) throw CsvError(1, "the input is empty; a header line is needed");
+    if (!reader.Next(header)) throw CsvError(1, EmptyInput(options.language));
     const Layout layout = MakeLayout(options, reader, header);
 
     OutputTarget output(options.output);
@@ -284,13 +292,8 @@ int RunBatchCommand(const BatchOptions& options) {
 namespace vemra::cli {
 namespace {
 
+using batch::InputName;
 using rules::N_;
-
-std::string InputName(const batch::BatchOptions& options) {
-    return options.input.empty() || options.input == "-"
-               ? std::string(rules::Translate(options.language, N_("standard input")))
-               : options.input;
-}
 
 }  // namespace
 

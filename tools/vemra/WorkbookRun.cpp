@@ -27,7 +27,9 @@
 #include "WorkbookFile.h"
 #include "WorkbookReader.h"
 #include "WorkbookWriter.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
+#include "engine/rules/Translate.h"
 #include "engine/rules/SheetCells.h"
 #include "platform/text/AsciiText.h"
 
@@ -167,7 +169,7 @@ private:
 
 class CsvSource final : public RowSource {
 public:
-    CsvSource(int fd, char delimiter) : reader_(fd, delimiter) {}
+    CsvSource(int fd, char delimiter, rules::Language language) : reader_(fd, delimiter, language) {}
     csv::Reader& Reader() { return reader_; }
     bool Next(Row& row) override {
         block_.Clear();
@@ -200,11 +202,6 @@ bool HasText(const Row& row) {
 
 // The message of a header error without the CSV line it names: a sheet
 // names rows.
-std::string WithoutLine(const csv::CsvError& error) {
-    const std::string message = error.what();
-    const std::size_t colon = message.find(": ");
-    return colon == std::string::npos ? message : message.substr(colon + 2);
-}
 
 // The header: the first row with text that names the columns wanted. Rows
 // above it (a title, merged cells, blank rows) are passed over.
@@ -224,11 +221,18 @@ SheetHeader FindHeader(const BatchOptions& options, RowSource& source) {
             Layout layout = MakeLayout(options, names, row.index + 1);
             return {std::move(layout), std::move(names), row.index};
         } catch (const csv::CsvError& error) {
-            if (!firstProblem) firstProblem = "row " + std::to_string(row.index + 1) + ": " + WithoutLine(error);
+            if (!firstProblem)
+                firstProblem = rules::FormatText(
+                    // xgettext:python-brace-format
+                    rules::Translate(options.language, rules::N_("no row names the columns; row {row}: {message}")),
+                    {{"row", rules::IsolatedFor(options.language, std::to_string(row.index + 1))},
+                     {"message", error.message}});
         }
     }
-    throw WorkbookError(firstProblem ? "no row names the columns; " + *firstProblem
-                                     : "the sheet has no row with text; a header row is needed");
+    throw WorkbookError(
+        firstProblem ? *firstProblem
+                     : std::string(rules::Translate(
+                           options.language, rules::N_("the sheet has no row with text; a header row is needed"))));
 }
 
 // Turns a block's rows into results with the CSV run's rules.
@@ -664,9 +668,9 @@ int RunSheet(const BatchOptions& options, const std::string& path, workbook::For
 }
 
 int RunCsvToWorkbook(const BatchOptions& options, int fd, RunFacts facts) {
-    CsvSource source(fd, options.delimiter);
+    CsvSource source(fd, options.delimiter, options.language);
     Row first;
-    if (!source.Next(first)) throw csv::CsvError(1, "the input is empty; a header line is needed");
+    if (!source.Next(first)) throw csv::CsvError(1, EmptyInput(options.language));
     SheetHeader header;
     header.names = CellTexts(first);
     header.row = first.index;
@@ -683,10 +687,6 @@ bool NamedAsWorkbook(const std::string& path) {
     return name.ends_with(".xlsx") || name.ends_with(".ods") || name.ends_with(".xls");
 }
 
-std::string InputName(const BatchOptions& options) {
-    return options.input.empty() || options.input == "-" ? "standard input" : options.input;
-}
-
 }  // namespace
 
 std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
@@ -700,7 +700,9 @@ std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
                 const workbook::SpooledInput spooled(head, inputFd);
                 facts.inputPath = spooled.Path();
                 const workbook::Format format = workbook::FormatOfFile(spooled.Path());
-                if (format == workbook::Format::Text) throw WorkbookError("standard input is no workbook");
+                if (format == workbook::Format::Text)
+                    throw WorkbookError(
+                        std::string(rules::Translate(options.language, rules::N_("standard input is no workbook"))));
                 return RunSheet(options, spooled.Path(), format, facts);
             }
             inputFd = GiveBack(inputFd, head);
@@ -709,14 +711,19 @@ std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
             const workbook::Format format = workbook::FormatOfFile(options.input);
             if (format != workbook::Format::Text) return RunSheet(options, options.input, format, facts);
             if (NamedAsWorkbook(options.input))
-                throw WorkbookError("the file is named as a workbook but holds text; if it is CSV, name it .csv");
+                throw WorkbookError(std::string(rules::Translate(
+                    options.language,
+                    rules::N_("the file is named as a workbook but holds text; if it is CSV, name it .csv"))));
         }
     } catch (const WorkbookError& error) {
         throw cli::UsageError(InputName(options) + ": " + error.what());
     }
     if (!toWorkbook) {
         if (!options.sheet.empty())
-            throw cli::UsageError("--sheet applies to workbooks; " + facts.inputName + " is CSV");
+            throw cli::UsageError(rules::FormatText(
+                // xgettext:python-brace-format
+                rules::Translate(options.language, rules::N_("--sheet applies to workbooks; {input} is CSV")),
+                {{"input", facts.inputName}}));
         return std::nullopt;
     }
     return RunCsvToWorkbook(options, inputFd, facts);

@@ -188,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
         PseudoCase{"header_unit_of_no_quantity", "batch", "Glucose (mmol/mol),Insulin\n5,60\n"},
         PseudoCase{"one_column_for_both", "batch --glucose-column g --hormone-column g", "g,i\n5,60\n"},
         PseudoCase{"separator_twice", "batch --decimal comma", "glucose,insulin\n5,60\n"},
-        PseudoCase{"notes_and_summary", "batch --no-progress", "glucose,insulin\n5,60\nx,60\n"}),
+        PseudoCase{"notes_and_summary", "batch --no-progress", "glucose,insulin\n5,60\nx,60\n"},
+        PseudoCase{"empty_input", "batch", ""}, PseudoCase{"quote_not_closed", "batch", "glucose,insulin\n\"5,60\n"},
+        PseudoCase{"text_after_quote", "batch", "glucose,insulin\n\"5\"x,60\n"},
+        PseudoCase{"output_is_the_plot", "batch -o same.svg --plot same.svg", "glucose,insulin\n"},
+        PseudoCase{"sheet_of_csv", "batch --sheet 1", "glucose,insulin\n5,60\n"}),
     vemra::test::CaseName());
 
 }  // namespace
