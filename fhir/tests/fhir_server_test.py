@@ -468,10 +468,10 @@ class ServiceTest(unittest.TestCase):
                 if expression:
                     self.assertEqual(issue["expression"], [f"Parameters.parameter.where(name = '{expression}')"])
         # In the pseudo-language every diagnostic of the service comes from the
-        # catalogue, and nothing else in the answer changes.
-        server_refusals = {"body_too_large", "headers_too_large"}
+        # catalogue, and nothing else in the answer changes (headers past the
+        # limit are refused before their language is read).
         for name, method, path, body, headers, status, _, _, _ in cases:
-            if name in server_refusals:
+            if name == "headers_too_large":
                 continue
             with self.subTest(name, language="qps-ploc"):
                 plain = outcome_issue(call(self.server, method, path, body, headers)[2])
