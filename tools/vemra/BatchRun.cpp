@@ -256,7 +256,7 @@ int RunBatchCommand(const BatchOptions& options) {
     if (!reader.Next(header)) throw CsvError(1, EmptyInput(options.language));
     const Layout layout = MakeLayout(options, reader, header);
 
-    OutputTarget output(options.output);
+    OutputTarget output(options.output, "the output", options.language);
     output.SetEncoding(reader.InputEncoding());
     // UTF-16 output always starts with its mark, also for input that had
     // none, so that every program reads it as the text it is.
@@ -271,7 +271,7 @@ int RunBatchCommand(const BatchOptions& options) {
     ProcessRows(options, layout, reader, output, input.size, totals, density.get());
 
     output.Commit();
-    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
+    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows, options.language);
     for (const std::string& note : layout.notes)
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
     // xgettext:python-brace-format

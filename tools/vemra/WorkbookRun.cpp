@@ -351,7 +351,8 @@ public:
 
 class CsvSink final : public RowSink {
 public:
-    CsvSink(const std::string& path, const Layout& layout) : output_(path), layout_(layout) {}
+    CsvSink(const std::string& path, const Layout& layout)
+        : output_(path, "the output", layout.language), layout_(layout) {}
     void Header(const std::vector<std::string>& names) override {
         line_.clear();
         for (std::size_t k = 0; k < names.size(); ++k) {
@@ -634,7 +635,7 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
     RunRecord record{{}, summary, groupColumn};
     if (sink.KeepsRecord()) record.about = AboutLines(options, header.layout, header.names, facts, totals);
     sink.Commit(record);
-    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
+    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows, options.language);
     const std::string read = facts.sheet.empty()
                                  ? std::string()
                                  : "sheet '" + facts.sheet + "', header in row " + std::to_string(facts.headerRow + 1);

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         PseudoCase{"empty_input", "batch", ""}, PseudoCase{"quote_not_closed", "batch", "glucose,insulin\n\"5,60\n"},
         PseudoCase{"text_after_quote", "batch", "glucose,insulin\n\"5\"x,60\n"},
         PseudoCase{"output_is_the_plot", "batch -o same.svg --plot same.svg", "glucose,insulin\n"},
-        PseudoCase{"sheet_of_csv", "batch --sheet 1", "glucose,insulin\n5,60\n"}),
+        PseudoCase{"sheet_of_csv", "batch --sheet 1", "glucose,insulin\n5,60\n"},
+        PseudoCase{"output_lost", "batch -o /dev/full --no-progress", "glucose,insulin\n5,60\n"}),
     vemra::test::CaseName());
 
 }  // namespace
