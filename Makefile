@@ -8,6 +8,10 @@ PACKAGES   := $(shell sed -e 's/\#.*//' debian-packages.txt)
 # The tests' npm packages, each tree pinned by its lock file: the page's
 # accessibility check and the FHIR service's validator (npm's package `fhir`).
 NPM_TREES  := web/tests fhir/tests/validator
+# The system locales of the languages, and of one the programs do not
+# speak, for the tests that start programs in a user's language (the Windows
+# calculator under Wine).
+LOCALES    := de_DE fr_FR es_ES zh_CN ar_EG ja_JP
 
 .PHONY: all deps configure build test run clean windows package
 
@@ -33,6 +37,10 @@ deps:
 	    [ $$tree/node_modules/.package-lock.json -nt $$tree/package-lock.json ] || { \
 	        echo "Installing the test packages of $$tree"; \
 	        npm ci --prefix $$tree --no-audit --no-fund --silent || exit 1; }; \
+	done
+	@for locale in $(LOCALES); do \
+	    locale -a 2>/dev/null | grep -qix "$$locale.utf-\?8" || { \
+	        echo "Making the locale $$locale.UTF-8"; $(SUDO) localedef -i $$locale -f UTF-8 $$locale.UTF-8 || exit 1; }; \
 	done
 	@cmake/fetch-cminpack-source.sh --check >/dev/null 2>&1 || { \
 	    echo "Fetching the cminpack source package into third_party/cminpack"; \

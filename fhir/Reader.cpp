@@ -8,6 +8,7 @@
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
 #include "engine/rules/FormatText.h"
+#include "engine/rules/TranslatedRules.h"
 #include "engine/rules/UcumUnits.h"
 
 namespace vemra::fhir {
@@ -278,7 +279,7 @@ std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredPar
         return Unusable("value", Said(texts, N_("{name} needs a valueDecimal"), {{"name", name}}), name);
     const double given = value->get<double>();
     if (!rules::IsPlausibleFactor(parameter.quantity, given))
-        return Unusable("value", name + ": " + rules::FactorRefusal(parameter.quantity, ".", texts), name);
+        return Unusable("value", name + ": " + rules::FactorRefusal(texts.language, parameter.quantity), name);
     return given;
 }
 

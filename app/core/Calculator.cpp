@@ -8,6 +8,7 @@
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ShownDigits.h"
+#include "engine/rules/TranslatedRules.h"
 
 #include <bit>
 #include <cmath>
@@ -73,37 +74,45 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
 }
 
 Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view,
-                       CalculationFactory createCalculation, char32_t separator, std::string supportEmail)
+                       CalculationFactory createCalculation, char32_t separator, std::string supportEmail,
+                       rules::Language language)
     : settings_(settings),
       profile_(profile),
       view_(view),
       createCalculation_(std::move(createCalculation)),
       separator_(separator),
-      supportEmail_(std::move(supportEmail)) {}
+      supportEmail_(std::move(supportEmail)),
+      language_(language) {}
 
 Calculator::~Calculator() = default;
 
-std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator) {
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
+                                          rules::Language language) {
     if (reset.empty()) return std::nullopt;
     const std::string mark = Utf8(separator);
-    std::string text =
-        N_("Factors written by an older version may now be reset. The settings held conversion factors "
-           "outside their plausible spans; the calculator now uses the usual values:");
+    std::string text(
+        Translated(language, N_("Factors written by an older version may now be reset. The settings held conversion "
+                                "factors outside their plausible spans; the calculator now uses the usual values:")));
     text += "\r\n";
+    // xgettext:python-brace-format
+    constexpr std::string_view resetLine = N_("{quantity}: {found} is now {usual} (the factor must be {span})");
     for (const ResetFactor& factor : reset) {
         const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
-        text += std::string(rule.rangeName) + ": " + rules::FactorText(factor.found, mark) + " is now " +
-                rules::FactorText(rule.defaultFactor, mark) + " (the factor must be " +
-                rules::FactorSpanText(factor.quantity, mark) + ")\r\n";
+        text += rules::FormatText(Translated(language, resetLine),
+                                  {{"quantity", Translated(language, rule.rangeName)},
+                                   {"found", rules::IsolatedFor(language, rules::FactorText(factor.found, mark))},
+                                   {"usual", rules::IsolatedFor(language, rules::FactorText(rule.defaultFactor, mark))},
+                                   {"span", rules::FactorSpanText(language, factor.quantity, mark)}});
+        text += "\r\n";
     }
-    text += N_("Please check the factors in Preferences.");
+    text += Translated(language, N_("Please check the factors in Preferences."));
     return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
 }
 
 void Calculator::Load() {
     resetFactors_ = LoadSettings(settings_, profile_, separator_);
     std::string_view entries[HormoneCount];
-    for (int i = 0; i < HormoneCount; ++i) entries[i] = EnteredHormones[i].Rule().listEntry;
+    for (int i = 0; i < HormoneCount; ++i) entries[i] = Translated(language_, EnteredHormones[i].Rule().listEntry);
     view_.SetHormoneEntries(entries, HormoneCount);
     // A stored index the list cannot show falls back to insulin, so the
     // window always starts with a hormone selected and a consistent file.
@@ -118,7 +127,7 @@ void Calculator::Load() {
 
 void Calculator::Opened() {
     const std::vector<ResetFactor> reset = std::exchange(resetFactors_, {});
-    const auto notice = ResetFactorsNotice(reset, separator_);
+    const auto notice = ResetFactorsNotice(reset, separator_, language_);
     if (!notice) return;
     view_.Show(*notice);
     SaveResetFactors(settings_, reset, profile_);
@@ -132,7 +141,8 @@ void Calculator::Save() {
 
 void Calculator::ReportFailedSave() {
     if (!std::exchange(profile_.writeFailed, false) || std::exchange(toldFailedSave_, true)) return;
-    Say(ErrorReport(N_("An error has occured while attempting write defaults"), PermissionDenied(), supportEmail_),
+    Say(ErrorReport(language_, N_("An error has occured while attempting write defaults"), PermissionDenied(),
+                    supportEmail_),
         MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
 }
 
@@ -227,8 +237,9 @@ void Calculator::HormoneClick(int index) {
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
         // xgettext:python-brace-format
         constexpr const char* unitName = N_("{hormone} unit");
-        view_.SetHormoneNames(quantity.Rule().listEntry,
-                              rules::FormatText(unitName, {{"hormone", quantity.Rule().listEntry}}));
+        const std::string_view hormoneName = Translated(language_, quantity.Rule().listEntry);
+        view_.SetHormoneNames(hormoneName,
+                              rules::FormatText(Translated(language_, unitName), {{"hormone", hormoneName}}));
         SelectHormoneUnits();
         HormoneUnitsClick(UnitOf(settings_.*quantity.firstUnitFlag));
     }
@@ -254,7 +265,8 @@ void Calculator::Calculate() {
     try {
         RunCalculate();
     } catch (const RunError& error) {
-        Say(ErrorReport(N_("An error has occured while attempting to calculate the results"), error, supportEmail_),
+        Say(ErrorReport(language_, N_("An error has occured while attempting to calculate the results"), error,
+                        supportEmail_),
             MessageButtons::Ok, MessageIcon::Exclamation, WindowCaption);
         view_.Enable(Command::Calculate, true);
         view_.CalculationEnded();
@@ -272,13 +284,14 @@ std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& en
         case rules::InputStatus::Usable:
             return checked.firstUnitValue;
         case rules::InputStatus::Missing:
-            Say(std::string(rules::MissingMessage(quantity)), MessageButtons::Ok, MessageIcon::None, AppTitle);
+            Say(std::string(Translated(language_, rules::MissingMessage(quantity))), MessageButtons::Ok,
+                MessageIcon::None, AppTitle);
             view_.Focus(box);
             return std::nullopt;
         case rules::InputStatus::OutOfRange:
             break;
     }
-    const auto message = rules::RangeMessage(quantity, unit, factor, Utf8(separator_));
+    const auto message = rules::RangeMessage(language_, quantity, unit, factor, Utf8(separator_));
     // The bounds in the second unit are the first unit's divided by the
     // factor: with a zero factor they do not exist, and the command fails as
     // a division by zero does.
@@ -320,10 +333,10 @@ void Calculator::RunCalculate() {
         view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), rules::ResultDecimals, separator_));
         view_.ResultsShown(percentB, percentS);
     } else {
-        Say(std::string(N_("Unable to calculate using these input parameters")) + "\r\n" +
+        Say(std::string(Translated(language_, N_("Unable to calculate using these input parameters"))) + "\r\n" +
                 // xgettext:python-brace-format
-                rules::FormatText(N_("Please report the values to {recipient}"),
-                                  {{"recipient", ReportRecipient(supportEmail_)}}),
+                rules::FormatText(Translated(language_, N_("Please report the values to {recipient}")),
+                                  {{"recipient", ReportRecipient(language_, supportEmail_)}}),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
     view_.Enable(Command::Copy, true);
@@ -351,8 +364,9 @@ std::string Calculator::ResultsText() const {
         }
         text += eol;
     };
-    line(glucose.copyLabel, Box::Glucose, rules::UnitText(glucose, glucoseUnit));
-    line(hormone.Rule().copyLabel, Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
+    line(Translated(language_, glucose.copyLabel), Box::Glucose, rules::UnitText(glucose, glucoseUnit));
+    line(Translated(language_, hormone.Rule().copyLabel), Box::HormoneValue,
+         rules::UnitText(hormone.Rule(), hormoneUnit));
     line("VEMRA %B", Box::PercentB, {});
     line("VEMRA %S", Box::PercentS, {});
     line("VEMRA IR", Box::VEMRAIR, {});

@@ -59,8 +59,8 @@ inline constexpr Control TabOrder[] = {
 
 // What a screen reader calls the boxes and the unit pairs that have no label
 // of their own.
-inline constexpr char GlucoseValueName[] = "Plasma glucose";
-inline constexpr char GlucoseUnitName[] = "Glucose unit";
+inline constexpr const char* GlucoseValueName = N_("Plasma glucose");
+inline constexpr const char* GlucoseUnitName = N_("Glucose unit");
 
 inline constexpr std::size_t InputMaxLength = 5;  // characters an input box holds
 
@@ -75,7 +75,8 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
 
 // What the calculator says at start-up when the settings file held factors
 // outside their spans, `separator` writing the numbers; nothing for none.
-std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator);
+std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
+                                          rules::Language language = rules::Language::English);
 
 // The main window as the calculator drives it. Texts are UTF-8. None of
 // these calls runs a handler of the calculator again.
@@ -113,9 +114,10 @@ public:
 class Calculator {
 public:
     // `separator` is the user's decimal separator; `supportEmail` ends the
-    // messages that ask the user to report something.
+    // messages that ask the user to report something; `language` is the
+    // language of the messages, the hormone list and Copy's labels.
     Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view, CalculationFactory createCalculation,
-               char32_t separator, std::string supportEmail);
+               char32_t separator, std::string supportEmail, rules::Language language = rules::Language::English);
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
@@ -188,6 +190,7 @@ private:
     CalculationFactory createCalculation_;
     char32_t separator_;
     std::string supportEmail_;
+    rules::Language language_;
     int hormone_ = HormoneInsulin;  // the list's selection
     std::unique_ptr<CalculationObject> calculation_;
     std::vector<ResetFactor> resetFactors_;  // by Load, until Opened

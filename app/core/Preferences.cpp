@@ -5,6 +5,7 @@
 #include "platform/text/Utf8Text.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatText.h"
+#include "engine/rules/TranslatedRules.h"
 
 namespace vemra::app {
 
@@ -32,13 +33,14 @@ FactorTexts DefaultFactorTexts(char32_t separator) {
     return texts;
 }
 
-std::optional<Message> SettingsFileNotice(const SettingsProfile& profile) {
+std::optional<Message> SettingsFileNotice(const SettingsProfile& profile, rules::Language language) {
     const std::string problem = profile.Problem();
     if (problem.empty()) return std::nullopt;
     // xgettext:python-brace-format
-    return Message{rules::FormatText(N_("The settings file {problem}."), {{"problem", problem}}) + "\r\n" +
-                       N_("The calculator works with the default settings and saves no change until it is started "
-                          "again."),
+    return Message{rules::FormatText(Translated(language, N_("The settings file {problem}.")), {{"problem", problem}}) +
+                       "\r\n" +
+                       std::string(Translated(language, N_("The calculator works with the default settings and saves "
+                                                           "no change until it is started again."))),
                    MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
 }
 
@@ -48,12 +50,12 @@ std::string FactorCaption(int hormone) {
 }
 
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
-                                           SettingsProfile& profile) {
-    return AcceptFactors(texts, rules::BoxNumber(separator), settings, profile);
+                                           SettingsProfile& profile, rules::Language language) {
+    return AcceptFactors(texts, rules::BoxNumber(separator), settings, profile, language);
 }
 
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
-                                           SettingsProfile& profile) {
+                                           SettingsProfile& profile, rules::Language language) {
     // A factor outside its quantity's span is a slip that would make every
     // result wrong: only plausible ones are taken, and nothing changes until
     // all three are.
@@ -62,7 +64,7 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules
         const auto value = rules::ParseDecimal(texts[i], form);
         const rules::Quantity quantity = EnteredHormones[i].quantity;
         if (!value || !rules::IsPlausibleFactor(quantity, *value)) {
-            const std::string text = rules::FactorRefusal(quantity, Utf8(form.separator));
+            const std::string text = rules::FactorRefusal(language, quantity, Utf8(form.separator));
             return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
         }
         values[i] = *value;

@@ -34,16 +34,19 @@ struct FactorRefusal {
 
 // What the Preferences dialog says, once a run, when the settings file could
 // not be read at start-up; nothing when it could.
-std::optional<Message> SettingsFileNotice(const SettingsProfile& profile);
+std::optional<Message> SettingsFileNotice(const SettingsProfile& profile,
+                                          rules::Language language = rules::Language::English);
 
 // OK: when every box holds a plausible factor, the settings take all three
 // and are saved; otherwise nothing changes and the first bad box is named.
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t separator, Settings& settings,
-                                           SettingsProfile& profile);
+                                           SettingsProfile& profile,
+                                           rules::Language language = rules::Language::English);
 
 // The same, with the boxes' numbers read in `form` (the page's boxes take
 // only its separator).
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
-                                           SettingsProfile& profile);
+                                           SettingsProfile& profile,
+                                           rules::Language language = rules::Language::English);
 
 }  // namespace vemra::app

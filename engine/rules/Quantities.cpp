@@ -17,26 +17,19 @@ std::string FactorText(double factor, std::string_view decimalSeparator) {
     return format::WithSeparator(std::string(buffer, end), decimalSeparator);
 }
 
-std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator, const TextLanguage& texts) {
+std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator) {
     const FactorSpan& span = FactorSpanOf(quantity);
-    const auto isolated = [&](double factor) {
-        return IsolatedFor(texts.language, FactorText(factor, decimalSeparator));
-    };
-    // xgettext:python-brace-format
-    return FormatText(texts(N_("from {lowest} to {highest}")),
-                      {{"lowest", isolated(span.lowest)}, {"highest", isolated(span.highest)}});
+    return FormatText(FactorSpanPattern, {{"lowest", FactorText(span.lowest, decimalSeparator)},
+                                          {"highest", FactorText(span.highest, decimalSeparator)}});
 }
 
-std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator, const TextLanguage& texts) {
+std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator) {
     const QuantityRule& rule = RuleFor(quantity);
-    // xgettext:python-brace-format
-    return FormatText(texts(N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); "
-                               "the usual value is {usual}")),
-                      {{"quantity", texts(rule.batchName)},
-                       {"span", FactorSpanText(quantity, decimalSeparator, texts)},
-                       {"first", IsolatedFor(texts.language, rule.firstUnit)},
-                       {"second", IsolatedFor(texts.language, rule.secondUnit)},
-                       {"usual", IsolatedFor(texts.language, FactorText(rule.defaultFactor, decimalSeparator))}});
+    return FormatText(FactorRefusalPattern, {{"quantity", rule.batchName},
+                                             {"span", FactorSpanText(quantity, decimalSeparator)},
+                                             {"first", rule.firstUnit},
+                                             {"second", rule.secondUnit},
+                                             {"usual", FactorText(rule.defaultFactor, decimalSeparator)}});
 }
 
 std::vector<NamedValueUnit> ValueUnitsOf(Quantity quantity) {

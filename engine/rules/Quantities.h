@@ -5,7 +5,6 @@
 #pragma once
 
 #include "engine/Engine.h"
-#include "engine/rules/Language.h"
 #include "engine/rules/TextMarks.h"
 
 #include <optional>
@@ -218,9 +217,17 @@ constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
     return factor >= span.lowest && factor <= span.highest;  // NaN fails both
 }
 
+// The patterns of the span and the refusal below.
+// xgettext:python-brace-format
+inline constexpr std::string_view FactorSpanPattern = N_("from {lowest} to {highest}");
+// xgettext:python-brace-format
+inline constexpr std::string_view FactorRefusalPattern =
+    N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the usual value is "
+       "{usual}");
+
 // "from 2.315 to 20.835": a quantity's span as the texts that name it write
 // it, with `decimalSeparator`.
-std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator = ".", const TextLanguage& texts = {});
+std::string FactorSpanText(Quantity quantity, std::string_view decimalSeparator = ".");
 
 // A factor as those texts write it: the shortest text that reads back as it
 // (6.945, 0.0185, 18), with `decimalSeparator`.
@@ -229,9 +236,8 @@ std::string FactorText(double factor, std::string_view decimalSeparator = ".");
 // What every entrance that takes a factor says when it refuses one: "The
 // conversion factor for insulin must be a number from 2.315 to 20.835
 // (pmol/l per µU/ml); the usual value is 6.945", the numbers written with
-// `decimalSeparator`, in `texts`' language (numbers and units isolated in a
-// right-to-left one).
-std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator = ".", const TextLanguage& texts = {});
+// `decimalSeparator`.
+std::string FactorRefusal(Quantity quantity, std::string_view decimalSeparator = ".");
 
 // The engine's selector for a hormone; glucose is none and reads as insulin.
 constexpr HormoneKind KindOf(Quantity hormone) {

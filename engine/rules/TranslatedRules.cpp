@@ -42,6 +42,23 @@ std::string CensoredStatus(Language language, std::string_view quantityName, con
                               shown);
 }
 
+std::string FactorSpanText(Language language, Quantity quantity, std::string_view decimalSeparator) {
+    const FactorSpan& span = FactorSpanOf(quantity);
+    return FormatText(Translate(language, FactorSpanPattern),
+                      {{"lowest", IsolatedFor(language, FactorText(span.lowest, decimalSeparator))},
+                       {"highest", IsolatedFor(language, FactorText(span.highest, decimalSeparator))}});
+}
+
+std::string FactorRefusal(Language language, Quantity quantity, std::string_view decimalSeparator) {
+    const QuantityRule& rule = RuleFor(quantity);
+    return FormatText(Translate(language, FactorRefusalPattern),
+                      {{"quantity", Translate(language, rule.batchName)},
+                       {"span", FactorSpanText(language, quantity, decimalSeparator)},
+                       {"first", IsolatedFor(language, rule.firstUnit)},
+                       {"second", IsolatedFor(language, rule.secondUnit)},
+                       {"usual", IsolatedFor(language, FactorText(rule.defaultFactor, decimalSeparator))}});
+}
+
 TextLanguage TextsIn(Language language) {
     return {language, &TranslateText};
 }

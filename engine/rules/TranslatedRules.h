@@ -21,6 +21,8 @@ std::optional<std::string> RangeMessage(Language language, Quantity quantity, Un
 // `quantityName` is the English name the rules hold (a QuantityRule's
 // batchName); it is translated here.
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value);
+std::string FactorSpanText(Language language, Quantity quantity, std::string_view decimalSeparator = ".");
+std::string FactorRefusal(Language language, Quantity quantity, std::string_view decimalSeparator = ".");
 
 // The language with the catalogues' lookup, for the rules that take a
 // TextLanguage (CellRules.h: a cell's status, a column's unit refusal).

@@ -39,7 +39,7 @@ double PlausibleFactor(std::string_view text, std::string_view option, Quantity 
     if (!rules::IsPlausibleFactor(quantity, value))
         // xgettext:python-brace-format
         Fail(language, N_("{option}: {refusal}"),
-             {{"option", option}, {"refusal", rules::FactorRefusal(quantity, ".", rules::TextsIn(language))}});
+             {{"option", option}, {"refusal", rules::FactorRefusal(language, quantity)}});
     return value;
 }
 

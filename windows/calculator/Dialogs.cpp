@@ -1,6 +1,12 @@
 #include "windows/calculator/Dialogs.h"
 
+#include "app/core/Messages.h"
+#include "app/core/ProgramInfo.h"
+#include "app/core/WindowTexts.h"
+#include "engine/rules/FormatText.h"
+#include "windows/calculator/FitTexts.h"
 #include "windows/calculator/Resources.h"
+#include "windows/calculator/UserLanguage.h"
 #include "windows/calculator/WideText.h"
 
 #include <windowsx.h>
@@ -14,7 +20,9 @@ namespace {
 
 constexpr int FactorBoxes[] = {IDC_PREFS_INSULIN, IDC_PREFS_SPECIFICINSULIN, IDC_PREFS_CPEPTIDE};
 constexpr int FactorCaptions[] = {IDC_PREFS_LABEL4, IDC_PREFS_LABEL5, IDC_PREFS_LABEL6};
+constexpr int FactorBoxNameIds[] = {IDC_PREFS_INSULINNAME, IDC_PREFS_SPECIFICINSULINNAME, IDC_PREFS_CPEPTIDENAME};
 static_assert(std::size(FactorBoxes) == std::tuple_size_v<app::FactorTexts>);
+static_assert(std::size(FactorBoxNameIds) == std::size(app::FactorBoxNames));
 
 constexpr CaptionedControl PreferencesControls[] = {
     {IDC_PREFS_FRAME1, "Frame1"}, {IDC_PREFS_LABEL1, "Label1"}, {IDC_PREFS_LABEL2, "Label2"},
@@ -132,13 +140,19 @@ void ShowModal(HWND dialog, HWND owner) {
 // ---- Preferences ---------------------------------------------------------------
 
 PreferencesDialog::PreferencesDialog(HINSTANCE instance, HWND owner, app::Settings& settings,
-                                     app::SettingsProfile& profile, char32_t separator)
-    : owner_(owner), settings_(settings), profile_(profile), separator_(separator) {
-    dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PREFERENCES), owner, &Procedure,
-                                 reinterpret_cast<LPARAM>(this));
-    SetCaptions(dialog_, PreferencesControls, app::PreferencesCaptions);
-    for (int i = 0; i < static_cast<int>(std::size(FactorCaptions)); ++i)
-        SetDlgItemTextW(dialog_, FactorCaptions[i], Widen(app::FactorCaption(i)).c_str());
+                                     app::SettingsProfile& profile, char32_t separator, rules::Language language)
+    : owner_(owner), settings_(settings), profile_(profile), separator_(separator), language_(language) {
+    dialog_ = CreateDialogIn(language_, instance, IDD_PREFERENCES, owner, &Procedure, reinterpret_cast<LPARAM>(this));
+    SetWindowTextW(dialog_, Widen(app::Translated(language_, app::PreferencesTitle)).c_str());
+    SetCaptions(dialog_, PreferencesControls, app::PreferencesCaptions, language_);
+    for (int i = 0; i < static_cast<int>(std::size(FactorCaptions)); ++i) {
+        SetDlgItemTextW(dialog_, FactorCaptions[i],
+                        Widen(rules::IsolatedFor(language_, app::FactorCaption(i))).c_str());
+        SetDlgItemTextW(dialog_, FactorBoxNameIds[i],
+                        Widen(app::Translated(language_, app::FactorBoxNames[i])).c_str());
+        if (rules::IsRightToLeft(language_)) KeepNumbersLeftToRight(GetDlgItem(dialog_, FactorBoxes[i]));
+    }
+    WidenToFitCaptions(dialog_);
 }
 
 void PreferencesDialog::Show() {
@@ -149,7 +163,7 @@ void PreferencesDialog::Show() {
         loaded_ = true;
     }
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[0])), TRUE);
-    if (!noticeShown_ && app::SettingsFileNotice(profile_)) {
+    if (!noticeShown_ && app::SettingsFileNotice(profile_, language_)) {
         noticeShown_ = true;
         PostMessageW(dialog_, ShowSettingsNotice, 0, 0);
     }
@@ -167,12 +181,12 @@ app::FactorTexts PreferencesDialog::Texts() const {
 }
 
 void PreferencesDialog::Accept() {
-    const auto refusal = app::AcceptFactors(Texts(), separator_, settings_, profile_);
+    const auto refusal = app::AcceptFactors(Texts(), separator_, settings_, profile_, language_);
     if (!refusal) {
         EndModal(dialog_);
         return;
     }
-    MessageBoxW(dialog_, Widen(refusal->message.text).c_str(), Widen(refusal->message.title).c_str(), MB_OK);
+    MessageBoxIn(language_, dialog_, refusal->message.text, refusal->message.title, MB_OK);
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[refusal->hormone])),
                  TRUE);
 }
@@ -205,9 +219,8 @@ INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
             EndModal(dialog_);
             return TRUE;
         case ShowSettingsNotice:
-            if (const auto notice = app::SettingsFileNotice(profile_))
-                MessageBoxW(dialog_, Widen(notice->text).c_str(), Widen(notice->title).c_str(),
-                            MB_OK | MB_ICONEXCLAMATION);
+            if (const auto notice = app::SettingsFileNotice(profile_, language_))
+                MessageBoxIn(language_, dialog_, notice->text, notice->title, MB_OK | MB_ICONEXCLAMATION);
             return TRUE;
     }
     return FALSE;
@@ -215,9 +228,13 @@ INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
 
 // ---- About -------------------------------------------------------------------------
 
-AboutDialog::AboutDialog(HINSTANCE instance, HWND owner) : instance_(instance), owner_(owner) {
-    dialog_ =
-        CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_ABOUT), owner, &Procedure, reinterpret_cast<LPARAM>(this));
+AboutDialog::AboutDialog(HINSTANCE instance, HWND owner, rules::Language language)
+    : instance_(instance), owner_(owner) {
+    dialog_ = CreateDialogIn(language, instance, IDD_ABOUT, owner, &Procedure, reinterpret_cast<LPARAM>(this));
+    const std::string version = rules::FormatText(app::Translated(language, app::VersionPattern),
+                                                  {{"version", rules::IsolatedFor(language, app::ProgramVersion)}});
+    SetDlgItemTextW(dialog_, IDC_ABOUT_LBLVERSION, Widen(version).c_str());
+    SetDlgItemTextW(dialog_, IDOK, Widen(app::Translated(language, app::CloseCaption)).c_str());
     LOGFONTW font{};
     GetObjectW(GetWindowFont(dialog_), sizeof font, &font);
     HDC screen = GetDC(dialog_);
@@ -226,8 +243,9 @@ AboutDialog::AboutDialog(HINSTANCE instance, HWND owner) : instance_(instance), 
     font.lfWeight = FW_BOLD;
     titleFont_ = CreateFontIndirectW(&font);
     SetWindowFont(GetDlgItem(dialog_, IDC_ABOUT_LBLTITLE), titleFont_, FALSE);
-    // The texts are the maker's and the build's, and the fonts the
-    // system's: a line may wrap, at any resolution.
+    // The texts are the maker's, the build's and the language's, and the
+    // fonts the system's: a line may wrap, at any resolution.
+    WidenToFitCaptions(dialog_);
     SizeLabelsToText(dialog_, IDOK);
 }
 

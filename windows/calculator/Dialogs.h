@@ -5,6 +5,7 @@
 #include "app/core/Captions.h"
 #include "app/core/Preferences.h"
 #include "app/core/Settings.h"
+#include "engine/rules/Language.h"
 
 #include "windows/calculator/WideText.h"
 
@@ -21,11 +22,13 @@ struct CaptionedControl {
     const char* name;
 };
 
-// Sets each control's caption to the one the core's table gives its name.
+// Sets each control's caption to the one the core's table gives its name,
+// in the language.
 template <std::size_t N, std::size_t M>
-void SetCaptions(HWND dialog, const CaptionedControl (&controls)[N], const app::ControlCaption (&captions)[M]) {
+void SetCaptions(HWND dialog, const CaptionedControl (&controls)[N], const app::ControlCaption (&captions)[M],
+                 rules::Language language) {
     for (const CaptionedControl& control : controls)
-        SetDlgItemTextW(dialog, control.id, Widen(app::CaptionOf(captions, control.name)).c_str());
+        SetDlgItemTextW(dialog, control.id, Widen(app::CaptionOf(language, captions, control.name)).c_str());
 }
 
 // Shows the hidden dialog centred over its owner and keeps the owner from
@@ -35,7 +38,7 @@ void ShowModal(HWND dialog, HWND owner);
 class PreferencesDialog {
 public:
     PreferencesDialog(HINSTANCE instance, HWND owner, app::Settings& settings, app::SettingsProfile& profile,
-                      char32_t separator);
+                      char32_t separator, rules::Language language);
     void Show();
 
 private:
@@ -50,13 +53,14 @@ private:
     app::Settings& settings_;
     app::SettingsProfile& profile_;
     char32_t separator_;
+    rules::Language language_;
     bool loaded_ = false;
     bool noticeShown_ = false;  // what is said about the settings file, once
 };
 
 class AboutDialog {
 public:
-    AboutDialog(HINSTANCE instance, HWND owner);
+    AboutDialog(HINSTANCE instance, HWND owner, rules::Language language);
     ~AboutDialog();
     void Show();
 

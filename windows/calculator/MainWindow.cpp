@@ -1,8 +1,11 @@
 #include "windows/calculator/MainWindow.h"
 
 #include "app/com/ComCalculation.h"
+#include "app/core/WindowTexts.h"
+#include "windows/calculator/FitTexts.h"
 #include "windows/calculator/PrintPicture.h"
 #include "windows/calculator/Resources.h"
+#include "windows/calculator/UserLanguage.h"
 #include "windows/calculator/WideText.h"
 
 #include <commctrl.h>
@@ -41,8 +44,18 @@ constexpr int PanelColour = COLOR_ACTIVEBORDER;
 // Posted at start-up, so that it arrives once the window is on the screen.
 constexpr UINT WindowOpened = WM_APP + 1;
 
-constexpr wchar_t ClipboardUnavailable[] = L"The results could not be put on the clipboard.";
-constexpr wchar_t PrintFailed[] = L"The page could not be printed.";
+// The zero-size names of the boxes and the list that have no label of their
+// own, for a screen reader, and the core's texts they show.
+struct NamedControl {
+    int id;
+    std::string_view name;
+};
+
+constexpr NamedControl HiddenNames[] = {
+    {IDC_GLUCOSENAME, app::GlucoseValueName},
+    {IDC_GLUCOSEUNITSNAME, app::GlucoseUnitName},
+    {IDC_HORMONENAME, app::HormoneListName},
+};
 
 int CommandId(app::Command command) {
     switch (command) {
@@ -158,9 +171,13 @@ void StepClearOfOtherInstances(HWND window) {
 }
 
 MainWindow::MainWindow(HINSTANCE instance, app::Settings& settings, app::SettingsProfile& profile,
-                       std::string supportEmail)
-    : instance_(instance), settings_(settings), profile_(profile), supportEmail_(std::move(supportEmail)) {
-    CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, &Procedure, reinterpret_cast<LPARAM>(this));
+                       std::string supportEmail, rules::Language language)
+    : instance_(instance),
+      settings_(settings),
+      profile_(profile),
+      supportEmail_(std::move(supportEmail)),
+      language_(language) {
+    CreateDialogIn(language_, instance, IDD_MAIN, nullptr, &Procedure, reinterpret_cast<LPARAM>(this));
 }
 
 MainWindow::~MainWindow() {
@@ -200,15 +217,20 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
             SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
             SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-            SetCaptions(dialog_, MainControls, app::MainWindowCaptions);
+            SetCaptions(dialog_, MainControls, app::MainWindowCaptions, language_);
+            for (const NamedControl& named : HiddenNames)
+                SetDlgItemTextW(dialog_, named.id, Widen(app::Translated(language_, named.name)).c_str());
             for (const int id : InputBoxIds) SendMessageW(Control(id), EM_LIMITTEXT, app::InputMaxLength, 0);
+            if (rules::IsRightToLeft(language_))
+                for (const auto& control : BoxControls) KeepNumbersLeftToRight(Control(control.id));
             for (const auto& control : BoxControls)
                 SetWindowSubclass(Control(control.id), &BoxProcedure, static_cast<UINT_PTR>(control.box),
                                   reinterpret_cast<DWORD_PTR>(this));
             const char32_t separator = UserDecimalSeparator();
             calculator_ = std::make_unique<app::Calculator>(
-                settings_, profile_, *this, &app::CreateRegisteredCalculation, separator, supportEmail_);
+                settings_, profile_, *this, &app::CreateRegisteredCalculation, separator, supportEmail_, language_);
             calculator_->Load();
+            WidenToFitCaptions(dialog_);
             SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_GLUCOSE)), TRUE);
             PostMessageW(dialog_, WindowOpened, 0, 0);
             return FALSE;  // the focus is set
@@ -362,24 +384,26 @@ void MainWindow::Command(int id, int code) {
 // start then makes only the window it shows.
 PreferencesDialog& MainWindow::Preferences() {
     if (!preferences_)
-        preferences_ =
-            std::make_unique<PreferencesDialog>(instance_, dialog_, settings_, profile_, calculator_->Separator());
+        preferences_ = std::make_unique<PreferencesDialog>(instance_, dialog_, settings_, profile_,
+                                                           calculator_->Separator(), language_);
     return *preferences_;
 }
 
 AboutDialog& MainWindow::About() {
-    if (!about_) about_ = std::make_unique<AboutDialog>(instance_, dialog_);
+    if (!about_) about_ = std::make_unique<AboutDialog>(instance_, dialog_, language_);
     return *about_;
 }
 
 void MainWindow::Copy() {
-    if (!PutOnClipboard(dialog_, Widen(calculator_->ResultsText())))
-        MessageBoxW(dialog_, ClipboardUnavailable, Widen(app::WindowCaption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (!PutOnClipboard(dialog_, Widen(calculator_->ResultsText()))) SayFailure(app::ClipboardUnavailableText);
+}
+
+void MainWindow::SayFailure(std::string_view text) const {
+    MessageBoxIn(language_, dialog_, app::Translated(language_, text), app::WindowCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void MainWindow::Print() {
-    if (PrintWindowPicture(dialog_, PanelIds, PanelColour) == PrintOutcome::Failed)
-        MessageBoxW(dialog_, PrintFailed, Widen(app::WindowCaption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (PrintWindowPicture(dialog_, PanelIds, PanelColour) == PrintOutcome::Failed) SayFailure(app::PrintFailedText);
 }
 
 // ---- The view ----------------------------------------------------------------------
@@ -435,7 +459,7 @@ void MainWindow::Focus(app::Box box) {
 void MainWindow::Show(const app::Message& message) {
     UINT style = message.buttons == app::MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK;
     if (message.icon == app::MessageIcon::Exclamation) style |= MB_ICONEXCLAMATION;
-    MessageBoxW(dialog_, Widen(message.text).c_str(), Widen(message.title).c_str(), style);
+    MessageBoxIn(language_, dialog_, message.text, message.title, style);
 }
 
 void MainWindow::CalculationStarted() {

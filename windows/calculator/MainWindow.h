@@ -15,7 +15,8 @@ namespace vemra::windows {
 
 class MainWindow final : public app::CalculatorView {
 public:
-    MainWindow(HINSTANCE instance, app::Settings& settings, app::SettingsProfile& profile, std::string supportEmail);
+    MainWindow(HINSTANCE instance, app::Settings& settings, app::SettingsProfile& profile, std::string supportEmail,
+               rules::Language language);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -49,6 +50,7 @@ private:
     PreferencesDialog& Preferences();
     AboutDialog& About();
     void PaintPanels(HDC dc) const;
+    void SayFailure(std::string_view text) const;
     HWND Control(int id) const { return GetDlgItem(dialog_, id); }
     HWND BoxWindow(app::Box box) const;
 
@@ -57,6 +59,7 @@ private:
     app::Settings& settings_;
     app::SettingsProfile& profile_;
     std::string supportEmail_;
+    rules::Language language_;
     std::unique_ptr<app::Calculator> calculator_;
     std::unique_ptr<PreferencesDialog> preferences_;
     std::unique_ptr<AboutDialog> about_;

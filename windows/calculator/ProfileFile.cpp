@@ -1,5 +1,7 @@
 #include "windows/calculator/ProfileFile.h"
 
+#include "app/core/Messages.h"
+#include "engine/rules/FormatText.h"
 #include "windows/calculator/WideText.h"
 
 #include <windows.h>
@@ -8,6 +10,8 @@
 namespace vemra::windows {
 
 namespace {
+
+using rules::N_;
 
 constexpr DWORD ValueCapacity = 100;  // a value's characters and its terminator
 constexpr wchar_t SettingsFolderName[] = L"VEMRA";
@@ -93,7 +97,7 @@ Look LookAtFile(const std::wstring& path) {
 
 // Why the file cannot be used, after waiting out a short lock; empty when
 // it can be read or is missing.
-std::string FileProblem(const std::string& path) {
+std::string FileProblem(const std::string& path, rules::Language language) {
     const std::wstring wide = WideFromAnsi(path);
     const std::string shown = Narrow(wide);  // the core's texts are UTF-8
     Look look = LookAtFile(wide);
@@ -101,18 +105,25 @@ std::string FileProblem(const std::string& path) {
         Sleep(LockRetryMs);
         look = LookAtFile(wide);
     }
+    const char* pattern = nullptr;
     switch (look) {
         case Look::Readable:
         case Look::Missing:
-            break;
+            return {};
         case Look::Locked:
-            return shown + " is in use by another program";
+            // xgettext:python-brace-format
+            pattern = N_("{file} is in use by another program");
+            break;
         case Look::TooLarge:
-            return shown + " is larger than a settings file can be (1 MiB)";
+            // xgettext:python-brace-format
+            pattern = N_("{file} is larger than a settings file can be (1 MiB)");
+            break;
         case Look::Unreadable:
-            return shown + " cannot be read";
+            // xgettext:python-brace-format
+            pattern = N_("{file} cannot be read");
+            break;
     }
-    return {};
+    return rules::FormatText(app::Translated(language, pattern), {{"file", rules::IsolatedFor(language, shown)}});
 }
 
 bool FileExists(const std::wstring& path) {
@@ -122,7 +133,8 @@ bool FileExists(const std::wstring& path) {
 
 }  // namespace
 
-ProfileFile::ProfileFile(std::string path) : path_(std::move(path)), problem_(FileProblem(path_)) {}
+ProfileFile::ProfileFile(std::string path, rules::Language language)
+    : path_(std::move(path)), problem_(FileProblem(path_, language)) {}
 
 std::string ProfileFile::Read(const char* key) {
     if (!problem_.empty()) return {};

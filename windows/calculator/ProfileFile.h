@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/core/Settings.h"
+#include "engine/rules/Language.h"
 
 #include <string>
 #include <utility>
@@ -16,8 +17,9 @@ namespace vemra::windows {
 class ProfileFile final : public app::SettingsProfile {
 public:
     // The file at this full path, in the ANSI code page that the profile
-    // routines take; looked at once, now.
-    explicit ProfileFile(std::string path);
+    // routines take; looked at once, now. What is wrong with it is said in
+    // the language.
+    ProfileFile(std::string path, rules::Language language = rules::Language::English);
 
     std::string Read(const char* key) override;
     bool Write(const std::vector<std::pair<const char*, std::string>>& entries) override;

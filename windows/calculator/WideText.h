@@ -11,8 +11,16 @@
 
 namespace vemra::windows {
 
+// The core's texts isolate numbers and units in right-to-left text
+// (U+2066 ... U+2069). Wine's text drawing shows an isolate mark as a
+// missing glyph; the left-to-right embedding (U+202A ... U+202C), which
+// every system's text drawing knows, keeps them in order the same way.
 inline std::wstring Widen(std::string_view text) {
-    const std::u16string wide = text::Utf16FromUtf8(text);
+    std::u16string wide = text::Utf16FromUtf8(text);
+    for (char16_t& unit : wide) {
+        if (unit == u'\u2066') unit = u'\u202A';
+        if (unit == u'\u2069') unit = u'\u202C';
+    }
     return std::wstring(wide.begin(), wide.end());
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/ProgramInfo.h"
 #include "windows/calculator/MainWindow.h"
 #include "windows/calculator/ProfileFile.h"
+#include "windows/calculator/UserLanguage.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -13,9 +14,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
+    const vemra::rules::Language language = vemra::windows::ProgramLanguage(GetCommandLineW());
     vemra::app::Settings settings;
-    vemra::windows::ProfileFile profile(vemra::windows::UserSettingsPath());
-    vemra::windows::MainWindow window(instance, settings, profile, vemra::app::SupportEmail);
+    vemra::windows::ProfileFile profile(vemra::windows::UserSettingsPath(), language);
+    vemra::windows::MainWindow window(instance, settings, profile, vemra::app::SupportEmail, language);
     HWND main = window.Window();
     if (!main) return 1;
     vemra::windows::StepClearOfOtherInstances(main);

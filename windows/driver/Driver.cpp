@@ -46,6 +46,18 @@
 //                               the control's text, in the dialog font at this
 //                               size, wrapped at the control's width, fits its
 //                               height
+//   expect-captions-fit         every label's, button's and group box's text,
+//                               in the dialog font (the About title's in its
+//                               bold), fits its control: a label's wrapped
+//                               text its height and its longest word its
+//                               width, a button's or group box's one line
+//                               its width beside what the control draws
+//   expect-has-text TEXT        a control of the window, at any depth, shows
+//                               this text (a page's tick box)
+//   expect-layout rtl|ltr       the window is laid out right to left (mirrored)
+//                               or left to right
+//   box-fits [BUTTON]           a message box of the program lies within the
+//                               screen; press BUTTON (ok when left out)
 //   expect-no-box               no message box of the program shows (after a
 //                               moment that one would take to come up)
 //   expect-hidden               the window is hidden (or gone)
@@ -282,6 +294,79 @@ int WrappedTextHeight(const std::wstring& text, double points, bool bold, int wi
     return needed.bottom - needed.top;
 }
 
+// The text's size in the dialog font at this size: one line, or wrapped at
+// `width` pixels when it is not zero, as a static control draws it.
+SIZE DrawnTextSize(const std::wstring& text, double points, bool bold, int width) {
+    HDC screen = GetDC(nullptr);
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(points * GetDeviceCaps(screen, LOGPIXELSY) / 72.0 + 0.5);
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(font.lfFaceName, L"MS Shell Dlg 2");
+    HFONT handle = CreateFontIndirectW(&font);
+    HGDIOBJ before = SelectObject(screen, handle);
+    RECT needed{0, 0, width, 0};
+    const UINT format = DT_CALCRECT | (width > 0 ? DT_WORDBREAK | DT_EXPANDTABS : DT_SINGLELINE);
+    DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &needed, format);
+    SelectObject(screen, before);
+    DeleteObject(handle);
+    ReleaseDC(nullptr, screen);
+    return {needed.right - needed.left, needed.bottom - needed.top};
+}
+
+struct CaptionCheck {
+    std::vector<std::string> misfits;
+};
+
+// The first way in which the control's text does not fit it, if any.
+std::optional<std::string> CaptionMisfit(HWND control) {
+    constexpr double DialogPoints = 8, TitlePoints = 8.25;
+    const std::wstring text = TextOf(control);
+    if (text.empty() || !IsWindowVisible(control)) return std::nullopt;
+    RECT client;
+    GetClientRect(control, &client);
+    if (client.right == 0) return std::nullopt;  // a screen reader's name
+    const std::wstring kind = ClassOf(control);
+    const bool title = GetDlgCtrlID(control) == IDC_ABOUT_LBLTITLE;
+    const double points = title ? TitlePoints : DialogPoints;
+    const std::wstring shown = WithoutMark(text);
+    const SIZE line = DrawnTextSize(shown, points, title, 0);
+    int room = client.right;
+    if (kind == L"Static") {
+        const SIZE wrapped = DrawnTextSize(shown, points, title, client.right);
+        if (wrapped.cy > client.bottom || wrapped.cx > client.right)
+            return "needs " + std::to_string(wrapped.cx) + "x" + std::to_string(wrapped.cy) + " pixels";
+        return std::nullopt;
+    }
+    if (kind != L"Button") return std::nullopt;
+    const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON || type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)
+        room -= GetSystemMetrics(SM_CXMENUCHECK);
+    else
+        room -= 2 * GetSystemMetrics(SM_CXEDGE);
+    if (line.cx > room) return "needs " + std::to_string(line.cx) + " pixels of " + std::to_string(room);
+    return std::nullopt;
+}
+
+struct TextSearch {
+    std::wstring text;
+    bool found = false;
+};
+
+BOOL CALLBACK FindText(HWND control, LPARAM state) {
+    auto* search = reinterpret_cast<TextSearch*>(state);
+    if (TextOf(control) != search->text) return TRUE;
+    search->found = true;
+    return FALSE;
+}
+
+BOOL CALLBACK CheckCaption(HWND control, LPARAM state) {
+    if (const auto misfit = CaptionMisfit(control))
+        reinterpret_cast<CaptionCheck*>(state)->misfits.push_back("control " + std::to_string(GetDlgCtrlID(control)) +
+                                                                  " " + Shown(TextOf(control)) + " " + *misfit);
+    return TRUE;
+}
+
 // The virtual-key code of a named key.
 std::optional<WPARAM> KeyNamed(const std::string& name) {
     constexpr struct {
@@ -491,6 +576,40 @@ void Driver::Run(const std::vector<std::string>& a) {
         if (needed > client.bottom)
             throw Failure{a[1] + " is " + std::to_string(client.bottom) + " pixels high; its text " +
                           Shown(TextOf(control)) + " needs " + std::to_string(needed)};
+    } else if (command == "expect-captions-fit") {
+        Require(1, a);
+        CaptionCheck check;
+        EnumChildWindows(window_, &CheckCaption, reinterpret_cast<LPARAM>(&check));
+        if (!check.misfits.empty()) {
+            std::string all;
+            for (const std::string& misfit : check.misfits) all += "\n  " + misfit;
+            throw Failure{std::to_string(check.misfits.size()) + " texts do not fit:" + all};
+        }
+    } else if (command == "expect-has-text") {
+        Require(2, a);
+        Expect([&]() -> std::optional<std::string> {
+            TextSearch search{Wide(a[1])};
+            EnumChildWindows(window_, &FindText, reinterpret_cast<LPARAM>(&search));
+            if (search.found) return std::nullopt;
+            return "no control of the window shows " + Shown(Wide(a[1]));
+        });
+    } else if (command == "expect-layout") {
+        Require(2, a);
+        const bool mirrored = (GetWindowLongW(window_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+        if (mirrored != (a[1] == "rtl"))
+            throw Failure{std::string("the window is laid out ") + (mirrored ? "right to left" : "left to right")};
+    } else if (command == "box-fits") {
+        Require(1, a);
+        HWND box = WaitFor([&] { return MessageBoxOfProgram(); }, "a message box");
+        RECT rect;
+        GetWindowRect(box, &rect);
+        const int button = a.size() > 1 && a[1] == "cancel" ? IDCANCEL : IDOK;
+        PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+        WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, "the message box to close");
+        const int screen = GetSystemMetrics(SM_CXSCREEN);
+        if (rect.left < 0 || rect.right > screen || rect.right - rect.left > screen)
+            throw Failure{"the message box spans " + std::to_string(rect.left) + " to " + std::to_string(rect.right) +
+                          " of a screen " + std::to_string(screen) + " pixels wide"};
     } else if (command == "expect-no-box") {
         Require(1, a);
         Sleep(1000);

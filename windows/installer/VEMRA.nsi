@@ -10,14 +10,20 @@
 ; makes the one for 32-bit Windows.
 ; makensis defines: ARCH, VERSION, PUBLISHER, CALCULATOR, DLL, DLL32 (x86_64
 ; only), OXT (the LibreOffice extension), XLL32 and XLL64 (x86_64 only; the
-; 32-bit and 64-bit Excel add-ins), REGISTRY (the generated include of registry entries), LICENCE (the
+; 32-bit and 64-bit Excel add-ins), REGISTRY (the generated include of registry entries), TEXTS (the
+; generated include of the setup's own texts in each language), LICENCE (the
 ; licence text that goes with the programs), ICON (the calculator's icon, for
 ; the setup and the uninstaller too), OUTFILE, SETUP64 (the name of the 64-bit
 ; setup, which the 32-bit one points to); SIGN, where given, is a command that
 ; signs the file named after it in place: the uninstaller before it is packed,
 ; then the setup itself.
 ; Runs silently with /S, and so does its uninstaller.
+; Its pages speak the user's language where it is one of the six below, else
+; English, with no question asked: the setup system chooses the loaded
+; language of the user's interface language.
 Unicode true
+; A text of its own missing in a language is an error.
+!pragma warning error 6040
 !if "${ARCH}" == "x86_64"
     Target amd64-unicode
 !else if "${ARCH}" == "i686"
@@ -82,12 +88,19 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_TEXT "$(StartProgramText)"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartCalculator
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; English first: the language of a user whose language is none of these.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "French"
+!insertmacro MUI_LANGUAGE "Spanish"
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "Arabic"
+!include "${TEXTS}"
 
 ; The setup runs with administrator rights, which a program it starts would
 ; inherit. Explorer hands the start to the shell that is already running,
@@ -105,7 +118,7 @@ Var Folder32
 Function ${un}FindFolder32
     ReadRegStr $Folder32 HKLM "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir (x86)"
     ${If} $Folder32 == ""
-        MessageBox MB_ICONSTOP "The program files folder of 32-bit programs is not known." /SD IDOK
+        MessageBox MB_ICONSTOP "$(NoFolder32Text)" /SD IDOK
         SetErrorLevel 2
         Quit
     ${EndIf}
@@ -130,7 +143,7 @@ Function RemoveComponentSetup
     ${If} $0 == ""
         Return
     ${EndIf}
-    DetailPrint "Removing the component-only setup from $0"
+    DetailPrint "$(RemovingComponentSetupText)"
     Delete "$0\VEMRACore.dll"
     Delete "$0\Uninstall VEMRACore.exe"
     RMDir "$0"
@@ -149,7 +162,7 @@ FunctionEnd
 ; register the same classes would undo each other's registration.
 Function .onInit
     ${If} ${RunningX64}
-        MessageBox MB_ICONSTOP "This setup program is for 32-bit Windows. On 64-bit Windows, run ${SETUP64}." /SD IDOK
+        MessageBox MB_ICONSTOP "$(Only32BitText)" /SD IDOK
         SetErrorLevel 2
         Quit
     ${EndIf}
@@ -174,7 +187,7 @@ Section "${PRODUCT}"
     ClearErrors
     RegDLL "$INSTDIR\${LIBRARY}"
     ${If} ${Errors}
-        DetailPrint "Registering $INSTDIR\${LIBRARY} failed"
+        DetailPrint "$(RegisteringFailedText)"
         SetErrorLevel 3
     ${EndIf}
 
@@ -230,7 +243,7 @@ FunctionEnd
     ${OrIf} $0 == "${MODULE}"
         !insertmacro VEMRACoreDeleteEntries
     ${Else}
-        DetailPrint "VEMRACore stays registered for $0"
+        DetailPrint "$(StaysRegisteredText)"
     ${EndIf}
 !macroend
 

@@ -13,7 +13,8 @@
 # in WORKDIR; the calculator of each architecture is WORKDIR/ARCH/VEMRA2Calculator.exe,
 # as the cross build makes it, unless --calculator names another file. The
 # setups and the uninstaller carry the calculator's icon, IDL's neighbour
-# VEMRA2Calculator.ico.
+# VEMRA2Calculator.ico, and take their own texts in every language from the
+# language strings written beside REGISTRY_NSH (VEMRASetupTexts.nsh).
 # With VEMRA_SIGN_CERT and VEMRA_SIGN_KEY (a certificate and its private key,
 # for osslsigncode; VEMRA_SIGN_TIMESTAMP optionally names a time-stamping
 # server), every program and library is signed before it is packed (signed
@@ -44,6 +45,8 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 command -v makensis >/dev/null || skip "makensis not found (Debian package nsis)"
 [ -f "$registry" ] || fail "the registry include $registry is missing"
+texts=$(dirname "$registry")/VEMRASetupTexts.nsh
+[ -f "$texts" ] || fail "the setup's language strings $texts are missing"
 icon=$(dirname "$idl")/VEMRA2Calculator.ico
 [ -f "$icon" ] || fail "the calculator's icon $icon is missing"
 oxt=${VEMRA_OXT:-}
@@ -135,7 +138,7 @@ make_setup() {
             "-DARCH=$arch" "-DVERSION=$version" "-DPUBLISHER=$publisher" \
             "-DCALCULATOR=${program[$arch]}" "-DDLL=${library[$arch]}" "-DICON=$icon" \
             "-DOXT=$oxt" "-DXLL32=${xll[i686]}" \
-            "-DREGISTRY=$registry" "-DLICENCE=$licence" "-DOUTFILE=$outfile" "-DSETUP64=$(basename "$setup64")" \
+            "-DREGISTRY=$registry" "-DTEXTS=$texts" "-DLICENCE=$licence" "-DOUTFILE=$outfile" "-DSETUP64=$(basename "$setup64")" \
             ${signing:+"-DSIGN=$here/sign.sh"} "$@" \
             "$here/VEMRA.nsi" >"$log" 2>&1; then
         cat "$log"

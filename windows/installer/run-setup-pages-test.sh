@@ -6,7 +6,8 @@
 # Builds the setup programs (make-setup.sh with the same arguments), then in a
 # throwaway prefix: the setup's welcome, licence, folder and progress pages;
 # Finish with "Start VEMRA2 Calculator" left ticked starts the installed
-# calculator; the uninstaller's pages remove it again. The last page's picture
+# calculator; the uninstaller's pages remove it again; then a Spanish user's
+# setup shows its pages and its own texts in Spanish. The last page's picture
 # is kept in WORKDIR/setup-finish-page.png for a look.
 # Exit status 77, with the reason, where MinGW, NSIS, Wine or Xvfb is missing.
 set -uo pipefail
@@ -91,4 +92,12 @@ drive uninstall-pages.drive
 finished "$uninstall_pid" "the uninstaller"
 timeout 120 "$wineserver" -w  # the uninstaller runs from a copy of itself
 [ ! -e "$installed" ] || fail "the uninstaller left ${installed#"$drive_c/"}: $(ls -A "$installed")"
-echo "PASSED: $(basename "$setup"): its pages install, Finish starts the calculator, the uninstaller's pages remove it"
+# A Spanish user's setup: Wine takes the interface language from the locale
+# (`make deps` makes it), and the driver runs in it too.
+locale -a | grep -qix 'es_ES.utf-\?8' || fail "the system has no locale es_ES.UTF-8 (make deps makes it)"
+timeout 300 env LC_ALL=es_ES.UTF-8 "$wine" "C:\\VEMRA-test\\$(basename "$setup")" >"$tmp/setup-es.log" 2>&1 &
+setup_pid=$!
+LC_ALL=es_ES.UTF-8 drive setup-spanish.drive
+finished "$setup_pid" "the Spanish setup"
+echo "The setup chose Spanish for a Spanish user, its own texts included"
+echo "PASSED: $(basename "$setup"): its pages install, Finish starts the calculator, the uninstaller's pages remove it; in Spanish for a Spanish user"

@@ -366,6 +366,49 @@ const CopyCase CopyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Core, CopyTextTest, ::testing::ValuesIn(CopyCases), vemra::test::CaseName());
 
+// The calculator in a language: its list, its messages and Copy's labels in
+// that language; the numbers and units of a right-to-left message isolated.
+struct LanguageCase {
+    const char* name;
+    rules::Language language;
+    const char* specificInsulinEntry;
+    const char* glucoseMissing;
+    const char* copyStart;
+    const char* rangeMessage;
+};
+
+class CalculatorLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(CalculatorLanguageTest, ListMessagesAndCopyInTheLanguage) {
+    const LanguageCase& c = GetParam();
+    CoreFixture core(U'.', UnitsFile(0, true, true), c.language);
+    ASSERT_EQ(core.view.entries.size(), 3u);
+    EXPECT_EQ(core.view.entries[1], c.specificInsulinEntry);
+    core.calculator.Calculate();
+    core.view.texts[Box::Glucose] = "2.9";
+    core.view.texts[Box::HormoneValue] = "60";
+    core.calculator.Calculate();
+    ASSERT_EQ(core.view.messages.size(), 2u);
+    EXPECT_EQ(core.view.messages[0].text, c.glucoseMissing);
+    EXPECT_EQ(core.view.messages[1].text, c.rangeMessage);
+    core.view.texts[Box::Glucose] = "5.0";
+    EXPECT_EQ(core.calculator.ResultsText().rfind(c.copyStart, 0), 0u) << core.calculator.ResultsText();
+}
+
+const LanguageCase LanguageCases[] = {
+    {"English", rules::Language::English, "Specific Insulin", "A value for glucose must be specified",
+     "Plasma glucose\t5.0\tmmol/l\r\n", "Glucose must be between 3 and 25 mmol/l"},
+    {"Spanish", rules::Language::Spanish, "Insulina espec\u00edfica", "Debe indicarse un valor de glucosa",
+     "Glucosa plasm\u00e1tica\t5.0\tmmol/l\r\n", "Glucosa debe estar entre 3 y 25 mmol/l"},
+    {"Arabic", rules::Language::Arabic, "الأنسولين النوعي",
+     "يجب إدخال قيمة "
+     "للجلوكوز",
+     "جلوكوز البلازما\t5.0\tmmol/l\r\n",
+     "يجب أن تكون قيمة الجلوكوز بين \u20663\u2069 و\u206625\u2069 \u2066mmol/l\u2069"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, CalculatorLanguageTest, ::testing::ValuesIn(LanguageCases), vemra::test::CaseName());
+
 struct PastedCase {
     const char* name;
     char32_t separator;

@@ -119,8 +119,9 @@ private:
 // A calculator over the stand-ins, started as the window starts it, with the
 // user's separator and the settings file's entries given.
 struct CoreFixture {
-    explicit CoreFixture(char32_t separator = U'.', std::map<std::string, std::string> file = {})
-        : calculator(settings, profile, view, Factory(), separator, "support@example.org") {
+    explicit CoreFixture(char32_t separator = U'.', std::map<std::string, std::string> file = {},
+                         rules::Language language = rules::Language::English)
+        : calculator(settings, profile, view, Factory(), separator, "support@example.org", language) {
         profile.entries = std::move(file);
         calculator.Load();
         view.messages.clear();

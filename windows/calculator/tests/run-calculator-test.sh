@@ -194,6 +194,7 @@ wait_calculator() {
 script_path() { local doubled=${1//\\/\\\\}; printf '%s' "$doubled" | sed 's/[\\&|]/\\&/g'; }
 drive() { # SCRIPT
     sed -e "s/@VERSION@/$version/g" -e "s|@PROGRAM@|\"$(script_path "$program")\"|g" \
+        -e "s|@CALCULATE@|\"$(script_path "${calculate_caption:-}")\"|g" \
         -e "s|@SETTINGS@|\"$(script_path "$windows_user_ini")\"|g" "$here/$1" |
         timeout 180 "$wine" 'C:\VEMRA-test\vemra_driver.exe' 2>/dev/null |
         tr -d '\r' >"$tmp/driver.out"
@@ -320,6 +321,49 @@ wait_calculator
 # the calculator reads).
 run_wine reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null || fail "reg add failed"
 scenario comma.drive
+
+# ---- The user's language --------------------------------------------------------
+# Wine takes the user's interface language from the locale of its process
+# (LC_ALL here), which the system must have (`make deps` makes them). The
+# driver runs in the same locale, so that it measures texts with the fonts
+# the calculator draws them in.
+language_scenario() { # LOCALE SCRIPT [CALCULATOR ARGUMENTS]
+    local locale=$1 script=$2
+    shift 2
+    timeout 300 env LC_ALL="$locale" "$wine" "$program" "$@" >"$tmp/calculator.log" 2>&1 &
+    calculator_pid=$!
+    LC_ALL=$locale drive "$script"
+    wait_calculator
+}
+for locale in de_DE es_ES fr_FR zh_CN ar_EG ja_JP; do
+    locale -a | grep -qix "$locale.utf-\?8" || fail "the system has no locale $locale.UTF-8 (make deps makes it)"
+done
+language_scenario es_ES.UTF-8 spanish.drive
+# Each user's language, by its Calculate button; Japanese, which the
+# calculator does not speak, gives English.
+declare -A calculate_captions=([C]='&Calculate' [de_DE]='Be&rechnen' [es_ES]='&Calcular' [fr_FR]='&Calculer'
+                               [zh_CN]='计算(&C)' [ar_EG]='&حساب' [ja_JP]='&Calculate')
+for locale in C de_DE es_ES fr_FR zh_CN ar_EG ja_JP; do
+    calculate_caption=${calculate_captions[$locale]} language_scenario "$locale.UTF-8" language-fit.drive
+done
+# The pseudo-language, 40 % longer than English, which only the command line
+# chooses.
+calculate_caption='&Ƈȧŀƈŭŀȧŧḗ····' language_scenario C.UTF-8 language-fit.drive --lang qps-ploc
+echo "Every caption fits its control, and every message box the screen, in English, German, Spanish, French, Chinese, Arabic and the pseudo-language"
+# The Arabic windows' pictures, kept in the build folder; the target
+# windows-screenshots copies them into docs/.
+timeout 300 env LC_ALL=ar_EG.UTF-8 "$wine" "$program" >"$tmp/calculator.log" 2>&1 &
+calculator_pid=$!
+for window in main preferences about; do
+    LC_ALL=ar_EG.UTF-8 drive "arabic-$window.drive"
+    geometry=$(tail -n2 <<<"$driven" | head -n1)
+    [[ $geometry =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || fail "the driver gave no window rectangle ('$geometry')"
+    import -window root -crop "$geometry" +repage "$work/windows-calculator-ar-$window.png" ||
+        fail "import cannot take the picture"
+done
+LC_ALL=ar_EG.UTF-8 drive arabic-close.drive
+wait_calculator
+echo "Arabic pictures: $work/windows-calculator-ar-{main,preferences,about}.png"
 
 if [ -n "$setup" ]; then library='C:\Program Files\VEMRA\VEMRACore.dll'; else library='C:\VEMRA-test\VEMRACore.dll'; fi
 run_wine reg delete 'HKCU\Control Panel\International' /v sDecimal /f >/dev/null || fail "reg delete failed"
