@@ -1,6 +1,9 @@
 #include "app/FrmAbout.h"
 
+#include "app/core/Captions.h"
+#include "app/core/Messages.h"
 #include "app/core/ProgramInfo.h"
+#include "app/QtText.h"
 #include "app/TwipLayout.h"
 
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 
 namespace vemra::app {
 
@@ -81,7 +85,7 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
+FrmAbout::FrmAbout(QWidget* owner, rules::Language language) : QDialog(owner), language_(language) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
@@ -90,13 +94,11 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     setStyleSheet(QStringLiteral("#frmAbout { border: 1px solid palette(dark); }"));
 
     TwipLayout twips(this);
-    setAccessibleName(QStringLiteral("About VEMRA Calculator"));
     picIcon = Make<QLabel>(this, "picIcon");
-    picIcon->setAccessibleName(QStringLiteral("VEMRA Calculator picture"));
     picIcon->setPixmap(AboutIcon(devicePixelRatioF()));
     picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     twips.Place(picIcon, {150, 83, 900, 1080});
-    lblTitle = Make<QLabel>(this, "lblTitle", QStringLiteral("VEMRA Calculator"));
+    lblTitle = Make<QLabel>(this, "lblTitle", QString::fromLatin1(AppTitle));
     QFont bold = font();
     bold.setFamily(QStringLiteral("Sans Serif"));
     bold.setStyleHint(QFont::SansSerif);
@@ -105,7 +107,7 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     lblTitle->setFont(bold);
     MakeBlack(lblTitle);
     twips.Place(lblTitle, {1200, 90, 2265, 195});
-    lblVersion = Make<QLabel>(this, "lblVersion", QStringLiteral("Version ") + QString::fromLatin1(ProgramVersion));
+    lblVersion = Make<QLabel>(this, "lblVersion");
     twips.Place(lblVersion, {1200, 330, 2265, 195});
     lblDescription = Make<QLabel>(this, "lblDescription", QString::fromUtf8(LegalNotice));
     lblDescription->setWordWrap(true);
@@ -116,13 +118,27 @@ FrmAbout::FrmAbout(QWidget* owner) : QDialog(owner) {
     WebAddressLabel = Make<QLabel>(this, "Label2", QString::fromUtf8(WebAddress));
     twips.Place(WebAddressLabel, {1200, 1050, 2265, 195});
     WebAddressLabel->setVisible(WebAddress[0] != '\0');  // no address is shown that does not exist
-    BtnClose = Make<QPushButton>(this, "BtnClose", QStringLiteral("Close"));
+    BtnClose = Make<QPushButton>(this, "BtnClose");
     twips.Place(BtnClose, {1192, 1320, 1260, 345});
+    Retranslate();  // before the layout, which measures the texts
     twips.Apply(this, ClientTwips);
+
+    // The texts line up at the reading side, whatever script each is in:
+    // the program's name and the maker's in Latin letters too.
+    for (QLabel* text : {lblTitle, lblVersion, lblDescription, MakerLabel, WebAddressLabel})
+        text->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute |
+                           Qt::AlignVCenter);
 
     // Default button for Enter; the dialog's own Esc handling hides it too.
     BtnClose->setDefault(true);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void FrmAbout::Retranslate() {
+    setAccessibleName(FromUtf8(ProgramNamed(language_, AboutWindowName)));
+    picIcon->setAccessibleName(FromUtf8(ProgramNamed(language_, AboutPictureName)));
+    lblVersion->setText(FromUtf8(VersionText(language_, ProgramVersion)));
+    BtnClose->setText(FromUtf8(Translated(language_, CloseCaption)));
 }
 
 void FrmAbout::ShowOver(QWidget* owner) {

@@ -1,6 +1,8 @@
 // The About window: title, version, maker and icon, closed with Enter or Esc.
 #pragma once
 
+#include "app/core/WindowLanguage.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
@@ -14,12 +16,16 @@ namespace vemra::app {
 class FrmAbout final : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmAbout(QWidget* owner);
+    explicit FrmAbout(QWidget* owner, rules::Language language = rules::Language::English);
 
     // Centres the window over owner and shows it modally until closed.
     void ShowOver(QWidget* owner);
 
+    // Sets every text of the window from the core, in its language.
+    void Retranslate();
+
 private:
+    rules::Language language_;
     // The controls, named for what they are; each keeps its designed object
     // name (the quoted one where it differs), by which tests find it.
     QLabel* picIcon = nullptr;

@@ -4,6 +4,7 @@
 #include "app/core/ProgramInfo.h"
 #include "app/FrmAbout.h"
 #include "app/InputBox.h"
+#include "app/Languages.h"
 #include "app/PrintPicture.h"
 #include "app/Prefs.h"
 #include "app/QtText.h"
@@ -11,6 +12,7 @@
 #include "app/core/EnteredQuantities.h"
 
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -27,10 +29,6 @@ namespace {
 
 const QSize ClientTwips(5025, 2565);
 
-QString MainCaption(const char* control) {
-    return FromUtf8(CaptionOf(MainWindowCaptions, control));
-}
-
 QLineEdit* MakeResultBox(QWidget* parent, const char* name) {
     auto* box = Make<QLineEdit>(parent, name);
     box->setReadOnly(true);
@@ -41,6 +39,16 @@ QLineEdit* MakeResultBox(QWidget* parent, const char* name) {
 // arrow keys move within the pair.
 void TabStopOnChecked(const std::array<QRadioButton*, 2>& pair) {
     for (QRadioButton* button : pair) button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// A caption on the label, button or frame that shows it.
+void SetCaption(QWidget* widget, const QString& caption) {
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(caption);
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(caption);
 }
 
 bool IsEditingCommand(const QKeyEvent* event) {
@@ -55,25 +63,48 @@ bool IsEditingCommand(const QKeyEvent* event) {
 FrmVemra::FrmVemra(Settings& settings, SettingsProfile& profile, WindowServices services, QWidget* parent)
     : QDialog(parent), settings_(settings), profile_(profile), services_(std::move(services)) {
     setObjectName(QStringLiteral("FrmVemra"));
-    setWindowTitle(QString::fromLatin1(WindowCaption));
+    setWindowTitle(FromUtf8(Translated(services_.language, WindowCaption)));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
     CreateControls();
     calculator_ = std::make_unique<Calculator>(settings_, profile_, static_cast<CalculatorView&>(*this),
-                                               services_.createCalculation, LocaleDecimalSeparator(), SupportEmail);
-    for (QLineEdit* box : {Glucose, HormoneValue}) box->setValidator(new InputValidator(calculator_->Separator(), box));
+                                               services_.createCalculation, services_.language,
+                                               WindowNumbers(services_.language), SupportEmail);
+    for (QLineEdit* box : {Glucose, HormoneValue}) box->setValidator(new InputValidator(*calculator_->Numbers(), box));
     calculator_->Load();
     ConnectControls();
 }
 
 FrmVemra::~FrmVemra() = default;
 
+QString FrmVemra::Caption(const char* control) const {
+    return FromUtf8(CaptionOf(services_.language, MainWindowCaptions, control));
+}
+
+void FrmVemra::Retranslate() {
+    const rules::Language language = services_.language;
+    setWindowTitle(FromUtf8(Translated(language, WindowCaption)));
+    for (const ControlCaption& entry : MainWindowCaptions)
+        for (QWidget* widget : findChildren<QWidget*>(QString::fromLatin1(entry.control)))
+            if (widget->window() == this) SetCaption(widget, Caption(entry.control));  // not a dialog's namesake
+    const int selected = Hormone->currentIndex();
+    Hormone->clear();
+    for (const auto& hormone : EnteredHormones)
+        Hormone->addItem(FromUtf8(Translated(language, hormone.Rule().listEntry)));
+    Hormone->setCurrentIndex(selected);
+    Glucose->setAccessibleName(FromUtf8(Translated(language, GlucoseValueName)));
+    GlucoseUnitsPanel->setAccessibleName(FromUtf8(Translated(language, GlucoseUnitName)));
+    for (QRadioButton* button : GlucoseUnits)
+        button->setAccessibleDescription(FromUtf8(Translated(language, GlucoseUnitName)));
+    Hormone->setAccessibleName(FromUtf8(Translated(language, HormoneListName)));
+}
+
 void FrmVemra::CreateControls() {
     TwipLayout twips(this);
-    FastingValuesFrame = Make<QGroupBox>(this, "Frame1", MainCaption("Frame1"));
+    FastingValuesFrame = Make<QGroupBox>(this, "Frame1");
     twips.Place(FastingValuesFrame, {30, 0, 4950, 1125});
-    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1", MainCaption("Label1"));
+    GlucoseLabel = Make<QLabel>(FastingValuesFrame, "Label1");
     twips.Place(GlucoseLabel, {210, 315, 1305, 225});
     Glucose = Make<QLineEdit>(FastingValuesFrame, "Glucose");
     twips.Place(Glucose, {2070, 270, 675, 315});
@@ -88,8 +119,6 @@ void FrmVemra::CreateControls() {
 
     Hormone = Make<QComboBox>(FastingValuesFrame, "Hormone");
     twips.Place(Hormone, {210, 660, 1785, 315});
-    for (const auto& hormone : EnteredHormones)
-        Hormone->addItem(FromUtf8(hormone.Rule().listEntry));  // to size the list
     HormoneValue = Make<QLineEdit>(FastingValuesFrame, "HormoneValue");
     twips.Place(HormoneValue, {2070, 660, 675, 315});
     HormoneUnitsPanel = Make<QWidget>(FastingValuesFrame, "InsulinUnitsG");
@@ -104,40 +133,41 @@ void FrmVemra::CreateControls() {
 
     PercentBFrame = Make<QGroupBox>(this, "Frame2");
     twips.Place(PercentBFrame, {30, 1140, 2010, 675});
-    PercentBLabel = MakeRightLabel(PercentBFrame, "Label16", MainCaption("Label16"));
+    PercentBLabel = MakeRightLabel(PercentBFrame, "Label16", QString());
     twips.Place(PercentBLabel, {405, 285, 405, 225});
     PercentB = MakeResultBox(PercentBFrame, "PercentB");
     twips.Place(PercentB, {855, 240, 675, 315});
 
     PercentSAndIrFrame = Make<QGroupBox>(this, "Frame3");
     twips.Place(PercentSAndIrFrame, {2070, 1140, 2895, 675});
-    PercentSLabel = MakeRightLabel(PercentSAndIrFrame, "Label14", MainCaption("Label14"));
+    PercentSLabel = MakeRightLabel(PercentSAndIrFrame, "Label14", QString());
     twips.Place(PercentSLabel, {240, 285, 405, 225});
     PercentS = MakeResultBox(PercentSAndIrFrame, "PercentS");
     twips.Place(PercentS, {690, 240, 675, 315});
-    IrLabel = MakeRightLabel(PercentSAndIrFrame, "Label2", MainCaption("Label2"));
+    IrLabel = MakeRightLabel(PercentSAndIrFrame, "Label2", QString());
     twips.Place(IrLabel, {1425, 285, 405, 225});
     VEMRAIR = MakeResultBox(PercentSAndIrFrame, "VEMRAIR");
     twips.Place(VEMRAIR, {1875, 240, 675, 315});
 
-    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd", MainCaption("BtnCalcFwd"));
+    BtnCalcFwd = Make<QPushButton>(this, "BtnCalcFwd");
     twips.Place(BtnCalcFwd, {30, 1860, 1640, 315});
-    BtnCopy = Make<QPushButton>(this, "BtnCopy", MainCaption("BtnCopy"));
+    BtnCopy = Make<QPushButton>(this, "BtnCopy");
     twips.Place(BtnCopy, {1710, 1860, 1640, 315});
-    BtnPrint = Make<QPushButton>(this, "BtnPrint", MainCaption("BtnPrint"));
+    BtnPrint = Make<QPushButton>(this, "BtnPrint");
     twips.Place(BtnPrint, {3390, 1860, 1605, 315});
-    BtnAbout = Make<QPushButton>(this, "BtnAbout", MainCaption("BtnAbout"));
+    BtnAbout = Make<QPushButton>(this, "BtnAbout");
     twips.Place(BtnAbout, {30, 2220, 1640, 315});
-    BtnOptions = Make<QPushButton>(this, "BtnOptions", MainCaption("BtnOptions"));
+    BtnOptions = Make<QPushButton>(this, "BtnOptions");
     twips.Place(BtnOptions, {1710, 2220, 1640, 315});
-    BtnExit = Make<QPushButton>(this, "BtnExit", MainCaption("BtnExit"));
+    BtnExit = Make<QPushButton>(this, "BtnExit");
     twips.Place(BtnExit, {3390, 2220, 1605, 315});
+    NameForScreenReaders();
+    Retranslate();  // before the layout, which measures the texts
     twips.Apply(this, ClientTwips);
 
     BtnCalcFwd->setDefault(true);
     BtnCopy->setEnabled(false);
     BtnPrint->setEnabled(false);
-    NameForScreenReaders();
     FollowTabOrder();
 }
 
@@ -176,13 +206,10 @@ void FrmVemra::NameForScreenReaders() {
     PercentBLabel->setBuddy(PercentB);
     PercentSLabel->setBuddy(PercentS);
     IrLabel->setBuddy(VEMRAIR);
-    Glucose->setAccessibleName(QString::fromLatin1(GlucoseValueName));
+    // The model's names, the same in every language.
     PercentB->setAccessibleName(QStringLiteral("%B"));
     PercentS->setAccessibleName(QStringLiteral("%S"));
     VEMRAIR->setAccessibleName(QStringLiteral("IR"));
-    GlucoseUnitsPanel->setAccessibleName(QString::fromLatin1(GlucoseUnitName));
-    for (QRadioButton* button : GlucoseUnits) button->setAccessibleDescription(QString::fromLatin1(GlucoseUnitName));
-    Hormone->setAccessibleName(QStringLiteral("Hormone"));
 }
 
 QWidget* FrmVemra::ControlWidget(Control control) const {
@@ -425,7 +452,8 @@ QString FrmVemra::ResultsText() const {
 
 void FrmVemra::CopyCommand() {
     if (!services_.clipboard.SetPlainText(ResultsText()))
-        Show(Message{CopyFailedText, MessageButtons::Ok, MessageIcon::Exclamation, AppTitle});
+        Show(Message{std::string(Translated(services_.language, CopyFailedText)), MessageButtons::Ok,
+                     MessageIcon::Exclamation, AppTitle});
 }
 
 void FrmVemra::PrintCommand() {
@@ -433,12 +461,12 @@ void FrmVemra::PrintCommand() {
 }
 
 void FrmVemra::AboutCommand() {
-    if (!about_) about_ = new FrmAbout(this);
+    if (!about_) about_ = new FrmAbout(this, services_.language);
     about_->ShowOver(this);
 }
 
 void FrmVemra::PreferencesCommand() {
-    if (!prefs_) prefs_ = new Prefs(settings_, profile_, services_.messages, calculator_->Separator(), this);
+    if (!prefs_) prefs_ = new Prefs(settings_, profile_, services_.messages, services_.language, this);
     const Settings before = settings_;
     prefs_->ShowModal();
     calculator_->PreferencesClosed(before);

@@ -7,6 +7,7 @@
 #include "app/core/CalculationObject.h"
 #include "app/core/Calculator.h"
 #include "app/core/Settings.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,6 +32,7 @@ struct WindowServices {
     Clipboard& clipboard;
     PagePrinter& printer;
     CalculationFactory createCalculation;
+    rules::Language language = rules::Language::English;  // of every text and number the window shows
 };
 
 // A view on the calculator's core: the controls and their events.
@@ -41,6 +43,9 @@ public:
     ~FrmVemra() override;
 
     void ClearOutputs();
+
+    // Sets every text of the window from the core, in the window's language.
+    void Retranslate();
     static void SelectAllText(QLineEdit* box);
 
     // The commands behind the buttons.
@@ -64,6 +69,7 @@ protected:
 
 private:
     void CreateControls();
+    QString Caption(const char* control) const;
     void ConnectControls();
     void NameForScreenReaders();
     void FollowTabOrder();

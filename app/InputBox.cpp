@@ -9,8 +9,12 @@ namespace vemra::app {
 
 InputValidator::InputValidator(char32_t separator, QObject* parent) : QValidator(parent), separator_(separator) {}
 
+InputValidator::InputValidator(const rules::LocaleNumbers& numbers, QObject* parent)
+    : QValidator(parent), separator_(numbers.decimalMark), numbers_(numbers) {}
+
 QValidator::State InputValidator::validate(QString& input, int& position) const {
-    const auto enterable = EnterableText(ToUtf8(input), separator_);
+    const std::string text8 = ToUtf8(input);
+    const auto enterable = numbers_ ? EnterableText(text8, *numbers_) : EnterableText(text8, separator_);
     if (!enterable) return Invalid;
     const QString text = FromUtf8(*enterable);
     if (text != input) {

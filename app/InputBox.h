@@ -3,7 +3,10 @@
 // core's rule for typed characters, held by a validator.
 #pragma once
 
+#include "app/core/WindowLanguage.h"
+
 #include <QValidator>
+#include <optional>
 
 namespace vemra::app {
 
@@ -14,10 +17,13 @@ namespace vemra::app {
 class InputValidator final : public QValidator {
 public:
     InputValidator(char32_t separator, QObject* parent);
+    // In a language's numbers: its digits and mark written for the others.
+    InputValidator(const rules::LocaleNumbers& numbers, QObject* parent);
     State validate(QString& input, int& position) const override;
 
 private:
     char32_t separator_;
+    std::optional<rules::LocaleNumbers> numbers_;
 };
 
 }  // namespace vemra::app

@@ -4,6 +4,7 @@
 #include "app/Seams.h"
 #include "app/core/Preferences.h"
 #include "app/core/Settings.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QDialog>
 #include <array>
@@ -18,11 +19,16 @@ namespace vemra::app {
 class Prefs final : public QDialog {
     Q_OBJECT
 public:
-    Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& messages, char32_t separator, QWidget* owner);
+    // Speaks `language` and writes and reads the factors in its numbers.
+    Prefs(Settings& settings, SettingsProfile& profile, MessageBoxes& messages, rules::Language language,
+          QWidget* owner);
 
     // Shows the dialog modally. The boxes are filled from the settings at
     // the first showing only; later showings keep what they last held.
     void ShowModal();
+
+    // Sets every text of the dialog from the core, in its language.
+    void Retranslate();
 
 private:
     void CreateControls();
@@ -34,7 +40,8 @@ private:
     Settings& settings_;
     SettingsProfile& profile_;
     MessageBoxes& messages_;
-    char32_t separator_;
+    rules::Language language_;
+    rules::LocaleNumbers numbers_;
     bool loaded_ = false;
     bool noticeShown_ = false;  // what is said about the settings file, once
 

@@ -76,8 +76,12 @@ bool PrintFittedPicture(QPrinter& printer, const Picture& picture) {
     return painter.end();
 }
 
-DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder, PrinterFinder findPrinter)
-    : messages_(messages), fallbackFolder_(std::move(fallbackFolder)), findPrinter_(std::move(findPrinter)) {}
+DesktopPrinter::DesktopPrinter(MessageBoxes& messages, QString fallbackFolder, PrinterFinder findPrinter,
+                               rules::Language language)
+    : messages_(messages),
+      fallbackFolder_(std::move(fallbackFolder)),
+      findPrinter_(std::move(findPrinter)),
+      language_(language) {}
 
 QString DesktopPrinter::DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -102,8 +106,6 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
     }
 
     const std::string title = AppTitle;
-    const QString why =
-        hadPrinter ? QStringLiteral("The page could not be printed.") : QStringLiteral("No printer is available.");
     bool saved = false;
     QString path;
     if (QDir().mkpath(fallbackFolder_)) {
@@ -115,14 +117,13 @@ void DesktopPrinter::PrintPage(QWidget* parent, const Picture& picture) {
         saved = PrintFittedPicture(pdf, picture) && QFileInfo(path).size() > 0;
     }
     if (saved) {
-        messages_.Show(parent, Message{ToUtf8(why + QStringLiteral(" The page was saved as a PDF file instead:\r\n") +
-                                              QDir::toNativeSeparators(path)),
+        messages_.Show(parent, Message{SavedAsPdfText(language_, hadPrinter, ToUtf8(QDir::toNativeSeparators(path))),
                                        MessageButtons::Ok, MessageIcon::None, title});
     } else {
         if (!path.isEmpty()) QFile::remove(path);
-        messages_.Show(parent, Message{ToUtf8(why + QStringLiteral(" The page could not be saved as a PDF file in ") +
-                                              QDir::toNativeSeparators(fallbackFolder_) + QStringLiteral(" either.")),
-                                       MessageButtons::Ok, MessageIcon::Exclamation, title});
+        messages_.Show(
+            parent, Message{NotSavedAsPdfText(language_, hadPrinter, ToUtf8(QDir::toNativeSeparators(fallbackFolder_))),
+                            MessageButtons::Ok, MessageIcon::Exclamation, title});
     }
 }
 

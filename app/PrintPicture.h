@@ -4,6 +4,7 @@
 
 #include "app/Seams.h"
 #include "app/core/PageFit.h"
+#include "app/core/WindowLanguage.h"
 
 #include <QPrinterInfo>
 #include <QSizeF>
@@ -37,8 +38,10 @@ class DesktopPrinter final : public PagePrinter {
 public:
     using PrinterFinder = std::function<QPrinterInfo()>;
     // findPrinter gives the printer to use, or a null one when there is none.
+    // What it says, it says in `language`.
     DesktopPrinter(MessageBoxes& messages, QString fallbackFolder,
-                   PrinterFinder findPrinter = &QPrinterInfo::defaultPrinter);
+                   PrinterFinder findPrinter = &QPrinterInfo::defaultPrinter,
+                   rules::Language language = rules::Language::English);
     void PrintPage(QWidget* parent, const Picture& picture) override;
 
     // The user's documents folder.
@@ -48,6 +51,7 @@ private:
     MessageBoxes& messages_;
     QString fallbackFolder_;
     PrinterFinder findPrinter_;
+    rules::Language language_;
 };
 
 // A new file name for a saved page in folder, not used by any file there.

@@ -1,5 +1,4 @@
-// The core's UTF-8 texts as the Qt window shows them, and the user's decimal
-// separator as the Qt locale gives it.
+// The core's UTF-8 texts as the Qt window shows them.
 #pragma once
 
 #include <QString>
@@ -15,9 +14,5 @@ inline QString FromUtf8(std::string_view text) {
 inline std::string ToUtf8(const QString& text) {
     return text.toStdString();
 }
-
-// The character the user's locale puts between integer and fraction digits:
-// the second character of 1.1 written in the locale's number format.
-char32_t LocaleDecimalSeparator();
 
 }  // namespace vemra::app

@@ -9,13 +9,17 @@
 
 namespace vemra::app {
 
-void DesktopMessageBoxes::Show(QWidget* parent, const Message& message) {
-    QMessageBox box(
+std::unique_ptr<QMessageBox> DesktopMessageBox(QWidget* parent, const Message& message) {
+    auto box = std::make_unique<QMessageBox>(
         message.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, FromUtf8(message.title),
         FromUtf8(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
         message.buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
+
+void DesktopMessageBoxes::Show(QWidget* parent, const Message& message) {
+    DesktopMessageBox(parent, message)->exec();
 }
 
 bool DesktopClipboard::SetPlainText(const QString& text) {

@@ -10,7 +10,9 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QPainter;
 class QWidget;
 
@@ -49,6 +51,9 @@ public:
     // that is not the default printer. Reports problems itself.
     virtual void PrintPage(QWidget* parent, const Picture& picture) = 0;
 };
+
+// The box in which the desktop shows a message, not yet shown.
+std::unique_ptr<QMessageBox> DesktopMessageBox(QWidget* parent, const Message& message);
 
 // The desktop's own message boxes and clipboard.
 class DesktopMessageBoxes final : public MessageBoxes {

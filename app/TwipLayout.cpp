@@ -78,11 +78,27 @@ int TwipLayout::ToPixels(int twips) const {
     return static_cast<int>(std::lround(twips * pixelsPerTwip_ * scale_));
 }
 
+QRect TwipLayout::ToPixels(TwipRect rect) const {
+    return {ToPixels(rect.left), ToPixels(rect.top), ToPixels(rect.width), ToPixels(rect.height)};
+}
+
+// The size of the area a widget is placed in: its parent's placed size, or
+// the window's client size.
+QSize TwipLayout::ParentSize(const QWidget* widget, QSize client) const {
+    for (const auto& [placed, rect] : placements_)
+        if (placed == widget->parentWidget()) return ToPixels(rect).size();
+    return client;
+}
+
 void TwipLayout::Apply(QWidget* window, QSize clientTwips) {
     scale_ = RequiredScale();
+    const QSize client(ToPixels(clientTwips.width()), ToPixels(clientTwips.height()));
+    // The design is for left-to-right text; in a right-to-left language each
+    // widget goes where the mirror of its parent area puts it.
     for (const auto& [widget, rect] : placements_)
-        widget->setGeometry(ToPixels(rect.left), ToPixels(rect.top), ToPixels(rect.width), ToPixels(rect.height));
-    window->setFixedSize(ToPixels(clientTwips.width()), ToPixels(clientTwips.height()));
+        widget->setGeometry(
+            QStyle::visualRect(widget->layoutDirection(), QRect(QPoint(), ParentSize(widget, client)), ToPixels(rect)));
+    window->setFixedSize(client);
 }
 
 }  // namespace vemra::app

@@ -1,7 +1,7 @@
 // Fixed layouts given in twips (1/1440 inch), placed at the screen's logical
 // resolution. When the user's font needs more room than the design gives,
 // the whole layout grows by one common factor, so nothing is clipped and
-// proportions stay.
+// proportions stay. In a right-to-left language the layout is mirrored.
 #pragma once
 
 #include <QLabel>
@@ -37,6 +37,8 @@ public:
 private:
     double RequiredScale() const;
     int ToPixels(int twips) const;
+    QRect ToPixels(TwipRect rect) const;
+    QSize ParentSize(const QWidget* widget, QSize client) const;
 
     struct Placement {
         QWidget* widget;

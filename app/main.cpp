@@ -1,6 +1,7 @@
 // VEMRA2 Calculator: the main window over the registered VEMRACore library.
 #include "app/FrmAbout.h"
 #include "app/FrmVemra.h"
+#include "app/Languages.h"
 #include "app/PrintPicture.h"
 #include "app/com/ComCalculation.h"
 #include "app/com/RuntimeSession.h"
@@ -54,6 +55,10 @@ void ScheduleCheck(vemra::app::FrmVemra& window, PrintedMessageBoxes& messages) 
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The user's language, for the window and for Qt's own texts.
+    const vemra::rules::Language language = vemra::app::UserLanguage();
+    const auto qtTexts = vemra::app::InstallQtTranslator(application, language);
+    vemra::app::UseLayoutDirection(language);
     QApplication::setApplicationName(QString::fromLatin1(vemra::app::WindowCaption));
     QApplication::setDesktopFileName(QStringLiteral("org.example.vemra.calculator"));
     QApplication::setWindowIcon(vemra::app::ProgramIcon());
@@ -67,9 +72,10 @@ int main(int argc, char* argv[]) {
     vemra::app::MessageBoxes& messages = check ? static_cast<vemra::app::MessageBoxes&>(printedMessages)
                                                : static_cast<vemra::app::MessageBoxes&>(desktopMessages);
     vemra::app::DesktopClipboard clipboard;
-    vemra::app::DesktopPrinter printer(messages, vemra::app::DesktopPrinter::DocumentsFolder());
+    vemra::app::DesktopPrinter printer(messages, vemra::app::DesktopPrinter::DocumentsFolder(),
+                                       &QPrinterInfo::defaultPrinter, language);
     vemra::app::FrmVemra window(settings, profile,
-                                {messages, clipboard, printer, vemra::app::CreateRegisteredCalculation});
+                                {messages, clipboard, printer, vemra::app::CreateRegisteredCalculation, language});
     window.show();
     if (check) ScheduleCheck(window, printedMessages);
     return application.exec();

@@ -1,9 +1,12 @@
-# Extracts the catalogue's template from the tree's C and C++ sources:
+# Extracts the catalogue's template from the tree's C and C++ sources and
+# from the desktop entry and AppStream metainfo templates:
 #   cmake -DSOURCE=<tree> -DXGETTEXT=<program> -DOUTPUT=<file.pot> -P ExtractPot.cmake
-# The texts are those marked N_("text") and NC_("context", "text"); a comment
-# "TRANSLATORS: ..." just before one goes to the translators. The output is
-# sorted, names files without line numbers and has no creation date, so that
-# extracting an unchanged tree again gives the same bytes.
+# The sources' texts are those marked N_("text") and NC_("context", "text");
+# a comment "TRANSLATORS: ..." just before one goes to the translators. The
+# desktop files' texts are those their formats translate (Name, GenericName,
+# Comment, Keywords; name, summary, description). The output is sorted, names
+# files without line numbers and has no creation date, so that extracting an
+# unchanged tree again gives the same bytes.
 cmake_policy(SET CMP0009 NEW)
 foreach(variable SOURCE XGETTEXT OUTPUT)
     if(NOT ${variable})
@@ -34,6 +37,26 @@ execute_process(
 file(REMOVE ${list_file})
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "xgettext failed (${result})")
+endif()
+
+# The desktop entries and metainfo templates of the same folders, each read
+# in the format its name ends in (".in" aside).
+set(desktop_files)
+foreach(folder ${folders})
+    file(GLOB_RECURSE found RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.desktop.in ${SOURCE}/${folder}/*.metainfo.xml.in)
+    list(APPEND desktop_files ${found})
+endforeach()
+list(FILTER desktop_files EXCLUDE REGEX "/(tests|bench|fuzz)/")
+list(SORT desktop_files)
+execute_process(
+    COMMAND ${XGETTEXT} --from-code=UTF-8 --join-existing --sort-output --add-location=file --package-name=VEMRA
+            --msgid-bugs-address=vemra-support@example.org --output=${OUTPUT}.new ${desktop_files}
+    WORKING_DIRECTORY ${SOURCE}
+    RESULT_VARIABLE result
+    # Only a failure's: joining warns that a template's charset is not yet named.
+    ERROR_VARIABLE warnings)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "xgettext failed on the desktop files (${result}): ${warnings}")
 endif()
 file(READ ${OUTPUT}.new pot)
 file(REMOVE ${OUTPUT}.new)

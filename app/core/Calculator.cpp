@@ -7,8 +7,9 @@
 #include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
 #include "engine/rules/InsulinResistance.h"
-#include "engine/rules/ShownDigits.h"
+#include "engine/rules/LocaleNumbers.h"
 #include "engine/rules/TranslatedRules.h"
+#include "engine/rules/ShownDigits.h"
 
 #include <bit>
 #include <cmath>
@@ -50,20 +51,42 @@ bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
 
-}  // namespace
+// A language's box takes its own mark, the point, and the other mark of the
+// separator convention, as every box did before it spoke a language.
+bool IsLocaleBoxMark(char32_t c, const rules::LocaleNumbers& numbers) {
+    return rules::IsLocaleDecimalMark(c, numbers) || rules::IsDecimalMark(c, numbers.decimalMark);
+}
 
-std::optional<std::string> EnterableText(std::string_view text, char32_t separator) {
+// The language's digit for a digit of any system its input takes.
+std::optional<char32_t> LocaleDigit(char32_t c, const rules::LocaleNumbers& numbers) {
+    const auto digit = rules::DigitOf(c);
+    if (!digit) return std::nullopt;
+    return numbers.digits[static_cast<std::size_t>(digit->value)];
+}
+
+// The text of a box without blanks and line ends around it; nothing when it
+// is longer than a box takes.
+std::optional<std::u32string> TrimmedBoxText(std::string_view text) {
     const std::u32string all = CodePoints(text);
     std::u32string_view characters = all;
     while (!characters.empty() && IsSpace(characters.front())) characters.remove_prefix(1);
     while (!characters.empty() && IsSpace(characters.back())) characters.remove_suffix(1);
     if (characters.size() > InputMaxLength) return std::nullopt;
+    return std::u32string(characters);
+}
+
+// The box's text with each digit and the one mark as the admit functions
+// write them; nothing when a character is neither, or a second mark comes.
+template <class Digit, class Mark>
+std::optional<std::string> EnterableWith(std::string_view text, Digit digitOf, Mark isMark, char32_t separator) {
+    const auto characters = TrimmedBoxText(text);
+    if (!characters) return std::nullopt;
     std::string result;
     bool seenMark = false;
-    for (const char32_t c : characters) {
-        if (IsDigit(c)) {
-            result.push_back(static_cast<char>(c));
-        } else if (rules::IsDecimalMark(c, separator) && !seenMark) {
+    for (const char32_t c : *characters) {
+        if (const std::optional<char32_t> digit = digitOf(c)) {
+            result += Utf8(*digit);
+        } else if (isMark(c) && !seenMark) {
             result += Utf8(separator);
             seenMark = true;
         } else {
@@ -71,6 +94,20 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
         }
     }
     return result;
+}
+
+}  // namespace
+
+std::optional<std::string> EnterableText(std::string_view text, char32_t separator) {
+    return EnterableWith(
+        text, [](char32_t c) { return IsDigit(c) ? std::optional<char32_t>(c) : std::nullopt; },
+        [separator](char32_t c) { return rules::IsDecimalMark(c, separator); }, separator);
+}
+
+std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers) {
+    return EnterableWith(
+        text, [&numbers](char32_t c) { return LocaleDigit(c, numbers); },
+        [&numbers](char32_t c) { return IsLocaleBoxMark(c, numbers); }, numbers.decimalMark);
 }
 
 Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view,
@@ -81,38 +118,71 @@ Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorV
       view_(view),
       createCalculation_(std::move(createCalculation)),
       separator_(separator),
-      supportEmail_(std::move(supportEmail)),
-      language_(language) {}
+      language_(language),
+      supportEmail_(std::move(supportEmail)) {}
+
+Calculator::Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view,
+                       CalculationFactory createCalculation, rules::Language language,
+                       const rules::LocaleNumbers& numbers, std::string supportEmail)
+    : Calculator(settings, profile, view, std::move(createCalculation), numbers.decimalMark, std::move(supportEmail),
+                 language) {
+    numbers_ = numbers;
+}
 
 Calculator::~Calculator() = default;
+
+namespace {
+
+// The notice's texts.
+constexpr const char* ResetFactorsIntro =
+    N_("Factors written by an older version may now be reset. The settings held conversion factors "
+       "outside their plausible spans; the calculator now uses the usual values:");
+// xgettext:python-brace-format
+constexpr const char* ResetFactorLine = N_("{quantity}: {found} is now {usual} (the factor must be {span})");
+constexpr const char* CheckFactorsAdvice = N_("Please check the factors in Preferences.");
+
+// The notice with its factors written by `factorText` and their spans by `spanText`.
+template <class FactorText, class SpanText>
+Message ResetFactorsNoticeFrom(rules::Language language, const std::vector<ResetFactor>& reset, FactorText factorText,
+                               SpanText spanText) {
+    std::string text(Translated(language, ResetFactorsIntro));
+    text += "\r\n";
+    for (const ResetFactor& factor : reset) {
+        const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
+        text += rules::FormatText(Translated(language, ResetFactorLine),
+                                  {{"quantity", Translated(language, rule.rangeName)},
+                                   {"found", factorText(factor.found)},
+                                   {"usual", factorText(rule.defaultFactor)},
+                                   {"span", spanText(factor.quantity)}});
+        text += "\r\n";
+    }
+    text += Translated(language, CheckFactorsAdvice);
+    return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
+}
+
+}  // namespace
 
 std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
                                           rules::Language language) {
     if (reset.empty()) return std::nullopt;
     const std::string mark = Utf8(separator);
-    std::string text(
-        Translated(language, N_("Factors written by an older version may now be reset. The settings held conversion "
-                                "factors outside their plausible spans; the calculator now uses the usual values:")));
-    text += "\r\n";
-    // xgettext:python-brace-format
-    constexpr std::string_view resetLine = N_("{quantity}: {found} is now {usual} (the factor must be {span})");
-    for (const ResetFactor& factor : reset) {
-        const rules::QuantityRule& rule = rules::RuleFor(factor.quantity);
-        text += rules::FormatText(Translated(language, resetLine),
-                                  {{"quantity", Translated(language, rule.rangeName)},
-                                   {"found", rules::IsolatedFor(language, rules::FactorText(factor.found, mark))},
-                                   {"usual", rules::IsolatedFor(language, rules::FactorText(rule.defaultFactor, mark))},
-                                   {"span", rules::FactorSpanText(language, factor.quantity, mark)}});
-        text += "\r\n";
-    }
-    text += Translated(language, N_("Please check the factors in Preferences."));
-    return Message{std::move(text), MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
+    return ResetFactorsNoticeFrom(
+        language, reset, [&](double factor) { return rules::IsolatedFor(language, rules::FactorText(factor, mark)); },
+        [&](rules::Quantity quantity) { return rules::FactorSpanText(language, quantity, mark); });
+}
+
+std::optional<Message> ResetFactorsNotice(rules::Language language, const std::vector<ResetFactor>& reset,
+                                          const rules::LocaleNumbers& numbers) {
+    if (reset.empty()) return std::nullopt;
+    return ResetFactorsNoticeFrom(
+        language, reset, [&](double factor) { return rules::FactorText(language, factor, numbers); },
+        [&](rules::Quantity quantity) { return rules::FactorSpanText(language, quantity, numbers); });
 }
 
 void Calculator::Load() {
     resetFactors_ = LoadSettings(settings_, profile_, separator_);
     std::string_view entries[HormoneCount];
-    for (int i = 0; i < HormoneCount; ++i) entries[i] = Translated(language_, EnteredHormones[i].Rule().listEntry);
+    for (int i = 0; i < HormoneCount; ++i) entries[i] = Tr(EnteredHormones[i].Rule().listEntry);
     view_.SetHormoneEntries(entries, HormoneCount);
     // A stored index the list cannot show falls back to insulin, so the
     // window always starts with a hormone selected and a consistent file.
@@ -127,7 +197,8 @@ void Calculator::Load() {
 
 void Calculator::Opened() {
     const std::vector<ResetFactor> reset = std::exchange(resetFactors_, {});
-    const auto notice = ResetFactorsNotice(reset, separator_, language_);
+    const auto notice =
+        numbers_ ? ResetFactorsNotice(language_, reset, *numbers_) : ResetFactorsNotice(reset, separator_, language_);
     if (!notice) return;
     view_.Show(*notice);
     SaveResetFactors(settings_, reset, profile_);
@@ -172,8 +243,9 @@ bool Calculator::IsOutputBox(Box box) const {
 std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std::size_t selectedLength) {
     if (IsControlCharacter(typed)) return typed;
     if (IsOutputBox(box)) return std::nullopt;  // only the program writes the results
-    const bool isMark = rules::IsDecimalMark(typed, separator_);
-    if (!IsDigit(typed) && !isMark && typed != Backspace) return std::nullopt;
+    const bool isMark = IsBoxDecimalMark(typed);
+    const std::optional<char32_t> digit = AdmittedDigit(typed);
+    if (!digit && !isMark && typed != Backspace) return std::nullopt;
     const std::string text = view_.Text(box);
     // One separator in the whole text, whatever the selection would replace.
     if (isMark && text.find(Utf8(separator_)) != std::string::npos) return std::nullopt;
@@ -181,20 +253,45 @@ std::optional<char32_t> Calculator::TypedCharacter(Box box, char32_t typed, std:
     if (typed == Backspace) return typed;
     const std::size_t kept = CharacterCount(text) - std::min(selectedLength, CharacterCount(text));
     if (kept >= InputMaxLength) return std::nullopt;
-    return isMark ? separator_ : typed;
+    return isMark ? separator_ : *digit;
+}
+
+bool Calculator::IsBoxDecimalMark(char32_t typed) const {
+    return numbers_ ? IsLocaleBoxMark(typed, *numbers_) : rules::IsDecimalMark(typed, separator_);
+}
+
+std::optional<char32_t> Calculator::AdmittedDigit(char32_t typed) const {
+    if (numbers_) return LocaleDigit(typed, *numbers_);
+    return IsDigit(typed) ? std::optional<char32_t>(typed) : std::nullopt;
+}
+
+std::string Calculator::FormatBoxNumber(double x, int decimals) const {
+    return numbers_ ? rules::FormatFixedIn(x, decimals, *numbers_) : FormatFixed(x, decimals, separator_);
+}
+
+// A toggle converts the number the box starts with; nothing for a text that
+// Calculate would refuse as grouped or of mixed digits.
+std::optional<double> Calculator::ReadLeadingBoxNumber(const std::string& text) const {
+    if (numbers_) return rules::ReadLeadingLocaleNumber(text, *numbers_);
+    return rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_));
+}
+
+std::string_view Calculator::Tr(std::string_view text) const {
+    return Translated(language_, text);
 }
 
 void Calculator::GlucoseUnitsClick(rules::Unit unit) {
     ClearOutputs();
     const std::string text = view_.Text(Box::Glucose);
     const double factor = settings_.GlucoseConv;
+    const std::optional<double> read = text.empty() ? std::nullopt : ReadLeadingBoxNumber(text);
+    const bool convertible = read.has_value();
+    const double value = read.value_or(0.0);
     if (unit == rules::Unit::Second) {
-        if (settings_.SIGlucose && !text.empty())
-            ShowConverted(Box::Glucose, rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_)) / factor, 0);
+        if (settings_.SIGlucose && convertible) ShowConverted(Box::Glucose, value / factor, 0);
         settings_.SIGlucose = false;
     } else {
-        if (!settings_.SIGlucose && !text.empty())
-            ShowConverted(Box::Glucose, rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_)) * factor, 1);
+        if (!settings_.SIGlucose && convertible) ShowConverted(Box::Glucose, value * factor, 1);
         settings_.SIGlucose = true;
     }
     Save();
@@ -207,12 +304,14 @@ void Calculator::HormoneUnitsClick(rules::Unit unit) {
         bool& firstUnit = settings_.*quantity.firstUnitFlag;
         const double factor = settings_.*quantity.factor;
         const std::string text = view_.Text(Box::HormoneValue);
-        const double value = rules::ReadLeadingDecimal(text, rules::BoxNumber(separator_));
+        const std::optional<double> read = text.empty() ? std::nullopt : ReadLeadingBoxNumber(text);
+        const bool convertible = read.has_value();
+        const double value = read.value_or(0.0);
         if (unit == rules::Unit::Second) {
-            if (firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value / factor, 1);
+            if (firstUnit && convertible) ShowConverted(Box::HormoneValue, value / factor, 1);
             firstUnit = false;
         } else {
-            if (!firstUnit && !text.empty()) ShowConverted(Box::HormoneValue, value * factor, 1);
+            if (!firstUnit && convertible) ShowConverted(Box::HormoneValue, value * factor, 1);
             firstUnit = true;
         }
     }
@@ -223,7 +322,7 @@ void Calculator::ShowConverted(Box box, double value, int decimals) {
     // A value whose text does not fit the box is far outside every accepted
     // range; the box is emptied rather than left holding more than it takes,
     // or a number cut short, in the new unit.
-    const std::string text = FormatFixed(value, decimals, separator_);
+    const std::string text = FormatBoxNumber(value, decimals);
     view_.SetText(box, CharacterCount(text) <= InputMaxLength ? text : std::string());
 }
 
@@ -237,9 +336,8 @@ void Calculator::HormoneClick(int index) {
         view_.SetHormoneUnitCaptions(quantity.Rule().firstUnit, quantity.Rule().secondUnit);
         // xgettext:python-brace-format
         constexpr const char* unitName = N_("{hormone} unit");
-        const std::string_view hormoneName = Translated(language_, quantity.Rule().listEntry);
-        view_.SetHormoneNames(hormoneName,
-                              rules::FormatText(Translated(language_, unitName), {{"hormone", hormoneName}}));
+        const std::string_view name = Tr(quantity.Rule().listEntry);
+        view_.SetHormoneNames(name, rules::FormatText(Tr(unitName), {{"hormone", name}}));
         SelectHormoneUnits();
         HormoneUnitsClick(UnitOf(settings_.*quantity.firstUnitFlag));
     }
@@ -256,7 +354,9 @@ void Calculator::Say(std::string text, MessageButtons buttons, MessageIcon icon,
 }
 
 double Calculator::ReadNumber(Box box) const {
-    const auto number = rules::ParseDecimal(view_.Text(box), rules::BoxNumber(separator_));
+    const std::string text = view_.Text(box);
+    const auto number = numbers_ ? rules::ReadLocaleNumber(text, *numbers_).value
+                                 : rules::ParseDecimal(text, rules::BoxNumber(separator_));
     if (!number) throw TypeMismatch();
     return *number;
 }
@@ -284,14 +384,14 @@ std::optional<double> Calculator::UsableValue(Box box, const EnteredQuantity& en
         case rules::InputStatus::Usable:
             return checked.firstUnitValue;
         case rules::InputStatus::Missing:
-            Say(std::string(Translated(language_, rules::MissingMessage(quantity))), MessageButtons::Ok,
-                MessageIcon::None, AppTitle);
+            Say(std::string(Tr(rules::MissingMessage(quantity))), MessageButtons::Ok, MessageIcon::None, AppTitle);
             view_.Focus(box);
             return std::nullopt;
         case rules::InputStatus::OutOfRange:
             break;
     }
-    const auto message = rules::RangeMessage(language_, quantity, unit, factor, Utf8(separator_));
+    const auto message = numbers_ ? rules::RangeMessage(language_, quantity, unit, factor, *numbers_)
+                                  : rules::RangeMessage(language_, quantity, unit, factor, Utf8(separator_));
     // The bounds in the second unit are the first unit's divided by the
     // factor: with a zero factor they do not exist, and the command fails as
     // a division by zero does.
@@ -327,15 +427,15 @@ void Calculator::RunCalculate() {
 
     // A result that is not a finite number is no result either.
     if (!IsNoValue(percentB) && !IsNoValue(percentS) && std::isfinite(percentB) && std::isfinite(percentS)) {
-        view_.SetText(Box::PercentB, FormatFixed(percentB, rules::ResultDecimals, separator_));
-        view_.SetText(Box::PercentS, FormatFixed(percentS, rules::ResultDecimals, separator_));
+        view_.SetText(Box::PercentB, FormatBoxNumber(percentB, rules::ResultDecimals));
+        view_.SetText(Box::PercentS, FormatBoxNumber(percentS, rules::ResultDecimals));
         if (percentS == 0.0) throw DivisionByZero();
-        view_.SetText(Box::VEMRAIR, FormatFixed(rules::InsulinResistance(percentS), rules::ResultDecimals, separator_));
+        view_.SetText(Box::VEMRAIR, FormatBoxNumber(rules::InsulinResistance(percentS), rules::ResultDecimals));
         view_.ResultsShown(percentB, percentS);
     } else {
-        Say(std::string(Translated(language_, N_("Unable to calculate using these input parameters"))) + "\r\n" +
+        Say(std::string(Tr(N_("Unable to calculate using these input parameters"))) + "\r\n" +
                 // xgettext:python-brace-format
-                rules::FormatText(Translated(language_, N_("Please report the values to {recipient}")),
+                rules::FormatText(Tr(N_("Please report the values to {recipient}")),
                                   {{"recipient", ReportRecipient(language_, supportEmail_)}}),
             MessageButtons::Ok, MessageIcon::None, WindowCaption);
     }
@@ -364,9 +464,8 @@ std::string Calculator::ResultsText() const {
         }
         text += eol;
     };
-    line(Translated(language_, glucose.copyLabel), Box::Glucose, rules::UnitText(glucose, glucoseUnit));
-    line(Translated(language_, hormone.Rule().copyLabel), Box::HormoneValue,
-         rules::UnitText(hormone.Rule(), hormoneUnit));
+    line(Tr(glucose.copyLabel), Box::Glucose, rules::UnitText(glucose, glucoseUnit));
+    line(Tr(hormone.Rule().copyLabel), Box::HormoneValue, rules::UnitText(hormone.Rule(), hormoneUnit));
     line("VEMRA %B", Box::PercentB, {});
     line("VEMRA %S", Box::PercentS, {});
     line("VEMRA IR", Box::VEMRAIR, {});

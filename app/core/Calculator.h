@@ -8,6 +8,8 @@
 #include "app/core/CalculationObject.h"
 #include "app/core/Messages.h"
 #include "app/core/Settings.h"
+#include "engine/rules/Language.h"
+#include "engine/rules/LocaleNumbers.h"
 #include "engine/rules/Quantities.h"
 
 #include <cstddef>
@@ -61,6 +63,7 @@ inline constexpr Control TabOrder[] = {
 // of their own.
 inline constexpr const char* GlucoseValueName = N_("Plasma glucose");
 inline constexpr const char* GlucoseUnitName = N_("Glucose unit");
+inline constexpr const char* HormoneListName = N_("Hormone");
 
 inline constexpr std::size_t InputMaxLength = 5;  // characters an input box holds
 
@@ -73,10 +76,19 @@ inline constexpr std::size_t InputMaxLength = 5;  // characters an input box hol
 // number.
 std::optional<std::string> EnterableText(std::string_view text, char32_t separator);
 
+// The same for a box in a language's numbers: digits of any of its input's
+// systems, written as the language's digits, and its decimal mark, the point
+// or the other mark EnterableText takes, written as its mark.
+std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers);
+
 // What the calculator says at start-up when the settings file held factors
 // outside their spans, `separator` writing the numbers; nothing for none.
 std::optional<Message> ResetFactorsNotice(const std::vector<ResetFactor>& reset, char32_t separator,
                                           rules::Language language = rules::Language::English);
+
+// The same in a language, its numbers writing the factors.
+std::optional<Message> ResetFactorsNotice(rules::Language language, const std::vector<ResetFactor>& reset,
+                                          const rules::LocaleNumbers& numbers);
 
 // The main window as the calculator drives it. Texts are UTF-8. None of
 // these calls runs a handler of the calculator again.
@@ -118,6 +130,12 @@ public:
     // language of the messages, the hormone list and Copy's labels.
     Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view, CalculationFactory createCalculation,
                char32_t separator, std::string supportEmail, rules::Language language = rules::Language::English);
+    // A calculator that speaks `language` and shows and reads the boxes'
+    // numbers in `numbers`: the language's mark and digits in the results,
+    // its mark or the point and ASCII or Arabic-Indic digits in the input,
+    // grouped numbers refused (rules::ReadLocaleNumber).
+    Calculator(Settings& settings, SettingsProfile& profile, CalculatorView& view, CalculationFactory createCalculation,
+               rules::Language language, const rules::LocaleNumbers& numbers, std::string supportEmail);
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
@@ -172,6 +190,8 @@ public:
     void ReleaseCalculation();
 
     char32_t Separator() const { return separator_; }
+    // The language's numbers; nothing for a calculator of a separator.
+    const rules::LocaleNumbers* Numbers() const { return numbers_ ? &*numbers_ : nullptr; }
     int HormoneSelected() const { return hormone_; }
 
 private:
@@ -180,6 +200,11 @@ private:
     void SelectHormoneUnits();
     void ShowConverted(Box box, double value, int decimals);
     double ReadNumber(Box box) const;
+    std::string FormatBoxNumber(double x, int decimals) const;
+    std::optional<double> ReadLeadingBoxNumber(const std::string& text) const;
+    std::optional<char32_t> AdmittedDigit(char32_t typed) const;
+    bool IsBoxDecimalMark(char32_t typed) const;
+    std::string_view Tr(std::string_view text) const;
     std::optional<double> UsableValue(Box box, const EnteredQuantity& entered);
     void RunCalculate();
     void Say(std::string text, MessageButtons buttons, MessageIcon icon, std::string_view title);
@@ -189,8 +214,9 @@ private:
     CalculatorView& view_;
     CalculationFactory createCalculation_;
     char32_t separator_;
+    rules::Language language_ = rules::Language::English;
+    std::optional<rules::LocaleNumbers> numbers_;
     std::string supportEmail_;
-    rules::Language language_;
     int hormone_ = HormoneInsulin;  // the list's selection
     std::unique_ptr<CalculationObject> calculation_;
     std::vector<ResetFactor> resetFactors_;  // by Load, until Opened

@@ -1,13 +1,31 @@
 #include "app/core/Captions.h"
 
+#include "platform/text/Utf8Text.h"
+
 namespace vemra::app {
 
-std::optional<char> AccessKey(std::string_view caption) {
+namespace {
+
+// The capital of a lower-case letter of ASCII or Latin-1; any other
+// character as it is.
+char32_t LatinCapital(char32_t c) {
+    constexpr char32_t CaseOffset = U'a' - U'A';
+    const bool asciiLower = c >= U'a' && c <= U'z';
+    const bool latin1Lower = c >= U'\u00E0' && c <= U'\u00FE' && c != U'\u00F7';
+    return asciiLower || latin1Lower ? c - CaseOffset : c;
+}
+
+}  // namespace
+
+std::optional<char32_t> AccessKey(std::string_view caption) {
     for (std::size_t at = 0; at + 1 < caption.size(); ++at) {
         if (caption[at] != '&') continue;
-        const char marked = caption[++at];
-        if (marked == '&') continue;  // an ampersand of the text
-        return marked >= 'a' && marked <= 'z' ? static_cast<char>(marked - 'a' + 'A') : marked;
+        if (caption[at + 1] == '&') {  // an ampersand of the text
+            ++at;
+            continue;
+        }
+        std::size_t next = at + 1;
+        return LatinCapital(text::DecodeUtf8(caption, next));
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/rules/Translate.h"
@@ -35,6 +36,24 @@ inline constexpr ControlCaption PreferencesCaptions[] = {
     {"CancelButton", N_("&Cancel")},
 };
 
+// The Preferences dialog's title.
+inline constexpr const char* PreferencesTitle = N_("Preferences");
+
+// The About window's texts: what a screen reader calls the window and its
+// picture, the version line and the button.
+// xgettext:python-brace-format
+inline constexpr const char* AboutWindowName = N_("About {program}");
+// xgettext:python-brace-format
+inline constexpr const char* AboutPictureName = N_("{program} picture");
+// xgettext:python-brace-format
+inline constexpr const char* VersionLine = N_("Version {version}");
+inline constexpr const char* CloseCaption = N_("Close");
+
+// The About window's pattern with the program's name, and its version line,
+// in a language.
+std::string ProgramNamed(rules::Language language, std::string_view pattern);
+std::string VersionText(rules::Language language, std::string_view version);
+
 // The caption of the named control in a window's table; empty when the
 // table has none.
 template <std::size_t N>
@@ -50,9 +69,10 @@ std::string_view CaptionOf(rules::Language language, const ControlCaption (&capt
     return rules::Translate(language, CaptionOf(captions, control));
 }
 
-// The access key of a caption, as an upper-case ASCII letter or digit:
-// the character after the first "&" that is not doubled. Nothing when the
-// caption has none.
-std::optional<char> AccessKey(std::string_view caption);
+// The access key of a UTF-8 caption: the character after the first "&"
+// that is not doubled, a lower-case Latin letter as its capital ("g" as
+// "G", "ü" as "Ü"), any other letter (Arabic, Chinese) as it is. Nothing
+// when the caption has none.
+std::optional<char32_t> AccessKey(std::string_view caption);
 
 }  // namespace vemra::app

@@ -18,6 +18,16 @@ inline constexpr char WindowCaption[] = "VEMRA2 Calculator";
 // What Copy says when the clipboard refuses the results.
 inline constexpr const char* CopyFailedText = N_("The results could not be copied to the clipboard. Please try again.");
 
+// What Print says when the page did not reach a printer: why, then where it
+// went instead ({path}) or where it could not go ({folder}).
+inline constexpr const char* PageNotPrintedText = N_("The page could not be printed.");
+inline constexpr const char* NoPrinterText = N_("No printer is available.");
+// xgettext:python-brace-format
+inline constexpr const char* SavedAsPdfPattern = N_("{reason} The page was saved as a PDF file instead:");
+// xgettext:python-brace-format
+inline constexpr const char* NotSavedAsPdfPattern =
+    N_("{reason} The page could not be saved as a PDF file in {folder} either.");
+
 enum class MessageButtons { Ok, OkCancel };
 enum class MessageIcon { None, Exclamation };
 
@@ -72,6 +82,12 @@ std::string ErrorReportFrom(std::string_view attempted, const RunError& error, s
 std::string ReportRecipient(rules::Language language, std::string_view supportEmail);
 std::string ErrorReport(rules::Language language, std::string_view attempted, const RunError& error,
                         std::string_view supportEmail);
+
+// What Print says in a language when the page went to the PDF file at
+// `path` instead of a printer, or could not go to `folder` either;
+// `hadPrinter` tells why: a printer that failed, or none.
+std::string SavedAsPdfText(rules::Language language, bool hadPrinter, std::string_view path);
+std::string NotSavedAsPdfText(rules::Language language, bool hadPrinter, std::string_view folder);
 
 // A message's or caption's text in a language: its translation, or the text.
 std::string_view Translated(rules::Language language, std::string_view text);

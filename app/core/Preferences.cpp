@@ -7,6 +7,8 @@
 #include "engine/rules/FormatText.h"
 #include "engine/rules/TranslatedRules.h"
 
+#include <functional>
+
 namespace vemra::app {
 
 using text::Utf8;
@@ -14,6 +16,33 @@ using text::Utf8;
 namespace {
 
 constexpr int FactorDecimals = 3;
+
+// xgettext:python-brace-format
+constexpr const char* SettingsFilePattern = N_("The settings file {problem}.");
+constexpr const char* DefaultSettingsText =
+    N_("The calculator works with the default settings and saves no change until it is started again.");
+
+// OK's check and save, with each box read by `read` and refused with what
+// `refusal` says.
+std::optional<FactorRefusal> AcceptFactorsWith(const FactorTexts& texts,
+                                               const std::function<std::optional<double>(const std::string&)>& read,
+                                               const std::function<std::string(rules::Quantity)>& refusal,
+                                               Settings& settings, SettingsProfile& profile) {
+    // A factor outside its quantity's span is a slip that would make every
+    // result wrong: only plausible ones are taken, and nothing changes until
+    // all three are.
+    double values[HormoneCount] = {};
+    for (int i = 0; i < HormoneCount; ++i) {
+        const auto value = read(texts[i]);
+        const rules::Quantity quantity = EnteredHormones[i].quantity;
+        if (!value || !rules::IsPlausibleFactor(quantity, *value))
+            return FactorRefusal{i, Message{refusal(quantity), MessageButtons::Ok, MessageIcon::None, AppTitle}};
+        values[i] = *value;
+    }
+    for (int i = 0; i < HormoneCount; ++i) settings.*EnteredHormones[i].factor = values[i];
+    SaveSettings(settings, profile);
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -33,14 +62,29 @@ FactorTexts DefaultFactorTexts(char32_t separator) {
     return texts;
 }
 
-std::optional<Message> SettingsFileNotice(const SettingsProfile& profile, rules::Language language) {
+FactorTexts FactorTextsOf(const Settings& settings, const rules::LocaleNumbers& numbers) {
+    FactorTexts texts;
+    for (int i = 0; i < HormoneCount; ++i)
+        texts[i] = rules::FormatFixedIn(settings.*EnteredHormones[i].factor, FactorDecimals, numbers);
+    return texts;
+}
+
+FactorTexts DefaultFactorTexts(const rules::LocaleNumbers& numbers) {
+    FactorTexts texts;
+    for (int i = 0; i < HormoneCount; ++i)
+        texts[i] = rules::FormatFixedIn(EnteredHormones[i].Rule().defaultFactor, FactorDecimals, numbers);
+    return texts;
+}
+
+std::optional<Message> SettingsFileNotice(const SettingsProfile& profile) {
+    return SettingsFileNotice(rules::Language::English, profile);
+}
+
+std::optional<Message> SettingsFileNotice(rules::Language language, const SettingsProfile& profile) {
     const std::string problem = profile.Problem();
     if (problem.empty()) return std::nullopt;
-    // xgettext:python-brace-format
-    return Message{rules::FormatText(Translated(language, N_("The settings file {problem}.")), {{"problem", problem}}) +
-                       "\r\n" +
-                       std::string(Translated(language, N_("The calculator works with the default settings and saves "
-                                                           "no change until it is started again."))),
+    return Message{rules::FormatText(Translated(language, SettingsFilePattern), {{"problem", problem}}) + "\r\n" +
+                       std::string(Translated(language, DefaultSettingsText)),
                    MessageButtons::Ok, MessageIcon::Exclamation, AppTitle};
 }
 
@@ -56,22 +100,18 @@ std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, char32_t se
 
 std::optional<FactorRefusal> AcceptFactors(const FactorTexts& texts, const rules::DecimalForm& form, Settings& settings,
                                            SettingsProfile& profile, rules::Language language) {
-    // A factor outside its quantity's span is a slip that would make every
-    // result wrong: only plausible ones are taken, and nothing changes until
-    // all three are.
-    double values[HormoneCount] = {};
-    for (int i = 0; i < HormoneCount; ++i) {
-        const auto value = rules::ParseDecimal(texts[i], form);
-        const rules::Quantity quantity = EnteredHormones[i].quantity;
-        if (!value || !rules::IsPlausibleFactor(quantity, *value)) {
-            const std::string text = rules::FactorRefusal(language, quantity, Utf8(form.separator));
-            return FactorRefusal{i, Message{text, MessageButtons::Ok, MessageIcon::None, AppTitle}};
-        }
-        values[i] = *value;
-    }
-    for (int i = 0; i < HormoneCount; ++i) settings.*EnteredHormones[i].factor = values[i];
-    SaveSettings(settings, profile);
-    return std::nullopt;
+    return AcceptFactorsWith(
+        texts, [&form](const std::string& text) { return rules::ParseDecimal(text, form); },
+        [&](rules::Quantity quantity) { return rules::FactorRefusal(language, quantity, Utf8(form.separator)); },
+        settings, profile);
+}
+
+std::optional<FactorRefusal> AcceptFactors(rules::Language language, const FactorTexts& texts,
+                                           const rules::LocaleNumbers& numbers, Settings& settings,
+                                           SettingsProfile& profile) {
+    return AcceptFactorsWith(
+        texts, [&numbers](const std::string& text) { return rules::ReadLocaleNumber(text, numbers).value; },
+        [&](rules::Quantity quantity) { return rules::FactorRefusal(language, quantity, numbers); }, settings, profile);
 }
 
 }  // namespace vemra::app

@@ -9,6 +9,7 @@ set(VEMRA_APP_CORE_SOURCES
     PageFit.cpp
     Preferences.cpp
     Settings.cpp
+    WindowLanguage.cpp
 )
 # The same texts in a language, from the rules' translations (vemra_translations).
 set(VEMRA_APP_CORE_TRANSLATION_SOURCES TranslatedMessages.cpp)

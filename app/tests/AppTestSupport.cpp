@@ -46,8 +46,8 @@ std::unique_ptr<FrmVemra> AppTest::OpenWindow() {
 }
 
 std::unique_ptr<FrmVemra> AppTest::OpenWindow(CalculationFactory factory) {
-    auto window = std::make_unique<FrmVemra>(settings_, profile_,
-                                             WindowServices{messages_, clipboard_, printer_, std::move(factory)});
+    auto window = std::make_unique<FrmVemra>(
+        settings_, profile_, WindowServices{messages_, clipboard_, printer_, std::move(factory), language_});
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -104,6 +104,7 @@ protected:
     QString MessageTexts() const;
 
     QTemporaryDir folder_;
+    rules::Language language_ = rules::Language::English;  // of the windows OpenWindow opens
     Settings settings_;
     ProfileSettings profile_;
     RecordingMessages messages_;

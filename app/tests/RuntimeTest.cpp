@@ -84,6 +84,16 @@ TEST_F(RuntimeTest, ObjectErrorsCarryTheirNumberAndDescription) {
     }
 }
 
+// As a user starts it: LANGUAGE=fr vemra2-calculator. The check mode's
+// results carry the French decimal comma.
+TEST_F(RuntimeTest, TheProgramOpensInTheLanguageOfTheLanguageVariable) {
+    Register();
+    const vemra::test::ProgramRun french = vemra::test::RunProgram(
+        "LANGUAGE=fr LC_ALL= LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen VEMRA_CALCULATOR_CHECK=1 '" CALCULATOR_PATH "'");
+    EXPECT_EQ(french.status, 0) << french.output << french.errors;
+    EXPECT_EQ(french.output, "102,8 89,2 1,1\n");
+}
+
 TEST_F(RuntimeTest, UnregisteredLibraryIsReportedOnTheErrorPath) {
     const auto window = OpenWindow(CreateRegisteredCalculation);
     const MainControls ui(*window);

@@ -13,6 +13,25 @@ std::string_view TranslateText(Language language, std::string_view text) {
     return Translate(language, text);
 }
 
+// A quantity's span and its refusal in the language, each factor written by
+// `write`.
+template <class WriteFactor>
+std::string FactorSpanWith(Language language, Quantity quantity, WriteFactor write) {
+    const FactorSpan& span = FactorSpanOf(quantity);
+    return FormatText(Translate(language, FactorSpanPattern),
+                      {{"lowest", write(span.lowest)}, {"highest", write(span.highest)}});
+}
+
+template <class WriteFactor>
+std::string FactorRefusalWith(Language language, Quantity quantity, WriteFactor write) {
+    const QuantityRule& rule = RuleFor(quantity);
+    return FormatText(Translate(language, FactorRefusalPattern), {{"quantity", Translate(language, rule.batchName)},
+                                                                  {"span", FactorSpanWith(language, quantity, write)},
+                                                                  {"first", IsolatedFor(language, rule.firstUnit)},
+                                                                  {"second", IsolatedFor(language, rule.secondUnit)},
+                                                                  {"usual", write(rule.defaultFactor)}});
+}
+
 }  // namespace
 
 std::string ResultText(Language language, int code) {
@@ -36,6 +55,29 @@ std::optional<std::string> RangeMessage(Language language, Quantity quantity, Un
                           Translate(language, RuleFor(quantity).rangeName), quantity, unit, factor, decimalSeparator);
 }
 
+std::optional<std::string> RangeMessage(Language language, Quantity quantity, Unit unit, double factor,
+                                        const LocaleNumbers& numbers) {
+    const auto bounds = RangeBoundTexts(quantity, unit, factor, ".");
+    if (!bounds) return std::nullopt;
+    return FormatText(Translate(language, RangeMessagePattern),
+                      {{"quantity", Translate(language, RuleFor(quantity).rangeName)},
+                       {"low", IsolatedFor(language, InLocaleNumerals(bounds->lower, numbers))},
+                       {"high", IsolatedFor(language, InLocaleNumerals(bounds->upper, numbers))},
+                       {"unit", IsolatedFor(language, UnitText(RuleFor(quantity), unit))}});
+}
+
+std::string FactorText(Language language, double factor, const LocaleNumbers& numbers) {
+    return IsolatedFor(language, InLocaleNumerals(FactorText(factor), numbers));
+}
+
+std::string FactorSpanText(Language language, Quantity quantity, const LocaleNumbers& numbers) {
+    return FactorSpanWith(language, quantity, [&](double f) { return FactorText(language, f, numbers); });
+}
+
+std::string FactorRefusal(Language language, Quantity quantity, const LocaleNumbers& numbers) {
+    return FactorRefusalWith(language, quantity, [&](double f) { return FactorText(language, f, numbers); });
+}
+
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value) {
     const CensoredValue shown{value.side, IsolatedFor(language, value.shown)};
     return CensoredStatusFrom(Translate(language, CensoredStatusPattern(value.side)), Translate(language, quantityName),
@@ -43,20 +85,13 @@ std::string CensoredStatus(Language language, std::string_view quantityName, con
 }
 
 std::string FactorSpanText(Language language, Quantity quantity, std::string_view decimalSeparator) {
-    const FactorSpan& span = FactorSpanOf(quantity);
-    return FormatText(Translate(language, FactorSpanPattern),
-                      {{"lowest", IsolatedFor(language, FactorText(span.lowest, decimalSeparator))},
-                       {"highest", IsolatedFor(language, FactorText(span.highest, decimalSeparator))}});
+    return FactorSpanWith(language, quantity,
+                          [&](double f) { return IsolatedFor(language, FactorText(f, decimalSeparator)); });
 }
 
 std::string FactorRefusal(Language language, Quantity quantity, std::string_view decimalSeparator) {
-    const QuantityRule& rule = RuleFor(quantity);
-    return FormatText(Translate(language, FactorRefusalPattern),
-                      {{"quantity", Translate(language, rule.batchName)},
-                       {"span", FactorSpanText(language, quantity, decimalSeparator)},
-                       {"first", IsolatedFor(language, rule.firstUnit)},
-                       {"second", IsolatedFor(language, rule.secondUnit)},
-                       {"usual", IsolatedFor(language, FactorText(rule.defaultFactor, decimalSeparator))}});
+    return FactorRefusalWith(language, quantity,
+                             [&](double f) { return IsolatedFor(language, FactorText(f, decimalSeparator)); });
 }
 
 TextLanguage TextsIn(Language language) {

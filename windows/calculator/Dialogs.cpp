@@ -163,7 +163,7 @@ void PreferencesDialog::Show() {
         loaded_ = true;
     }
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, FactorBoxes[0])), TRUE);
-    if (!noticeShown_ && app::SettingsFileNotice(profile_, language_)) {
+    if (!noticeShown_ && app::SettingsFileNotice(language_, profile_)) {
         noticeShown_ = true;
         PostMessageW(dialog_, ShowSettingsNotice, 0, 0);
     }
@@ -219,7 +219,7 @@ INT_PTR PreferencesDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
             EndModal(dialog_);
             return TRUE;
         case ShowSettingsNotice:
-            if (const auto notice = app::SettingsFileNotice(profile_, language_))
+            if (const auto notice = app::SettingsFileNotice(language_, profile_))
                 MessageBoxIn(language_, dialog_, notice->text, notice->title, MB_OK | MB_ICONEXCLAMATION);
             return TRUE;
     }

@@ -8,6 +8,7 @@
 
 #include "CaseName.h"
 
+#include <map>
 #include <set>
 
 namespace vemra::app::testing {
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Core, PreferencesClosedTest, ::testing::ValuesIn(Prefer
 struct AccessKeyCase {
     const char* name;
     const char* caption;
-    std::optional<char> key;
+    std::optional<char32_t> key;
 };
 
 class AccessKeyTest : public ::testing::TestWithParam<AccessKeyCase> {};
@@ -197,6 +198,9 @@ const AccessKeyCase AccessKeyCases[] = {
     {"DoubledIsText", "R&&D", std::nullopt},
     {"AfterADoubled", "R&&D &x", 'X'},
     {"MarkAtTheEnd", "Exit&", std::nullopt},
+    {"LatinLowerRaised", "&\u00fcbernehmen", U'\u00dc'},
+    {"ArabicAsItIs", "\u0627\u062d\u0633&\u0628", U'\u0628'},
+    {"ChineseInParentheses", "\u8ba1\u7b97(&C)", U'C'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases), vemra::test::CaseName());
@@ -204,22 +208,28 @@ INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases
 // Within each window no access key is marked twice, and every button and
 // every label of a box has one.
 template <std::size_t N>
-void ExpectUniqueAccessKeys(const ControlCaption (&captions)[N], std::set<std::string> withoutKey) {
-    std::map<char, std::string> owners;
+void ExpectUniqueAccessKeys(rules::Language language, const ControlCaption (&captions)[N],
+                            std::set<std::string> withoutKey) {
+    std::map<char32_t, std::string> owners;
     for (const ControlCaption& entry : captions) {
-        const auto key = AccessKey(entry.caption);
+        const std::string_view caption = CaptionOf(language, captions, entry.control);
+        const auto key = AccessKey(caption);
         if (!key) {
-            EXPECT_TRUE(withoutKey.contains(entry.control)) << entry.control << " has no access key";
+            EXPECT_TRUE(withoutKey.contains(entry.control)) << caption << " has no access key";
             continue;
         }
         const auto [owner, added] = owners.emplace(*key, entry.control);
-        EXPECT_TRUE(added) << entry.control << " and " << owner->second << " share Alt+" << *key;
+        EXPECT_TRUE(added) << caption << " and " << CaptionOf(language, captions, owner->second)
+                           << " share an access key";
     }
 }
 
 TEST(CaptionsTest, AccessKeysAreUniqueWithinEachWindow) {
-    ExpectUniqueAccessKeys(MainWindowCaptions, {"Frame1", "Label16", "Label14", "Label2"});
-    ExpectUniqueAccessKeys(PreferencesCaptions, {"Frame1"});
+    for (const rules::Language language : rules::Languages()) {
+        SCOPED_TRACE(std::string(rules::LanguageTag(language)));
+        ExpectUniqueAccessKeys(language, MainWindowCaptions, {"Frame1", "Label16", "Label14", "Label2"});
+        ExpectUniqueAccessKeys(language, PreferencesCaptions, {"Frame1"});
+    }
     EXPECT_EQ(std::string_view(CaptionOf(MainWindowCaptions, "BtnCopy")), "C&opy");
     EXPECT_EQ(std::string_view(CaptionOf(PreferencesCaptions, "Label3")), "C-&Peptide :");
 }
