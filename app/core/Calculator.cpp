@@ -11,6 +11,7 @@
 #include "engine/rules/TranslatedRules.h"
 #include "engine/rules/ShownDigits.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +50,13 @@ rules::Unit UnitOf(bool firstUnit) {
 
 bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
+}
+
+// True when the text holds a mark the language's boxes take as decimal.
+bool ContainsLocaleDecimalMark(std::string_view text, const rules::LocaleNumbers& numbers) {
+    const std::u32string characters = CodePoints(text);
+    return std::any_of(characters.begin(), characters.end(),
+                       [&numbers](char32_t c) { return rules::IsLocaleDecimalMark(c, numbers); });
 }
 
 // A language's box takes its own mark, the point, and the other mark of the
@@ -105,6 +113,14 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
 }
 
 std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers) {
+    // Refused whole rather than taken as another number: digits of mixed
+    // systems, and a number the language reads as grouped by a mark its boxes
+    // take as decimal ("1.234" in German). The other convention's mark alone
+    // ("7,5" in English) is still the decimal mark typed out of habit.
+    const rules::NumberRefusal refusal = rules::ReadLocaleNumber(text, numbers).refusal;
+    if (refusal == rules::NumberRefusal::MixedDigits) return std::nullopt;
+    if (refusal == rules::NumberRefusal::GroupSeparator && ContainsLocaleDecimalMark(text, numbers))
+        return std::nullopt;
     return EnterableWith(
         text, [&numbers](char32_t c) { return LocaleDigit(c, numbers); },
         [&numbers](char32_t c) { return IsLocaleBoxMark(c, numbers); }, numbers.decimalMark);

@@ -78,7 +78,9 @@ std::optional<std::string> EnterableText(std::string_view text, char32_t separat
 
 // The same for a box in a language's numbers: digits of any of its input's
 // systems, written as the language's digits, and its decimal mark, the point
-// or the other mark EnterableText takes, written as its mark.
+// or the other mark EnterableText takes, written as its mark. A text the
+// language reads as grouped ("1.234" in German) or of mixed digits is
+// refused whole.
 std::optional<std::string> EnterableText(std::string_view text, const rules::LocaleNumbers& numbers);
 
 // What the calculator says at start-up when the settings file held factors
@@ -190,6 +192,7 @@ public:
     void ReleaseCalculation();
 
     char32_t Separator() const { return separator_; }
+    rules::Language Language() const { return language_; }
     // The language's numbers; nothing for a calculator of a separator.
     const rules::LocaleNumbers* Numbers() const { return numbers_ ? &*numbers_ : nullptr; }
     int HormoneSelected() const { return hormone_; }

@@ -75,4 +75,9 @@ std::string_view CaptionOf(rules::Language language, const ControlCaption (&capt
 // when the caption has none.
 std::optional<char32_t> AccessKey(std::string_view caption);
 
+// A caption as a face without access keys shows it: without its access
+// key's "&", or its "(&K)" where the language writes the key after the text
+// in brackets ("计算(&C)"), and "&&" as one "&".
+std::string PlainCaption(std::string_view caption);
+
 }  // namespace vemra::app

@@ -7,7 +7,9 @@
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
 #include "engine/rules/ShownDigits.h"
+#include "engine/rules/TranslatedRules.h"
 
+#include <cmath>
 #include <limits>
 
 namespace vemra::app {
@@ -47,6 +49,24 @@ std::string BoxTextFromLink(std::string_view value, char32_t separator) {
     return text;
 }
 
+std::string BoxTextFromLink(std::string_view value, const rules::LocaleNumbers& numbers) {
+    if (value.size() > InputMaxLength || !IsLinkNumber(value)) return {};
+    return rules::InLocaleNumerals(value, numbers);
+}
+
+std::string LinkTextFromBox(std::string_view text, const rules::LocaleNumbers& numbers) {
+    std::string link;
+    for (const char32_t c : text::CodePoints(text)) {
+        if (const auto digit = rules::DigitOf(c))
+            link += static_cast<char>('0' + digit->value);
+        else if (rules::IsLocaleDecimalMark(c, numbers))
+            link += LinkPoint;
+        else
+            link += Utf8(c);
+    }
+    return link;
+}
+
 std::string LinkTextFromBox(std::string_view text, char32_t separator) {
     const std::string mark = Utf8(separator);
     std::string link(text);
@@ -66,6 +86,26 @@ ReverseShown CalculateReverse(std::string_view percentB, std::string_view percen
     }
     for (int i = 0; i < SteadyStateCount; ++i)
         shown.outputs[i] = FormatFixed(state[i], rules::SteadyStateDecimalsOf(SteadyStateQuantities[i]), separator);
+    return shown;
+}
+
+ReverseShown CalculateReverse(std::string_view percentB, std::string_view percentS, rules::Language language,
+                              const ReverseCalculation& calculate) {
+    const rules::LocaleNumbers& numbers = rules::NumbersOf(language);
+    const auto valueOf = [&](std::string_view box) {
+        return rules::ReadLocaleNumber(box, numbers).value.value_or(std::numeric_limits<double>::quiet_NaN());
+    };
+    SteadyState state{};
+    const int code = calculate(valueOf(percentB), valueOf(percentS), state);
+    ReverseShown shown;
+    if (code != ResultOk) {
+        shown.message = rules::ResultText(language, code);
+        return shown;
+    }
+    for (int i = 0; i < SteadyStateCount; ++i)
+        if (std::isfinite(state[i]))
+            shown.outputs[i] =
+                rules::FormatFixedIn(state[i], rules::SteadyStateDecimalsOf(SteadyStateQuantities[i]), numbers);
     return shown;
 }
 

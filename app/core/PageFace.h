@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/rules/Language.h"
+#include "engine/rules/LocaleNumbers.h"
+
 namespace vemra::app {
 
 // The text a box takes from a value of the link (written with the point):
@@ -19,6 +22,13 @@ std::string BoxTextFromLink(std::string_view value, char32_t separator);
 
 // A box's text as the link writes it: the point for `separator`.
 std::string LinkTextFromBox(std::string_view text, char32_t separator);
+
+// The same where the boxes follow a language's numbers: the link's digits
+// as the language's and the point as its mark; and back, every digit the
+// box holds (of any system the language's input takes) as ASCII and its
+// mark or the point as the point.
+std::string BoxTextFromLink(std::string_view value, const rules::LocaleNumbers& numbers);
+std::string LinkTextFromBox(std::string_view text, const rules::LocaleNumbers& numbers);
 
 // The Reverse tab's outputs, in the order of the page: steady-state glucose,
 // insulin, specific insulin and C-peptide, each in its first unit.
@@ -39,6 +49,11 @@ struct ReverseShown {
 // number of the page's form goes to the engine as no number, which refuses
 // it with its own code; the message is that code's text.
 ReverseShown CalculateReverse(std::string_view percentB, std::string_view percentS, char32_t separator,
+                              const ReverseCalculation& calculate);
+
+// The same in a language: the boxes read and the outputs written in its
+// numbers, the message in its words.
+ReverseShown CalculateReverse(std::string_view percentB, std::string_view percentS, rules::Language language,
                               const ReverseCalculation& calculate);
 
 }  // namespace vemra::app

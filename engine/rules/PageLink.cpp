@@ -1,6 +1,8 @@
 #include "engine/rules/PageLink.h"
 
 #include "engine/rules/CellRules.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/TextMarks.h"
 #include "platform/text/AsciiText.h"
 
 #include <algorithm>
@@ -177,8 +179,27 @@ std::string WellFormed(std::string_view text) {
     return out;
 }
 
+// The messages of a link that cannot be used.
+// xgettext:python-brace-format
+constexpr std::string_view GivenTwicePattern = N_("The link gives {key} twice");
+// xgettext:python-brace-format
+constexpr std::string_view TwoHormonesPattern = N_("The link gives two hormones, {first} and {second}");
+constexpr std::string_view NoUnitPattern =
+    // xgettext:python-brace-format
+    N_("The link's {key} {value} is not a unit of {quantity} ({first} or {second})");
+// xgettext:python-brace-format
+constexpr std::string_view BothTabsPattern = N_("The link gives values of both tabs, {first} and {second}");
+constexpr std::string_view BrokenEscapePattern =
+    // xgettext:python-brace-format
+    N_("The link's {pair} has a '%' without two hexadecimal digits after it");
+// xgettext:python-brace-format
+constexpr std::string_view UnknownKeyPattern = N_("The link's key {key} is not one of {keys}");
+
 // The texts that the keys of the link give, as read so far.
 struct Reading {
+    explicit Reading(const LinkWording& wording) : wording(wording) {}
+
+    const LinkWording& wording;
     PageLink link;
     std::vector<const LinkKey*> given;
     std::optional<std::string> glucoseUnit;
@@ -187,7 +208,23 @@ struct Reading {
     const LinkKey* calculateKey = nullptr;  // the first key of each tab
     const LinkKey* reverseKey = nullptr;
 
-    void Problem(std::string text) { link.problems.push_back(std::move(text)); }
+    std::string_view Words(std::string_view english) const {
+        return wording.translate ? wording.translate(english) : english;
+    }
+    std::string Isolated(std::string_view text) const {
+        return wording.isolate ? wording.isolate(text) : std::string(text);
+    }
+    // The message of a pattern, every argument but the quantity's name isolated.
+    void Problem(std::string_view pattern, std::initializer_list<TextArgument> arguments) {
+        std::vector<std::string> isolated;
+        isolated.reserve(arguments.size());
+        std::vector<TextArgument> shown;
+        for (const TextArgument& argument : arguments) {
+            isolated.push_back(argument.name == "quantity" ? std::string(argument.value) : Isolated(argument.value));
+            shown.push_back({argument.name, isolated.back()});
+        }
+        link.problems.push_back(FormatText(Words(pattern), shown));
+    }
     void NoteTab(const LinkKey& key);
     void Take(const LinkKey& key, std::string value);  // units kept as written, for their message
     void TakeUnit(std::string_view keyName, Quantity quantity, const std::optional<std::string>& text, Unit& unit);
@@ -201,7 +238,7 @@ void Reading::NoteTab(const LinkKey& key) {
 
 void Reading::Take(const LinkKey& key, std::string value) {
     if (std::find(given.begin(), given.end(), &key) != given.end()) {
-        Problem("The link gives " + std::string(key.name) + " twice");
+        Problem(GivenTwicePattern, {{"key", key.name}});
         return;
     }
     given.push_back(&key);
@@ -215,8 +252,7 @@ void Reading::Take(const LinkKey& key, std::string value) {
             break;
         case KeyRole::HormoneValue:
             if (hormoneKey) {
-                Problem("The link gives two hormones, " + std::string(hormoneKey->name) + " and " +
-                        std::string(key.name));
+                Problem(TwoHormonesPattern, {{"first", hormoneKey->name}, {"second", key.name}});
                 break;
             }
             hormoneKey = &key;
@@ -244,15 +280,16 @@ void Reading::TakeUnit(std::string_view keyName, Quantity quantity, const std::o
         unit = *named;
         return;
     }
-    Problem("The link's " + std::string(keyName) + ' ' + Quoted(*text) + " is not a unit of " +
-            std::string(rule.rangeName) + " (" + std::string(rule.firstUnit) + " or " + std::string(rule.secondUnit) +
-            ')');
+    Problem(NoUnitPattern, {{"key", keyName},
+                            {"value", Quoted(*text)},
+                            {"quantity", Words(rule.rangeName)},
+                            {"first", rule.firstUnit},
+                            {"second", rule.secondUnit}});
 }
 
 void Reading::Finish() {
     if (calculateKey && reverseKey) {
-        Problem("The link gives values of both tabs, " + std::string(calculateKey->name) + " and " +
-                std::string(reverseKey->name));
+        Problem(BothTabsPattern, {{"first", calculateKey->name}, {"second", reverseKey->name}});
         return;
     }
     link.tab = calculateKey ? LinkTab::Calculate : reverseKey ? LinkTab::Reverse : LinkTab::None;
@@ -265,7 +302,25 @@ bool IsHormone(Quantity quantity) {
     return IsQuantity(static_cast<int>(quantity)) && quantity != Quantity::Glucose;
 }
 
+constexpr std::string_view LanguageKey = "lang";
+
 }  // namespace
+
+std::optional<Language> QueryLanguage(std::string_view query) {
+    if (query.starts_with('?')) query.remove_prefix(1);
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        query.remove_prefix(std::min(end + 1, query.size()));
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::optional<std::string> key = PercentDecoded(pair.substr(0, equals));
+        if (!key || !EqualsIgnoreCase(*key, LanguageKey)) continue;
+        const std::optional<std::string> value = PercentDecoded(pair.substr(equals + 1));
+        return value && !value->empty() ? LanguageOfTag(*value) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 std::string CalculateLink(Quantity hormone, Unit glucoseUnit, std::string_view glucose, Unit hormoneUnit,
                           std::string_view hormoneValue) {
@@ -283,7 +338,11 @@ std::string ReverseLink(std::string_view percentB, std::string_view percentS) {
 }
 
 PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse) {
-    Reading reading;
+    return ReadPageLink(link, hormoneInUse, LinkWording{});
+}
+
+PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse, const LinkWording& wording) {
+    Reading reading(wording);
     reading.link.hormone = IsHormone(hormoneInUse) ? hormoneInUse : Quantity::Insulin;
     if (link.starts_with('#')) link.remove_prefix(1);
     while (!link.empty()) {
@@ -296,12 +355,12 @@ PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse) {
         const std::optional<std::string> value = PercentDecoded(pair.substr(std::min(equals + 1, pair.size())));
         const LinkKey* known = key ? KeyNamed(*key) : nullptr;
         if (!key || !value) {
-            reading.Problem("The link's " + Quoted(pair) + " has a '%' without two hexadecimal digits after it");
+            reading.Problem(BrokenEscapePattern, {{"pair", Quoted(pair)}});
             if (known) reading.NoteTab(*known);  // the messages show in its tab
             continue;
         }
         if (!known) {
-            reading.Problem("The link's key " + Quoted(*key) + " is not one of " + KeyList());
+            reading.Problem(UnknownKeyPattern, {{"key", Quoted(*key)}, {"keys", KeyList()}});
             continue;
         }
         reading.Take(*known, *value);

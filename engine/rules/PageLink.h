@@ -6,8 +6,11 @@
 // to letter case, units by the spellings every channel reads (UnitNamed).
 #pragma once
 
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +40,30 @@ struct PageLink {
     std::vector<std::string> problems;
 };
 
+// The language a page address's query chooses, with or without its leading
+// '?': the first "lang" parameter (its key in any letter case, its value
+// percent-escaped) naming one of the calculator's languages by a BCP 47 or
+// POSIX tag ("lang=de", "lang=zh-CN", "lang=ar"). Nothing where the query
+// gives none, or one the calculator does not speak ("lang=ja"), so that the
+// page's own choice applies. The query's other parameters are not the
+// link's and are left alone.
+std::optional<Language> QueryLanguage(std::string_view query);
+
 // Reads a link, with or without its leading '#'. `hormoneInUse` is the
 // hormone the page shows, whose units a link that names no hormone is read
 // in; any other quantity reads as insulin.
 PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse);
+
+// The words of a link's messages: each English pattern and quantity name
+// of the rules as `translate` gives it, and the link's keys, values and
+// units as `isolate` gives them (for a right-to-left text). Either empty
+// keeps the English and the text as it is. ReadPageLink(language, ...)
+// (TranslatedRules.h) reads a link in a language by it.
+struct LinkWording {
+    std::function<std::string_view(std::string_view english)> translate;
+    std::function<std::string(std::string_view text)> isolate;
+};
+PageLink ReadPageLink(std::string_view link, Quantity hormoneInUse, const LinkWording& wording);
 
 // The links the page writes, without the '#': the values' texts as given,
 // each unit as the table writes it, keys and values escaped as the page's

@@ -220,8 +220,8 @@ constexpr bool IsPlausibleFactor(Quantity quantity, double factor) {
 // The patterns of the span and the refusal below.
 // xgettext:python-brace-format
 inline constexpr std::string_view FactorSpanPattern = N_("from {lowest} to {highest}");
-// xgettext:python-brace-format
 inline constexpr std::string_view FactorRefusalPattern =
+    // xgettext:python-brace-format
     N_("The conversion factor for {quantity} must be a number {span} ({first} per {second}); the usual value is "
        "{usual}");
 

@@ -98,4 +98,10 @@ TextLanguage TextsIn(Language language) {
     return {language, &TranslateText};
 }
 
+PageLink ReadPageLink(Language language, std::string_view link, Quantity hormoneInUse) {
+    const LinkWording wording{[language](std::string_view english) { return Translate(language, english); },
+                              [language](std::string_view text) { return IsolatedFor(language, text); }};
+    return ReadPageLink(link, hormoneInUse, wording);
+}
+
 }  // namespace vemra::rules

@@ -11,6 +11,7 @@
 #include "engine/rules/Censored.h"
 #include "engine/rules/Language.h"
 #include "engine/rules/LocaleNumbers.h"
+#include "engine/rules/PageLink.h"
 #include "engine/rules/Quantities.h"
 
 namespace vemra::rules {
@@ -36,6 +37,8 @@ std::string FactorRefusal(Language language, Quantity quantity, const LocaleNumb
 std::string CensoredStatus(Language language, std::string_view quantityName, const CensoredValue& value);
 std::string FactorSpanText(Language language, Quantity quantity, std::string_view decimalSeparator = ".");
 std::string FactorRefusal(Language language, Quantity quantity, std::string_view decimalSeparator = ".");
+// The page's link read with its messages in the language.
+PageLink ReadPageLink(Language language, std::string_view link, Quantity hormoneInUse);
 
 // The language with the catalogues' lookup, for the rules that take a
 // TextLanguage (CellRules.h: a cell's status, a column's unit refusal).

@@ -4,9 +4,13 @@
 // This script turns the page's events into calls on the core and draws what
 // the core says; it keeps the settings section in the browser's storage,
 // follows the link in the address and draws the plot. Every text, check and
-// number shown comes from the module.
+// number shown comes from the module, in the language the user chose; the
+// page's own texts come from texts.json, which the build writes from the
+// same catalogues.
 (() => {
     const SETTINGS_KEY = 'VEMRACalculator';
+    // The language chosen in the menu (its BCP 47 tag), kept beside the settings.
+    const LANGUAGE_KEY = 'VEMRALanguage';
     const FIRST_UNIT = 0;
     const SECOND_UNIT = 1;
     // The C library's quantity numbers, for the units' captions.
@@ -97,16 +101,29 @@
         }
     }
 
-    // The character the user's locale puts between integer and fraction digits.
-    const decimalSeparator = (() => {
-        const written = new Intl.NumberFormat().format(1.1);
-        return written.length >= 2 && /[^0-9]/.test(written[1]) ? written[1] : '.';
-    })();
+    // The browser's storage, where it lets the page keep anything.
+    const storage = {
+        read(key) {
+            try {
+                return localStorage.getItem(key);
+            } catch (e) {
+                return null;
+            }
+        },
+        write(key, value) {
+            try {
+                localStorage.setItem(key, value);
+            } catch (e) {
+                // Storage refused (private window, quota): the page works on without it.
+            }
+        },
+    };
 
     // ---- The page --------------------------------------------------------------------
     class Calculator {
-        constructor(module) {
+        constructor(module, texts) {
             this.module = module;
+            this.allTexts = texts;
             this.core = new Core(module);
             this.preferencesShown = false;
             this.plotted = false;
@@ -153,11 +170,99 @@
             };
         }
 
+        // -- language --------------------------------------------------------------------
+        // The language a link's ?lang= names, else the one last chosen in the
+        // menu, else the first of the browser's that the core speaks.
+        chosenLanguage() {
+            const core = this.core;
+            const linked = core.withTexts([location.search], (query) => core.call('query_language', query));
+            if (linked >= 0) return linked;
+            const kept = storage.read(LANGUAGE_KEY);
+            const stored = kept ? core.withTexts([kept], (tag) => core.call('language_of_tag', tag)) : -1;
+            if (stored >= 0) return stored;
+            const preferred = (navigator.languages ?? [navigator.language]).join('\n');
+            return core.withTexts([preferred], (tags) => core.call('choose_language', tags));
+        }
+
+        // Starts the core in the language and shows every text in it.
+        startIn(language) {
+            const core = this.core;
+            this.language = JSON.parse(core.answer('language', language));
+            core.withTexts([document.body.dataset.supportEmail], (email) => core.call('start', language, email));
+            const root = document.documentElement;
+            root.lang = this.language.tag;
+            root.dir = this.language.dir;
+            this.texts = this.allTexts[this.language.tag] ?? this.allTexts.en;
+            for (const element of document.querySelectorAll('[data-text]'))
+                element.textContent = this.texts[element.dataset.text];
+            for (const element of document.querySelectorAll('[data-label]'))
+                element.setAttribute('aria-label', this.texts[element.dataset.label]);
+            for (const element of document.querySelectorAll('[data-caption]')) {
+                const [owner, control] = element.dataset.caption.split(':');
+                element.textContent = core.text('caption', owner, control);
+            }
+            window.VemraPlot.setTexts(this.texts, (text) => core.text('numerals', text));
+            this.fillUnitCaptions();
+            this.showInMenu(this.language);
+        }
+
+        // The menu shows the language in use; one it does not list (the
+        // pseudo-language of the tests, chosen by a link) is added to it.
+        showInMenu(language) {
+            const menu = el('language');
+            const value = String(language.language);
+            if (![...menu.options].some((option) => option.value === value)) menu.append(this.menuOption(language));
+            menu.value = value;
+        }
+
+        menuOption(language) {
+            const option = document.createElement('option');
+            option.value = String(language.language);
+            option.lang = language.tag;
+            option.dir = language.dir;
+            option.textContent = language.name;
+            return option;
+        }
+
+        // The menu lists each language in its own name, and in its own language.
+        fillLanguageMenu() {
+            const menu = el('language');
+            for (const language of JSON.parse(this.core.answer('languages'))) menu.append(this.menuOption(language));
+            menu.addEventListener('change', () => this.changeLanguage(Number(menu.value)));
+        }
+
+        // A language chosen in the menu is kept for the next visit, and a
+        // link's ?lang= follows it. The boxes keep their numbers, written
+        // anew in the language; results shown are calculated again in it.
+        changeLanguage(language) {
+            const chosen = JSON.parse(this.core.answer('language', language));
+            storage.write(LANGUAGE_KEY, chosen.tag);
+            const address = new URL(location.href);
+            if (address.searchParams.has('lang')) {
+                address.searchParams.set('lang', chosen.tag);
+                history.replaceState(null, '', address);
+            }
+            const boxes = ['glucose', 'hormoneValue', 'reverseB', 'reverseS'];
+            const values = boxes.map((id) => this.linkText(id));
+            const calculated = el('percentB').textContent !== '';
+            const reversed = el('reverse-glucose').textContent !== '';
+            this.startIn(language);
+            this.clearReverseOutputs();
+            el('message').textContent = '';
+            el('preferencesMessage').textContent = '';
+            this.preferencesShown = false;
+            boxes.forEach((id, i) => {
+                el(id).value = this.boxText(values[i]);
+            });
+            this.plot(null);
+            if (calculated) this.calculateCommand();
+            if (reversed) this.reverseCommand();
+        }
+
         start() {
             const core = this.core;
-            core.withTexts([document.body.dataset.supportEmail], (email) =>
-                core.call('start', decimalSeparator.codePointAt(0), email));
-            this.fillUnitCaptions();
+            this.fillLanguageMenu();
+            this.startIn(this.chosenLanguage());
             this.wireInputs();
             this.wireButtons();
             this.wireTabOrder();
@@ -369,7 +474,8 @@
         // -- the link in the address bar ------------------------------------------------
         readLink(hash) {
             const hormone = this.core.call('hormone_quantity');
-            return JSON.parse(this.core.withTexts([hash], (link) => this.core.answer('read_link', link, hormone)));
+            return JSON.parse(this.core.withTexts([hash], (link) =>
+                this.core.answer('read_link', link, hormone, this.language.language)));
         }
 
         linkText(id) {
@@ -518,8 +624,9 @@
         navigator.serviceWorker.register('sw.js').catch(() => {});
     }
 
-    window.createVemraModule().then((module) => {
-        const calculator = new Calculator(module);
+    const texts = fetch('texts.json').then((response) => response.json());
+    Promise.all([window.createVemraModule(), texts]).then(([module, pageTexts]) => {
+        const calculator = new Calculator(module, pageTexts);
         window.vemraCalculator = calculator;
         calculator.start();
     });

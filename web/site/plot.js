@@ -58,7 +58,8 @@ window.VemraPlot = (() => {
         };
     }
 
-    const tickLabel = (value) => String(Number(value.toPrecision(6)));
+    // A tick's number, written with the point, as the page's language writes it.
+    const tickLabel = (value) => numerals(String(Number(value.toPrecision(6))));
 
     function grid(svg, f) {
         const group = element('g', {class: 'grid'});
@@ -132,8 +133,14 @@ window.VemraPlot = (() => {
         group.append(element('circle', {cx: x, cy: y, r: 6}));
         group.append(element('line', {x1: x - 9, x2: x + 9, y1: y, y2: y}));
         group.append(element('line', {x1: x, x2: x, y1: y - 9, y2: y + 9}));
-        group.append(element('text', {x: x + 12, y: y - 10}, 'reference 100/100'));
+        const label = element('text', {x: x + 12, y: y - 10}, texts.plotReference);
+        group.append(label);
         svg.append(group);
+        // A label longer than the room to its right goes to the left of the mark.
+        if (x + 12 + label.getComputedTextLength() > f.width) {
+            label.setAttribute('x', x - 12);
+            label.setAttribute('text-anchor', 'end');
+        }
     }
 
     // Drawn after the reference mark, so on top of it, with its %B/%S
@@ -142,7 +149,7 @@ window.VemraPlot = (() => {
         const x = f.x(point.percentS);
         const y = f.y(point.percentB);
         const group = element('g', {class: 'patient-point', id: 'plotPoint'});
-        group.append(element('title', {}, 'This calculation'));
+        group.append(element('title', {}, texts.plotPoint));
         group.append(element('circle', {cx: x, cy: y, r: 6}));
         const right = x < f.area.right - 110;
         group.append(element('text', {x: right ? x + 10 : x - 10, y: y + 20, 'text-anchor': right ? 'start' : 'end',
@@ -158,19 +165,34 @@ window.VemraPlot = (() => {
         return text;
     }
 
+    // The lines of a text centred in `room` pixels, each shown whole: drawn
+    // narrower, at the same size, where its language makes it longer.
+    function fitLines(text, room) {
+        for (const line of text.children) {
+            if (line.getComputedTextLength() <= room) continue;
+            line.setAttribute('textLength', room);
+            line.setAttribute('lengthAdjust', 'spacingAndGlyphs');
+        }
+    }
+
     function labels(svg, f) {
         const {area} = f;
         svg.append(element('rect', {x: area.left, y: area.top, width: area.width, height: area.height,
                                     class: 'frame'}));
         const middle = area.left + area.width / 2;
-        svg.append(twoLines({x: middle, y: area.bottom + 38, class: 'axis', 'text-anchor': 'middle'},
-                            '%S, insulin sensitivity', '(% of reference, log scale)', 16));
+        const across = 2 * Math.min(middle, f.width - middle) - 4;
+        const axisS = twoLines({x: middle, y: area.bottom + 38, class: 'axis', 'text-anchor': 'middle'},
+                               texts.plotAxisS, texts.plotAxisScale, 16);
         const cy = area.top + area.height / 2;
-        svg.append(twoLines({x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
-                             transform: `translate(16 ${cy}) rotate(-90)`},
-                            '%B, beta-cell function', '(% of reference, log scale)', 16));
-        svg.append(twoLines({x: middle, y: area.bottom + 78, class: 'note', 'text-anchor': 'middle'},
-                            'Lines: %B × %S constant at', '¼, ½, 1, 2 and 4 times 100 × 100', 16));
+        const axisB = twoLines({x: 0, y: 0, class: 'axis', 'text-anchor': 'middle',
+                                transform: `translate(16 ${cy}) rotate(-90)`},
+                               texts.plotAxisB, texts.plotAxisScale, 16);
+        const note = twoLines({x: middle, y: area.bottom + 78, class: 'note', 'text-anchor': 'middle'},
+                              texts.plotLines, texts.plotLinesAt, 16);
+        svg.append(axisS, axisB, note);
+        fitLines(axisS, across);
+        fitLines(axisB, 2 * Math.min(cy, f.height - cy) - 4);
+        fitLines(note, across);
     }
 
     // The width the plot is shown at, in CSS pixels.
@@ -210,5 +232,15 @@ window.VemraPlot = (() => {
         drawn.set(svg, {point, width: shownWidth(svg)});
     }
 
-    return {draw};
+    // The labels' texts in the page's language (texts.json): plotAxisS,
+    // plotAxisB, plotAxisScale, plotLines, plotLinesAt, plotReference,
+    // plotPoint; and what writes a number of the point in its numerals.
+    let texts = {};
+    let numerals = (text) => text;
+    function setTexts(given, inNumerals) {
+        texts = given;
+        numerals = inNumerals;
+    }
+
+    return {draw, setTexts};
 })();

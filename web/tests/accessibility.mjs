@@ -1,7 +1,8 @@
 // The page checked for accessibility by axe-core in headless Chromium:
 //   node accessibility.mjs SITE_DIR
 // Each state of the page a user meets (as opened, with results, with a
-// message, the Reverse tab, each dialog, in light and dark mode) is checked
+// message, the Reverse tab, each dialog, in light and dark mode, in English
+// and in Arabic, which is written right to left) is checked
 // against the WCAG 2.1 A and AA rules and axe's best practices; every
 // violation is printed with the elements it names. Exit status 0 when there
 // is none, 1 when there is one, 77 (skipped) where Chromium or axe-core
@@ -14,6 +15,7 @@ import {Browser, CHROMIUM, startServer} from './browser.mjs';
 
 const [site] = process.argv.slice(2);
 const RULE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'];
+const LANGUAGES = ['en', 'ar'];
 
 function axeSource() {
     try {
@@ -63,14 +65,17 @@ async function main() {
     const browser = await Browser.launch();
     let found = 0;
     try {
-        for (const scheme of ['light', 'dark']) {
-            await browser.page('Emulation.setEmulatedMedia', {features: [{name: 'prefers-color-scheme', value: scheme}]});
-            for (const [i, state] of STATES.entries()) {
-                await browser.open(`${server.origin}/index.html?${scheme}-${i}${state.hash ?? ''}`);
-                if (state.setUp) await browser.evaluate(state.setUp);
-                for (const v of await violationsOf(browser, axe)) {
-                    ++found;
-                    console.log(`${state.name}, ${scheme}: ${v.rule} (${v.impact}): ${v.help}\n    ${v.nodes.join('\n    ')}`);
+        for (const language of LANGUAGES) {
+            for (const scheme of ['light', 'dark']) {
+                await browser.page('Emulation.setEmulatedMedia', {features: [{name: 'prefers-color-scheme', value: scheme}]});
+                for (const [i, state] of STATES.entries()) {
+                    await browser.open(`${server.origin}/index.html?lang=${language}&${scheme}-${i}${state.hash ?? ''}`);
+                    if (state.setUp) await browser.evaluate(state.setUp);
+                    for (const v of await violationsOf(browser, axe)) {
+                        ++found;
+                        console.log(`${state.name}, ${scheme}, ${language}: ${v.rule} (${v.impact}): ${v.help}\n    ${
+                            v.nodes.join('\n    ')}`);
+                    }
                 }
             }
         }
@@ -78,7 +83,7 @@ async function main() {
         await browser.close();
         await server.close();
     }
-    console.log(`${STATES.length * 2} states checked, ${found} violations`);
+    console.log(`${STATES.length * 2 * LANGUAGES.length} states checked, ${found} violations`);
     process.exit(found === 0 ? 0 : 1);
 }
 

@@ -53,6 +53,8 @@ export class Browser {
             '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync',
             '--disable-default-apps', '--disable-extensions', '--mute-audio', `--lang=${locale}`,
+            // The browser's preferred languages (navigator.languages), as a user's settings give them.
+            `--accept-lang=${locale}`,
             `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
         ];
         const child = spawn(CHROMIUM, args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});

@@ -5,7 +5,8 @@
 // the browser is missing. Every scenario also checks that no request left the
 // local server.
 import {execFileSync} from 'node:child_process';
-import {existsSync} from 'node:fs';
+import {existsSync, readFileSync} from 'node:fs';
+import path from 'node:path';
 import assert from 'node:assert/strict';
 
 import {Browser, CHROMIUM, startServer} from './browser.mjs';
@@ -542,8 +543,164 @@ const scenarios = {
         await browser.type('60');
         await browser.press('Enter');
         assert.deepEqual(await readResults(browser), ['85,1', '87,1', '1,1']);
+        // A German browser's page speaks German, in the catalogue's words.
+        assert.equal(await browser.evaluate('document.documentElement.lang'), 'de');
         const [, , , message] = await browser.evaluate(fillForm({glucoseUnit: 1, glucose: '30', hormoneValue: '60'}));
-        assert.equal(message, 'Glucose must be between 54,1 and 450,5 mg/dl');
+        assert.equal(message, 'Glukose muss zwischen 54,1 und 450,5 mg/dl liegen');
+    },
+
+    // The language: a browser set to Chinese gets Chinese; the menu's
+    // choice, in each language's own name, is kept for the next visit; a
+    // link's ?lang= chooses as the menu does, and follows the menu; Arabic is
+    // written right to left. Values and results stay across a change,
+    // written in the new language's numbers.
+    async languages(browser, origin) {
+        const facts = `(() => {
+            const el = (id) => document.getElementById(id);
+            return {lang: document.documentElement.lang, dir: document.documentElement.dir,
+                    calculate: el('calculate').textContent, tab: el('tabReverse').textContent,
+                    footer: document.querySelector('footer p').textContent,
+                    menu: el('language').selectedOptions[0].textContent};
+        })()`;
+        const choose = (tag) => browser.evaluate(`(() => {
+            const menu = document.getElementById('language');
+            menu.value = [...menu.options].find((option) => option.lang === ${JSON.stringify(tag)}).value;
+            menu.dispatchEvent(new Event('change'));
+        })()`);
+        const kept = `localStorage.getItem('VEMRALanguage')`;
+        await browser.open(`${origin}/`);
+        assert.deepEqual(await browser.evaluate('navigator.languages'), ['zh-CN'], 'the browser is set to Chinese');
+        assert.deepEqual(await browser.evaluate(facts), {lang: 'zh-CN', dir: 'ltr', calculate: '计算', tab: '反向',
+                                                         footer: await footerOf('zh-CN'), menu: '简体中文'});
+        assert.deepEqual(await browser.evaluate(`[...document.getElementById('language').options]
+            .map((option) => [option.lang, option.textContent])`),
+                         [['en', 'English'], ['de', 'Deutsch'], ['fr', 'Français'], ['es', 'Español'],
+                          ['zh-CN', '简体中文'], ['ar', 'العربية']], 'the menu, each language in its own name');
+        assert.equal(await browser.evaluate(kept), null, 'nothing kept before a choice');
+        await browser.evaluate(fillForm({glucose: '5.0', hormoneValue: '60'}));
+        await choose('de');
+        const german = await browser.evaluate(facts);
+        assert.deepEqual([german.lang, german.calculate, german.tab, german.menu], ['de', 'Berechnen', 'Umgekehrt', 'Deutsch']);
+        assert.deepEqual(await browser.evaluate(`[${value('glucose')}, ${results}]`), ['5,0', ['102,8', '89,2', '1,1']],
+                         'values and results written anew');
+        assert.equal(await browser.evaluate(kept), 'de');
+        await browser.open(`${origin}/index.html?again`);
+        assert.equal((await browser.evaluate(facts)).lang, 'de', 'the choice kept over the browser\'s');
+        const linked = [
+            {name: 'Arabic', query: '?lang=ar', lang: 'ar', dir: 'rtl', calculate: 'حساب'},
+            {name: 'French among other parameters', query: '?x=1&lang=fr-CA', lang: 'fr', dir: 'ltr', calculate: 'Calculer'},
+            {name: 'Spanish with a calculation', query: '?lang=es#glucose=5.0&insulin=60', lang: 'es', dir: 'ltr',
+             calculate: 'Calcular', results: ['102,8', '89,2', '1,1']},
+            {name: 'English by a link', query: '?lang=en', lang: 'en', dir: 'ltr', calculate: 'Calculate'},
+            {name: 'a language not spoken', query: '?lang=ja', lang: 'de', dir: 'ltr', calculate: 'Berechnen'},
+        ];
+        for (const c of linked) {
+            await browser.open(`${origin}/index.html${c.query}`);
+            const shown = await browser.evaluate(facts);
+            assert.deepEqual([shown.lang, shown.dir, shown.calculate], [c.lang, c.dir, c.calculate], c.name);
+            if (c.results) assert.deepEqual(await readResults(browser), c.results, c.name);
+            assert.equal(await browser.evaluate(kept), 'de', `${c.name}: the menu's choice stays kept`);
+        }
+        // A link that cannot be used says why in the language.
+        await browser.open(`${origin}/index.html?lang=de#glucose=5&insulin=60&hormone-unit=pg/ml`);
+        assert.equal(await browser.evaluate(text('message')),
+                     'hormone-unit "pg/ml" des Links ist keine Einheit für Insulin (pmol/l oder µU/ml)');
+        // The menu chosen on a page opened by a link: the address follows.
+        await browser.open(`${origin}/index.html?lang=ar#glucose=5.0&insulin=60`);
+        await choose('en');
+        assert.equal(await browser.evaluate('location.search'), '?lang=en');
+        assert.deepEqual(await readResults(browser), ['102.8', '89.2', '1.1']);
+        assert.equal(await browser.evaluate(kept), 'en');
+        if (process.env.VEMRA_UPDATE_SCREENSHOTS === '1') {
+            await browser.open(`${origin}/index.html?lang=ar#glucose=5.0&insulin=60`);
+            await browser.screenshot(new URL('../../docs/web-calculator-ar.png', import.meta.url));
+        }
+    },
+
+    // Numbers in the language: typed with its mark or the point, in ASCII or
+    // Arabic-Indic digits; results, the Reverse tab and the unit toggles
+    // written in its mark and digits; the link always with the point and
+    // ASCII digits; a grouped number pasted is refused.
+    async 'locale-numbers'(browser, origin) {
+        const cases = [
+            {name: 'German with its comma', lang: 'de', typed: ['5,0', '60'], shown: '5,0',
+             results: ['102,8', '89,2', '1,1'], converted: '90', reverse: ['4,9', '53,8', '46,9', '0,46']},
+            {name: 'German with the point', lang: 'de', typed: ['5.0', '60'], shown: '5,0',
+             results: ['102,8', '89,2', '1,1'], converted: '90', reverse: ['4,9', '53,8', '46,9', '0,46']},
+            {name: 'Arabic in its digits', lang: 'ar', typed: ['٥٫٠', '٦٠'], shown: '٥٫٠',
+             results: ['١٠٢٫٨', '٨٩٫٢', '١٫١'], converted: '٩٠', reverse: ['٤٫٩', '٥٣٫٨', '٤٦٫٩', '٠٫٤٦']},
+            {name: 'Arabic in ASCII digits and the point', lang: 'ar', typed: ['5.0', '60'], shown: '٥٫٠',
+             results: ['١٠٢٫٨', '٨٩٫٢', '١٫١'], converted: '٩٠', reverse: ['٤٫٩', '٥٣٫٨', '٤٦٫٩', '٠٫٤٦']},
+            {name: 'Arabic in Extended Arabic-Indic digits', lang: 'ar', typed: ['۵٫۰', '۶۰'], shown: '٥٫٠',
+             results: ['١٠٢٫٨', '٨٩٫٢', '١٫١'], converted: '٩٠', reverse: ['٤٫٩', '٥٣٫٨', '٤٦٫٩', '٠٫٤٦']},
+        ];
+        for (const [i, c] of cases.entries()) {
+            await browser.open(`${origin}/index.html?lang=${c.lang}&case=${i}`);
+            await browser.click('glucose');
+            await browser.type(c.typed[0]);
+            assert.equal(await browser.evaluate(value('glucose')), c.shown, `${c.name}: typed`);
+            await browser.click('hormoneValue');
+            await browser.type(c.typed[1]);
+            await browser.press('Enter');
+            assert.deepEqual(await readResults(browser), c.results, c.name);
+            assert.equal(await browser.evaluate('location.hash'),
+                         '#glucose=5.0&glucose-unit=mmol/l&insulin=60&hormone-unit=pmol/l', `${c.name}: the link`);
+            await browser.click('glucoseUnit1');
+            assert.equal(await browser.evaluate(value('glucose')), c.converted, `${c.name}: in mg/dl`);
+            await browser.click('glucoseUnit0');  // kept in the settings for the next case
+            await browser.open(`${origin}/index.html?lang=${c.lang}&case=${i}#percentB=100&percentS=100`);
+            assert.deepEqual(await browser.evaluate(reverseResults), c.reverse, `${c.name}: the Reverse tab`);
+        }
+        // Pasted: the point that groups thousands in German is refused whole,
+        // a decimal point taken as the comma; mixed digits refused.
+        const pasted = [
+            {name: 'grouped in German', lang: 'de', text: '1.234', box: ''},
+            {name: 'a decimal point in German', lang: 'de', text: '1.5', box: '1,5'},
+            {name: 'mixed digits in Arabic', lang: 'ar', text: '5٠', box: ''},
+            {name: 'Arabic-Indic digits and the point in German', lang: 'de', text: '٥.٥', box: '5,5'},
+            {name: 'the Arabic mark in German', lang: 'de', text: '5٫5', box: ''},
+        ];
+        for (const c of pasted) {
+            await browser.open(`${origin}/index.html?lang=${c.lang}&paste=${encodeURIComponent(c.name)}`);
+            await browser.evaluate(`document.getElementById('glucose').focus()`);
+            await browser.page('Input.insertText', {text: c.text});
+            assert.equal(await browser.evaluate(value('glucose')), c.box, c.name);
+        }
+    },
+
+    // Every text fits its element, unclipped, in every language and in the
+    // pseudo-language: the main tab with results and with a message, the
+    // Reverse tab, both dialogs, at a desktop's and a phone's width.
+    async fit(browser, origin) {
+        await browser.open(`${origin}/`);
+        const tags = [...(await browser.evaluate(`(() => {
+            const menu = document.getElementById('language');
+            return [...menu.options].map((option) => option.lang);
+        })()`)), 'qps-ploc'];
+        const states = [
+            {name: 'with results', hash: '#glucose=5.0&insulin=60'},
+            {name: 'with a message', hash: '#glucose=30&insulin=60'},
+            {name: 'the Reverse tab', hash: '#percentB=100&percentS=100'},
+            {name: 'the Preferences dialog', setUp: `document.getElementById('preferences').click()`},
+            {name: 'the About dialog', setUp: `document.getElementById('about').click()`},
+        ];
+        const problems = [];
+        for (const width of [1280, 360]) {
+            await browser.page('Emulation.setDeviceMetricsOverride', {width, height: 900, deviceScaleFactor: 1,
+                                                                     mobile: width < 600});
+            for (const tag of tags) {
+                for (const [i, state] of states.entries()) {
+                    await browser.open(`${origin}/index.html?lang=${tag}&fit=${width}-${i}${state.hash ?? ''}`);
+                    if (state.setUp) await browser.evaluate(state.setUp);
+                    for (const problem of await browser.evaluate(unfitTexts))
+                        problems.push(`${tag}, ${state.name}, ${width} px: ${problem}`);
+                    if (tag === 'qps-ploc' && width === 1280)
+                        for (const english of await browser.evaluate(untranslatedTexts))
+                            problems.push(`${state.name}: "${english}" is not from the catalogue`);
+                }
+            }
+        }
+        assert.deepEqual(problems, [], 'texts that do not fit');
     },
 
     // One printed page; a phone-wide screen needs no sideways scrolling.
@@ -648,7 +805,78 @@ const scenarios = {
 };
 
 // Scenarios that need a browser in another language.
-const LANGUAGES = {comma: 'de-DE'};
+const LANGUAGES = {comma: 'de-DE', languages: 'zh-CN'};
+
+// The footer's first line in a language, as the build wrote it from the catalogue.
+let siteTexts = null;
+async function footerOf(tag) {
+    siteTexts ??= JSON.parse(readFileSync(path.join(site, 'texts.json'), 'utf8'));
+    return siteTexts[tag].footer;
+}
+
+// In the pseudo-language, the texts shown that are plain English words, and
+// so come from no catalogue: every catalogue text there has accented
+// letters. The program's and the model's names, units, numbers and what the
+// build says of its maker are the same in every language.
+const untranslatedTexts = `(() => {
+    const same = new Set(['VEMRA', 'VEMRA2', 'Calculator', 'IR', 'BSD-3-Clause', 'mmol', 'mg', 'dl', 'pmol', 'ml', 'nmol',
+                          'ng', 'Pseudo', 'English', 'Deutsch']);
+    const found = new Set();
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const element = node.parentElement;
+        if (element.closest('[hidden], dialog:not([open]), .about p:not([data-text]), [data-text=aboutLicence]'))
+            continue;
+        if (!element.closest('.visually-hidden') && element.getClientRects().length === 0) continue;
+        for (const word of node.textContent.split(/[\\s·:=()/,.;]+/))
+            if (/[A-Za-z]{2}/.test(word) && !/[^\\x00-\\x7f]/.test(word) && !same.has(word))
+                found.add(node.textContent.trim());
+    }
+    for (const element of document.querySelectorAll('[aria-label]'))
+        if (!/[^\\x00-\\x7f]/.test(element.getAttribute('aria-label'))) found.add(element.getAttribute('aria-label'));
+    return [...found];
+})()`;
+
+// The texts of the page as it stands that do not fit their element: an
+// element with text of its own wider or higher than it shows, a list whose
+// entry is wider than the list, a text of the plot outside it, or a page
+// wider than the screen.
+const unfitTexts = `(() => {
+    const problems = [];
+    const name = (e) => e.id ? '#' + e.id : e.tagName.toLowerCase() + (e.className ? '.' + e.className : '');
+    const shown = (e) => e.getClientRects().length > 0 && !e.closest('.visually-hidden');
+    const ownText = (e) => [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+    for (const e of document.querySelectorAll('body *')) {
+        if (!shown(e) || e.closest('svg') || e.tagName === 'OPTION') continue;
+        const style = getComputedStyle(e);
+        if (style.display === 'inline' || !(ownText(e) || e.tagName === 'INPUT')) continue;
+        if (e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
+            problems.push(name(e) + ' "' + (e.value ?? e.textContent).trim() + '" ' + e.scrollWidth + '×' +
+                          e.scrollHeight + ' in ' + e.clientWidth + '×' + e.clientHeight);
+    }
+    const canvas = document.createElement('canvas').getContext('2d');
+    for (const list of document.querySelectorAll('select')) {
+        if (!shown(list)) continue;
+        const style = getComputedStyle(list);
+        canvas.font = style.font;
+        const room = list.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 16;
+        for (const option of list.options)
+            if (canvas.measureText(option.textContent).width > room)
+                problems.push(name(list) + ' "' + option.textContent + '" wider than the list');
+    }
+    const plot = document.getElementById('plot');
+    if (shown(plot)) {
+        const box = plot.getBoundingClientRect();
+        for (const t of plot.querySelectorAll('text')) {
+            const r = t.getBoundingClientRect();
+            if (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5)
+                problems.push('"' + t.textContent + '" outside the plot');
+        }
+    }
+    if (document.documentElement.scrollWidth > innerWidth)
+        problems.push('the page is ' + document.documentElement.scrollWidth + ' px wide in ' + innerWidth);
+    return problems;
+})()`;
 
 // ---- The table for the forward comparison -------------------------------------------
 

@@ -6,10 +6,13 @@
 // calculation object calls the engine directly. The script turns the user's
 // events into the calls below.
 #include "app/core/Calculator.h"
+#include "app/core/Captions.h"
 #include "app/core/EnteredQuantities.h"
 #include "app/core/PageFace.h"
 #include "app/core/Preferences.h"
 #include "engine/Engine.h"
+#include "engine/rules/Language.h"
+#include "engine/rules/LocaleNumbers.h"
 
 #include <emscripten/emscripten.h>
 
@@ -18,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // ---- The page's script, as the core calls it ----------------------------------------
 // Texts are UTF-8 both ways; a text coming back is the script's copy in the
@@ -159,10 +163,15 @@ std::unique_ptr<app::CalculationObject> CreateCalculation() {
     return std::make_unique<PageCalculation>();
 }
 
-// The page's one calculator and what it keeps.
+// The page's one calculator and what it keeps, in the language it speaks:
+// its texts and its numbers.
 struct Page {
-    Page(char32_t separator, std::string supportEmail)
-        : calculator(settings, profile, view, CreateCalculation, separator, std::move(supportEmail)) {}
+    Page(rules::Language language, std::string supportEmail)
+        : language(language),
+          numbers(rules::NumbersOf(language)),
+          calculator(settings, profile, view, CreateCalculation, language, numbers, std::move(supportEmail)) {}
+    rules::Language language;
+    const rules::LocaleNumbers& numbers;
     app::Settings settings;
     PageProfile profile;
     PageView view;
@@ -184,17 +193,88 @@ bool IsHormone(int index) {
     return app::IsHormoneIndex(index);
 }
 
+// The language of a number the page holds (a Language's number), the
+// pseudo-language among them; nothing for another number.
+std::optional<rules::Language> LanguageNumbered(int number) {
+    if (number == static_cast<int>(rules::Language::Pseudo)) return rules::Language::Pseudo;
+    for (const rules::Language language : rules::Languages())
+        if (static_cast<int>(language) == number) return language;
+    return std::nullopt;
+}
+
+// {"language": its number, "tag": BCP 47, "name": its own name, "dir": "ltr" or "rtl"}.
+std::string LanguageJson(rules::Language language) {
+    return "{\"language\":" + std::to_string(static_cast<int>(language)) + ",\"tag\":\"" +
+           std::string(rules::LanguageBcp47(language)) + "\",\"name\":\"" + std::string(rules::LanguageName(language)) +
+           "\",\"dir\":\"" + (rules::IsRightToLeft(language) ? "rtl" : "ltr") + "\"}";
+}
+
+// The preferred tags, one a line, most preferred first.
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0) lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
 }  // namespace
 
 extern "C" {
 
-// Starts the calculator: `separator` is the code point of the user's decimal
-// separator, `supportEmail` ends the messages that ask for a report. Loads
-// the settings, fills the hormone list and restores the previous choices.
-EMSCRIPTEN_KEEPALIVE void vemra_page_start(int separator, const char* supportEmail) {
+// The languages of the page's menu, as a JSON array of LanguageJson's
+// objects, English first; the pseudo-language is none of them.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_languages() {
+    std::string json = "[";
+    for (const rules::Language language : rules::Languages())
+        json += (json.size() > 1 ? "," : "") + LanguageJson(language);
+    return Answer(json + "]");
+}
+
+// One language's LanguageJson; "" for a number that is none.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_language(int language) {
+    const auto named = LanguageNumbered(language);
+    return named ? Answer(LanguageJson(*named)) : "";
+}
+
+// The language the browser's preferred tags (navigator.languages, one a
+// line) choose; English when none fits.
+EMSCRIPTEN_KEEPALIVE int vemra_page_choose_language(const char* tags) {
+    const std::vector<std::string> preferred = Lines(tags ? tags : "");
+    return static_cast<int>(rules::ChooseLanguage(preferred));
+}
+
+// The language one tag names (as the menu's choice is kept), or -1.
+EMSCRIPTEN_KEEPALIVE int vemra_page_language_of_tag(const char* tag) {
+    const auto language = rules::LanguageOfTag(tag ? tag : "");
+    return language ? static_cast<int>(*language) : -1;
+}
+
+// Starts the calculator in a language (a Language's number; English for
+// another number): `supportEmail` ends the messages that ask for a report.
+// Loads the settings, fills the hormone list and restores the previous
+// choices. Started again, it speaks the new language, with the boxes the
+// script empties.
+EMSCRIPTEN_KEEPALIVE void vemra_page_start(int language, const char* supportEmail) {
     page.reset();
-    page = std::make_unique<Page>(static_cast<char32_t>(separator), supportEmail ? supportEmail : "");
+    page = std::make_unique<Page>(LanguageNumbered(language).value_or(rules::Language::English),
+                                  supportEmail ? supportEmail : "");
     page->calculator.Load();
+}
+
+// The caption of a control of the calculator's windows (`window` "main" or
+// "preferences", `control` its designed name) in the page's language,
+// without access keys; "" for a control the window does not have.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_caption(const char* window, const char* control) {
+    const std::string_view which = window ? window : "";
+    const std::string_view name = control ? control : "";
+    if (which == "main")
+        return Answer(app::PlainCaption(app::CaptionOf(page->language, app::MainWindowCaptions, name)));
+    if (which == "preferences")
+        return Answer(app::PlainCaption(app::CaptionOf(page->language, app::PreferencesCaptions, name)));
+    return "";
 }
 
 // The page is shown: says once that stored factors were reset.
@@ -214,7 +294,7 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_typed_character(int box, int typed, int sele
 // The text a box holds when `text` arrives in it other than by a typed
 // character; null when the box may not hold it.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_enterable_text(const char* text) {
-    const auto enterable = app::EnterableText(text ? text : "", page->calculator.Separator());
+    const auto enterable = app::EnterableText(text ? text : "", page->numbers);
     return enterable ? Answer(*enterable) : nullptr;
 }
 
@@ -251,13 +331,19 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_hormone_index_of(int quantity) {
     return -1;
 }
 
+// A number text written with the point and ASCII digits ("0.2"), as the
+// page's language writes it ("٠٫٢"), for the plot's scales.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_numerals(const char* pointText) {
+    return Answer(rules::InLocaleNumerals(pointText ? pointText : "", page->numbers));
+}
+
 // The lines that Copy puts on the clipboard.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_results_text() {
     return Answer(page->calculator.ResultsText());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_copy_failed_text() {
-    return app::CopyFailedText;
+    return Answer(std::string(app::Translated(page->language, app::CopyFailedText)));
 }
 
 // The `index`th control that Tab visits (a Control's number), or -1 past the last.
@@ -270,12 +356,12 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_tab_stop(int index) {
 // and the caption after its box.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_text(int hormone) {
     if (!IsHormone(hormone)) return "";
-    return Answer(app::FactorTextsOf(page->settings, page->calculator.Separator())[hormone]);
+    return Answer(app::FactorTextsOf(page->settings, page->numbers)[hormone]);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_default_factor_text(int hormone) {
     if (!IsHormone(hormone)) return "";
-    return Answer(app::DefaultFactorTexts(page->calculator.Separator())[hormone]);
+    return Answer(app::DefaultFactorTexts(page->numbers)[hormone]);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_caption(int hormone) {
@@ -288,8 +374,7 @@ EMSCRIPTEN_KEEPALIVE int vemra_page_accept_factors(const char* insulin, const ch
                                                    const char* cPeptide) {
     const app::FactorTexts texts{insulin ? insulin : "", specificInsulin ? specificInsulin : "",
                                  cPeptide ? cPeptide : ""};
-    page->refusal =
-        app::AcceptFactors(texts, rules::PageNumber(page->calculator.Separator()), page->settings, page->profile);
+    page->refusal = app::AcceptFactors(page->language, texts, page->numbers, page->settings, page->profile);
     return page->refusal ? page->refusal->hormone : -1;
 }
 
@@ -301,8 +386,8 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_factor_refusal() {
 // outputs (vemra_page_reverse_output), 0 with the message
 // (vemra_page_reverse_message).
 EMSCRIPTEN_KEEPALIVE int vemra_page_reverse(const char* percentB, const char* percentS) {
-    page->reverse = app::CalculateReverse(percentB ? percentB : "", percentS ? percentS : "",
-                                          page->calculator.Separator(), ReverseOnTheEngine);
+    page->reverse =
+        app::CalculateReverse(percentB ? percentB : "", percentS ? percentS : "", page->language, ReverseOnTheEngine);
     return page->reverse.message.empty() ? 1 : 0;
 }
 
@@ -317,11 +402,11 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_reverse_message() {
 
 // A link's value as its box holds it, and a box's text as the link writes it.
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_box_text_from_link(const char* value) {
-    return Answer(app::BoxTextFromLink(value ? value : "", page->calculator.Separator()));
+    return Answer(app::BoxTextFromLink(value ? value : "", page->numbers));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vemra_page_link_text_from_box(const char* text) {
-    return Answer(app::LinkTextFromBox(text ? text : "", page->calculator.Separator()));
+    return Answer(app::LinkTextFromBox(text ? text : "", page->numbers));
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // written.
 #include "engine/rules/PageLink.h"
 #include "engine/rules/Quantities.h"
+#include "engine/rules/TranslatedRules.h"
 
 #include <emscripten/emscripten.h>
 
@@ -45,6 +46,12 @@ std::string_view TabName(vemra::rules::LinkTab tab) {
     }
 }
 
+vemra::rules::Language LanguageNumbered(int number) {
+    const auto pseudo = static_cast<int>(vemra::rules::Language::Pseudo);
+    return number >= 0 && number <= pseudo ? static_cast<vemra::rules::Language>(number)
+                                           : vemra::rules::Language::English;
+}
+
 std::string LinkAsJson(const vemra::rules::PageLink& link) {
     std::string json = "{\"tab\":";
     AppendJsonString(json, TabName(link.tab));
@@ -80,10 +87,12 @@ extern "C" {
 // object: {"tab": "calculate", "reverse" or "", "hormone": a quantity's
 // number, "glucoseUnit" and "hormoneUnit": 0 or 1, "glucose",
 // "hormoneValue", "percentB", "percentS": the values' texts, "problems": the
-// messages of a link that cannot be used}.
-EMSCRIPTEN_KEEPALIVE const char* vemra_page_read_link(const char* link, int hormone) {
+// messages of a link that cannot be used, in `language` (a Language's
+// number; English for another)}.
+EMSCRIPTEN_KEEPALIVE const char* vemra_page_read_link(const char* link, int hormone, int language) {
     static std::string json;
-    json = LinkAsJson(vemra::rules::ReadPageLink(link ? link : "", static_cast<Quantity>(hormone)));
+    json = LinkAsJson(
+        vemra::rules::ReadPageLink(LanguageNumbered(language), link ? link : "", static_cast<Quantity>(hormone)));
     return json.c_str();
 }
 
@@ -99,6 +108,13 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_page_calculate_link(int hormone, int gluc
     link = vemra::rules::CalculateLink(static_cast<Quantity>(hormone), *glucoseNamed, glucose, *hormoneNamed,
                                        hormoneValue);
     return link.c_str();
+}
+
+// The language the page's query (location.search) chooses with "lang=", as
+// a Language's number; -1 where it chooses none.
+EMSCRIPTEN_KEEPALIVE int vemra_page_query_language(const char* query) {
+    const auto language = vemra::rules::QueryLanguage(query ? query : "");
+    return language ? static_cast<int>(*language) : -1;
 }
 
 // The link of the Reverse tab's values, as the page writes it after the '#'.

@@ -7,6 +7,9 @@
 
 #include "CaseName.h"
 
+#include "engine/rules/InputCheck.h"
+#include "engine/rules/Translate.h"
+
 #include <cmath>
 
 namespace vemra::app::testing {
@@ -465,6 +468,106 @@ TEST(OpenedTest, SaysNothingWhenEveryFactorLiesInItsSpan) {
     core.calculator.Opened();
     EXPECT_TRUE(core.view.messages.empty());
     EXPECT_EQ(core.profile.writes, 0);
+}
+
+// The calculator in a language that writes its own numbers: what is typed
+// (its digits or ASCII ones, its mark or the point), the results shown in
+// its numerals, and its messages from the catalogue.
+struct NumbersCase {
+    const char* name;
+    rules::Language language;
+    std::u32string typedGlucose;  // typed key by key
+    std::string glucoseShown;
+    std::string percentB;  // 102.8 as the language writes it
+};
+
+class LanguageTest : public ::testing::TestWithParam<NumbersCase> {};
+
+// A calculator that speaks a language, in its numbers, started as a window starts it.
+struct LanguageFixture {
+    explicit LanguageFixture(rules::Language language)
+        : calculator(
+              settings, profile, view,
+              [this]() -> std::unique_ptr<CalculationObject> { return std::make_unique<ScriptedCalculation>(script); },
+              language, rules::NumbersOf(language), "support@example.org") {
+        calculator.Load();
+        view.messages.clear();
+    }
+
+    Settings settings;
+    MemoryProfile profile;
+    RecordingView view;
+    CalculationScript script;
+    Calculator calculator;
+};
+
+TEST_P(LanguageTest, TakesAndShowsTheLanguagesNumbersAndSpeaksIt) {
+    const NumbersCase& c = GetParam();
+    LanguageFixture core(c.language);
+    EXPECT_EQ(core.calculator.Separator(), rules::NumbersOf(c.language).decimalMark);
+    core.view.texts[Box::Glucose].clear();
+    for (const char32_t key : c.typedGlucose)
+        if (const auto admitted = core.calculator.TypedCharacter(Box::Glucose, key, 0))
+            core.view.texts[Box::Glucose] += text::Utf8(*admitted);
+    EXPECT_EQ(core.view.texts[Box::Glucose], c.glucoseShown);
+    core.view.texts[Box::HormoneValue] = "60";
+    core.calculator.Calculate();
+    EXPECT_EQ(core.view.texts[Box::PercentB], c.percentB);
+    EXPECT_EQ(core.script.calls.at(0), std::make_pair(std::string("Glucose"), 5.0));
+
+    core.view.texts[Box::HormoneValue].clear();
+    core.calculator.Calculate();
+    ASSERT_EQ(core.view.messages.size(), 1u);
+    EXPECT_EQ(core.view.messages[0].text,
+              rules::Translate(c.language, rules::MissingMessage(rules::Quantity::Insulin)));
+    EXPECT_NE(core.view.messages[0].text, "A value for Insulin must be specified");
+}
+
+const NumbersCase NumbersCases[] = {
+    {"GermanWithItsComma", rules::Language::German, U"5,0", "5,0", "102,8"},
+    {"GermanWithThePoint", rules::Language::German, U"5.0", "5,0", "102,8"},
+    {"ArabicWithItsDigits", rules::Language::Arabic, U"\u0665\u066B\u0660", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithAsciiDigitsAndThePoint", rules::Language::Arabic, U"5.0", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ArabicWithExtendedDigits", rules::Language::Arabic, U"\u06F5\u066B\u06F0", "\u0665\u066B\u0660",
+     "\u0661\u0660\u0662\u066B\u0668"},
+    {"ChineseWithThePoint", rules::Language::ChineseSimplified, U"5.0", "5.0", "102.8"},
+    {"ChineseWithTheCommaOutOfHabit", rules::Language::ChineseSimplified, U"5,0", "5.0", "102.8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, LanguageTest, ::testing::ValuesIn(NumbersCases), vemra::test::CaseName());
+
+// A number refused in the language (grouped, or of two digit systems) is
+// no number: Calculate reports it as the type mismatch it is, and a unit
+// toggle leaves it as typed rather than converting part of it.
+TEST(LanguageTest, GroupedAndMixedNumbersAreRefused) {
+    for (const std::string text : {"1.234", "1\u0662"}) {
+        SCOPED_TRACE(text);
+        LanguageFixture core(rules::Language::German);
+        core.view.texts[Box::Glucose] = text;
+        core.view.texts[Box::HormoneValue] = "60";
+        core.calculator.GlucoseUnitsClick(rules::Unit::Second);
+        EXPECT_EQ(core.view.texts[Box::Glucose], text);
+        core.calculator.GlucoseUnitsClick(rules::Unit::First);
+        core.calculator.Calculate();
+        ASSERT_EQ(core.view.messages.size(), 1u);
+        EXPECT_NE(core.view.messages[0].text.find("Typ"), std::string::npos) << core.view.messages[0].text;
+        EXPECT_TRUE(core.script.calls.empty());
+    }
+}
+
+TEST(LanguageTest, PastedTextTakesTheLanguagesDigitsAndMarks) {
+    const rules::LocaleNumbers& arabic = rules::NumbersOf("ar");
+    EXPECT_EQ(EnterableText(" \u0665.\u0660 ", arabic), "\u0665\u066B\u0660");
+    EXPECT_EQ(EnterableText("5\u066B0", arabic), "\u0665\u066B\u0660");
+    EXPECT_EQ(EnterableText("\u06F5\u06F0", arabic), "\u0665\u0660");
+    EXPECT_EQ(EnterableText("5\u0660", arabic), std::nullopt);  // two digit systems
+    EXPECT_EQ(EnterableText("5,0", rules::NumbersOf("de")), "5,0");
+    EXPECT_EQ(EnterableText("1,2,3", rules::NumbersOf("de")), std::nullopt);
+    EXPECT_EQ(EnterableText("1.5", rules::NumbersOf("de")), "1,5");
+    EXPECT_EQ(EnterableText("1.234", rules::NumbersOf("de")), std::nullopt);  // grouped in German
+    EXPECT_EQ(EnterableText("7,5", rules::NumbersOf("en")), "7.5");           // the comma out of habit
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/core/PageFace.h"
 #include "app/core/Preferences.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/TranslatedRules.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,57 @@ TEST(PageFactorsTest, ThePagesFormRefusesTheOtherMark) {
     EXPECT_EQ(profile.writes, 0);
     EXPECT_FALSE(AcceptFactors(texts, U'.', settings, profile));
     EXPECT_EQ(settings.InsConv, 6.945);
+}
+
+// Preferences in a language: the factors written in its numbers, read in
+// them (Arabic-Indic digits, its mark or the point), a grouped number
+// refused, and the refusal in its words.
+TEST(PageFactorsTest, ALanguageWritesReadsAndRefusesInItsNumbers) {
+    const rules::LocaleNumbers& arabic = rules::NumbersOf(rules::Language::Arabic);
+    const rules::LocaleNumbers& german = rules::NumbersOf(rules::Language::German);
+    Settings settings;
+    MemoryProfile profile;
+    EXPECT_EQ(DefaultFactorTexts(arabic)[HormoneInsulin], "\u0666\u066b\u0669\u0664\u0665");
+    EXPECT_EQ(DefaultFactorTexts(german)[HormoneCPeptide], "0,333");
+    EXPECT_FALSE(
+        AcceptFactors(rules::Language::Arabic, {"\u0667", "6.85", "\u0660\u066b\u0663"}, arabic, settings, profile));
+    EXPECT_EQ(settings.InsConv, 7.0);
+    EXPECT_EQ(settings.CPepConv, 0.3);
+    const auto refused = AcceptFactors(rules::Language::German, {"6,945", "6,85", "1.234"}, german, settings, profile);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->hormone, HormoneCPeptide);
+    EXPECT_EQ(refused->message.text, rules::FactorRefusal(rules::Language::German, rules::Quantity::CPeptide, german));
+    EXPECT_NE(refused->message.text.find("0,333"), std::string::npos) << refused->message.text;
+    EXPECT_EQ(settings.InsConv, 7.0) << "nothing changes until all three are taken";
+}
+
+// The page in a language: links written with the point and ASCII digits
+// whatever the boxes show, the Reverse tab read and written in the
+// language's numbers, its message in the language's words.
+TEST(PageLanguageTest, LinksAndTheReverseTabFollowTheLanguagesNumbers) {
+    const rules::LocaleNumbers& arabic = rules::NumbersOf(rules::Language::Arabic);
+    const rules::LocaleNumbers& german = rules::NumbersOf(rules::Language::German);
+    EXPECT_EQ(BoxTextFromLink("5.0", arabic), "\u0665\u066b\u0660");
+    EXPECT_EQ(BoxTextFromLink("5.0", german), "5,0");
+    EXPECT_EQ(BoxTextFromLink("1,5", german), "");
+    EXPECT_EQ(LinkTextFromBox("\u0665\u066b\u0660", arabic), "5.0");
+    EXPECT_EQ(LinkTextFromBox("\u06f6\u06f0", arabic), "60");
+    EXPECT_EQ(LinkTextFromBox("5.5", arabic), "5.5");
+    EXPECT_EQ(LinkTextFromBox("5,5", german), "5.5");
+
+    ScriptedReverse engine;
+    const ReverseShown shown =
+        CalculateReverse("\u0661\u0660\u0660", "100.5", rules::Language::Arabic, engine.Calculation());
+    const std::vector<std::pair<double, double>> calls = {{100.0, 100.5}};
+    EXPECT_EQ(engine.calls, calls);
+    EXPECT_EQ(shown.outputs[0], "\u0664\u066b\u0669");
+    EXPECT_EQ(shown.outputs[3], "\u0660\u066b\u0664\u0666");
+
+    engine.code = -11;
+    const ReverseShown refused = CalculateReverse("1.234", "20", rules::Language::German, engine.Calculation());
+    EXPECT_TRUE(std::isnan(engine.calls.back().first)) << "a grouped number is no number";
+    EXPECT_EQ(refused.message, rules::ResultText(rules::Language::German, -11));
+    EXPECT_NE(refused.message, rules::ResultText(-11));
 }
 
 }  // namespace

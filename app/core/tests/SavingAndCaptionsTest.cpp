@@ -205,6 +205,20 @@ const AccessKeyCase AccessKeyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Core, AccessKeyTest, ::testing::ValuesIn(AccessKeyCases), vemra::test::CaseName());
 
+TEST(CaptionsTest, PlainCaptionsLoseTheirAccessKeyMarks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&Calculate", "Calculate"},
+        {"Plasma &glucose :", "Plasma glucose :"},
+        {"R&&D &x", "R&D x"},
+        {"\u8ba1\u7b97(&C)", "\u8ba1\u7b97"},
+        {"\u8840\u6d46\u8461\u8404\u7cd6(&G)\uff1a", "\u8840\u6d46\u8461\u8404\u7cd6\uff1a"},
+        {"(&)", "()"},
+        {"Fasting Values", "Fasting Values"},
+        {"Exit&", "Exit"},
+    };
+    for (const auto& [caption, plain] : cases) EXPECT_EQ(PlainCaption(caption), plain) << caption;
+}
+
 // Within each window no access key is marked twice, and every button and
 // every label of a box has one.
 template <std::size_t N>

@@ -2,6 +2,7 @@
 // units and values, and the messages of a link that cannot be used.
 #include "engine/rules/PageLink.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,35 @@ TEST(PageLink, WrittenLinksReadBackAsWritten) {
     EXPECT_EQ(reverse.tab, Reverse);
     EXPECT_EQ(reverse.percentB, "1.5");
     EXPECT_EQ(reverse.percentS, "");
+}
+
+TEST(PageLink, QueryChoosesALanguageItSpeaks) {
+    struct Case {
+        const char* name;
+        const char* query;
+        std::optional<Language> language;
+    };
+    const Case cases[] = {
+        {"German", "?lang=de", Language::German},
+        {"without the question mark", "lang=fr", Language::French},
+        {"a region and a script", "?lang=zh-Hans-CN", Language::ChineseSimplified},
+        {"a POSIX tag, escaped", "?lang=zh%5FCN", Language::ChineseSimplified},
+        {"the key in capitals", "?LANG=ar", Language::Arabic},
+        {"among other parameters", "?light-0&lang=es&x=1", Language::Spanish},
+        {"the first lang counts", "?lang=de&lang=fr", Language::German},
+        {"English by name", "?lang=en-GB", Language::English},
+        {"a language the calculator does not speak", "?lang=ja", std::nullopt},
+        {"traditional Chinese", "?lang=zh-TW", std::nullopt},
+        {"an empty value", "?lang=", std::nullopt},
+        {"a key without a value", "?lang", std::nullopt},
+        {"a broken escape", "?lang=d%Ze", std::nullopt},
+        {"a key that only starts like it", "?language=de", std::nullopt},
+        {"no query", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QueryLanguage(c.query), c.language);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,25 @@ TEST(TranslatedRulesTest, ArabicIsolatesNumbersAndUnits) {
     EXPECT_NE(message->find("\u20663\u2069"), std::string::npos) << *message;
     EXPECT_NE(message->find("\u206625\u2069 \u2066mmol/l\u2069"), std::string::npos) << *message;
     EXPECT_EQ(message->find("{"), std::string::npos) << *message;
+}
+
+// The page's link refused with its messages in the language: English as the
+// rules write it, German in the catalogue's words, Arabic with the link's
+// keys, values and units isolated.
+TEST(TranslatedRulesTest, LinkMessagesInTheLanguage) {
+    constexpr std::string_view unknownUnit = "glucose=5&insulin=60&hormone-unit=pg/ml";
+    EXPECT_EQ(vemra::rules::ReadPageLink(Language::English, unknownUnit, Quantity::Insulin).problems,
+              vemra::rules::ReadPageLink(unknownUnit, Quantity::Insulin).problems);
+    const std::vector<std::string> german = {
+        "hormone-unit \"pg/ml\" des Links ist keine Einheit f\u00fcr Insulin (pmol/l oder \u00b5U/ml)"};
+    EXPECT_EQ(vemra::rules::ReadPageLink(Language::German, unknownUnit, Quantity::Insulin).problems, german);
+    EXPECT_EQ(vemra::rules::ReadPageLink(Language::French, "glucose=5&glucose=6", Quantity::Insulin).problems,
+              std::vector<std::string>{"Le lien donne glucose deux fois"});
+    const auto arabic = vemra::rules::ReadPageLink(Language::Arabic, unknownUnit, Quantity::Insulin).problems;
+    ASSERT_EQ(arabic.size(), 1u);
+    EXPECT_NE(arabic[0].find("\u2066\"pg/ml\"\u2069"), std::string::npos) << arabic[0];
+    EXPECT_NE(arabic[0].find("\u2066hormone-unit\u2069"), std::string::npos) << arabic[0];
+    EXPECT_EQ(arabic[0].find("{"), std::string::npos) << arabic[0];
 }
 
 }  // namespace
