@@ -7,12 +7,28 @@
 #include "engine/rules/CellRules.h"
 #include "engine/rules/DecimalText.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/TranslatedRules.h"
 #include "engine/rules/UcumUnits.h"
 
 namespace vemra::fhir {
 namespace {
 
 using rules::Quantity;
+using rules::TextLanguage;
+
+using rules::N_;
+
+// A refusal's text from its pattern, in the language.
+std::string Said(const TextLanguage& texts, std::string_view pattern,
+                 std::initializer_list<rules::TextArgument> arguments = {}) {
+    return rules::FormatText(texts(pattern), arguments);
+}
+
+// The quantity's name as a status names it, in the language.
+std::string_view StatusName(Quantity quantity, const TextLanguage& texts) {
+    return texts(rules::RuleFor(quantity).batchName);
+}
 
 constexpr std::string_view LoincSystem = "http://loinc.org";
 constexpr std::size_t MaxDateTimeLength = 64;
@@ -50,7 +66,7 @@ Refusal Unusable(std::string_view issueCode, std::string diagnostics, std::strin
 // no object with a name.
 using ByName = std::map<std::string, std::vector<const Json*>, std::less<>>;
 
-std::variant<ByName, Refusal> EntriesByName(const Json& parameters) {
+std::variant<ByName, Refusal> EntriesByName(const Json& parameters, const TextLanguage& texts) {
     ByName byName;
     const auto entries = parameters.find("parameter");
     if (entries == parameters.end()) return byName;
@@ -58,25 +74,29 @@ std::variant<ByName, Refusal> EntriesByName(const Json& parameters) {
         const Json& entry = (*entries)[k];
         const auto name = entry.find("name");
         if (name == entry.end() || !name->is_string())
-            return Refusal{StatusBadRequest, "structure", "parameter without a name",
+            return Refusal{StatusBadRequest, "structure", Said(texts, N_("parameter without a name")),
                            "Parameters.parameter[" + std::to_string(k) + "]"};
         byName[name->get<std::string>()].push_back(&entry);
     }
     return byName;
 }
 
-std::optional<Refusal> UnknownName(const ByName& byName, std::initializer_list<std::string_view> known) {
+std::optional<Refusal> UnknownName(const ByName& byName, std::initializer_list<std::string_view> known,
+                                   const TextLanguage& texts) {
     for (const auto& [name, entries] : byName)
         if (std::find(known.begin(), known.end(), name) == known.end())
-            return Unusable("not-supported", "unknown parameter '" + name + "'", name);
+            // xgettext:python-brace-format
+            return Unusable("not-supported", Said(texts, N_("unknown parameter '{name}'"), {{"name", name}}), name);
     return std::nullopt;
 }
 
 // The one entry of a name: nothing when absent, a refusal when doubled.
-std::variant<const Json*, Refusal> OneEntry(const ByName& byName, std::string_view name) {
+std::variant<const Json*, Refusal> OneEntry(const ByName& byName, std::string_view name, const TextLanguage& texts) {
     const auto found = byName.find(name);
     if (found == byName.end()) return static_cast<const Json*>(nullptr);
-    if (found->second.size() > 1) return Unusable("structure", std::string(name) + " given more than once", name);
+    if (found->second.size() > 1)
+        // xgettext:python-brace-format
+        return Unusable("structure", Said(texts, N_("{name} given more than once"), {{"name", name}}), name);
     return found->second.front();
 }
 
@@ -144,37 +164,48 @@ struct Measurement {
     const Json* observation = nullptr;
 };
 
-std::variant<Measurement, Refusal> ReadQuantity(const Json& quantity, const MeasuredParameter& parameter) {
+std::variant<Measurement, Refusal> ReadQuantity(const Json& quantity, const MeasuredParameter& parameter,
+                                                const TextLanguage& texts) {
     const std::string name(parameter.name);
-    if (!quantity.is_object()) return Unusable("structure", name + " valueQuantity is no object", name);
+    if (!quantity.is_object())
+        // xgettext:python-brace-format
+        return Unusable("structure", Said(texts, N_("{name} valueQuantity is no object"), {{"name", name}}), name);
     if (const Json* comparator = Member(quantity, "comparator"))
-        return Unusable(
-            "value",
-            name + " censored (comparator " + (comparator->is_string() ? comparator->get<std::string>() : "") + ")",
-            name);
-    const Json* value = Member(quantity, "value");
-    if (!value)
-        return Unusable("required", rules::RuleFor(parameter.quantity).batchName.data() + std::string(" missing"),
+        return Unusable("value",
+                        // xgettext:python-brace-format
+                        Said(texts, N_("{name} censored (comparator {comparator})"),
+                             {{"name", name},
+                              {"comparator", comparator->is_string() ? comparator->get_ref<const std::string&>()
+                                                                     : std::string_view()}}),
                         name);
+    const Json* value = Member(quantity, "value");
+    if (!value) return Unusable("required", rules::MissingStatus(StatusName(parameter.quantity, texts), texts), name);
     if (!value->is_number())
-        return Unusable("value", std::string(rules::RuleFor(parameter.quantity).batchName) + " not a number", name);
+        return Unusable("value", rules::NotANumberStatus(StatusName(parameter.quantity, texts), texts), name);
     const std::string_view system = StringMember(quantity, "system");
     const std::string_view code = StringMember(quantity, "code");
     const std::optional<rules::UcumUnit> unit =
         system == rules::UcumSystem ? rules::UcumUnitNamed(parameter.quantity, code) : std::nullopt;
     if (!unit)
-        return Unusable(
-            "value",
-            name + " unit '" + std::string(code) + "'" +
-                (system == rules::UcumSystem || system.empty() ? "" : " of system '" + std::string(system) + "'") +
-                " unknown; use UCUM " + rules::UcumUnitList(parameter.quantity),
-            name);
+        return Unusable("value",
+                        system == rules::UcumSystem || system.empty()
+                            // xgettext:python-brace-format
+                            ? Said(texts, N_("{name} unit '{code}' unknown; use UCUM {units}"),
+                                   {{"name", name}, {"code", code}, {"units", rules::UcumUnitList(parameter.quantity)}})
+                            // xgettext:python-brace-format
+                            : Said(texts, N_("{name} unit '{code}' of system '{system}' unknown; use UCUM {units}"),
+                                   {{"name", name},
+                                    {"code", code},
+                                    {"system", system},
+                                    {"units", rules::UcumUnitList(parameter.quantity)}}),
+                        name);
     return Measurement{value->get<double>(), *unit, nullptr};
 }
 
 // An Observation's LOINC codes must include one of the quantity's; a
 // quantity without codes of its own refuses those of the others.
-std::optional<Refusal> CheckLoincCodes(const Json& observation, const MeasuredParameter& parameter) {
+std::optional<Refusal> CheckLoincCodes(const Json& observation, const MeasuredParameter& parameter,
+                                       const TextLanguage& texts) {
     const Json* code = Member(observation, "code");
     const Json* codings = code ? Member(*code, "coding") : nullptr;
     if (!codings || !codings->is_array()) return std::nullopt;
@@ -190,53 +221,65 @@ std::optional<Refusal> CheckLoincCodes(const Json& observation, const MeasuredPa
         if (std::any_of(loinc.begin(), loinc.end(), [&](std::string_view c) { return names(parameter, c); }))
             return std::nullopt;
         return Unusable("value",
-                        name + " Observation has no LOINC code of " + name + " (" + std::string(loinc.front()) + ")",
+                        // xgettext:python-brace-format
+                        Said(texts, N_("{name} Observation has no LOINC code of {name} ({code})"),
+                             {{"name", name}, {"code", loinc.front()}}),
                         name);
     }
     for (const std::string_view c : loinc)
         for (const MeasuredParameter& other : MeasuredParameters)
             if (names(other, c))
-                return Unusable(
-                    "value",
-                    name + " Observation has the LOINC code " + std::string(c) + " of " + std::string(other.name),
-                    name);
+                return Unusable("value",
+                                // xgettext:python-brace-format
+                                Said(texts, N_("{name} Observation has the LOINC code {code} of {other}"),
+                                     {{"name", name}, {"code", c}, {"other", other.name}}),
+                                name);
     return std::nullopt;
 }
 
-std::variant<Measurement, Refusal> ReadMeasurement(const Json& entry, const MeasuredParameter& parameter) {
+std::variant<Measurement, Refusal> ReadMeasurement(const Json& entry, const MeasuredParameter& parameter,
+                                                   const TextLanguage& texts) {
     const std::string name(parameter.name);
-    const std::string batchName(rules::RuleFor(parameter.quantity).batchName);
-    if (const Json* quantity = Member(entry, "valueQuantity")) return ReadQuantity(*quantity, parameter);
-    if (Member(entry, "valueString")) return Unusable("value", batchName + " not a number", name);
+    const std::string_view batchName = StatusName(parameter.quantity, texts);
+    if (const Json* quantity = Member(entry, "valueQuantity")) return ReadQuantity(*quantity, parameter, texts);
+    if (Member(entry, "valueString")) return Unusable("value", rules::NotANumberStatus(batchName, texts), name);
     const Json* resource = Member(entry, "resource");
-    if (!resource) return Unusable("structure", name + " needs a valueQuantity or an Observation resource", name);
+    if (!resource)
+        return Unusable("structure",
+                        // xgettext:python-brace-format
+                        Said(texts, N_("{name} needs a valueQuantity or an Observation resource"), {{"name", name}}),
+                        name);
     if (StringMember(*resource, "resourceType") != "Observation")
-        return Unusable("structure", name + " resource is no Observation", name);
-    if (std::optional<Refusal> wrongCode = CheckLoincCodes(*resource, parameter)) return *wrongCode;
+        // xgettext:python-brace-format
+        return Unusable("structure", Said(texts, N_("{name} resource is no Observation"), {{"name", name}}), name);
+    if (std::optional<Refusal> wrongCode = CheckLoincCodes(*resource, parameter, texts)) return *wrongCode;
     const Json* quantity = Member(*resource, "valueQuantity");
     if (!quantity) {
-        if (Member(*resource, "valueString")) return Unusable("value", batchName + " not a number", name);
-        return Unusable("required", batchName + " missing", name);
+        if (Member(*resource, "valueString")) return Unusable("value", rules::NotANumberStatus(batchName, texts), name);
+        return Unusable("required", rules::MissingStatus(batchName, texts), name);
     }
-    std::variant<Measurement, Refusal> read = ReadQuantity(*quantity, parameter);
+    std::variant<Measurement, Refusal> read = ReadQuantity(*quantity, parameter, texts);
     if (auto* measurement = std::get_if<Measurement>(&read)) measurement->observation = resource;
     return read;
 }
 
 // The factor parameter of a hormone: its default when absent.
-std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredParameter& parameter) {
+std::variant<double, Refusal> ReadFactor(const ByName& byName, const MeasuredParameter& parameter,
+                                         const TextLanguage& texts) {
     const double factor = rules::RuleFor(parameter.quantity).defaultFactor;
     if (parameter.factorName.empty()) return factor;
-    std::variant<const Json*, Refusal> entry = OneEntry(byName, parameter.factorName);
+    std::variant<const Json*, Refusal> entry = OneEntry(byName, parameter.factorName, texts);
     if (auto* refusal = std::get_if<Refusal>(&entry)) return *refusal;
     const Json* found = std::get<const Json*>(entry);
     if (!found) return factor;
     const Json* value = Member(*found, "valueDecimal");
     const std::string name(parameter.factorName);
-    if (!value || !value->is_number()) return Unusable("value", name + " needs a valueDecimal", name);
+    if (!value || !value->is_number())
+        // xgettext:python-brace-format
+        return Unusable("value", Said(texts, N_("{name} needs a valueDecimal"), {{"name", name}}), name);
     const double given = value->get<double>();
     if (!rules::IsPlausibleFactor(parameter.quantity, given))
-        return Unusable("value", name + ": " + rules::FactorRefusal(parameter.quantity), name);
+        return Unusable("value", name + ": " + rules::FactorRefusal(texts.language, parameter.quantity), name);
     return given;
 }
 
@@ -250,16 +293,23 @@ double AppliedFactor(rules::ValueUnit unit, double factor) {
 // The measurement in the first unit, checked against the accepted range,
 // with the conversion applied, if any.
 std::variant<double, Refusal> FirstUnitValue(const Measurement& measurement, double factor,
-                                             const MeasuredParameter& parameter, ForwardInput& input) {
+                                             const MeasuredParameter& parameter, ForwardInput& input,
+                                             const TextLanguage& texts) {
     const rules::QuantityRule& rule = rules::RuleFor(parameter.quantity);
     const rules::ColumnUnit column{&rule, measurement.unit.unit, factor};
-    const rules::CellCheck check = rules::CheckCellValue(measurement.value, column, '.', true);
+    const rules::CellCheck check = rules::CheckCellValue(measurement.value, column, '.', true, texts);
     if (!check.firstUnitValue) return Unusable("value", check.problem, parameter.name);
     const double applied = AppliedFactor(measurement.unit.unit, factor);
+    const auto isolated = [&](std::string_view text) { return rules::IsolatedFor(texts.language, text); };
     if (applied != 1.0)
-        input.conversions.push_back(std::string(parameter.name) + ": " + std::string(measurement.unit.code) + " to " +
-                                    std::string(rules::UcumFirstUnit(parameter.quantity)) + " with factor " +
-                                    format::FormatShortest(applied));
+        input.conversions.push_back(rules::FormatText(
+            // xgettext:python-brace-format
+            // TRANSLATORS: {parameter} is the parameter's name as the request gives it; the units are UCUM codes.
+            texts(rules::N_("{parameter}: {from} to {to} with factor {factor}")),
+            {{"parameter", parameter.name},
+             {"from", isolated(measurement.unit.code)},
+             {"to", isolated(rules::UcumFirstUnit(parameter.quantity))},
+             {"factor", isolated(format::FormatShortest(applied))}}));
     return *check.firstUnitValue;
 }
 
@@ -277,58 +327,66 @@ void KeepObservationFacts(const std::vector<const Json*>& observations, ForwardI
     if (agree && time && time->size() <= MaxDateTimeLength && IsFhirDateTime(*time)) input.effectiveDateTime = time;
 }
 
-std::variant<const MeasuredParameter*, Refusal> TheHormone(const ByName& byName) {
+std::variant<const MeasuredParameter*, Refusal> TheHormone(const ByName& byName, const TextLanguage& texts) {
     const MeasuredParameter* hormone = nullptr;
     for (const MeasuredParameter& parameter : MeasuredParameters) {
         if (parameter.quantity == Quantity::Glucose || !byName.contains(parameter.name)) continue;
         if (hormone)
-            return Unusable("structure",
-                            "give one of insulin, specific-insulin or c-peptide, not " + std::string(hormone->name) +
-                                " and " + std::string(parameter.name),
-                            parameter.name);
+            return Unusable(
+                "structure",
+                // xgettext:python-brace-format
+                // TRANSLATORS: the parameters' names stay as the request gives them.
+                Said(texts, N_("give one of insulin, specific-insulin or c-peptide, not {first} and {second}"),
+                     {{"first", hormone->name}, {"second", parameter.name}}),
+                parameter.name);
         hormone = &parameter;
     }
-    if (!hormone) return Unusable("required", "insulin, specific-insulin or c-peptide missing", "insulin");
+    if (!hormone)
+        return Unusable("required",
+                        // TRANSLATORS: the parameters' names stay as the request gives them.
+                        Said(texts, N_("insulin, specific-insulin or c-peptide missing")), "insulin");
     return hormone;
 }
 
 }  // namespace
 
-std::variant<Json, Refusal> ReadParameters(std::string_view body) {
+std::variant<Json, Refusal> ReadParameters(std::string_view body, const TextLanguage& texts) {
     Json document = Json::parse(body, nullptr, false);
-    if (document.is_discarded()) return Refusal{StatusBadRequest, "structure", "the body is no JSON", ""};
+    if (document.is_discarded())
+        return Refusal{StatusBadRequest, "structure", Said(texts, N_("the body is no JSON")), ""};
     if (!document.is_object() || StringMember(document, "resourceType") != "Parameters")
-        return Refusal{StatusBadRequest, "structure", "the body is no Parameters resource", ""};
+        return Refusal{StatusBadRequest, "structure", Said(texts, N_("the body is no Parameters resource")), ""};
     const Json* entries = Member(document, "parameter");
     if (entries && (!entries->is_array() ||
                     std::any_of(entries->begin(), entries->end(), [](const Json& e) { return !e.is_object(); })))
-        return Refusal{StatusBadRequest, "structure", "Parameters.parameter is no list of parameters",
+        return Refusal{StatusBadRequest, "structure", Said(texts, N_("Parameters.parameter is no list of parameters")),
                        "Parameters.parameter"};
     return document;
 }
 
-std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
-    std::variant<ByName, Refusal> grouped = EntriesByName(parameters);
+std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters, const TextLanguage& texts) {
+    std::variant<ByName, Refusal> grouped = EntriesByName(parameters, texts);
     if (auto* refusal = std::get_if<Refusal>(&grouped)) return *refusal;
     const ByName& byName = std::get<ByName>(grouped);
-    if (std::optional<Refusal> unknown =
-            UnknownName(byName, {"glucose", "insulin", "specific-insulin", "c-peptide", "insulin-factor",
-                                 "specific-insulin-factor", "c-peptide-factor"}))
+    if (std::optional<Refusal> unknown = UnknownName(byName,
+                                                     {"glucose", "insulin", "specific-insulin", "c-peptide",
+                                                      "insulin-factor", "specific-insulin-factor", "c-peptide-factor"},
+                                                     texts))
         return *unknown;
     for (const MeasuredParameter& parameter : MeasuredParameters) {
         for (const std::string_view name : {parameter.name, parameter.factorName}) {
             if (name.empty()) continue;
-            std::variant<const Json*, Refusal> entry = OneEntry(byName, name);
+            std::variant<const Json*, Refusal> entry = OneEntry(byName, name, texts);
             if (auto* refusal = std::get_if<Refusal>(&entry)) return *refusal;
         }
     }
 
     ForwardInput input;
     std::vector<const Json*> observations;
-    std::variant<const MeasuredParameter*, Refusal> hormone = TheHormone(byName);
+    std::variant<const MeasuredParameter*, Refusal> hormone = TheHormone(byName, texts);
     const auto glucoseEntry = byName.find("glucose");
     if (glucoseEntry == byName.end())
-        return Unusable("required", std::string(rules::RuleFor(Quantity::Glucose).batchName) + " missing", "glucose");
+        return Unusable("required", rules::MissingStatus(StatusName(Quantity::Glucose, texts), texts), "glucose");
     if (auto* refusal = std::get_if<Refusal>(&hormone)) return *refusal;
 
     const std::pair<const MeasuredParameter*, double*> measured[] = {
@@ -336,19 +394,20 @@ std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
         {std::get<const MeasuredParameter*>(hormone), &input.hormoneValue}};
     for (const auto& [parameter, target] : measured) {
         std::variant<Measurement, Refusal> read =
-            ReadMeasurement(*byName.find(parameter->name)->second.front(), *parameter);
+            ReadMeasurement(*byName.find(parameter->name)->second.front(), *parameter, texts);
         if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
         const Measurement& measurement = std::get<Measurement>(read);
-        std::variant<double, Refusal> factor = ReadFactor(byName, *parameter);
+        std::variant<double, Refusal> factor = ReadFactor(byName, *parameter, texts);
         if (auto* refusal = std::get_if<Refusal>(&factor)) return *refusal;
-        std::variant<double, Refusal> value = FirstUnitValue(measurement, std::get<double>(factor), *parameter, input);
+        std::variant<double, Refusal> value =
+            FirstUnitValue(measurement, std::get<double>(factor), *parameter, input, texts);
         if (auto* refusal = std::get_if<Refusal>(&value)) return *refusal;
         *target = std::get<double>(value);
         if (measurement.observation) observations.push_back(measurement.observation);
     }
     // A factor parameter of another hormone is still checked.
     for (const MeasuredParameter& parameter : MeasuredParameters) {
-        std::variant<double, Refusal> factor = ReadFactor(byName, parameter);
+        std::variant<double, Refusal> factor = ReadFactor(byName, parameter, texts);
         if (auto* refusal = std::get_if<Refusal>(&factor)) return *refusal;
     }
     input.hormone = std::get<const MeasuredParameter*>(hormone)->quantity;
@@ -356,30 +415,36 @@ std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters) {
     return input;
 }
 
-std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters) {
-    std::variant<ByName, Refusal> grouped = EntriesByName(parameters);
+std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters, const TextLanguage& texts) {
+    std::variant<ByName, Refusal> grouped = EntriesByName(parameters, texts);
     if (auto* refusal = std::get_if<Refusal>(&grouped)) return *refusal;
     const ByName& byName = std::get<ByName>(grouped);
-    if (std::optional<Refusal> unknown = UnknownName(byName, {"percent-b", "percent-s"})) return *unknown;
+    if (std::optional<Refusal> unknown = UnknownName(byName, {"percent-b", "percent-s"}, texts)) return *unknown;
     ReverseInput input;
     const std::pair<std::string_view, double*> wanted[] = {{"percent-b", &input.percentB},
                                                            {"percent-s", &input.percentS}};
     for (const auto& [name, target] : wanted) {
         const std::string label(name == "percent-b" ? "%B" : "%S");
-        std::variant<const Json*, Refusal> entry = OneEntry(byName, name);
+        std::variant<const Json*, Refusal> entry = OneEntry(byName, name, texts);
         if (auto* refusal = std::get_if<Refusal>(&entry)) return *refusal;
         const Json* found = std::get<const Json*>(entry);
-        if (!found) return Unusable("required", label + " missing", name);
+        if (!found) return Unusable("required", rules::MissingStatus(label, texts), name);
         const Json* value = Member(*found, "valueDecimal");
         if (const Json* quantity = Member(*found, "valueQuantity")) {
-            if (Member(*quantity, "comparator")) return Unusable("value", label + " censored", name);
+            if (Member(*quantity, "comparator"))
+                // xgettext:python-brace-format
+                return Unusable("value", Said(texts, N_("{name} censored"), {{"name", label}}), name);
             if (StringMember(*quantity, "code") != "%" || StringMember(*quantity, "system") != rules::UcumSystem)
-                return Unusable("value", label + " unit must be UCUM %", name);
+                // xgettext:python-brace-format
+                return Unusable("value", Said(texts, N_("{name} unit must be UCUM %"), {{"name", label}}), name);
             value = Member(*quantity, "value");
         }
         if (!value)
-            return Unusable("structure", std::string(name) + " needs a valueDecimal or a valueQuantity in %", name);
-        if (!value->is_number()) return Unusable("value", label + " not a number", name);
+            return Unusable("structure",
+                            // xgettext:python-brace-format
+                            Said(texts, N_("{name} needs a valueDecimal or a valueQuantity in %"), {{"name", name}}),
+                            name);
+        if (!value->is_number()) return Unusable("value", rules::NotANumberStatus(label, texts), name);
         *target = value->get<double>();
     }
     return input;

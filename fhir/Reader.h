@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "JsonText.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 
 namespace vemra::fhir {
@@ -51,10 +52,13 @@ struct ReverseInput {
 };
 
 // A body as a Parameters resource: 400 when it is no JSON or no Parameters.
-std::variant<Json, Refusal> ReadParameters(std::string_view body);
+// Every refusal's text is in `texts`' language.
+std::variant<Json, Refusal> ReadParameters(std::string_view body, const rules::TextLanguage& texts = {});
 
-// 422 when the Parameters cannot be used.
-std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters);
-std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters);
+// 422 when the Parameters cannot be used. The refusals' texts (the batch's
+// words for a value among them) and the conversions are in `texts`'
+// language; the codes never change.
+std::variant<ForwardInput, Refusal> ReadForward(const Json& parameters, const rules::TextLanguage& texts = {});
+std::variant<ReverseInput, Refusal> ReadReverse(const Json& parameters, const rules::TextLanguage& texts = {});
 
 }  // namespace vemra::fhir

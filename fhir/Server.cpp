@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 
 #include "Service.h"
+#include "engine/rules/Translate.h"
 
 namespace vemra::fhir {
 namespace {
@@ -30,6 +31,7 @@ constexpr std::string_view FhirJson = "application/fhir+json; charset=utf-8";
 constexpr std::size_t LoggedMethodLength = 16;
 constexpr std::chrono::seconds LingerTime{2};
 constexpr std::chrono::milliseconds AcceptPause{50};
+constexpr std::string_view BodyTooLarge = rules::N_("the body exceeds its limit");
 
 // One line a request on standard error: no body, no value, no header value,
 // and a path only when it is one of the service's.
@@ -145,7 +147,7 @@ private:
         // while reading it, the bundles'; an operation's is smaller.
         const std::size_t limit = Service::BodyLimit(header.target());
         if (parser_->content_length() && *parser_->content_length() > limit)
-            return Refuse(StatusTooLarge, "too-long", "the body exceeds its limit");
+            return Refuse(StatusTooLarge, "too-long", BodyTooLarge);
         parser_->body_limit(limit);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
@@ -153,21 +155,25 @@ private:
 
     void OnReadError(beast::error_code ec) {
         if (ec == http::error::header_limit)
-            return Refuse(StatusHeadersTooLarge, "too-long", "the headers exceed 16 KiB");
-        if (ec == http::error::body_limit) return Refuse(StatusTooLarge, "too-long", "the body exceeds its limit");
+            return Refuse(StatusHeadersTooLarge, "too-long", rules::N_("the headers exceed 16 KiB"));
+        if (ec == http::error::body_limit) return Refuse(StatusTooLarge, "too-long", BodyTooLarge);
         if (ec == beast::error::timeout && (buffer_.size() > 0 || parser_->got_some()))
             server_.log.Note("request " + id_ + " read timed out; connection closed");
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
             ec == net::error::connection_reset || ec == net::error::eof || ec == net::error::bad_descriptor ||
             !(buffer_.size() > 0 || parser_->got_some()))
             return Close();
-        return Refuse(StatusBadRequest, "structure", "the request is no HTTP/1.1 request");
+        return Refuse(StatusBadRequest, "structure", rules::N_("the request is no HTTP/1.1 request"));
     }
 
-    void Refuse(int status, std::string_view code, std::string diagnostics) {
+    // A refusal before the service sees the request, in the language of what
+    // the client sent of its headers.
+    void Refuse(int status, std::string_view code, std::string_view text) {
         keepAlive_ = false;
         if (id_.empty()) id_ = server_.log.NextId();
-        const Answer answer = Outcome({status, code, std::move(diagnostics), ""});
+        const rules::Language language = RequestLanguage(FieldOf(http::field::accept_language));
+        Answer answer = Outcome({status, code, std::string(rules::Translate(language, text)), ""});
+        answer.language = language;
         const auto& header = parser_->get();
         Reply(answer, header.method_string(), header.target(), header.version(), "");
     }
@@ -182,12 +188,16 @@ private:
             !FieldOf(http::field::access_control_request_method).empty())
             return Preflight(origin);
         const Exchange exchange{request.method_string(), request.target(), FieldOf(http::field::content_type),
-                                request.body()};
+                                request.body(), FieldOf(http::field::accept_language)};
         Answer answer;
         try {
             answer = server_.service.Handle(exchange);
         } catch (const std::exception&) {
-            answer = Outcome({StatusServerError, "exception", "the request could not be answered", ""});
+            const rules::Language language = RequestLanguage(exchange.acceptLanguage);
+            answer =
+                Outcome({StatusServerError, "exception",
+                         std::string(rules::Translate(language, rules::N_("the request could not be answered"))), ""});
+            answer.language = language;
         }
         Reply(answer, request.method_string(), request.target(), request.version(), allowed ? origin : "");
     }
@@ -213,11 +223,11 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status),
                                                                             version ? version : 11);
         response->set(http::field::content_type, FhirJson);
+        response->set(http::field::content_language, rules::LanguageBcp47(answer.language));
         response->set("X-Request-Id", id_);
-        if (!origin.empty()) {
-            response->set(http::field::access_control_allow_origin, origin);
-            response->set(http::field::vary, "Origin");
-        }
+        // The texts follow the request's Accept-Language: a cache keeps one answer per language.
+        response->set(http::field::vary, origin.empty() ? "Accept-Language" : "Origin, Accept-Language");
+        if (!origin.empty()) response->set(http::field::access_control_allow_origin, origin);
         if (answer.status == StatusMethodNotAllowed) response->set(http::field::allow, "GET, POST");
         response->body() = WriteJson(answer.resource);
         method_ = std::string(method);

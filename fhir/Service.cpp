@@ -7,14 +7,32 @@
 #include "engine/Engine.h"
 #include "engine/ForwardCache.h"
 #include "engine/rules/FormatNumber.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ResultText.h"
+#include "engine/rules/Translate.h"
+#include "engine/rules/TranslatedRules.h"
 #include "engine/rules/UcumUnits.h"
 
 namespace vemra::fhir {
 namespace {
 
+using rules::Language;
+using rules::N_;
 using rules::Quantity;
+
+// The calculation's code and its display.
+constexpr std::string_view ResultCode = "steady-state-model";
+constexpr std::string_view ResultDisplay = N_("Beta-cell function, insulin sensitivity and insulin resistance");
+// xgettext:python-brace-format
+// TRANSLATORS: the note of a result whose inputs were converted; {conversions} lists them, separated by "; ".
+constexpr std::string_view ConvertedPattern = N_("Converted {conversions}.");
+
+// The refusals of a request that the service does not take, in its language.
+Refusal Refused(int status, std::string_view issueCode, Language language, std::string_view text,
+                std::string_view expression = {}) {
+    return {status, issueCode, std::string(rules::Translate(language, text)), std::string(expression)};
+}
 
 constexpr int ResultDecimals = 1;  // %B, %S and IR as the calculator shows them
 constexpr std::string_view UnroundedIrExtension = "urn:vemra:extension:ir-unrounded";
@@ -52,11 +70,11 @@ Json Component(const ServiceSettings& settings, std::string_view code, std::stri
             {"valueQuantity", UcumQuantity(format::FormatFixed(value, ResultDecimals), unit)}};
 }
 
-Json ResultObservation(const ServiceSettings& settings, const ForwardInput& input, double percentB, double percentS) {
+Json ResultObservation(const ServiceSettings& settings, const ForwardInput& input, double percentB, double percentS,
+                       Language language) {
     Json observation = {{"resourceType", "Observation"},
                         {"status", "final"},
-                        {"code", Coding(settings, "steady-state-model",
-                                        "Beta-cell function, insulin sensitivity and insulin resistance")}};
+                        {"code", Coding(settings, ResultCode, rules::Translate(language, ResultDisplay))}};
     if (input.effectiveDateTime) observation["effectiveDateTime"] = *input.effectiveDateTime;
     if (!input.observationIds.empty()) {
         Json derived = Json::array();
@@ -64,9 +82,12 @@ Json ResultObservation(const ServiceSettings& settings, const ForwardInput& inpu
         observation["derivedFrom"] = derived;
     }
     if (!input.conversions.empty()) {
-        std::string text = "Converted ";
-        for (std::size_t k = 0; k < input.conversions.size(); ++k) text += (k ? "; " : "") + input.conversions[k];
-        observation["note"] = Json::array({{{"text", text + "."}}});
+        std::string conversions;
+        for (std::size_t k = 0; k < input.conversions.size(); ++k)
+            conversions += (k ? "; " : "") + input.conversions[k];
+        const std::string text =
+            rules::FormatText(rules::Translate(language, ConvertedPattern), {{"conversions", conversions}});
+        observation["note"] = Json::array({{{"text", text}}});
     }
     Json ir = Component(settings, "ir", "IR", rules::InsulinResistance(percentS), "1");
     ir["extension"] =
@@ -77,9 +98,9 @@ Json ResultObservation(const ServiceSettings& settings, const ForwardInput& inpu
     return observation;
 }
 
-Answer EngineRefusal(int code) {
+Answer EngineRefusal(int code, Language language) {
     return Outcome({StatusUnprocessable, "value",
-                    rules::NoSolutionStatus(code) + ": " + std::string(rules::ResultText(code)), ""});
+                    rules::NoSolutionStatus(language, code) + ": " + rules::ResultText(language, code), ""});
 }
 
 std::string Today() {
@@ -185,28 +206,28 @@ std::size_t Service::BodyLimit(std::string_view target) {
     return PathOf(target) == "/" ? BundleBodyLimit : OperationBodyLimit;
 }
 
-Answer Service::Forward(const Json& parameters) const {
-    std::variant<ForwardInput, Refusal> read = ReadForward(parameters);
+Answer Service::Forward(const Json& parameters, Language language) const {
+    std::variant<ForwardInput, Refusal> read = ReadForward(parameters, rules::TextsIn(language));
     if (auto* refusal = std::get_if<Refusal>(&read)) return Outcome(*refusal);
     const ForwardInput& input = std::get<ForwardInput>(read);
     const ForwardOutcome outcome =
         cache_->Calculate(ThreadEngineState(), input.glucose, input.hormoneValue, rules::KindOf(input.hormone));
-    if (outcome.code != ResultOk || outcome.percentS == 0) return EngineRefusal(outcome.code);
+    if (outcome.code != ResultOk || outcome.percentS == 0) return EngineRefusal(outcome.code, language);
     return {StatusOk,
             {{"resourceType", "Parameters"},
-             {"parameter",
-              Json::array({{{"name", "result"},
-                            {"resource", ResultObservation(settings_, input, outcome.percentB, outcome.percentS)}}})}}};
+             {"parameter", Json::array({{{"name", "result"},
+                                         {"resource", ResultObservation(settings_, input, outcome.percentB,
+                                                                        outcome.percentS, language)}}})}}};
 }
 
-Answer Service::Reverse(const Json& parameters) const {
-    std::variant<ReverseInput, Refusal> read = ReadReverse(parameters);
+Answer Service::Reverse(const Json& parameters, Language language) const {
+    std::variant<ReverseInput, Refusal> read = ReadReverse(parameters, rules::TextsIn(language));
     if (auto* refusal = std::get_if<Refusal>(&read)) return Outcome(*refusal);
     const ReverseInput& input = std::get<ReverseInput>(read);
     double outputs[4];
     const int code = CalcReverse(ThreadEngineState(), input.percentB, input.percentS, outputs[0], outputs[1],
                                  outputs[2], outputs[3]);
-    if (code != ResultOk) return EngineRefusal(code);
+    if (code != ResultOk) return EngineRefusal(code, language);
     Json answer = Json::array();
     for (std::size_t k = 0; k < std::size(ReverseOutputs); ++k) {
         const ReverseOutput& output = ReverseOutputs[k];
@@ -217,10 +238,11 @@ Answer Service::Reverse(const Json& parameters) const {
     return {StatusOk, {{"resourceType", "Parameters"}, {"parameter", answer}}};
 }
 
-Answer Service::Operation(std::string_view path, std::string_view body) const {
-    std::variant<Json, Refusal> parameters = ReadParameters(body);
+Answer Service::Operation(std::string_view path, std::string_view body, Language language) const {
+    std::variant<Json, Refusal> parameters = ReadParameters(body, rules::TextsIn(language));
     if (auto* refusal = std::get_if<Refusal>(&parameters)) return Outcome(*refusal);
-    return path == "/$vemra-forward" ? Forward(std::get<Json>(parameters)) : Reverse(std::get<Json>(parameters));
+    return path == "/$vemra-forward" ? Forward(std::get<Json>(parameters), language)
+                                     : Reverse(std::get<Json>(parameters), language);
 }
 
 namespace {
@@ -243,75 +265,99 @@ std::string StatusLine(int status) {
 }
 
 // One batch entry: a POST of one of the two operations.
-Answer BatchEntry(const Service& service, const Json& entry) {
+Answer BatchEntry(const Service& service, const Json& entry, Language language) {
     const auto request = entry.is_object() ? entry.find("request") : entry.end();
     if (!entry.is_object() || request == entry.end() || !request->is_object())
-        return Outcome({StatusBadRequest, "structure", "batch entry without a request", "Bundle.entry.request"});
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("batch entry without a request"),
+                               "Bundle.entry.request"));
     const auto method = request->find("method");
     const auto url = request->find("url");
     if (method == request->end() || !method->is_string() || url == request->end() || !url->is_string())
-        return Outcome(
-            {StatusBadRequest, "structure", "batch entry request without method and url", "Bundle.entry.request"});
+        return Outcome(Refused(StatusBadRequest, "structure", language,
+                               N_("batch entry request without method and url"), "Bundle.entry.request"));
     std::string path = PathOf(url->get<std::string>());
     if (!path.starts_with("/")) path.insert(0, "/");
     if (path != "/$vemra-forward" && path != "/$vemra-reverse")
-        return Outcome({StatusNotFound, "not-supported", "batch entries call $vemra-forward or $vemra-reverse",
-                        "Bundle.entry.request.url"});
+        return Outcome(Refused(StatusNotFound, "not-supported", language,
+                               N_("batch entries call $vemra-forward or $vemra-reverse"), "Bundle.entry.request.url"));
     if (method->get<std::string>() != "POST")
-        return Outcome(
-            {StatusMethodNotAllowed, "not-supported", "batch entries are POSTs", "Bundle.entry.request.method"});
+        return Outcome(Refused(StatusMethodNotAllowed, "not-supported", language, N_("batch entries are POSTs"),
+                               "Bundle.entry.request.method"));
     const auto resource = entry.find("resource");
     if (resource == entry.end() || !resource->is_object() || !resource->contains("resourceType") ||
         (*resource)["resourceType"] != "Parameters")
-        return Outcome(
-            {StatusBadRequest, "structure", "batch entry resource is no Parameters resource", "Bundle.entry.resource"});
+        return Outcome(Refused(StatusBadRequest, "structure", language,
+                               N_("batch entry resource is no Parameters resource"), "Bundle.entry.resource"));
     const auto entries = resource->find("parameter");
     if (entries != resource->end() &&
         (!entries->is_array() ||
          std::any_of(entries->begin(), entries->end(), [](const Json& e) { return !e.is_object(); })))
-        return Outcome(
-            {StatusBadRequest, "structure", "Parameters.parameter is no list of parameters", "Parameters.parameter"});
-    return path == "/$vemra-forward" ? service.Forward(*resource) : service.Reverse(*resource);
+        return Outcome(Refused(StatusBadRequest, "structure", language,
+                               N_("Parameters.parameter is no list of parameters"), "Parameters.parameter"));
+    return path == "/$vemra-forward" ? service.Forward(*resource, language) : service.Reverse(*resource, language);
 }
 
 }  // namespace
 
-Answer Service::Batch(std::string_view body) const {
+Answer Service::Batch(std::string_view body, Language language) const {
     Json bundle = Json::parse(body, nullptr, false);
-    if (bundle.is_discarded()) return Outcome({StatusBadRequest, "structure", "the body is no JSON", ""});
+    if (bundle.is_discarded())
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("the body is no JSON")));
     if (!bundle.is_object() || !bundle.contains("resourceType") || bundle["resourceType"] != "Bundle" ||
         !bundle.contains("type") || bundle["type"] != "batch")
-        return Outcome({StatusBadRequest, "structure", "the body is no Bundle of type batch", ""});
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("the body is no Bundle of type batch")));
     const auto entries = bundle.find("entry");
     if (entries != bundle.end() && !entries->is_array())
-        return Outcome({StatusBadRequest, "structure", "Bundle.entry is no list", "Bundle.entry"});
+        return Outcome(Refused(StatusBadRequest, "structure", language, N_("Bundle.entry is no list"), "Bundle.entry"));
     const std::size_t count = entries == bundle.end() ? 0 : entries->size();
     if (count > BundleEntryLimit)
         return Outcome({StatusTooLarge, "too-long",
-                        "a batch holds at most " + std::to_string(BundleEntryLimit) + " entries", "Bundle.entry"});
+                        rules::FormatText(
+                            // xgettext:python-brace-format
+                            rules::Translate(language, N_("a batch holds at most {limit} entries")),
+                            {{"limit", rules::IsolatedFor(language, std::to_string(BundleEntryLimit))}}),
+                        "Bundle.entry"});
     Json responses = Json::array();
     for (std::size_t k = 0; k < count; ++k) {
-        Answer answer = BatchEntry(*this, (*entries)[k]);
+        Answer answer = BatchEntry(*this, (*entries)[k], language);
         responses.push_back(
             {{"resource", std::move(answer.resource)}, {"response", {{"status", StatusLine(answer.status)}}}});
     }
     return {StatusOk, {{"resourceType", "Bundle"}, {"type", "batch-response"}, {"entry", responses}}};
 }
 
+Language RequestLanguage(std::string_view acceptLanguage) {
+    return rules::ChooseLanguage(rules::AcceptLanguageTags(acceptLanguage));
+}
+
 Answer Service::Handle(const Exchange& exchange) const {
+    const Language language = RequestLanguage(exchange.acceptLanguage);
+    Answer answer = Respond(exchange, language);
+    answer.language = language;
+    return answer;
+}
+
+Answer Service::Respond(const Exchange& exchange, Language language) const {
     const bool get = exchange.method == "GET";
     if (!get && exchange.method != "POST")
-        return Outcome({StatusMethodNotAllowed, "not-supported", "the service answers GET and POST", ""});
+        return Outcome(
+            Refused(StatusMethodNotAllowed, "not-supported", language, N_("the service answers GET and POST")));
     const std::string path = PathOf(exchange.target);
     const RouteEntry* route = RouteOf(path);
-    if (!route) return Outcome({StatusNotFound, "not-supported", "no such path", ""});
+    if (!route) return Outcome(Refused(StatusNotFound, "not-supported", language, N_("no such path")));
     if (route->method != exchange.method)
-        return Outcome({StatusMethodNotAllowed, "not-supported", std::string(route->method) + " only", ""});
+        return Outcome({StatusMethodNotAllowed, "not-supported",
+                        rules::FormatText(
+                            // xgettext:python-brace-format
+                            // TRANSLATORS: {method} is the HTTP method the path takes, GET or POST.
+                            rules::Translate(language, N_("{method} only")), {{"method", route->method}}),
+                        ""});
     if (!IsJsonFormat(FormatAsked(exchange.target)))
-        return Outcome({StatusUnsupportedMediaType, "not-supported", "the service writes JSON only", ""});
+        return Outcome(
+            Refused(StatusUnsupportedMediaType, "not-supported", language, N_("the service writes JSON only")));
     if (!get && !IsJsonMediaType(exchange.contentType))
-        return Outcome({StatusUnsupportedMediaType, "not-supported",
-                        "the body must be application/fhir+json or application/json", ""});
+        return Outcome(Refused(StatusUnsupportedMediaType, "not-supported", language,
+                               N_("the body must be application/fhir+json or application/json")));
     switch (route->route) {
         case Route::Metadata:
             return {StatusOk, metadata_};
@@ -321,13 +367,13 @@ Answer Service::Handle(const Exchange& exchange) const {
             return {StatusOk, *OperationDefinition(ReverseOperation)};
         case Route::Forward:
         case Route::Reverse:
-            return Operation(path, exchange.body);
+            return Operation(path, exchange.body, language);
         case Route::Batch:
-            return Batch(exchange.body);
+            return Batch(exchange.body, language);
         case Route::None:
             break;
     }
-    return Outcome({StatusNotFound, "not-supported", "no such path", ""});
+    return Outcome(Refused(StatusNotFound, "not-supported", language, N_("no such path")));
 }
 
 }  // namespace vemra::fhir

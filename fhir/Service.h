@@ -10,6 +10,7 @@
 
 #include "JsonText.h"
 #include "Reader.h"
+#include "engine/rules/Language.h"
 
 namespace vemra {
 class ForwardCache;
@@ -34,12 +35,19 @@ struct Exchange {
     std::string_view target;       // path and query as sent
     std::string_view contentType;  // of the body; empty when none
     std::string_view body;
+    std::string_view acceptLanguage;  // the Accept-Language header; empty when none
 };
 
+// The language of an answer's texts (its Content-Language).
 struct Answer {
     int status;
     Json resource;
+    rules::Language language = rules::Language::English;
 };
+
+// The language an Accept-Language header chooses: the first of its tags by
+// weight that names a language of ours, English when none does.
+rules::Language RequestLanguage(std::string_view acceptLanguage);
 
 // An OperationOutcome with one error issue.
 Answer Outcome(const Refusal& refusal);
@@ -51,19 +59,21 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    // Thread-safe: each thread calculates in a work area of its own.
+    // Thread-safe: each thread calculates in a work area of its own. The
+    // answer's diagnostics and displays are in the request's language.
     Answer Handle(const Exchange& exchange) const;
     // Whether the path is one the service answers.
     static bool IsServicePath(std::string_view path);
     // The most body bytes a request to this target may have.
     static std::size_t BodyLimit(std::string_view target);
 
-    Answer Forward(const Json& parameters) const;
-    Answer Reverse(const Json& parameters) const;
+    Answer Forward(const Json& parameters, rules::Language language = rules::Language::English) const;
+    Answer Reverse(const Json& parameters, rules::Language language = rules::Language::English) const;
 
 private:
-    Answer Batch(std::string_view body) const;
-    Answer Operation(std::string_view path, std::string_view body) const;
+    Answer Respond(const Exchange& exchange, rules::Language language) const;
+    Answer Batch(std::string_view body, rules::Language language) const;
+    Answer Operation(std::string_view path, std::string_view body, rules::Language language) const;
 
     ServiceSettings settings_;
     std::unique_ptr<ForwardCache> cache_;

@@ -16,6 +16,30 @@
 namespace vemra::rules {
 namespace {
 
+// A row's statuses for a cell that gives no usable value, besides those of
+// the header.
+// xgettext:python-brace-format
+// TRANSLATORS: follows "... not a number" when the cell would be a number with the other decimal separator.
+constexpr std::string_view OtherSeparatorPattern = N_(" (decimal separator '{separator}')");
+
+// Why a column's unit cannot be read.
+// xgettext:python-brace-format
+constexpr std::string_view ForeignUnitPattern =
+    N_("the column '{column}' names a unit that is not a unit of {quantity} "
+       "(accepted: {units}); convert the column or rename its header");
+// xgettext:python-brace-format
+constexpr std::string_view ForeignNamedUnitPattern =
+    N_("the column '{column}' names the unit '{unit}', which is not a unit of {quantity} (accepted: {units}); convert "
+       "the column or rename its header");
+// xgettext:python-brace-format
+constexpr std::string_view UnknownUnitPattern =
+    N_("the column '{column}' names the unit '{unit}', which is not a unit of {quantity} (accepted: {units}); convert "
+       "the column, rename its header or say what it means with {option}");
+// xgettext:python-brace-format
+// TRANSLATORS: {option} is a command-line option or an argument's name, as written ("--hormone-unit").
+constexpr std::string_view ContradictedUnitPattern =
+    N_("the column '{column}' is in {unit}, but {option} says {given}");
+
 // Further spellings of the units, all meaning the same unit; read in any
 // letter case.
 struct UnitSpelling {
@@ -102,18 +126,24 @@ RangeBounds ScaledBounds(const QuantityRule& rule, ValueUnit unit, char decimalS
             FactorText(MoveDecimalPoint(rule.upper, -unit.tenPower), separator)};
 }
 
-std::string RangeProblem(const ColumnUnit& column, char decimalSeparator) {
+std::string RangeProblem(const ColumnUnit& column, char decimalSeparator, const TextLanguage& texts) {
     const QuantityRule& rule = *column.rule;
     const std::optional<RangeBounds> bounds = ColumnRangeBounds(column, decimalSeparator);
-    if (!bounds) return FormatText(OutOfRangePattern, {{"quantity", rule.batchName}});
-    return FormatText(OutOfRangeBoundsPattern, {{"quantity", rule.batchName},
-                                                {"low", bounds->lower},
-                                                {"high", bounds->upper},
-                                                {"unit", ValueUnitText(rule, column.unit)}});
+    if (!bounds) return FormatText(texts(OutOfRangePattern), {{"quantity", texts(rule.batchName)}});
+    const auto isolated = [&](std::string_view text) { return IsolatedFor(texts.language, text); };
+    return FormatText(texts(OutOfRangeBoundsPattern), {{"quantity", texts(rule.batchName)},
+                                                       {"low", isolated(bounds->lower)},
+                                                       {"high", isolated(bounds->upper)},
+                                                       {"unit", isolated(ValueUnitText(rule, column.unit))}});
 }
 
-std::string NotANumberText(const QuantityRule& rule) {
-    return FormatText(NotANumberPattern, {{"quantity", rule.batchName}});
+std::string NotANumberText(const QuantityRule& rule, const TextLanguage& texts) {
+    return NotANumberStatus(texts(rule.batchName), texts);
+}
+
+std::string CensoredProblem(const QuantityRule& rule, const CensoredValue& value, const TextLanguage& texts) {
+    const CensoredValue shown{value.side, IsolatedFor(texts.language, value.shown)};
+    return CensoredStatusFrom(texts(CensoredStatusPattern(value.side)), texts(rule.batchName), shown);
 }
 
 CellCheck Problem(CellStatus status, std::string text) {
@@ -182,21 +212,23 @@ HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header) {
 }
 
 ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<ValueUnit> given, std::string_view header,
-                                  std::string_view unitArgument) {
+                                  std::string_view unitArgument, const TextLanguage& texts) {
     const HeaderUnit named = UnitInHeader(rule, header);
-    const std::string column = "the column '" + std::string(header) + "'";
-    const std::string namesUnit =
-        named.found.empty() ? column + " names a unit that" : column + " names the unit '" + named.found + "', which";
-    const std::string notOne = namesUnit + " is not a unit of " + std::string(rule.batchName) +
-                               " (accepted: " + UnitSpellingList(rule) + "); convert the column";
-    if (named.foreignOnly) return {Unit::First, false, notOne + " or rename its header"};
-    if (named.Unknown() && !given)
-        return {Unit::First, false,
-                notOne + ", rename its header or say what it means with " + std::string(unitArgument)};
+    const auto refused = [&](std::string_view pattern, std::string_view unit, std::string_view givenUnit) {
+        const auto isolated = [&](std::string_view text) { return IsolatedFor(texts.language, text); };
+        return ColumnUnitChoice{Unit::First, false,
+                                FormatText(texts(pattern), {{"column", header},
+                                                            {"unit", isolated(unit)},
+                                                            {"quantity", texts(rule.batchName)},
+                                                            {"units", isolated(UnitSpellingList(rule))},
+                                                            {"option", unitArgument},
+                                                            {"given", isolated(givenUnit)}})};
+    };
+    if (named.foreignOnly)
+        return refused(named.found.empty() ? ForeignUnitPattern : ForeignNamedUnitPattern, named.found, {});
+    if (named.Unknown() && !given) return refused(UnknownUnitPattern, named.found, {});
     if (given && named.unit && *given != *named.unit)
-        return {Unit::First, false,
-                column + " is in " + std::string(ValueUnitText(rule, *named.unit)) + ", but " +
-                    std::string(unitArgument) + " says " + std::string(ValueUnitText(rule, *given))};
+        return refused(ContradictedUnitPattern, ValueUnitText(rule, *named.unit), ValueUnitText(rule, *given));
     return {given.value_or(named.unit.value_or(Unit::First)), !given && !named.unit, {}};
 }
 
@@ -208,10 +240,10 @@ std::string ConversionStep(const ColumnUnit& column) {
     return (places < 0 ? "\u00f7 " : "\u00d7 ") + FactorText(MoveDecimalPoint(1.0, std::abs(places)));
 }
 
-std::string ConversionText(const ColumnUnit& column) {
+std::string ConversionText(const ColumnUnit& column, const TextLanguage& texts) {
     if (column.unit == ValueUnit(Unit::First)) return {};
     const QuantityRule& rule = *column.rule;
-    return std::string(rule.batchName) + ": " + std::string(ValueUnitText(rule, column.unit)) + " " +
+    return std::string(texts(rule.batchName)) + ": " + std::string(ValueUnitText(rule, column.unit)) + " " +
            ConversionStep(column) + " \u2192 " + std::string(rule.firstUnit);
 }
 
@@ -223,18 +255,19 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
     out += format::FormatFixed(value, decimals, std::string_view(&decimalSeparator, 1));
 }
 
-CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
+CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange,
+                         const TextLanguage& texts) {
     const QuantityRule& rule = *column.rule;
     if (const std::optional<CensoredValue> censored = CensoredFromMark(value))
-        return Problem(CellStatus::Censored, CensoredStatus(rule.batchName, *censored));
-    if (std::isinf(value)) return Problem(CellStatus::NotANumber, NotANumberText(rule));
+        return Problem(CellStatus::Censored, CensoredProblem(rule, *censored, texts));
+    if (std::isinf(value)) return Problem(CellStatus::NotANumber, NotANumberText(rule, texts));
     const CheckedInput checked =
         CheckInput(rule.quantity, column.unit.unit, InQuantityUnit(column.unit, value), column.factor);
     switch (checked.status) {
         case InputStatus::Missing:
-            return Problem(CellStatus::Missing, FormatText(MissingPattern, {{"quantity", rule.batchName}}));
+            return Problem(CellStatus::Missing, MissingStatus(texts(rule.batchName), texts));
         case InputStatus::OutOfRange:
-            if (checkRange) return Problem(CellStatus::OutOfRange, RangeProblem(column, decimalSeparator));
+            if (checkRange) return Problem(CellStatus::OutOfRange, RangeProblem(column, decimalSeparator, texts));
             break;
         case InputStatus::Usable:
             break;
@@ -242,20 +275,31 @@ CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSep
     return {CellStatus::Usable, checked.firstUnitValue, {}};
 }
 
-CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange) {
-    if (Trim(cell).empty()) return CheckCellValue(NaN, column, decimalSeparator, checkRange);
+std::string MissingStatus(std::string_view name, const TextLanguage& texts) {
+    return FormatText(texts(MissingPattern), {{"quantity", name}});
+}
+
+std::string NotANumberStatus(std::string_view name, const TextLanguage& texts) {
+    return FormatText(texts(NotANumberPattern), {{"quantity", name}});
+}
+
+CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange,
+                    const TextLanguage& texts) {
+    if (Trim(cell).empty()) return CheckCellValue(NaN, column, decimalSeparator, checkRange, texts);
     const std::optional<double> number = ParseCell(cell, decimalSeparator);
     if (!number) {
         if (const std::optional<CensoredValue> censored = CensoredCell(cell))
-            return Problem(CellStatus::Censored, CensoredStatus(column.rule->batchName, *censored));
+            return Problem(CellStatus::Censored, CensoredProblem(*column.rule, *censored, texts));
         // A point in a decimal-comma file, or the other way round, says so.
         const char other = decimalSeparator == ',' ? '.' : ',';
         const bool otherSeparator = cell.find(other) != std::string_view::npos && ParseCell(cell, other);
+        const std::string separator(1, decimalSeparator);
         return Problem(CellStatus::NotANumber,
-                       NotANumberText(*column.rule) +
-                           (otherSeparator ? std::string(" (decimal separator '") + decimalSeparator + "')" : ""));
+                       NotANumberText(*column.rule, texts) +
+                           (otherSeparator ? FormatText(texts(OtherSeparatorPattern), {{"separator", separator}})
+                                           : std::string()));
     }
-    return CheckCellValue(*number, column, decimalSeparator, checkRange);
+    return CheckCellValue(*number, column, decimalSeparator, checkRange, texts);
 }
 
 }  // namespace vemra::rules

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/rules/InputCheck.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/TextMarks.h"
 
@@ -47,14 +48,14 @@ HeaderUnit UnitInHeader(const QuantityRule& rule, std::string_view header);
 // why the column cannot be read: its header names a unit that is not the
 // quantity's (unless the caller says what it means) or one that the caller's
 // unit contradicts. `unitArgument` is how the caller names its unit
-// ("--hormone-unit", "hormone_unit").
+// ("--hormone-unit", "hormone_unit"). The refusal is in `texts`' language.
 struct ColumnUnitChoice {
     ValueUnit unit = Unit::First;
     bool unnamed = false;
     std::string refusal;
 };
 ColumnUnitChoice ChooseColumnUnit(const QuantityRule& rule, std::optional<ValueUnit> given, std::string_view header,
-                                  std::string_view unitArgument);
+                                  std::string_view unitArgument, const TextLanguage& texts = {});
 // How one quantity's column is read: unit and factor. The factor converts
 // the second unit; a column in the first unit or a scaled one does not use it.
 struct ColumnUnit {
@@ -68,8 +69,9 @@ struct ColumnUnit {
 std::string ConversionStep(const ColumnUnit& column);
 // The conversion a column's values go through, as a run records it
 // ("insulin: µU/ml × 6.945 → pmol/l", "C-peptide: pmol/l ÷ 1000 → nmol/l");
-// empty for a column in the first unit.
-std::string ConversionText(const ColumnUnit& column);
+// empty for a column in the first unit. The quantity's name in `texts`'
+// language.
+std::string ConversionText(const ColumnUnit& column, const TextLanguage& texts = {});
 
 // A cell as a decimal number of the form CellNumber: optional sign, digits
 // with at most one decimal separator, at least one digit, blanks around
@@ -103,16 +105,24 @@ std::optional<RangeBounds> ColumnRangeBounds(const ColumnUnit& column, char deci
 // with the decimal separator), a lab's value outside its measuring range
 // ("insulin below the measuring range (<20)", whatever `checkRange` says), or
 // nothing when the value is usable. `checkRange` false skips the range.
+// The problem is in `texts`' language, English by default: a batch's output
+// keeps English statuses unless its user asks for a language.
 enum class CellStatus { Usable, Missing, NotANumber, OutOfRange, Censored };
 struct CellCheck {
     CellStatus status;
     std::optional<double> firstUnitValue;  // when usable
     std::string problem;                   // empty when usable
 };
-CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange);
+CellCheck CheckCell(std::string_view cell, const ColumnUnit& column, char decimalSeparator, bool checkRange,
+                    const TextLanguage& texts = {});
 // The same check of a number that is no text: a censored value's mark (see
 // CensoredMark) is censored, any other NaN is missing, an infinity is not a
 // number, every finite value is checked against the range.
-CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange);
+CellCheck CheckCellValue(double value, const ColumnUnit& column, char decimalSeparator, bool checkRange,
+                         const TextLanguage& texts = {});
+// "%B missing", "%S not a number": the same statuses of a value named as
+// given, which is none of the rules' quantities.
+std::string MissingStatus(std::string_view name, const TextLanguage& texts = {});
+std::string NotANumberStatus(std::string_view name, const TextLanguage& texts = {});
 
 }  // namespace vemra::rules

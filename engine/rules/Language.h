@@ -59,4 +59,14 @@ using EnvironmentReader = std::function<const char*(const char*)>;
 // "POSIX", which choose English alone.
 std::vector<std::string> EnvironmentLanguages(const EnvironmentReader& getenv);
 
+// A language and the lookup of its texts, for the rules that compose texts
+// without the catalogues: they ask it for each pattern and name they use.
+// Without a lookup it answers the English text as it is; TranslatedRules.h's
+// TextsIn(language) gives one that reads the catalogues.
+struct TextLanguage {
+    Language language = Language::English;
+    std::string_view (*lookup)(Language, std::string_view) = nullptr;
+    std::string_view operator()(std::string_view text) const { return lookup ? lookup(language, text) : text; }
+};
+
 }  // namespace vemra::rules

@@ -2,22 +2,34 @@
 
 #include <string>
 
-namespace vemra::rules {
+#include "engine/rules/FormatText.h"
 
-CellCheck CheckSheetCell(SheetCell cell, const QuantityRule& rule, std::string_view shown) {
-    std::string text(rule.batchName);
+namespace vemra::rules {
+namespace {
+
+// The status of each kind of cell, with the quantity's name and the error as shown.
+std::string_view SheetCellPattern(SheetCell cell) {
     switch (cell) {
         case SheetCell::FormulaWithoutValue:
-            text += " formula without a value";
-            break;
+            // xgettext:python-brace-format
+            return N_("{quantity} formula without a value");
         case SheetCell::ErrorValue:
-            text += " error " + std::string(shown);
-            break;
+            // xgettext:python-brace-format
+            // TRANSLATORS: {error} is the spreadsheet's error value as it shows it (#DIV/0!).
+            return N_("{quantity} error {error}");
         case SheetCell::DateOrTime:
-            text += " is a date or time";
             break;
     }
-    return {CellStatus::NotANumber, std::nullopt, text};
+    // xgettext:python-brace-format
+    return N_("{quantity} is a date or time");
+}
+
+}  // namespace
+
+CellCheck CheckSheetCell(SheetCell cell, const QuantityRule& rule, std::string_view shown, const TextLanguage& texts) {
+    return {CellStatus::NotANumber, std::nullopt,
+            FormatText(texts(SheetCellPattern(cell)),
+                       {{"quantity", texts(rule.batchName)}, {"error", IsolatedFor(texts.language, shown)}})};
 }
 
 }  // namespace vemra::rules

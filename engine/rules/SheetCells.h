@@ -12,7 +12,8 @@ enum class SheetCell { FormulaWithoutValue, ErrorValue, DateOrTime };
 
 // "glucose formula without a value", "insulin error #DIV/0!" (`shown` the
 // error as the sheet shows it), "glucose is a date or time". Such a cell
-// counts as not a number.
-CellCheck CheckSheetCell(SheetCell cell, const QuantityRule& rule, std::string_view shown);
+// counts as not a number. In `texts`' language, English by default.
+CellCheck CheckSheetCell(SheetCell cell, const QuantityRule& rule, std::string_view shown,
+                         const TextLanguage& texts = {});
 
 }  // namespace vemra::rules

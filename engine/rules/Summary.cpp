@@ -49,8 +49,15 @@ std::string Statistic(double value, char decimal) {
     return format::WithSeparator(text, std::string_view(&decimal, 1));
 }
 
-std::string Padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+// The characters of a UTF-8 text: its bytes but the continuation bytes.
+std::size_t CharacterCount(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+    const std::size_t count = CharacterCount(text);
+    return count >= width ? std::string(text) : std::string(width - count, ' ') + std::string(text);
 }
 
 }  // namespace
@@ -95,31 +102,32 @@ std::vector<SummaryRow> CohortSummary::Table() const {
     return table;
 }
 
-std::string SummaryHeading() {
+std::string SummaryHeading(const TextLanguage& texts) {
     // xgettext:python-brace-format
     constexpr std::string_view heading = N_("summary of the rows with status ok; {method}");
-    return FormatText(heading, {{"method", QuartileMethod}});
+    return FormatText(texts(heading), {{"method", texts(QuartileMethod)}});
 }
 
-std::string GroupShown(const std::string& group) {
-    return group.empty() ? N_("(blank)") : group;
+std::string GroupShown(const std::string& group, const TextLanguage& texts) {
+    return group.empty() ? std::string(texts(N_("(blank)"))) : group;
 }
 
 double StatisticShown(double value) {
     return std::isnan(value) ? NaN : std::strtod(StatisticDigits(value).c_str(), nullptr);
 }
 
-std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal) {
+std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal,
+                        const TextLanguage& texts) {
     constexpr std::size_t NameWidth = 4, CountWidth = 10, StatWidth = 10, RangeWidth = 18;
-    std::string text = SummaryHeading() + "\n";
+    std::string text = SummaryHeading(texts) + "\n";
     const std::string* group = nullptr;
     for (const SummaryRow& row : table) {
         if (!group || *group != row.group) {
             group = &row.group;
-            if (!groupColumn.empty()) text += std::string(groupColumn) + " = " + GroupShown(row.group) + "\n";
-            text += std::string(NameWidth, ' ') + Padded(N_("n"), CountWidth) + Padded(N_("median"), StatWidth) +
-                    Padded(N_("Q1-Q3"), RangeWidth) + Padded(N_("min"), StatWidth) + Padded(N_("max"), StatWidth) +
-                    "\n";
+            if (!groupColumn.empty()) text += std::string(groupColumn) + " = " + GroupShown(row.group, texts) + "\n";
+            text += std::string(NameWidth, ' ') + Padded(texts(N_("n")), CountWidth) +
+                    Padded(texts(N_("median")), StatWidth) + Padded(texts(N_("Q1-Q3")), RangeWidth) +
+                    Padded(texts(N_("min")), StatWidth) + Padded(texts(N_("max")), StatWidth) + "\n";
         }
         std::string line = Padded(std::to_string(row.n), CountWidth);
         if (row.measure) {

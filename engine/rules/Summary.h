@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/rules/Language.h"
 #include "engine/rules/TextMarks.h"
 
 namespace vemra::rules {
@@ -63,9 +64,9 @@ private:
 };
 
 // The table's first line: what it sums up and how.
-std::string SummaryHeading();
+std::string SummaryHeading(const TextLanguage& texts = {});
 // A group's value as the table names it; "(blank)" for an empty one.
-std::string GroupShown(const std::string& group);
+std::string GroupShown(const std::string& group, const TextLanguage& texts = {});
 // A statistic rounded as the table shows it (three decimals); NaN stays NaN.
 double StatisticShown(double value);
 
@@ -73,6 +74,7 @@ double StatisticShown(double value);
 // a heading naming the quartile method, then per group (headed "column =
 // value" when `groupColumn` is not empty) the measures' columns n, median,
 // Q1-Q3, min, max and the statuses' counts.
-std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal);
+std::string SummaryText(const std::vector<SummaryRow>& table, std::string_view groupColumn, char decimal,
+                        const TextLanguage& texts = {});
 
 }  // namespace vemra::rules

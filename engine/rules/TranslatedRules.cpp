@@ -9,6 +9,10 @@
 namespace vemra::rules {
 namespace {
 
+std::string_view TranslateText(Language language, std::string_view text) {
+    return Translate(language, text);
+}
+
 // A quantity's span and its refusal in the language, each factor written by
 // `write`.
 template <class WriteFactor>
@@ -88,6 +92,10 @@ std::string FactorSpanText(Language language, Quantity quantity, std::string_vie
 std::string FactorRefusal(Language language, Quantity quantity, std::string_view decimalSeparator) {
     return FactorRefusalWith(language, quantity,
                              [&](double f) { return IsolatedFor(language, FactorText(f, decimalSeparator)); });
+}
+
+TextLanguage TextsIn(Language language) {
+    return {language, &TranslateText};
 }
 
 PageLink ReadPageLink(Language language, std::string_view link, Quantity hormoneInUse) {

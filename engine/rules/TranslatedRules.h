@@ -40,4 +40,8 @@ std::string FactorRefusal(Language language, Quantity quantity, std::string_view
 // The page's link read with its messages in the language.
 PageLink ReadPageLink(Language language, std::string_view link, Quantity hormoneInUse);
 
+// The language with the catalogues' lookup, for the rules that take a
+// TextLanguage (CellRules.h: a cell's status, a column's unit refusal).
+TextLanguage TextsIn(Language language);
+
 }  // namespace vemra::rules

@@ -238,6 +238,66 @@ class ServiceTest(unittest.TestCase):
                         else:
                             self.assertNotIn("note", result)
 
+    def test_texts_follow_each_requests_accept_language(self):
+        # name, Accept-Language (None: no header), Content-Language, the
+        # out-of-range glucose's diagnostics, the result's display.
+        cases = [
+            ("no_header", None, "en", "glucose out of range 3-25 mmol/l",
+             "Beta-cell function, insulin sensitivity and insulin resistance"),
+            ("german", "de", "de", "Glukose außerhalb des Bereichs 3-25 mmol/l",
+             "Betazellfunktion, Insulinsensitivität und Insulinresistenz"),
+            ("french_region", "fr-CH", "fr", "glucose hors de l'intervalle 3-25 mmol/l",
+             "Fonction des cellules bêta, sensibilité à l'insuline et résistance à l'insuline"),
+            ("arabic_isolates_numbers_and_units", "ar", "ar",
+             "الجلوكوز خارج النطاق \u20663\u2069-\u206625\u2069 \u2066mmol/l\u2069",
+             "وظيفة خلايا بيتا والحساسية للأنسولين ومقاومة الأنسولين"),
+            ("chinese", "zh-CN", "zh-CN", "葡萄糖超出范围 3-25 mmol/l", "胰岛β细胞功能、胰岛素敏感性和胰岛素抵抗"),
+            ("heaviest_weight_first", "fr;q=0.5, de;q=0.9, *;q=0.1", "de",
+             "Glukose außerhalb des Bereichs 3-25 mmol/l",
+             "Betazellfunktion, Insulinsensitivität und Insulinresistenz"),
+            ("weight_zero_is_refused", "de;q=0, es", "es", "glucosa fuera del intervalo 3-25 mmol/l",
+             "Función de la célula beta, sensibilidad a la insulina y resistencia a la insulina"),
+            ("none_of_ours_is_english", "ja, ko;q=0.5, zh-TW;q=0.2", "en", "glucose out of range 3-25 mmol/l",
+             "Beta-cell function, insulin sensitivity and insulin resistance"),
+        ]
+        refused = parameters(as_quantity("glucose", 2.0, "mmol/L"), as_quantity("insulin", 60, "pmol/L"))
+        accepted = parameters(as_quantity("glucose", 5.0, "mmol/L"), as_quantity("insulin", 60, "pmol/L"))
+        connection = self.server.connection()
+        try:
+            for name, accept, language, diagnostics, display in cases:
+                with self.subTest(name):
+                    headers = {"Accept-Language": accept} if accept else {}
+                    # One connection, each request in its own language.
+                    status, response, answer, _ = call(self.server, "POST", "/$vemra-forward", refused, headers,
+                                                       connection)
+                    self.assertEqual(status, 422)
+                    self.assertEqual(response.getheader("Content-Language"), language)
+                    self.assertIn("Accept-Language", response.getheader("Vary"))
+                    issue = outcome_issue(answer)
+                    self.assertEqual((issue["code"], issue["diagnostics"]), ("value", diagnostics))
+                    status, response, answer, _ = call(self.server, "POST", "/$vemra-forward", accepted, headers,
+                                                       connection)
+                    self.assertEqual(status, 200)
+                    self.assertEqual(response.getheader("Content-Language"), language)
+                    parts, result = components(answer)
+                    self.assertEqual(result["code"]["coding"][0]["code"], "steady-state-model")
+                    self.assertEqual(result["code"]["coding"][0]["display"], display)
+                    self.assertEqual({c: parts[c]["code"]["coding"][0]["display"] for c in parts},
+                                     {"percent-b": "%B", "percent-s": "%S", "ir": "IR"})
+        finally:
+            connection.close()
+        # The engine's refusal and a structural one, each in its request's language.
+        status, response, answer, _ = call(self.server, "POST", "/$vemra-reverse",
+                                           parameters({"name": "percent-b", "valueDecimal": -1},
+                                                      {"name": "percent-s", "valueDecimal": 100}),
+                                           {"Accept-Language": "fr"})
+        self.assertEqual((status, response.getheader("Content-Language")), (422, "fr"))
+        self.assertEqual(outcome_issue(answer)["diagnostics"],
+                         "pas de solution (code -6): une entrée est nulle, négative ou n'est pas un nombre")
+        status, _, answer, _ = call(self.server, "POST", "/$vemra-forward", b"{", {"Accept-Language": "de"})
+        self.assertEqual(status, 400)
+        self.assertEqual(outcome_issue(answer)["diagnostics"], "der Body ist kein JSON")
+
     def test_c_peptide_in_picomoles_per_litre(self):
         # The rules' pmol/l: each value gives the digits of the same value in nmol/l, down to 100 / %S
         # unrounded, at both ends of the range too; read as nmol/l, each would be a thousand times off.
@@ -407,6 +467,22 @@ class ServiceTest(unittest.TestCase):
                     self.assertEqual(issue["diagnostics"], diagnostics)
                 if expression:
                     self.assertEqual(issue["expression"], [f"Parameters.parameter.where(name = '{expression}')"])
+        # In the pseudo-language every diagnostic of the service comes from the
+        # catalogue, and nothing else in the answer changes (headers past the
+        # limit are refused before their language is read).
+        for name, method, path, body, headers, status, _, _, _ in cases:
+            if name == "headers_too_large":
+                continue
+            with self.subTest(name, language="qps-ploc"):
+                plain = outcome_issue(call(self.server, method, path, body, headers)[2])
+                got, response, answer, raw = call(self.server, method, path, body,
+                                                  dict(headers or {}, **{"Accept-Language": "qps-ploc"}))
+                self.assertEqual(got, status, raw)
+                self.assertEqual(response.getheader("Content-Language"), "qps-ploc")
+                issue = outcome_issue(answer)
+                self.assertIn("\u00b7", issue["diagnostics"])
+                self.assertEqual({k: v for k, v in issue.items() if k != "diagnostics"},
+                                 {k: v for k, v in plain.items() if k != "diagnostics"})
 
     def test_chunked_body_over_the_limit_gets_413(self):
         chunk = b" " * 4096

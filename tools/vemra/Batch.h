@@ -9,6 +9,7 @@
 
 #include "engine/ForwardCache.h"
 #include "engine/rules/CellRules.h"
+#include "engine/rules/Language.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/ResultText.h"
 
@@ -57,10 +58,18 @@ struct BatchOptions {
     bool progress = true;     // only ever shown on a terminal
     bool summary = false;     // the results summed up on standard error after the run
     std::string groupColumn;  // one summary block per value of this column; empty: one block
+    rules::Language language = rules::Language::English;  // of messages and notes
+    rules::TextLanguage statuses;                         // of the output's statuses: English unless --lang
 };
 
-// Throws cli::UsageError for anything it cannot use.
-BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args);
+// Throws cli::UsageError, in `language`, for anything it cannot use. The
+// statuses are in `given`, English without it.
+BatchOptions ParseBatchOptions(const std::vector<std::string_view>& args,
+                               rules::Language language = rules::Language::English,
+                               std::optional<rules::Language> given = std::nullopt);
+
+// The input as messages name it: its path, or "standard input" in the language.
+std::string InputName(const BatchOptions& options);
 
 // The factor of a hormone's second unit as the options set it.
 double FactorFor(const BatchOptions& options, Quantity quantity);

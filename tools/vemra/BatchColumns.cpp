@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Cli.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/Translate.h"
+#include "engine/rules/TranslatedRules.h"
 #include "platform/text/AsciiText.h"
 
 namespace vemra::batch {
@@ -16,6 +19,25 @@ namespace {
 
 using csv::CsvError;
 using csv::RecordBlock;
+using rules::Language;
+using rules::N_;
+
+// Why the header gives no column of a kind: none or two match.
+// xgettext:python-brace-format
+// TRANSLATORS: {what} is what the column holds (glucose, insulin, %B, group).
+constexpr std::string_view NoUsualColumnPattern =
+    N_("the header has no {what} column (columns: {columns}); name it "
+       "with {option}");
+// xgettext:python-brace-format
+constexpr std::string_view NoNamedColumnPattern = N_("the header has no column '{column}' (columns: {columns})");
+// xgettext:python-brace-format
+constexpr std::string_view UsualColumnTwicePattern =
+    N_("the header has {what} column more than once (columns {first} and {second})");
+// xgettext:python-brace-format
+constexpr std::string_view NamedColumnTwicePattern =
+    N_("the header has column '{column}' more than once (columns {first} and {second})");
+// TRANSLATORS: what the column that --group names holds, in "the header has no group column".
+constexpr std::string_view GroupWhat = N_("group");
 
 // A header name reduced to what identifies it: lower case, letters, digits
 // and %, without a unit in brackets. "Glucose (mmol/l)" -> "glucose".
@@ -66,7 +88,8 @@ std::string HeaderList(const std::vector<std::string>& headers) {
 // The index of the wanted column: the header given exactly, else the one whose
 // normalized name matches. Throws CsvError naming line 1 when there is none
 // or more than one.
-std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWanted& wanted, std::uint64_t line) {
+std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWanted& wanted, std::uint64_t line,
+                       Language language) {
     std::vector<std::size_t> matches;
     if (!wanted.given.empty()) {
         for (std::size_t k = 0; k < headers.size(); ++k)
@@ -82,29 +105,40 @@ std::size_t FindColumn(const std::vector<std::string>& headers, const ColumnWant
             if (match) matches.push_back(k);
         }
     }
-    const std::string named =
-        wanted.given.empty() ? "a " + std::string(wanted.what) + " column" : "the column '" + wanted.given + "'";
-    if (matches.empty())
-        throw CsvError(line, "the header has no " + named.substr(named.find(' ') + 1) +
-                                 " (columns: " + HeaderList(headers) + ")" +
-                                 (wanted.given.empty() ? "; name it with " + std::string(wanted.option) : ""));
-    if (matches.size() > 1)
-        throw CsvError(line, "the header has " + named.substr(named.find(' ') + 1) + " more than once (columns " +
-                                 std::to_string(matches[0] + 1) + " and " + std::to_string(matches[1] + 1) + ")");
+    const bool usual = wanted.given.empty();
+    const auto refusal = [&](std::string_view usualPattern, std::string_view namedPattern) {
+        const std::string first = matches.empty() ? std::string() : std::to_string(matches[0] + 1);
+        const std::string second = matches.size() < 2 ? std::string() : std::to_string(matches[1] + 1);
+        return rules::FormatText(rules::Translate(language, usual ? usualPattern : namedPattern),
+                                 {{"what", rules::Translate(language, wanted.what)},
+                                  {"column", wanted.given},
+                                  {"columns", HeaderList(headers)},
+                                  {"option", wanted.option},
+                                  {"first", rules::IsolatedFor(language, first)},
+                                  {"second", rules::IsolatedFor(language, second)}});
+    };
+    if (matches.empty()) throw CsvError(line, refusal(NoUsualColumnPattern, NoNamedColumnPattern));
+    if (matches.size() > 1) throw CsvError(line, refusal(UsualColumnTwicePattern, NamedColumnTwicePattern));
     return matches[0];
 }
 
 // The unit of a column, as the rules choose it; a header that names no unit
 // is read in the first unit, which `notes` then tells.
 ColumnUnit UnitOfColumn(Quantity quantity, std::optional<rules::ValueUnit> option, std::string_view header,
-                        double factor, std::vector<std::string>& notes) {
+                        double factor, Layout& layout) {
     const QuantityRule& rule = RuleFor(quantity);
     const std::string_view unitOption = quantity == Quantity::Glucose ? "--glucose-unit" : "--hormone-unit";
-    const rules::ColumnUnitChoice chosen = rules::ChooseColumnUnit(rule, option, header, unitOption);
+    const rules::ColumnUnitChoice chosen =
+        rules::ChooseColumnUnit(rule, option, header, unitOption, rules::TextsIn(layout.language));
     if (!chosen.refusal.empty()) throw cli::UsageError(chosen.refusal);
     if (chosen.unnamed)
-        notes.push_back("the column '" + std::string(header) + "' names no unit; read as " +
-                        std::string(rule.firstUnit) + " (" + std::string(unitOption) + " sets it)");
+        layout.notes.push_back(rules::FormatText(
+            // xgettext:python-brace-format
+            rules::Translate(layout.language,
+                             N_("the column '{column}' names no unit; read as {unit} ({option} sets it)")),
+            {{"column", header},
+             {"unit", rules::IsolatedFor(layout.language, rule.firstUnit)},
+             {"option", unitOption}}));
     return {&rule, chosen.unit, factor};
 }
 
@@ -123,43 +157,61 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const Record
     layout.checkUtf8 = reader.InputEncoding() == csv::Encoding::Utf8;
     layout.decimal = options.decimalSeparator.value_or(layout.delimiter == ';' ? ',' : '.');
     if (layout.delimiter == layout.decimal)
-        throw cli::UsageError("the delimiter and the decimal separator are both '" + std::string(1, layout.decimal) +
-                              "'; set --decimal");
+        throw cli::UsageError(rules::FormatText(
+            // xgettext:python-brace-format
+            rules::Translate(options.language, N_("the delimiter and the decimal separator are both '{separator}'; set "
+                                                  "--decimal")),
+            {{"separator", std::string(1, layout.decimal)}}));
     layout.lineEnd = reader.LineEnd();
     return layout;
 }
 
 Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& names, std::uint64_t line) {
     Layout layout;
+    layout.language = options.language;
+    layout.statuses = options.statuses;
     layout.headerWidth = names.size();
     layout.reverse = options.reverse;
     layout.checkRange = !options.anyRange;
     layout.decimal = options.decimalSeparator.value_or('.');
     layout.collectPoints = !options.plot.empty();
     if (options.reverse) {
-        layout.firstColumn = FindColumn(names, {"%B", "--b-column", options.percentBColumn, {"%b", "percentb"}}, line);
-        layout.secondColumn = FindColumn(names, {"%S", "--s-column", options.percentSColumn, {"%s", "percents"}}, line);
+        layout.firstColumn =
+            FindColumn(names, {"%B", "--b-column", options.percentBColumn, {"%b", "percentb"}}, line, options.language);
+        layout.secondColumn =
+            FindColumn(names, {"%S", "--s-column", options.percentSColumn, {"%s", "percents"}}, line, options.language);
         return layout;
     }
     const QuantityRule& hormone = RuleFor(options.hormone);
+    const QuantityRule& glucose = RuleFor(Quantity::Glucose);
     layout.firstColumn =
-        FindColumn(names, {"glucose", "--glucose-column", options.glucoseColumn, UsualNames(Quantity::Glucose)}, line);
-    layout.secondColumn = FindColumn(
-        names, {hormone.batchName, "--hormone-column", options.hormoneColumn, UsualNames(options.hormone)}, line);
+        FindColumn(names, {glucose.batchName, "--glucose-column", options.glucoseColumn, UsualNames(Quantity::Glucose)},
+                   line, options.language);
+    layout.secondColumn =
+        FindColumn(names, {hormone.batchName, "--hormone-column", options.hormoneColumn, UsualNames(options.hormone)},
+                   line, options.language);
     if (layout.firstColumn == layout.secondColumn)
-        throw cli::UsageError("glucose and " + std::string(hormone.batchName) + " cannot be the same column ('" +
-                              names[layout.firstColumn] + "')");
+        throw cli::UsageError(rules::FormatText(
+            // xgettext:python-brace-format
+            rules::Translate(options.language, N_("glucose and {hormone} cannot be the same column ('{column}')")),
+            {{"hormone", rules::Translate(options.language, hormone.batchName)},
+             {"column", names[layout.firstColumn]}}));
     layout.glucose = UnitOfColumn(Quantity::Glucose, options.glucoseUnit, names[layout.firstColumn],
-                                  FactorFor(options, Quantity::Glucose), layout.notes);
+                                  FactorFor(options, Quantity::Glucose), layout);
     layout.hormone = UnitOfColumn(options.hormone, options.hormoneUnit, names[layout.secondColumn],
-                                  FactorFor(options, options.hormone), layout.notes);
+                                  FactorFor(options, options.hormone), layout);
     for (const ColumnUnit& column : {layout.glucose, layout.hormone})
-        if (std::string conversion = rules::ConversionText(column); !conversion.empty())
+        if (std::string conversion = rules::ConversionText(column, rules::TextsIn(options.language));
+            !conversion.empty())
             layout.conversions.push_back(std::move(conversion));
     layout.summary = options.summary;
     if (!options.groupColumn.empty())
-        layout.groupBy = FindColumn(names, {"group", "--group", options.groupColumn, {}}, line);
+        layout.groupBy = FindColumn(names, {GroupWhat, "--group", options.groupColumn, {}}, line, options.language);
     return layout;
+}
+
+std::string EmptyInput(Language language) {
+    return std::string(rules::Translate(language, N_("the input is empty; a header line is needed")));
 }
 
 const std::vector<std::string>& ResultColumnNames(bool reverse) {

@@ -31,6 +31,8 @@ struct Layout {
     std::optional<std::size_t> groupBy;    // the column whose values group the summary
     std::vector<std::string> conversions;  // the conversions applied: "insulin: µU/ml × 6.945 → pmol/l"
     std::vector<std::string> notes;        // what the run tells once on standard error
+    rules::Language language = rules::Language::English;  // of the notes and messages
+    rules::TextLanguage statuses;                         // of the rows' statuses
 };
 
 // Columns, units and separators from the options and the header record.
@@ -42,6 +44,9 @@ Layout MakeLayout(const BatchOptions& options, csv::Reader& reader, const csv::R
 // (a workbook's row `line`); delimiter, decimal separator and line end stay
 // those of CSV output.
 Layout MakeLayout(const BatchOptions& options, const std::vector<std::string>& names, std::uint64_t line);
+
+// What an input without a header line is told, in the language.
+std::string EmptyInput(rules::Language language);
 
 // The names of the columns that the run appends.
 const std::vector<std::string>& ResultColumnNames(bool reverse);

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "Cli.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/Translate.h"
 
 #include "platform/files/AtomicFile.h"
 
@@ -47,13 +49,33 @@ void ClearPending() {
     pendingPath[0] = '\0';
 }
 
-std::runtime_error SystemError(const std::string& what, const std::string& path) {
-    return std::runtime_error(what + " '" + path + "': " + std::strerror(errno));
+using rules::N_;
+
+// Why the file could not be made or put in place, with the system's reason.
+// TRANSLATORS: {what} is "the output" or "the plot"; {reason} is the system's own words.
+// xgettext:python-brace-format
+constexpr std::string_view CannotOpenPattern = N_("cannot open {what} '{path}': {reason}");
+// xgettext:python-brace-format
+constexpr std::string_view CannotCreatePattern = N_("cannot create {what} beside '{path}': {reason}");
+// xgettext:python-brace-format
+constexpr std::string_view CannotPlacePattern = N_("cannot put {what} in place as '{path}': {reason}");
+// xgettext:python-brace-format
+constexpr std::string_view LostBytesPattern = N_("{what} '{path}': {reason}");
+
+std::string SystemText(rules::Language language, std::string_view pattern, std::string_view what,
+                       const std::string& path) {
+    return rules::FormatText(rules::Translate(language, pattern),
+                             {{"what", what}, {"path", path}, {"reason", std::strerror(errno)}});
+}
+
+std::runtime_error SystemError(rules::Language language, std::string_view pattern, std::string_view what,
+                               const std::string& path) {
+    return std::runtime_error(SystemText(language, pattern, what, path));
 }
 
 // Bytes that did not reach the file: a full disk, a device that takes nothing.
-cli::WriteError LostBytes(const std::string& what, const std::string& path) {
-    return cli::WriteError(what + " '" + path + "': " + std::strerror(errno));
+cli::WriteError LostBytes(rules::Language language, std::string_view what, const std::string& path) {
+    return cli::WriteError(SystemText(language, LostBytesPattern, what, path));
 }
 
 mode_t CurrentUmask() {
@@ -85,12 +107,15 @@ std::string RandomLetters(std::random_device& entropy) {
 
 }  // namespace
 
-OutputTarget::OutputTarget(const std::string& path, std::string_view what)
-    : what_(what), shownName_(path.empty() || path == "-" ? "standard output" : path), path_(path) {
+OutputTarget::OutputTarget(const std::string& path, std::string_view what, rules::Language language)
+    : language_(language),
+      what_(rules::Translate(language, what)),
+      shownName_(path.empty() || path == "-" ? std::string(rules::Translate(language, N_("standard output"))) : path),
+      path_(path) {
     if (path.empty() || path == "-") return;
     if (IsSpecialFile(path)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) throw SystemError("cannot open " + what_, path);
+        if (fd_ < 0) throw SystemError(language_, CannotOpenPattern, what_, path);
         return;
     }
     // A link is followed, so that the file it names is the one replaced, when
@@ -98,7 +123,11 @@ OutputTarget::OutputTarget(const std::string& path, std::string_view what)
     // itself. An existing file keeps its permissions.
     const files::Replacement replacement = files::FindReplacement(path, files::DanglingLinks::ReplaceTheLink);
     if (!replacement.Ok())
-        throw std::runtime_error(what_ + " '" + path + "' " + replacement.Describe() + "; it is not written");
+        throw std::runtime_error(rules::FormatText(
+            // xgettext:python-brace-format
+            // TRANSLATORS: {why} says, in English, why the file cannot be replaced.
+            rules::Translate(language_, N_("{what} '{path}' {why}; it is not written")),
+            {{"what", what_}, {"path", path}, {"why", replacement.Describe()}}));
     path_ = replacement.file;
     toFile_ = true;
     // An unnamed file vanishes with the process however it ends, even by
@@ -110,7 +139,7 @@ OutputTarget::OutputTarget(const std::string& path, std::string_view what)
         fd_ = ::mkstemp(temporary_.data());
         if (fd_ < 0) {
             temporary_.clear();
-            throw SystemError("cannot create " + what_ + " beside", path);
+            throw SystemError(language_, CannotCreatePattern, what_, path);
         }
         SetPending(temporary_);
     }
@@ -139,7 +168,7 @@ void OutputTarget::WriteBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw LostBytes(what_, shownName_);
+        if (n < 0) throw LostBytes(language_, what_, shownName_);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -162,24 +191,24 @@ void OutputTarget::NameTheFile() {
         errno = error;
         if (error != EEXIST) break;
     }
-    throw SystemError("cannot put " + what_ + " in place as", shownName_);
+    throw SystemError(language_, CannotPlacePattern, what_, shownName_);
 }
 
 void OutputTarget::Commit() {
     if (!toFile_) {
         // Standard output is closed at the program's end; a device here.
-        if (fd_ > 2 && ::close(std::exchange(fd_, -1)) != 0) throw LostBytes(what_, shownName_);
+        if (fd_ > 2 && ::close(std::exchange(fd_, -1)) != 0) throw LostBytes(language_, what_, shownName_);
         return;
     }
-    if (::fsync(fd_) != 0) throw LostBytes(what_, shownName_);
+    if (::fsync(fd_) != 0) throw LostBytes(language_, what_, shownName_);
     if (unnamed_) NameTheFile();
     if (::close(fd_) != 0) {
         fd_ = -1;
-        throw LostBytes(what_, shownName_);
+        throw LostBytes(language_, what_, shownName_);
     }
     fd_ = -1;
     if (::rename(temporary_.c_str(), path_.c_str()) != 0)
-        throw SystemError("cannot put " + what_ + " in place as", shownName_);
+        throw SystemError(language_, CannotPlacePattern, what_, shownName_);
     committed_ = true;
     ClearPending();
 }

@@ -7,14 +7,17 @@
 #include <string_view>
 
 #include "Csv.h"
+#include "engine/rules/Language.h"
 
 namespace vemra::batch {
 
 class OutputTarget {
 public:
     // Empty or "-": standard output. `what` names the file in messages ("the
-    // output", "the plot"). Throws std::runtime_error when it cannot be created.
-    explicit OutputTarget(const std::string& path, std::string_view what = "the output");
+    // output", "the plot"), which are in `language`. Throws std::runtime_error
+    // when it cannot be created.
+    explicit OutputTarget(const std::string& path, std::string_view what = "the output",
+                          rules::Language language = rules::Language::English);
     ~OutputTarget();  // removes the partial file unless committed
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
@@ -34,6 +37,7 @@ private:
     void WriteBytes(std::string_view bytes);
     void NameTheFile();
 
+    rules::Language language_;
     std::string what_;       // what the file is, for messages
     std::string shownName_;  // the file as messages name it
     std::string path_;       // the file replaced, a link followed

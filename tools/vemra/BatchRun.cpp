@@ -24,7 +24,10 @@
 #include "Progress.h"
 #include "WorkbookRun.h"
 #include "engine/UsableCores.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/Summary.h"
+#include "engine/rules/Translate.h"
+#include "engine/rules/TranslatedRules.h"
 
 namespace vemra::batch {
 namespace {
@@ -45,10 +48,15 @@ struct InputFile {
     }
 };
 
-void OpenInput(const std::string& path, InputFile& input) {
+void OpenInput(const std::string& path, InputFile& input, rules::Language language) {
     if (!path.empty() && path != "-") {
         input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (input.fd < 0) throw cli::UsageError("cannot open '" + path + "': " + std::strerror(errno));
+        if (input.fd < 0)
+            throw cli::UsageError(rules::FormatText(
+                // xgettext:python-brace-format
+                // TRANSLATORS: {reason} is the system's own words, which stay as they are.
+                rules::Translate(language, rules::N_("cannot open '{path}': {reason}")),
+                {{"path", path}, {"reason", std::strerror(errno)}}));
     }
     struct stat info {};
     if (::fstat(input.fd, &info) == 0 && S_ISREG(info.st_mode)) input.size = static_cast<std::uint64_t>(info.st_size);
@@ -97,30 +105,38 @@ FileIdentity IdentityOf(const std::string& path, int fd) {
     return error ? FileIdentity{} : FileIdentity{false, 0, 0, place.string()};
 }
 
-std::string Shown(const std::string& path, const char* stream) {
-    return path.empty() || path == "-" ? stream : "'" + path + "'";
+std::string Shown(const std::string& path, std::string_view stream) {
+    return path.empty() || path == "-" ? std::string(stream) : "'" + path + "'";
 }
 
 // Refuses a run whose output or plot would replace its input, or whose plot
 // would replace its output.
 void CheckDistinctFiles(const BatchOptions& options) {
     struct Named {
-        const char* what;
+        std::string_view what;
         std::string shown;
         FileIdentity identity;
     };
-    const Named input{"the input", Shown(options.input, "standard input"), IdentityOf(options.input, 0)};
-    const Named output{"the output", Shown(options.output, "standard output"), IdentityOf(options.output, 1)};
+    const auto said = [&](std::string_view text) { return rules::Translate(options.language, text); };
+    const Named input{said(rules::N_("the input")), Shown(options.input, said(rules::N_("standard input"))),
+                      IdentityOf(options.input, 0)};
+    const Named output{said(rules::N_("the output")), Shown(options.output, said(rules::N_("standard output"))),
+                       IdentityOf(options.output, 1)};
     std::vector<std::pair<const Named*, Named>> pairs = {{&input, output}};
     if (!options.plot.empty()) {
-        const Named plot{"the plot", Shown(options.plot, ""), IdentityOf(options.plot, -1)};
+        const Named plot{said(rules::N_("the plot")), Shown(options.plot, ""), IdentityOf(options.plot, -1)};
         pairs.push_back({&input, plot});
         pairs.push_back({&output, plot});
     }
     for (const auto& [first, second] : pairs)
         if (first->identity == second.identity)
-            throw cli::UsageError(std::string(first->what) + " and " + second.what + " are the same file (" +
-                                  first->shown + " and " + second.shown + "); the run would replace " + first->what);
+            throw cli::UsageError(rules::FormatText(
+                // xgettext:python-brace-format
+                // TRANSLATORS: {first} and {second} are "the input", "the output" or "the plot"; {one} and {other} name
+                // the files.
+                said(rules::N_(
+                    "{first} and {second} are the same file ({one} and {other}); the run would replace {first}")),
+                {{"first", first->what}, {"second", second.what}, {"one", first->shown}, {"other", second.shown}}));
 }
 
 }  // namespace
@@ -129,19 +145,25 @@ void CheckDistinctFiles(const BatchOptions& options) {
 // on the terminal.
 void PrintResultSummary(const std::vector<rules::SummaryRow>& table, const Layout& layout,
                         std::string_view groupColumn) {
-    const std::string text = rules::SummaryText(table, groupColumn, layout.decimal);
+    const std::string text = rules::SummaryText(table, groupColumn, layout.decimal, rules::TextsIn(layout.language));
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         std::fprintf(stderr, "%s\n", cli::Printable(std::string_view(text).substr(start, end - start)).c_str());
 }
 
-void PrintSummary(const RunTotals& totals, double seconds, const std::string& read) {
-    std::fprintf(stderr, "vemra batch: %llu rows in %.1f s (%.0f rows/s)%s\n",
-                 static_cast<unsigned long long>(totals.rows), seconds, seconds > 0 ? totals.rows / seconds : 0.0,
-                 read.empty() ? "" : (", " + read).c_str());
+void PrintSummary(const RunTotals& totals, double seconds, rules::Language language, const std::string& read) {
+    char time[32], rate[32];
+    std::snprintf(time, sizeof time, "%.1f", seconds);
+    std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? totals.rows / seconds : 0.0);
+    // xgettext:python-brace-format
+    const std::string_view pattern = rules::N_("{rows} rows in {seconds} s ({rate} rows/s)");
+    const std::string line =
+        rules::FormatText(rules::Translate(language, pattern),
+                          {{"rows", std::to_string(totals.rows)}, {"seconds", time}, {"rate", rate}});
+    std::fprintf(stderr, "vemra batch: %s%s\n", line.c_str(), read.empty() ? "" : (", " + read).c_str());
     std::vector<std::pair<std::uint64_t, std::string>> lines;
     for (const auto& [status, tally] : totals.statusCounts) {
         std::string text = status;
-        if (tally.code != ResultOk) text += ": " + std::string(rules::ResultText(tally.code));
+        if (tally.code != ResultOk) text += ": " + rules::ResultText(language, tally.code);
         lines.emplace_back(tally.count, text);
     }
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -229,16 +251,16 @@ void ProcessRows(const BatchOptions& options, const Layout& layout, csv::Reader&
 int RunBatchCommand(const BatchOptions& options) {
     const auto start = Clock::now();
     InputFile input;
-    OpenInput(options.input, input);
+    OpenInput(options.input, input, options.language);
     CheckDistinctFiles(options);
     if (const std::optional<int> status = RunWorkbookBatch(options, input.fd)) return *status;
-    csv::Reader reader(input.fd, options.delimiter);
+    csv::Reader reader(input.fd, options.delimiter, options.language);
 
     RecordBlock header;
-    if (!reader.Next(header)) throw CsvError(1, "the input is empty; a header line is needed");
+    if (!reader.Next(header)) throw CsvError(1, EmptyInput(options.language));
     const Layout layout = MakeLayout(options, reader, header);
 
-    OutputTarget output(options.output);
+    OutputTarget output(options.output, "the output", options.language);
     output.SetEncoding(reader.InputEncoding());
     // UTF-16 output always starts with its mark, also for input that had
     // none, so that every program reads it as the text it is.
@@ -253,11 +275,15 @@ int RunBatchCommand(const BatchOptions& options) {
     ProcessRows(options, layout, reader, output, input.size, totals, density.get());
 
     output.Commit();
-    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
+    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows, options.language);
     for (const std::string& note : layout.notes)
         std::fprintf(stderr, "vemra batch: %s\n", cli::Printable(note).c_str());
-    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(),
-                 "read as " + std::string(csv::EncodingName(encoding)) + ConversionsApplied(layout));
+    // xgettext:python-brace-format
+    const std::string_view readAs = rules::N_("read as {encoding}");
+    PrintSummary(
+        totals, std::chrono::duration<double>(Clock::now() - start).count(), layout.language,
+        rules::FormatText(rules::Translate(layout.language, readAs), {{"encoding", csv::EncodingName(encoding)}}) +
+            ConversionsApplied(layout));
     std::string scratch;
     if (options.summary)
         PrintResultSummary(totals.summary.Table(), layout,
@@ -270,19 +296,24 @@ int RunBatchCommand(const BatchOptions& options) {
 namespace vemra::cli {
 namespace {
 
-std::string InputName(const batch::BatchOptions& options) {
-    return options.input.empty() || options.input == "-" ? "standard input" : options.input;
-}
+using batch::InputName;
+using rules::N_;
 
 }  // namespace
 
 int RunBatch(const CommandLine& line) {
-    if (line.json) throw UsageError("batch writes CSV; --json does not apply");
-    const batch::BatchOptions options = batch::ParseBatchOptions(line.args);
+    if (line.json)
+        throw UsageError(std::string(rules::Translate(line.language, N_("batch writes CSV; --json does not apply"))));
+    const batch::BatchOptions options = batch::ParseBatchOptions(line.args, line.language, line.given);
     try {
         return batch::RunBatchCommand(options);
     } catch (const csv::CsvError& error) {
-        throw UsageError(InputName(options) + ", " + error.what());
+        // xgettext:python-brace-format
+        const std::string_view pattern = N_("{input}, line {line}: {message}");
+        throw UsageError(rules::FormatText(rules::Translate(options.language, pattern),
+                                           {{"input", InputName(options)},
+                                            {"line", rules::IsolatedFor(options.language, std::to_string(error.line))},
+                                            {"message", error.message}}));
     } catch (const csv::ReadError& error) {
         throw UsageError(InputName(options) + ": " + error.what());
     }

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InsulinResistance.h"
 #include "engine/rules/ShownDigits.h"
+#include "engine/rules/TranslatedRules.h"
 #include "platform/text/AsciiText.h"
 
 namespace vemra::batch {
 namespace {
 
-constexpr std::string_view NotUtf8 = " not valid UTF-8";
+// xgettext:python-brace-format
+constexpr std::string_view NotUtf8Pattern = rules::N_("{quantity} not valid UTF-8");
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
@@ -91,13 +94,13 @@ bool RowWorker::ExtraFieldsEmpty(const csv::RecordBlock& records, std::size_t r)
 // A value cell of a UTF-8 file that holds bytes of another encoding says so.
 std::optional<std::string> RowWorker::NotUtf8Problem(std::string_view cell, std::string_view name) const {
     if (!layout_.checkUtf8 || csv::IsUtf8(cell)) return std::nullopt;
-    return std::string(name) + std::string(NotUtf8);
+    return rules::FormatText(layout_.statuses(NotUtf8Pattern), {{"quantity", layout_.statuses(name)}});
 }
 
 CellCheck RowWorker::CheckValueCell(std::string_view cell, const ColumnUnit& column) const {
     if (auto problem = NotUtf8Problem(cell, column.rule->batchName))
         return {rules::CellStatus::NotANumber, std::nullopt, std::move(*problem)};
-    return CheckCell(cell, column, layout_.decimal, layout_.checkRange);
+    return CheckCell(cell, column, layout_.decimal, layout_.checkRange, layout_.statuses);
 }
 
 std::string RowWorker::Forward(const csv::RecordBlock& records, std::size_t r, Block& block) {
@@ -134,9 +137,9 @@ std::string RowWorker::Reverse(const csv::RecordBlock& records, std::size_t r, B
     for (int k = 0; k < 2; ++k) {
         const std::string_view cell = records.Field(r, columns[k], scratch_);
         if (auto problem = NotUtf8Problem(cell, names[k])) return std::move(*problem);
-        if (text::Trim(cell).empty()) return std::string(names[k]) + " missing";
+        if (text::Trim(cell).empty()) return rules::MissingStatus(names[k], layout_.statuses);
         const std::optional<double> value = ParseCell(cell, layout_.decimal);
-        if (!value) return std::string(names[k]) + " not a number";
+        if (!value) return rules::NotANumberStatus(names[k], layout_.statuses);
         percent[k] = *value;
     }
     return ReverseValues(percent[0], percent[1], block.points);
@@ -153,7 +156,7 @@ std::string RowWorker::ReverseValues(double percentB, double percentS, std::vect
 
 std::string RowWorker::NoSolution(int code) {
     engineCode_ = code;
-    return NoSolutionStatus(code);
+    return rules::NoSolutionStatus(layout_.statuses.language, code);
 }
 
 void RowWorker::AddResult(double value, int decimals) {

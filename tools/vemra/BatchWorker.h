@@ -96,7 +96,8 @@ struct RunTotals {
 
 // The run's summary on standard error; `read` ends its first line with what
 // was read: the encoding of a text file, a workbook's sheet and header row.
-void PrintSummary(const RunTotals& totals, double seconds, const std::string& read = {});
+// The summary's words are in `language`; the statuses are as the rows have them.
+void PrintSummary(const RunTotals& totals, double seconds, rules::Language language, const std::string& read = {});
 
 // With --summary: the run's summary table on standard error, after the
 // run's own summary; `groupColumn` names the column that groups it, if any.

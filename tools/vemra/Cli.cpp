@@ -6,9 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/rules/FormatText.h"
+#include "engine/rules/Translate.h"
 #include "platform/text/Utf8Text.h"
 
 namespace vemra::cli {
+
+using rules::N_;
+
+std::optional<rules::Language> MessageLanguage(std::optional<std::string_view> option,
+                                               const rules::EnvironmentReader& getenv) {
+    if (option) return rules::LanguageOfTag(*option);
+    return rules::ChooseLanguage(rules::EnvironmentLanguages(getenv));
+}
 
 std::optional<double> ToNumber(std::string_view text) {
     // from_chars takes a minus sign only; a plus sign is as good.
@@ -20,16 +30,26 @@ std::optional<double> ToNumber(std::string_view text) {
     return value;
 }
 
-double ParseNumber(std::string_view text, std::string_view what) {
+double ParseNumber(std::string_view text, std::string_view what, rules::Language language) {
     if (const auto value = ToNumber(text)) return *value;
-    throw UsageError(std::string(what) + " must be a number, not '" + std::string(text) + "'");
+    // xgettext:python-brace-format
+    // TRANSLATORS: {what} is an operand's or an option's name as written (GLUCOSE, --insulin-conv).
+    throw UsageError(rules::FormatText(rules::Translate(language, N_("{what} must be a number, not '{text}'")),
+                                       {{"what", what}, {"text", text}}));
+}
+
+void UnknownOption(std::string_view option, std::string_view usage, rules::Language language) {
+    // xgettext:python-brace-format
+    throw UsageError(rules::FormatText(rules::Translate(language, N_("unknown option '{option}'; usage: {usage}")),
+                                       {{"option", option}, {"usage", usage}}));
 }
 
 bool IsOperand(std::string_view arg) {
     return !arg.starts_with('-') || arg == "-" || ToNumber(arg).has_value();
 }
 
-std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage) {
+std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage,
+                                           rules::Language language) {
     std::vector<std::string_view> operands;
     bool optionsEnded = false;
     for (const std::string_view arg : args) {
@@ -38,7 +58,7 @@ std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& 
         else if (optionsEnded || IsOperand(arg))
             operands.push_back(arg);
         else
-            throw UsageError("unknown option '" + std::string(arg) + "'; usage: " + std::string(usage));
+            UnknownOption(arg, usage, language);
     }
     return operands;
 }
@@ -114,8 +134,43 @@ std::optional<std::string> CloseStandardOutput() {
     return errno != 0 ? std::strerror(errno) : "part of standard output was lost";
 }
 
-std::string HumanValue(double value, int decimals) {
-    if (value == EngineNoValue) return "no value";
+namespace {
+
+// The column where a line's value starts after its label.
+constexpr std::size_t ValueColumn = 18;
+
+// The ranges of characters that a terminal shows two columns wide: the
+// East Asian scripts and the full-width forms.
+struct WideRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr WideRange WideRanges[] = {
+    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
+    {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+};
+
+std::size_t ColumnsOf(char32_t c) {
+    for (const WideRange& range : WideRanges)
+        if (c >= range.first && c <= range.last) return 2;
+    return 1;
+}
+
+std::size_t DisplayWidth(std::string_view label) {
+    std::size_t width = 0;
+    for (std::size_t k = 0; k < label.size();) width += ColumnsOf(text::DecodeUtf8(label, k));
+    return width;
+}
+
+}  // namespace
+
+std::string PaddedLabel(std::string_view label) {
+    const std::size_t width = DisplayWidth(label);
+    return std::string(label) + std::string(width < ValueColumn ? ValueColumn - width : 1, ' ');
+}
+
+std::string HumanValue(double value, int decimals, rules::Language language) {
+    if (value == EngineNoValue) return std::string(rules::Translate(language, N_("no value")));
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/rules/Language.h"
 
 namespace vemra::cli {
 
@@ -32,18 +33,29 @@ struct UsageError : std::runtime_error {
 };
 
 // Arguments of one command after the command name, with the global --json
-// flag already taken out.
+// and --lang options already taken out. Messages are in `language`: the one
+// --lang names, else the environment's. A file's texts that scripts read (a
+// batch's statuses) are in `given`, the --lang language, and English without it.
 struct CommandLine {
     std::vector<std::string_view> args;
     bool json = false;
+    rules::Language language = rules::Language::English;
+    std::optional<rules::Language> given;
 };
+
+// The language of messages: the --lang option's tag, else the environment's
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English when none has a catalogue.
+// Nothing for a --lang tag that names no language of ours.
+std::optional<rules::Language> MessageLanguage(std::optional<std::string_view> option,
+                                               const rules::EnvironmentReader& getenv);
 
 // The whole text as a number: decimal or exponent form with an optional sign,
 // "inf", "nan"; nothing when it is not one.
 std::optional<double> ToNumber(std::string_view text);
 
-// The whole argument text must be a number; otherwise UsageError naming `what`.
-double ParseNumber(std::string_view text, std::string_view what);
+// The whole argument text must be a number; otherwise UsageError naming
+// `what`, in the language.
+double ParseNumber(std::string_view text, std::string_view what, rules::Language language = rules::Language::English);
 
 // Whether a command argument is an operand rather than an option: anything
 // that is a number (so "-5", "-inf" and "-nan" are operands), "-", or any text
@@ -51,7 +63,20 @@ double ParseNumber(std::string_view text, std::string_view what);
 bool IsOperand(std::string_view arg);
 
 // The operands of a command that takes no options; "--" ends the options.
-std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage);
+std::vector<std::string_view> OperandsOnly(const std::vector<std::string_view>& args, std::string_view usage,
+                                           rules::Language language = rules::Language::English);
+
+// "unknown hormone 'x'; use insulin, ...", and "--hormone needs a value;
+// usage: ...", in the language.
+std::string UnknownHormone(std::string_view name, rules::Language language);
+std::string NeedsValue(std::string_view option, std::string_view usage, rules::Language language);
+
+// A label followed by blanks up to the column where values start, counted in
+// the columns a terminal gives its characters (two for a wide one).
+std::string PaddedLabel(std::string_view label);
+
+// UsageError for an option the command does not take, with its usage line.
+[[noreturn]] void UnknownOption(std::string_view option, std::string_view usage, rules::Language language);
 
 // The text as a message shows it on a terminal: control characters (C0,
 // DEL, C1) and bytes that are not UTF-8 as \xNN, so that no input that a
@@ -69,8 +94,9 @@ std::string JsonString(std::string_view text);
 // arrived; otherwise why it did not.
 std::optional<std::string> CloseStandardOutput();
 
-// The value as the engine left it, or "no value" for EngineNoValue.
-std::string HumanValue(double value, int decimals);
+// The value as the engine left it, with the point, or "no value" for
+// EngineNoValue in the language.
+std::string HumanValue(double value, int decimals, rules::Language language = rules::Language::English);
 
 // One command: a name, its usage line and what it runs.
 struct Command {

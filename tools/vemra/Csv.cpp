@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "engine/rules/FormatText.h"
+#include "engine/rules/Translate.h"
 #include "platform/text/Utf8Text.h"
 
 #include <algorithm>
@@ -77,7 +79,7 @@ std::string LineText(std::uint64_t line) {
 }  // namespace
 
 CsvError::CsvError(std::uint64_t line, const std::string& message)
-    : std::runtime_error(LineText(line) + message), line(line) {}
+    : std::runtime_error(LineText(line) + message), line(line), message(message) {}
 
 void RecordBlock::Clear() {
     raw.clear();
@@ -146,7 +148,8 @@ char DetectDelimiter(std::string_view head) {
     return CandidateDelimiters[best];
 }
 
-Reader::Reader(int fd, char delimiter) : fd_(fd), delimiter_(delimiter) {}
+Reader::Reader(int fd, char delimiter, rules::Language language)
+    : fd_(fd), delimiter_(delimiter), language_(language) {}
 
 // Reads once into `into` after `end`; false at the end of the input.
 bool Reader::ReadRaw(std::string& into, std::size_t at, std::size_t& end) {
@@ -154,7 +157,12 @@ bool Reader::ReadRaw(std::string& into, std::size_t at, std::size_t& end) {
     for (;;) {
         const ssize_t n = ::read(fd_, into.data() + at, ReadSize);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw ReadError(std::string("cannot read the input: ") + std::strerror(errno));
+        if (n < 0)
+            throw ReadError(rules::FormatText(
+                // xgettext:python-brace-format
+                // TRANSLATORS: {reason} is the system's own words, which stay as they are.
+                rules::Translate(language_, rules::N_("cannot read the input: {reason}")),
+                {{"reason", std::strerror(errno)}}));
         if (n == 0) return false;
         end = at + static_cast<std::size_t>(n);
         bytesRead_ += static_cast<std::uint64_t>(n);
@@ -183,7 +191,8 @@ bool Reader::Fill() {
 
 void Reader::CheckWholeCharacters() const {
     if (encoding_ != Encoding::Windows1252 && encodedEnd_ % 2 != 0)
-        throw CsvError(line_, "the UTF-16 text ends in the middle of a character");
+        throw CsvError(line_, std::string(rules::Translate(
+                                  language_, rules::N_("the UTF-16 text ends in the middle of a character"))));
 }
 
 std::size_t Reader::Decode() {
@@ -324,8 +333,12 @@ bool Reader::Next(RecordBlock& block) {
     auto relative = [&] { return block.raw.size() - record.rawBegin; };
     auto checkLength = [&](std::size_t added) {
         if (relative() + added > MaxRecordBytes)
-            throw CsvError(record.line, "a record longer than " + std::to_string(MaxRecordBytes) +
-                                            " bytes; no spreadsheet row is that long");
+            throw CsvError(record.line,
+                           rules::FormatText(
+                               // xgettext:python-brace-format
+                               rules::Translate(language_, rules::N_("a record longer than {bytes} bytes; no "
+                                                                     "spreadsheet row is that long")),
+                               {{"bytes", rules::IsolatedFor(language_, std::to_string(MaxRecordBytes))}}));
     };
     auto keep = [&](char c) {
         checkLength(1);
@@ -387,7 +400,9 @@ bool Reader::Next(RecordBlock& block) {
     for (;;) {
         if (pos_ == end_ && !Fill()) {
             if (state == State::Quoted)
-                throw CsvError(quoteLine, "a quoted field is not closed (its quote opens on this line)");
+                throw CsvError(quoteLine, std::string(rules::Translate(
+                                              language_, rules::N_("a quoted field is not closed (its quote opens "
+                                                                   "on this line)"))));
             return endRecord({});
         }
         // An unquoted field's text, which holds no delimiter or line end, is
@@ -427,8 +442,12 @@ bool Reader::Next(RecordBlock& block) {
         }
         if (state == State::QuoteInQuoted) {
             if (c != Quote)
-                throw CsvError(line_, "text after the closing quote of field " +
-                                          std::to_string(block.fields.size() - record.firstField + 1));
+                throw CsvError(
+                    line_, rules::FormatText(
+                               // xgettext:python-brace-format
+                               rules::Translate(language_, rules::N_("text after the closing quote of field {field}")),
+                               {{"field", rules::IsolatedFor(language_, std::to_string(block.fields.size() -
+                                                                                       record.firstField + 1))}}));
             keep(c);
             state = State::Quoted;
             continue;

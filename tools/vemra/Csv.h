@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rules/Language.h"
+
 namespace vemra::csv {
 
 // A file that cannot be read as CSV; `line` is the 1-based line where the
@@ -27,6 +29,7 @@ namespace vemra::csv {
 struct CsvError : std::runtime_error {
     CsvError(std::uint64_t line, const std::string& message);
     std::uint64_t line;
+    std::string message;  // without the line
 };
 
 // The input cannot be read (not a file, an I/O error).
@@ -100,8 +103,9 @@ char DetectDelimiter(std::string_view head);
 // first line unless given.
 class Reader {
 public:
-    // `delimiter` 0 means: detect it from the first line.
-    Reader(int fd, char delimiter);
+    // `delimiter` 0 means: detect it from the first line. Errors say what is
+    // wrong in `language`.
+    Reader(int fd, char delimiter, rules::Language language = rules::Language::English);
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -135,6 +139,7 @@ private:
 
     int fd_;
     char delimiter_;
+    rules::Language language_;
     bool started_ = false;
     bool bom_ = false;
     bool eof_ = false;

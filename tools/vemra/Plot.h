@@ -9,6 +9,12 @@
 #include <string_view>
 #include <vector>
 
+// The language of messages (engine/rules/Language.h, which the painting
+// module does not see).
+namespace vemra::rules {
+enum class Language;
+}
+
 namespace vemra::plot {
 
 // Counts of (%S, %B) points in bins of equal width in log10 of each.
@@ -44,7 +50,9 @@ bool IsPlotPath(std::string_view path);
 
 // Paints the cohort to `path`, SVG or PNG by its extension, loading the
 // painting module on first use. `rows` is the number of data rows of the file,
-// for the title. Throws std::runtime_error when the file cannot be written.
-void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows);
+// for the title. Throws std::runtime_error, in `language`, when the file
+// cannot be written.
+void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows,
+                     rules::Language language);
 
 }  // namespace vemra::plot

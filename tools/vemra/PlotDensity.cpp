@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "BatchOutput.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/Translate.h"
 #include "platform/text/AsciiText.h"
 
 namespace vemra::plot {
@@ -58,11 +60,16 @@ bool IsPlotPath(std::string_view path) {
     return text::EndsWithIgnoreCase(path, ".svg") || text::EndsWithIgnoreCase(path, ".png");
 }
 
-void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows) {
+void WriteCohortPlot(const CohortDensity& density, const std::string& path, std::uint64_t rows,
+                     rules::Language language) {
     std::string bytes, error;
     if (!LoadPainter()(&density, text::EndsWithIgnoreCase(path, ".svg"), rows, &bytes, &error))
-        throw std::runtime_error("cannot write the plot '" + path + "': " + error);
-    batch::OutputTarget file(path, "the plot");
+        throw std::runtime_error(rules::FormatText(
+            // xgettext:python-brace-format
+            // TRANSLATORS: {reason} is the painter's own words, which stay as they are.
+            rules::Translate(language, rules::N_("cannot write the plot '{path}': {reason}")),
+            {{"path", path}, {"reason", error}}));
+    batch::OutputTarget file(path, "the plot", language);
     file.Write(bytes);
     file.Commit();
 }

@@ -27,7 +27,9 @@
 #include "WorkbookFile.h"
 #include "WorkbookReader.h"
 #include "WorkbookWriter.h"
+#include "engine/rules/FormatText.h"
 #include "engine/rules/InputCheck.h"
+#include "engine/rules/Translate.h"
 #include "engine/rules/SheetCells.h"
 #include "platform/text/AsciiText.h"
 
@@ -167,7 +169,7 @@ private:
 
 class CsvSource final : public RowSource {
 public:
-    CsvSource(int fd, char delimiter) : reader_(fd, delimiter) {}
+    CsvSource(int fd, char delimiter, rules::Language language) : reader_(fd, delimiter, language) {}
     csv::Reader& Reader() { return reader_; }
     bool Next(Row& row) override {
         block_.Clear();
@@ -200,11 +202,6 @@ bool HasText(const Row& row) {
 
 // The message of a header error without the CSV line it names: a sheet
 // names rows.
-std::string WithoutLine(const csv::CsvError& error) {
-    const std::string message = error.what();
-    const std::size_t colon = message.find(": ");
-    return colon == std::string::npos ? message : message.substr(colon + 2);
-}
 
 // The header: the first row with text that names the columns wanted. Rows
 // above it (a title, merged cells, blank rows) are passed over.
@@ -224,11 +221,18 @@ SheetHeader FindHeader(const BatchOptions& options, RowSource& source) {
             Layout layout = MakeLayout(options, names, row.index + 1);
             return {std::move(layout), std::move(names), row.index};
         } catch (const csv::CsvError& error) {
-            if (!firstProblem) firstProblem = "row " + std::to_string(row.index + 1) + ": " + WithoutLine(error);
+            if (!firstProblem)
+                firstProblem = rules::FormatText(
+                    // xgettext:python-brace-format
+                    rules::Translate(options.language, rules::N_("no row names the columns; row {row}: {message}")),
+                    {{"row", rules::IsolatedFor(options.language, std::to_string(row.index + 1))},
+                     {"message", error.message}});
         }
     }
-    throw WorkbookError(firstProblem ? "no row names the columns; " + *firstProblem
-                                     : "the sheet has no row with text; a header row is needed");
+    throw WorkbookError(
+        firstProblem ? *firstProblem
+                     : std::string(rules::Translate(
+                           options.language, rules::N_("the sheet has no row with text; a header row is needed"))));
 }
 
 // Turns a block's rows into results with the CSV run's rules.
@@ -293,31 +297,32 @@ private:
     CellCheck Check(const Cell& cell, const ColumnUnit& column) const {
         switch (cell.kind) {
             case CellKind::Empty:
-                return rules::CheckCell("", column, layout_.decimal, layout_.checkRange);
+                return rules::CheckCell("", column, layout_.decimal, layout_.checkRange, layout_.statuses);
             case CellKind::Number:
-                return rules::CheckCellValue(cell.number, column, layout_.decimal, layout_.checkRange);
+                return rules::CheckCellValue(cell.number, column, layout_.decimal, layout_.checkRange,
+                                             layout_.statuses);
             case CellKind::Text:
-                return rules::CheckCell(cell.text, column, DecimalOf(cell.text), layout_.checkRange);
+                return rules::CheckCell(cell.text, column, DecimalOf(cell.text), layout_.checkRange, layout_.statuses);
             case CellKind::FormulaWithoutValue:
-                return rules::CheckSheetCell(rules::SheetCell::FormulaWithoutValue, *column.rule, {});
+                return rules::CheckSheetCell(rules::SheetCell::FormulaWithoutValue, *column.rule, {}, layout_.statuses);
             case CellKind::Error:
-                return rules::CheckSheetCell(rules::SheetCell::ErrorValue, *column.rule, cell.text);
+                return rules::CheckSheetCell(rules::SheetCell::ErrorValue, *column.rule, cell.text, layout_.statuses);
             case CellKind::Date:
-                return rules::CheckSheetCell(rules::SheetCell::DateOrTime, *column.rule, {});
+                return rules::CheckSheetCell(rules::SheetCell::DateOrTime, *column.rule, {}, layout_.statuses);
         }
-        return rules::CheckCell("", column, layout_.decimal, layout_.checkRange);
+        return rules::CheckCell("", column, layout_.decimal, layout_.checkRange, layout_.statuses);
     }
 
     std::optional<double> Percent(const Cell& cell, const std::string& name, std::string& problem) const {
         if (cell.kind == CellKind::Number) return cell.number;
         const std::string_view shown = cell.kind == CellKind::Text ? std::string_view(cell.text) : "";
         if (cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && text::Trim(shown).empty())) {
-            problem = name + " missing";
+            problem = rules::MissingStatus(name, layout_.statuses);
             return std::nullopt;
         }
         const std::optional<double> value =
             cell.kind == CellKind::Text ? ParseCell(shown, DecimalOf(shown)) : std::nullopt;
-        if (!value) problem = name + " not a number";
+        if (!value) problem = rules::NotANumberStatus(name, layout_.statuses);
         return value;
     }
 
@@ -346,7 +351,8 @@ public:
 
 class CsvSink final : public RowSink {
 public:
-    CsvSink(const std::string& path, const Layout& layout) : output_(path), layout_(layout) {}
+    CsvSink(const std::string& path, const Layout& layout)
+        : output_(path, "the output", layout.language), layout_(layout) {}
     void Header(const std::vector<std::string>& names) override {
         line_.clear();
         for (std::size_t k = 0; k < names.size(); ++k) {
@@ -629,11 +635,11 @@ int RunRows(const BatchOptions& options, RowSource& source, const SheetHeader& h
     RunRecord record{{}, summary, groupColumn};
     if (sink.KeepsRecord()) record.about = AboutLines(options, header.layout, header.names, facts, totals);
     sink.Commit(record);
-    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows);
+    if (density) plot::WriteCohortPlot(*density, options.plot, totals.rows, options.language);
     const std::string read = facts.sheet.empty()
                                  ? std::string()
                                  : "sheet '" + facts.sheet + "', header in row " + std::to_string(facts.headerRow + 1);
-    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), read);
+    PrintSummary(totals, std::chrono::duration<double>(Clock::now() - start).count(), options.language, read);
     if (options.summary) PrintResultSummary(summary, header.layout, groupColumn);
     return cli::ExitOk;
 }
@@ -663,9 +669,9 @@ int RunSheet(const BatchOptions& options, const std::string& path, workbook::For
 }
 
 int RunCsvToWorkbook(const BatchOptions& options, int fd, RunFacts facts) {
-    CsvSource source(fd, options.delimiter);
+    CsvSource source(fd, options.delimiter, options.language);
     Row first;
-    if (!source.Next(first)) throw csv::CsvError(1, "the input is empty; a header line is needed");
+    if (!source.Next(first)) throw csv::CsvError(1, EmptyInput(options.language));
     SheetHeader header;
     header.names = CellTexts(first);
     header.row = first.index;
@@ -682,10 +688,6 @@ bool NamedAsWorkbook(const std::string& path) {
     return name.ends_with(".xlsx") || name.ends_with(".ods") || name.ends_with(".xls");
 }
 
-std::string InputName(const BatchOptions& options) {
-    return options.input.empty() || options.input == "-" ? "standard input" : options.input;
-}
-
 }  // namespace
 
 std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
@@ -699,7 +701,9 @@ std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
                 const workbook::SpooledInput spooled(head, inputFd);
                 facts.inputPath = spooled.Path();
                 const workbook::Format format = workbook::FormatOfFile(spooled.Path());
-                if (format == workbook::Format::Text) throw WorkbookError("standard input is no workbook");
+                if (format == workbook::Format::Text)
+                    throw WorkbookError(
+                        std::string(rules::Translate(options.language, rules::N_("standard input is no workbook"))));
                 return RunSheet(options, spooled.Path(), format, facts);
             }
             inputFd = GiveBack(inputFd, head);
@@ -708,14 +712,19 @@ std::optional<int> RunWorkbookBatch(const BatchOptions& options, int& inputFd) {
             const workbook::Format format = workbook::FormatOfFile(options.input);
             if (format != workbook::Format::Text) return RunSheet(options, options.input, format, facts);
             if (NamedAsWorkbook(options.input))
-                throw WorkbookError("the file is named as a workbook but holds text; if it is CSV, name it .csv");
+                throw WorkbookError(std::string(rules::Translate(
+                    options.language,
+                    rules::N_("the file is named as a workbook but holds text; if it is CSV, name it .csv"))));
         }
     } catch (const WorkbookError& error) {
         throw cli::UsageError(InputName(options) + ": " + error.what());
     }
     if (!toWorkbook) {
         if (!options.sheet.empty())
-            throw cli::UsageError("--sheet applies to workbooks; " + facts.inputName + " is CSV");
+            throw cli::UsageError(rules::FormatText(
+                // xgettext:python-brace-format
+                rules::Translate(options.language, rules::N_("--sheet applies to workbooks; {input} is CSV")),
+                {{"input", facts.inputName}}));
         return std::nullopt;
     }
     return RunCsvToWorkbook(options, inputFd, facts);

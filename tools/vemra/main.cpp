@@ -1,14 +1,61 @@
 // vemra: the model engine on the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "Cli.h"
 #include "Serve.h"
+#include "engine/rules/FormatText.h"
+#include "engine/rules/Translate.h"
 
 namespace {
 
 using namespace vemra::cli;
+using vemra::rules::Language;
+using vemra::rules::N_;
+
+constexpr std::string_view LangOption = "--lang";
+
+// xgettext:python-brace-format
+// TRANSLATORS: the words after "use" are the tags --lang takes, as typed.
+constexpr std::string_view UnknownLanguagePattern = N_("unknown language '{tag}'; use en, de, fr, es, zh_CN or ar");
+// xgettext:python-brace-format
+constexpr std::string_view UnknownCommandPattern = N_("unknown command '{command}' (see vemra --help)");
+constexpr std::string_view NoCommandText = N_("no command given (see vemra --help)");
+// xgettext:python-brace-format
+// TRANSLATORS: {reason} is the system's own words, which stay as they are.
+constexpr std::string_view WriteErrorPattern = N_("write error: {reason}");
+
+std::string Translated(Language language, std::string_view pattern,
+                       std::initializer_list<vemra::rules::TextArgument> arguments = {}) {
+    return vemra::rules::FormatText(vemra::rules::Translate(language, pattern), arguments);
+}
+
+// The language --lang names anywhere on the line ("--lang de", "--lang=de"),
+// else the environment's. A --lang without a tag, or with one that names no
+// language of ours, is a usage error, in the environment's language.
+struct LanguageChoice {
+    Language language = Language::English;
+    std::optional<Language> given;
+    std::optional<std::string> refusal;
+};
+
+LanguageChoice ChooseMessageLanguage(int argc, char** argv) {
+    std::optional<std::string_view> tag;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view arg = argv[k];
+        if (arg == LangOption)
+            tag = k + 1 < argc ? std::string_view(argv[++k]) : std::string_view();
+        else if (arg.starts_with(LangOption) && arg.substr(LangOption.size()).starts_with('='))
+            tag = arg.substr(LangOption.size() + 1);
+    }
+    const auto getenv = [](const char* name) -> const char* { return std::getenv(name); };
+    const Language environment = *MessageLanguage(std::nullopt, getenv);
+    if (!tag) return {environment, std::nullopt, std::nullopt};
+    if (const std::optional<Language> given = MessageLanguage(tag, getenv)) return {*given, given, std::nullopt};
+    return {environment, std::nullopt, Translated(environment, UnknownLanguagePattern, {{"tag", *tag}})};
+}
 
 constexpr Command Commands[] = {
     {"reverse", "vemra [--json] reverse PERCENT_B PERCENT_S",
@@ -29,7 +76,7 @@ constexpr Command Commands[] = {
     {"serve", vemra::fhir::ServeUsage, "the model as FHIR R4 operations over HTTP (default 127.0.0.1:8080)",
      [](const CommandLine& line) {
          try {
-             return vemra::fhir::RunServe(line.args);
+             return vemra::fhir::RunServe(line.args, line.language);
          } catch (const vemra::fhir::UsageError& error) {
              throw UsageError(error.what());
          }
@@ -50,6 +97,11 @@ void PrintHelp() {
         "outputs; every output without a value is null, and all are null unless the\n"
         "code is 0.\n"
         "IR = 100 / %%S, shown with one decimal as the calculator shows it.\n"
+        "--lang TAG prints messages and status texts in that language: en, de, fr,\n"
+        "es, zh_CN, ar (or a tag such as de-AT, zh-CN); without it, the language of\n"
+        "LANGUAGE, LC_ALL, LC_MESSAGES or LANG, English where none fits. Numbers keep\n"
+        "the point. --json and the statuses batch writes stay English unless --lang\n"
+        "names a language.\n"
         "Accepted ranges: forward and batch apply the calculator's accepted ranges by\n"
         "default; --any-range hands every value to the model. For a value outside\n"
         "them, forward prints the calculator's message on standard error and exits\n"
@@ -82,10 +134,13 @@ const Command* FindCommand(std::string_view name) {
 }
 
 // The command's exit status; every failure is reported on standard error.
-int RunCommandLine(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv, const LanguageChoice& choice) {
     CommandLine line;
+    line.language = choice.language;
+    line.given = choice.given;
     const Command* command = nullptr;
     try {
+        if (choice.refusal) throw UsageError(*choice.refusal);
         for (int k = 1; k < argc; ++k) {
             const std::string_view arg = argv[k];
             if (arg == "--help" || arg == "-h") {
@@ -94,20 +149,24 @@ int RunCommandLine(int argc, char** argv) {
             }
             if (arg == "--json") {
                 line.json = true;
+            } else if (arg == LangOption) {
+                ++k;  // its tag was read before
+            } else if (arg.starts_with(LangOption) && arg.substr(LangOption.size()).starts_with('=')) {
             } else if (!command) {
                 command = FindCommand(arg);
-                if (!command) throw UsageError("unknown command '" + std::string(arg) + "' (see vemra --help)");
+                if (!command) throw UsageError(Translated(line.language, UnknownCommandPattern, {{"command", arg}}));
             } else {
                 line.args.push_back(arg);
             }
         }
-        if (!command) throw UsageError("no command given (see vemra --help)");
+        if (!command) throw UsageError(Translated(line.language, NoCommandText));
         return command->run(line);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "vemra: %s\n", Printable(error.what()).c_str());
         return ExitUsage;
     } catch (const WriteError& error) {
-        std::fprintf(stderr, "vemra: write error: %s\n", error.what());
+        std::fprintf(stderr, "vemra: %s\n",
+                     Translated(line.language, WriteErrorPattern, {{"reason", error.what()}}).c_str());
         return ExitWriteFailure;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vemra: %s\n", Printable(error.what()).c_str());
@@ -120,9 +179,11 @@ int RunCommandLine(int argc, char** argv) {
 // Output lost on the way (a full disk, a device that takes nothing) fails the
 // run whatever the command made of it: a script must not take it for success.
 int main(int argc, char** argv) {
-    const int status = RunCommandLine(argc, argv);
+    const LanguageChoice choice = ChooseMessageLanguage(argc, argv);
+    const int status = RunCommandLine(argc, argv, choice);
     if (const std::optional<std::string> lost = CloseStandardOutput()) {
-        std::fprintf(stderr, "vemra: write error: %s\n", lost->c_str());
+        std::fprintf(stderr, "vemra: %s\n",
+                     Translated(choice.language, WriteErrorPattern, {{"reason", *lost}}).c_str());
         return ExitWriteFailure;
     }
     return status;

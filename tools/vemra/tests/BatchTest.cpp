@@ -55,6 +55,12 @@ protected:
         return RunProgram("cd '" + dir_.string() + "' && " VEMRA_BINARY " " + args, Streams::ErrorsApart, input);
     }
 
+    // The same with only the given variables in its environment.
+    ProgramRun VemraIn(const std::string& environment, const std::string& args) {
+        return RunProgram("cd '" + dir_.string() + "' && env -i " + environment + " " VEMRA_BINARY " " + args,
+                          Streams::ErrorsApart);
+    }
+
     fs::path dir_;
 };
 
@@ -118,6 +124,49 @@ TEST_F(Batch, StatusTextsSayWhyARowHasNoResult) {
 // A lab's value outside its measuring range is neither a number nor a typing
 // error; the summary counts it apart, per group, and the run names the
 // conversions it applied.
+// The statuses in the output are data that scripts match: English in any
+// environment, in the language --lang names. Messages follow the
+// environment; the results keep the point whatever the language.
+TEST_F(Batch, StatusesInTheFileAreEnglishUnlessTheLangOptionNamesALanguage) {
+    WriteFile(Path("in.csv"), "Glucose (mmol/l),Insulin (pmol/l)\n5.0,60\n2,60\nabc,60\n5,<20\n,60\n");
+    const std::string head = "Glucose (mmol/l),Insulin (pmol/l),%B,%S,IR,status\n5.0,60,102.8,89.2,1.1,ok\n";
+
+    const ProgramRun environment = VemraIn("LANG=de_DE.UTF-8", "batch in.csv -o out.csv --no-progress");
+    ASSERT_EQ(environment.status, 0) << environment.errors;
+    EXPECT_EQ(ReadFile(Path("out.csv")), head +
+                                             "2,60,,,,glucose out of range 3-25 mmol/l\n"
+                                             "abc,60,,,,glucose not a number\n"
+                                             "5,<20,,,,insulin below the measuring range (<20)\n"
+                                             ",60,,,,glucose missing\n");
+    EXPECT_EQ(Lines(environment.errors).at(0).find("vemra batch: 5 Zeilen in "), 0u) << environment.errors;
+
+    const ProgramRun german = VemraIn("LANG=fr_FR.UTF-8", "--lang de batch in.csv -o out.csv --no-progress");
+    ASSERT_EQ(german.status, 0) << german.errors;
+    EXPECT_EQ(ReadFile(Path("out.csv")), head +
+                                             "2,60,,,,Glukose außerhalb des Bereichs 3-25 mmol/l\n"
+                                             "abc,60,,,,Glukose: keine Zahl\n"
+                                             "5,<20,,,,Insulin unterhalb des Messbereichs (<20)\n"
+                                             ",60,,,,Glukose fehlt\n");
+    EXPECT_NE(german.errors.find("\n           1  Glukose fehlt\n"), std::string::npos) << german.errors;
+
+    const ProgramRun arabic = VemraIn("", "--lang ar batch in.csv --no-progress");
+    EXPECT_EQ(Lines(arabic.output).at(2),
+              "2,60,,,,الجلوكوز خارج النطاق \u20663\u2069-\u206625\u2069 \u2066mmol/l\u2069");
+
+    // A refusal of the options or of the header is a message: the environment's language.
+    const ProgramRun refused = VemraIn("LANG=es_ES.UTF-8", "batch in.csv --jobs 0");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, "vemra: --jobs admite un número entero de 1 a 1024, no '0' (véase vemra --help)\n");
+    WriteFile(Path("other.csv"), "Glucose (mmol/mol),Insulin\n5,60\n");
+    const ProgramRun header = VemraIn("LANG=fr_FR.UTF-8", "batch other.csv");
+    EXPECT_EQ(header.status, 2);
+    EXPECT_NE(
+        header.errors.find("vemra: la colonne 'Glucose (mmol/mol)' nomme l'unité 'mmol/mol', qui n'est pas une unité "
+                           "de glucose (acceptées : mmol/l, mg/dl)"),
+        std::string::npos)
+        << header.errors;
+}
+
 TEST_F(Batch, CensoredValuesAndTheSummaryForThePaper) {
     const std::string input =
         "id;sex;Glucose (mg/dl);Insulin (uU/ml)\n"
