@@ -9,6 +9,7 @@
 #include "engine/rules/FormatText.h"
 #include "engine/rules/Language.h"
 #include "engine/rules/Translate.h"
+#include "platform/text/JsonString.h"
 
 #include <fstream>
 #include <iostream>
@@ -21,25 +22,7 @@ namespace {
 
 using namespace vemra;
 
-// The text as a JSON string; UTF-8 passes as it is.
-std::string JsonString(std::string_view text) {
-    constexpr char Hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
+using text::JsonString;
 
 std::string TextsOf(rules::Language language, std::string_view version, std::string_view notice) {
     std::string json = "{";

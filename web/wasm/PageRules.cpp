@@ -4,6 +4,7 @@
 #include "engine/rules/PageLink.h"
 #include "engine/rules/Quantities.h"
 #include "engine/rules/TranslatedRules.h"
+#include "platform/text/JsonString.h"
 
 #include <emscripten/emscripten.h>
 
@@ -15,25 +16,7 @@ namespace {
 
 using vemra::rules::Quantity;
 
-// The text as a JSON string; UTF-8 passes as it is.
-void AppendJsonString(std::string& out, std::string_view text) {
-    constexpr char Hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+using vemra::text::AppendJsonString;
 
 std::string_view TabName(vemra::rules::LinkTab tab) {
     switch (tab) {
