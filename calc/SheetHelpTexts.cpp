@@ -10,6 +10,7 @@
 #include "engine/rules/Language.h"
 #include "engine/rules/SheetHelp.h"
 #include "engine/rules/Translate.h"
+#include "platform/text/JsonString.h"
 
 namespace {
 
@@ -18,38 +19,34 @@ using vemra::rules::Language;
 // The host's tag for English, its source language.
 constexpr std::string_view EnglishTag = "en-US";
 
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-std::string Field(std::string_view name, std::string_view value) {
-    return Quoted(name) + ": " + Quoted(value);
+// `"name": "value"`, both as JSON strings.
+void AppendField(std::string& out, std::string_view name, std::string_view value) {
+    vemra::text::AppendJsonString(out, name);
+    out += ": ";
+    vemra::text::AppendJsonString(out, value);
 }
 
 std::string FunctionIn(Language language, const vemra::rules::SheetFunction& function) {
-    std::string arguments;
+    std::string out = "{";
+    AppendField(out, "key", function.key);
+    out += ", ";
+    AppendField(out, "name", function.sheetName);
+    out += ", ";
+    AppendField(out, "description", vemra::rules::Translate(language, function.description));
+    out += ", \"arguments\": [";
+    bool first = true;
     for (const vemra::rules::SheetArgument& argument : function.arguments) {
-        if (!arguments.empty()) arguments += ", ";
-        arguments += "{" + Field("key", argument.key) + ", " +
-                     Field("label", vemra::rules::Translate(language, argument.label)) + ", " +
-                     Field("help", vemra::rules::Translate(language, argument.help)) + "}";
+        out += first ? "{" : ", {";
+        first = false;
+        AppendField(out, "key", argument.key);
+        out += ", ";
+        AppendField(out, "label", vemra::rules::Translate(language, argument.label));
+        out += ", ";
+        AppendField(out, "help", vemra::rules::Translate(language, argument.help));
+        out += "}";
     }
-    return "{" + Field("key", function.key) + ", " + Field("name", function.sheetName) + ", " +
-           Field("description", vemra::rules::Translate(language, function.description)) + ", " + Quoted("arguments") +
-           ": [" + arguments + "]}";
+    out += "]}";
+    return out;
 }
 
 }  // namespace
@@ -60,9 +57,15 @@ int main() {
     for (const Language language : vemra::rules::Languages()) {
         const std::string_view tag = language == Language::English ? EnglishTag : vemra::rules::LanguageBcp47(language);
         std::string functions;
-        for (const vemra::rules::SheetFunction& function : vemra::rules::SheetFunctions())
-            functions += (functions.empty() ? "" : ",\n  ") + FunctionIn(language, function);
-        out += std::string(first ? "" : ",\n") + "{" + Field("tag", tag) + ", \"functions\": [\n  " + functions + "]}";
+        for (const vemra::rules::SheetFunction& function : vemra::rules::SheetFunctions()) {
+            if (!functions.empty()) functions += ",\n  ";
+            functions += FunctionIn(language, function);
+        }
+        out += first ? "{" : ",\n{";
+        AppendField(out, "tag", tag);
+        out += ", \"functions\": [\n  ";
+        out += functions;
+        out += "]}";
         first = false;
     }
     out += "\n]}\n";
