@@ -49,7 +49,7 @@ void CheckReader(std::string_view body) {
 }
 
 void CheckAnswer(std::string_view path, std::string_view body) {
-    const fhir::Answer answer = TheService().Handle({"POST", path, "application/fhir+json", body});
+    const fhir::Answer answer = TheService().Handle({"POST", path, "application/fhir+json", body, {}});
     const bool known = answer.status == fhir::StatusOk || answer.status == fhir::StatusBadRequest ||
                        answer.status == fhir::StatusTooLarge || answer.status == fhir::StatusUnprocessable;
     Require(known);
